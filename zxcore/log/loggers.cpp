@@ -1,0 +1,84 @@
+#include "zxcore/log/loggers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/os/os_debug.h"
+#include "platform/os/os_file.h"
+#include "zxcore/strings/mstring.h"
+
+namespace zelvo {
+
+namespace {
+
+void local_time_text(char* buffer, size_t size, const char* format)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (std::strftime(buffer, size, format, &local) == 0) buffer[0] = '\0';
+}
+
+}  // namespace
+
+void debug_logger_t::process_message(const string& text, message_t::type_t type)
+{
+    if (type == message_t::TYPE_VERBOSE) return;
+    string_dyn_t line;
+    line.printf("%s\r\n", text.c_str());
+    os_debug_output(line.c_str());
+}
+
+file_logger_t::file_logger_t(const string& native_path)
+{
+    if (native_path == string::EMPTY) return;
+    file_ = os_file_open(native_path.c_str(), OS_FILE_CREATE);
+    if (!file_) return;
+    char date[256];
+    local_time_text(date, sizeof date, "%A %B %d %Y @ %H:%M:%S");
+    char header[320];
+    const int length = std::snprintf(header, sizeof header, "******** : log created on : %s\r\n", date);
+    if (length > 0) os_file_write(file_, header, static_cast<size_t>(length));
+    os_file_flush(file_);
+}
+
+file_logger_t::~file_logger_t()
+{
+    os_file_close(file_);
+    file_ = nullptr;
+}
+
+void file_logger_t::process_message(const string& text, message_t::type_t type)
+{
+    if (!file_ || type == message_t::TYPE_VERBOSE) return;
+    char line[LINE_LIMIT + 5];
+    local_time_text(line, 64, "%X : ");
+    const size_t prefix = std::strlen(line);
+    // An over-long text is cut so that the line, time and line end included, stays
+    // within the limit and still ends its line.
+    const size_t room = LINE_LIMIT - prefix - 2;
+    size_t length = text.length();
+    if (length > room) length = room;
+    std::memcpy(line + prefix, text.c_str(), length);
+    std::memcpy(line + prefix + length, "\r\n", 2);
+    os_file_write(file_, line, prefix + length + 2);
+    os_file_flush(file_);
+}
+
+void message_stdio_t::process_message(const string& text, message_t::type_t type)
+{
+    switch (type) {
+    case message_t::TYPE_WARNING:
+        std::fprintf(stderr, "%s%s\r\n", "*** WARNING *** : ", text.c_str());
+        break;
+    case message_t::TYPE_ERROR:
+        std::fprintf(stderr, "%s%s\r\n", "*** ERROR *** : ", text.c_str());
+        break;
+    default:
+        std::fprintf(stdout, "%s%s\r\n", "", text.c_str());
+        break;
+    }
+}
+
+}  // namespace zelvo

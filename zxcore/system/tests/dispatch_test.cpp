@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "zxcore/system/dispatch.h"
+#include "zxcore/testing/capture_log.h"
+
+using namespace zelvo;
+
+namespace {
+
+// Restores detection after a test that forced another mode.
+struct dispatch_mode_guard_t {
+    ~dispatch_mode_guard_t() { init_cpu_trampoline(CPU_MODE_DETECT, false); }
+};
+
+}  // namespace
+
+TEST(dispatch, forced_default_mode_installs_defaults_and_says_so)
+{
+    dispatch_mode_guard_t guard;
+    capture_log_t log;
+    init_cpu_trampoline(CPU_MODE_DEFAULT, true);
+    EXPECT_EQ(identify_cpu(), 0x2u);
+    EXPECT_STREQ(get_cpu_name(), "CPU unoptimized code path");
+    EXPECT_STREQ(get_cpu_vendor(), "CPU unoptimized code path");
+    EXPECT_TRUE(log.contains("[zxcore] Setting up code base to default C++ versions"));
+    EXPECT_TRUE(log.contains("[zxcore] code base forced to default C++ versions"));
+    EXPECT_EQ(rgb_stream_add, default_rgb_stream_add);
+    EXPECT_EQ(rgb_stream_scaled_add_noalpha, default_rgb_stream_scaled_add);
+    EXPECT_EQ(div_acc, div_rgh);
+    EXPECT_EQ(sqrt_acc, sqrt_rgh);
+}
+
+TEST(dispatch, any_mode_with_bit_31_forces_the_defaults)
+{
+    dispatch_mode_guard_t guard;
+    capture_log_t log;
+    init_cpu_trampoline(0x800000FFu, true);
+    EXPECT_EQ(identify_cpu(), 0x2u);
+    EXPECT_TRUE(log.contains("code base forced"));
+}
+
+TEST(dispatch, a_plain_feature_word_is_used_without_identification)
+{
+    dispatch_mode_guard_t guard;
+    capture_log_t log;
+    init_cpu_trampoline(0x2, false);
+    EXPECT_EQ(log.count(), 0u);  // neither detection warnings nor set-up messages
+}
+
+TEST(dispatch, arithmetic_slots_are_exact)
+{
+    EXPECT_EQ(div_acc(1.0f, 3.0f), 1.0f / 3.0f);
+    EXPECT_EQ(div_rgh(-9.0f, 3.0f), -3.0f);
+    EXPECT_EQ(recip_acc(4.0f), 0.25f);
+    EXPECT_EQ(recip_rgh(3.0f), 1.0f / 3.0f);
+    EXPECT_EQ(sqrt_acc(2.0f), std::sqrt(2.0f));
+    EXPECT_EQ(sqrt_rgh(81.0f), 9.0f);
+}
+
+TEST(dispatch, memory_copy_copies_every_size)
+{
+    std::vector<uint8_t> source(300), destination(300);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t size : {0u, 1u, 3u, 4u, 5u, 63u, 64u, 65u, 257u}) {
+        std::fill(destination.begin(), destination.end(), 0);
+        EXPECT_EQ(mm_memcpy(destination.data(), source.data(), size), destination.data());
+        EXPECT_EQ(std::memcmp(destination.data(), source.data(), size), 0);
+        if (size < destination.size()) {
+            EXPECT_EQ(destination[size], 0);
+        }
+    }
+}
+
+TEST(dispatch, word_slots_fill_and_copy_words)
+{
+    uint32_t words[5] = {};
+    memset32b(words, 0xDEADBEEFu, 4);
+    EXPECT_EQ(words[3], 0xDEADBEEFu);
+    EXPECT_EQ(words[4], 0u);
+    uint32_t copy[5] = {};
+    memcpy32b(copy, words, 5);
+    EXPECT_EQ(std::memcmp(copy, words, sizeof words), 0);
+}
