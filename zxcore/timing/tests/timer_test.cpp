@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "platform/os/os_time.h"
+#include "zxcore/system/dispatch.h"
+#include "zxcore/timing/timer.h"
+
+using namespace zelvo;
+
+TEST(raw_timer, read_is_the_millisecond_clock_in_microseconds)
+{
+    const uint64_t before_ms = os_time_ms();
+    const uint64_t reading = tmr_read();
+    const uint64_t after_ms = os_time_ms();
+    EXPECT_EQ(reading % 1000, 0u);
+    EXPECT_GE(reading, before_ms * 1000);
+    EXPECT_LE(reading, after_ms * 1000);
+
+    uint64_t previous = reading;
+    for (int i = 0; i < 1000; ++i) {
+        const uint64_t now = tmr_read();
+        ASSERT_GE(now, previous);
+        previous = now;
+    }
+}
+
+TEST(raw_timer, platform_clocks_agree)
+{
+    const uint64_t ms = os_time_ms();
+    const uint64_t us = os_time_us();
+    EXPECT_GE(us / 1000, ms);
+    EXPECT_LE(us / 1000, ms + 1000);  // within a second, however loaded the machine
+}
+
+TEST(raw_timer, cycle_counter_moves_forward)
+{
+    uint64_t previous = tmr_get_cycles();
+    for (int i = 0; i < 1000; ++i) {
+        const uint64_t now = tmr_get_cycles();
+        ASSERT_GE(now, previous);
+        previous = now;
+    }
+}
+
+TEST(raw_timer, cycles_convert_with_the_processor_speed)
+{
+    const uint64_t speed = get_cpu_speed();
+    ASSERT_GT(speed, 0u);
+    EXPECT_EQ(tmr_cycles_to_usec(speed * 2500), 2500u);
+    EXPECT_EQ(tmr_cycles_to_usec(speed * 2500 + speed - 1), 2500u);  // whole microseconds
+    EXPECT_EQ(tmr_cycles_to_usec(0), 0u);
+
+    // A start 5 ms of cycles ago gives at least 5 ms, and not wildly more.
+    const float elapsed = get_elapsed_time_ms(tmr_get_cycles() - speed * 5000);
+    EXPECT_GE(elapsed, 5.0f);
+    EXPECT_LT(elapsed, 5000.0f);
+}
+
+TEST(raw_timer, resolution_requests_nest)
+{
+    // The library's start-up holds one request.
+    EXPECT_TRUE(tmr_resolution_is_raised());
+    tmr_resolution_begin();
+    tmr_resolution_end();
+    EXPECT_TRUE(tmr_resolution_is_raised());
+
+    tmr_resolution_end();
+    EXPECT_FALSE(tmr_resolution_is_raised());
+    tmr_resolution_end();  // one too many changes nothing
+    tmr_resolution_begin();
+    EXPECT_TRUE(tmr_resolution_is_raised());
+}
+
+TEST(platform_sleep, sleeps_at_least_the_time_asked)
+{
+    const uint64_t start = os_time_us();
+    os_sleep_ms(2);
+    EXPECT_GE(os_time_us() - start, 2000u);
+    os_sleep_ms(0);
+}
