@@ -5,15 +5,10 @@
 
 #include "zxcore/log/message.h"
 
-// TRANSITION: the identification, copy and matrix areas land separately; until each is
-// in the tree the dispatch installs what exists.
-#if __has_include("zxcore/cpu/cpu_ident.h") && __has_include("zxcore/cpu/memcpy_variants.h")
 #include "zxcore/cpu/cpu_ident.h"
 #include "zxcore/cpu/memcpy_variants.h"
-#define ZX_HAVE_CPU 1
-#else
-#define ZX_HAVE_CPU 0
-#endif
+
+// TRANSITION: the matrix area lands separately.
 #if __has_include("zxcore/math/matrix_kernels.h")
 #include "zxcore/math/matrix_kernels.h"
 #define ZX_HAVE_MATRIX 1
@@ -68,7 +63,6 @@ ZX_TRAMPOLINE(rgb_stream_scaled_add_noalpha, void, (uint32_t* d, const uint32_t*
 
 #undef ZX_TRAMPOLINE
 
-#if ZX_HAVE_CPU
 // Later rules override earlier ones: MMX, then 3DNow!, extended MMX and SSE.
 mm_memcpy_fn select_memcpy(uint32_t features)
 {
@@ -78,18 +72,6 @@ mm_memcpy_fn select_memcpy(uint32_t features)
     if (features & CPU_MMX) return memcpy_mmx;
     return memcpy_default;
 }
-#else
-void* memcpy_default(void* destination, const void* source, size_t size) { return std::memcpy(destination, source, size); }
-mm_memcpy_fn select_memcpy(uint32_t) { return memcpy_default; }
-uint32_t cpu_default_identify() { return CPU_FPU; }
-unsigned cpu_default_speed() { return 1; }
-const char* cpu_default_name() { return "CPU unoptimized code path"; }
-const char* cpu_default_vendor() { return "CPU unoptimized code path"; }
-uint32_t cpu_detect_identify() { return CPU_FPU; }
-unsigned cpu_detect_speed() { return 1; }
-const char* cpu_detect_name() { return "unknown"; }
-const char* cpu_detect_vendor() { return ""; }
-#endif
 #if !ZX_HAVE_MATRIX
 void matrix_kernels_install(uint32_t) {}
 #endif

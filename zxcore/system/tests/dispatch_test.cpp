@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zxcore/cpu/memcpy_variants.h"
 #include "zxcore/system/dispatch.h"
 #include "zxcore/testing/capture_log.h"
 
@@ -49,6 +50,41 @@ TEST(dispatch, a_plain_feature_word_is_used_without_identification)
     capture_log_t log;
     init_cpu_trampoline(0x2, false);
     EXPECT_EQ(log.count(), 0u);  // neither detection warnings nor set-up messages
+}
+
+TEST(dispatch, feature_words_choose_the_memory_copy)
+{
+    dispatch_mode_guard_t guard;
+    struct copy_case_t {
+        uint32_t features;
+        mm_memcpy_fn expected;
+    };
+    const copy_case_t cases[] = {
+        {0x2, memcpy_default},
+        {0x4, memcpy_mmx},
+        {0x4 | 0x10, memcpy_3dnow},
+        {0x4 | 0x200, memcpy_mmxext},
+        {0x4 | 0x10 | 0x200, memcpy_mmxext},
+        {0x40, memcpy_sse},
+        {0x4 | 0x10 | 0x200 | 0x40, memcpy_sse},
+        {0x10 | 0x200, memcpy_default},  // the extensions need MMX
+        {0x0, memcpy_default},
+    };
+    for (const copy_case_t& c : cases) {
+        SCOPED_TRACE(c.features);
+        init_cpu_trampoline(c.features, false);
+        EXPECT_EQ(mm_memcpy, c.expected);
+    }
+    init_cpu_trampoline(CPU_MODE_DEFAULT, false);
+    EXPECT_EQ(mm_memcpy, memcpy_default);
+}
+
+TEST(dispatch, detection_installs_the_detecting_services)
+{
+    dispatch_mode_guard_t guard;
+    init_cpu_trampoline(CPU_MODE_DETECT, false);
+    EXPECT_NE(identify_cpu() & CPU_CPUID, 0u);
+    EXPECT_STRNE(get_cpu_name(), "CPU unoptimized code path");
 }
 
 TEST(dispatch, arithmetic_slots_are_exact)
