@@ -1,0 +1,117 @@
+#include "platform/os/os_fs.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <new>
+
+namespace zelvo {
+
+namespace {
+
+void fill_status(const struct stat& st, os_fs_status_t* out)
+{
+    if (!out) return;
+    out->time = static_cast<int64_t>(st.st_mtime);
+    out->size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    if (S_ISDIR(st.st_mode))
+        out->kind = OS_FS_DIRECTORY;
+    else if (S_ISREG(st.st_mode))
+        out->kind = OS_FS_FILE;
+    else
+        out->kind = OS_FS_OTHER;
+}
+
+}  // namespace
+
+struct os_dir {
+    DIR* handle;
+};
+
+bool os_fs_status(const char* native_path, os_fs_status_t* out)
+{
+    if (!native_path) return false;
+    struct stat st;
+    if (::stat(native_path, &st) != 0) return false;
+    fill_status(st, out);
+    return true;
+}
+
+bool os_fs_stream_status(FILE* stream, os_fs_status_t* out)
+{
+    if (!stream) return false;
+    const int fd = ::fileno(stream);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    fill_status(st, out);
+    return true;
+}
+
+bool os_fs_mkdir(const char* native_path)
+{
+    return native_path && ::mkdir(native_path, 0777) == 0;
+}
+
+bool os_fs_rmdir(const char* native_path)
+{
+    return native_path && ::rmdir(native_path) == 0;
+}
+
+bool os_fs_remove(const char* native_path)
+{
+    return native_path && ::unlink(native_path) == 0;
+}
+
+bool os_fs_rename(const char* from_path, const char* to_path)
+{
+    return from_path && to_path && std::rename(from_path, to_path) == 0;
+}
+
+os_dir* os_dir_open(const char* native_path)
+{
+    if (!native_path) return nullptr;
+    DIR* handle = ::opendir(native_path);
+    if (!handle) return nullptr;
+    os_dir* dir = new (std::nothrow) os_dir{handle};
+    if (!dir) ::closedir(handle);
+    return dir;
+}
+
+const char* os_dir_next(os_dir* dir)
+{
+    if (!dir) return nullptr;
+    const struct dirent* entry = ::readdir(dir->handle);
+    return entry ? entry->d_name : nullptr;
+}
+
+void os_dir_close(os_dir* dir)
+{
+    if (!dir) return;
+    ::closedir(dir->handle);
+    delete dir;
+}
+
+bool os_fs_match(const char* pattern, const char* name)
+{
+    if (!pattern || !name) return false;
+    return ::fnmatch(pattern, name, 0) == 0;
+}
+
+bool os_fs_get_cwd(char* buffer, size_t size)
+{
+    if (!buffer || size == 0) return false;
+    if (::getcwd(buffer, size)) return true;
+    buffer[0] = '\0';
+    return false;
+}
+
+bool os_fs_set_cwd(const char* native_path)
+{
+    return native_path && ::chdir(native_path) == 0;
+}
+
+}  // namespace zelvo

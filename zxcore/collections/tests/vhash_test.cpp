@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "alloc_hooks.h"
+#include "zxcore/collections/vdatahash.h"
+#include "zxcore/collections/vptrhash.h"
+#include "zxcore/testing/capture_log.h"
+
+using namespace zelvo;
+
+namespace {
+
+void* p(uintptr_t value)
+{
+    return reinterpret_cast<void*>(value);
+}
+
+bool put(vptrhash_t& hash, const std::string& key, uintptr_t value)
+{
+    return hash.put(key.data(), unsigned(key.size()), p(value));
+}
+
+void* find(const vptrhash_t& hash, const std::string& key)
+{
+    return hash.find(key.data(), unsigned(key.size()));
+}
+
+const vhash_entry_t* entry_of(const vdatalist_node_t* node)
+{
+    return static_cast<const vhash_entry_t*>(node->data());
+}
+
+// Every entry sits in the bucket of its key, and the entries of one bucket form one run
+// of the entry list.
+void expect_buckets_are_runs(const vhash_base_t& hash)
+{
+    std::set<unsigned> finished;
+    unsigned current = ~0u;
+    unsigned entries = 0;
+    for (const vdatalist_node_t* node = hash.get_first_entry(); node; node = node->next, ++entries) {
+        const vhash_entry_t* entry = entry_of(node);
+        const void* key = chunk_space_t::get_data(entry->key);
+        ASSERT_EQ(entry->bucket, vhash_base_t::hash_key(key, entry->key_length) % hash.get_bucket_count());
+        if (entry->bucket != current) {
+            ASSERT_EQ(finished.count(entry->bucket), 0u) << "bucket " << entry->bucket << " is split";
+            if (current != ~0u) finished.insert(current);
+            current = entry->bucket;
+        }
+    }
+    EXPECT_EQ(entries, hash.get_count());
+}
+
+}  // namespace
+
+TEST(vhash, hash_key_doubles_and_adds_signed_bytes)
+{
+    struct case_t {
+        const char* key;
+        unsigned length;
+        uint32_t hash;
+    };
+    const case_t cases[] = {
+        {"", 0, 0},
+        {"a", 1, 97},
+        {"ab", 2, 97 * 2 + 98},
+        {"\xff", 1, 0xFFFFFFFFu},
+        {"\x80\x01", 2, 0xFFFFFF01u},
+        {"a\0b", 3, (97u * 2 + 0) * 2 + 98},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(vhash_base_t::hash_key(c.key, c.length), c.hash);
+    }
+    const unsigned expected_counts[] = {17, 31, 61, 127, 257, 509, 1021, 2053, 4093, 8191, 16381, 32771, 65537};
+    for (int size_class = 0; size_class <= vhash_base_t::max_size_class; ++size_class) {
+        EXPECT_EQ(vhash_base_t::bucket_count_of(size_class), expected_counts[size_class]);
+    }
+}
+
+TEST(vhash, a_fifth_key_in_one_bucket_grows_the_table_before_inserting)
+{
+    vptrhash_t hash;
+    EXPECT_EQ(hash.get_size_class(), -1);
+    EXPECT_EQ(hash.get_bucket_count(), 0u);
+    EXPECT_EQ(find(hash, "x"), nullptr);
+    // Single bytes 1, 18, 35, 52 and 69 all fall into bucket 1 of 17.
+    const char keys[] = {1, 18, 35, 52, 69};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(hash.put(&keys[i], 1, p(100 + i)));
+        EXPECT_EQ(hash.get_bucket_count(), 17u);
+    }
+    expect_buckets_are_runs(hash);
+    ASSERT_TRUE(hash.put(&keys[4], 1, p(104)));
+    EXPECT_EQ(hash.get_size_class(), 1);
+    EXPECT_EQ(hash.get_bucket_count(), 31u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(hash.find(&keys[i], 1), p(100 + i));
+    expect_buckets_are_runs(hash);
+}
+
+TEST(vhash, colliding_keys_are_told_apart_by_their_bytes_and_length)
+{
+    vptrhash_t hash;
+    // Only the last 32 bytes reach the hash: these keys collide in every size class.
+    const std::string long_a = std::string(8, 'a') + std::string(32, 'z');
+    const std::string long_b = std::string(8, 'b') + std::string(32, 'z');
+    ASSERT_EQ(vhash_base_t::hash_key(long_a.data(), 40), vhash_base_t::hash_key(long_b.data(), 40));
+    const std::string keys[] = {long_a, long_b, "ab", "abc", "", std::string("a\0", 2), "a"};
+    for (uintptr_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) ASSERT_TRUE(put(hash, keys[i], i + 1));
+    EXPECT_EQ(hash.get_count(), 7u);
+    for (uintptr_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(find(hash, keys[i]), p(i + 1));
+    }
+    EXPECT_EQ(find(hash, "abcd"), nullptr);
+    EXPECT_EQ(find(hash, std::string(8, 'c') + std::string(32, 'z')), nullptr);
+}
+
+TEST(vhash, put_of_an_existing_key_replaces_the_pointer)
+{
+    vptrhash_t hash;
+    ASSERT_TRUE(put(hash, "truck", 1));
+    ASSERT_TRUE(put(hash, "truck", 2));
+    EXPECT_EQ(hash.get_count(), 1u);
+    EXPECT_EQ(hash.remove_key("truck", 5), p(2));
+    EXPECT_EQ(hash.get_count(), 0u);
+    EXPECT_EQ(hash.remove_key("truck", 5), nullptr);
+}
+
+TEST(vhash, keys_come_back_through_entries_and_pointers)
+{
+    vptrhash_t hash;
+    put(hash, "abcdef", 1);
+    const vdatalist_node_t* entry = hash.get_first_entry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(vptrhash_t::entry2ptr(entry), p(1));
+
+    char buffer[16] = {};
+    unsigned length = 5;
+    EXPECT_FALSE(vhash_base_t::entry2key(entry, buffer, &length));
+    EXPECT_EQ(length, 5u);
+    length = 6;
+    EXPECT_TRUE(vhash_base_t::entry2key(entry, buffer, &length));
+    EXPECT_EQ(std::string(buffer, length), "abcdef");
+
+    std::memset(buffer, 0, sizeof buffer);
+    length = 3;
+    EXPECT_TRUE(hash.ptr2key(p(1), buffer, &length));
+    EXPECT_EQ(std::string(buffer, length), "abc");
+    length = sizeof buffer;
+    EXPECT_TRUE(hash.ptr2key(p(1), buffer, &length));
+    EXPECT_EQ(length, 6u);
+    EXPECT_FALSE(hash.ptr2key(p(2), buffer, &length));
+}
+
+TEST(vhash, remove_ptr_removes_the_first_entry_holding_the_pointer)
+{
+    vptrhash_t hash;
+    put(hash, "one", 7);
+    put(hash, "two", 7);
+    put(hash, "three", 3);
+    char first_key[8];
+    unsigned length = sizeof first_key;
+    ASSERT_TRUE(hash.ptr2key(p(7), first_key, &length));
+    ASSERT_TRUE(hash.remove_ptr(p(7)));
+    EXPECT_EQ(hash.find(first_key, length), nullptr);
+    EXPECT_EQ(hash.get_count(), 2u);
+    ASSERT_TRUE(hash.remove_ptr(p(7)));
+    EXPECT_FALSE(hash.remove_ptr(p(7)));
+    EXPECT_EQ(find(hash, "three"), p(3));
+}
+
+TEST(vhash, clear_keeps_the_buckets)
+{
+    vptrhash_t hash;
+    for (int i = 0; i < 200; ++i) put(hash, "key" + std::to_string(i), uintptr_t(i + 1));
+    const unsigned buckets = hash.get_bucket_count();
+    EXPECT_GT(buckets, 17u);
+    hash.clear();
+    EXPECT_EQ(hash.get_count(), 0u);
+    EXPECT_EQ(hash.get_first_entry(), nullptr);
+    EXPECT_EQ(hash.get_bucket_count(), buckets);
+    EXPECT_EQ(find(hash, "key5"), nullptr);
+    put(hash, "key5", 5);
+    EXPECT_EQ(find(hash, "key5"), p(5));
+}
+
+TEST(vhash, agrees_with_a_reference_map_through_growth_and_removals)
+{
+    std::mt19937 random(1234);
+    vptrhash_t hash;
+    std::unordered_map<std::string, uintptr_t> reference;
+    for (int round = 0; round < 30000; ++round) {
+        std::string key;
+        const int length = int(random() % 12);
+        for (int i = 0; i < length; ++i) key.push_back(char(random() % 256));
+        if (random() % 4 == 0) {
+            void* removed = hash.remove_key(key.data(), unsigned(key.size()));
+            auto it = reference.find(key);
+            ASSERT_EQ(removed, it == reference.end() ? nullptr : p(it->second));
+            if (it != reference.end()) reference.erase(it);
+        } else {
+            const uintptr_t value = uintptr_t(round + 1);
+            ASSERT_TRUE(put(hash, key, value));
+            reference[key] = value;
+        }
+    }
+    EXPECT_EQ(hash.get_count(), reference.size());
+    for (const auto& [key, value] : reference) ASSERT_EQ(find(hash, key), p(value));
+    EXPECT_GE(hash.get_size_class(), 5);
+    expect_buckets_are_runs(hash);
+}
+
+TEST(vhash, a_failed_insertion_leaves_the_table_unchanged)
+{
+    capture_log_t log;
+    for (int fail_after = 0; fail_after < 4; ++fail_after) {
+        SCOPED_TRACE(fail_after);
+        vptrhash_t hash;
+        // Enough keys that the next ones need new pool chunks and a larger key store.
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(put(hash, "k" + std::to_string(i), uintptr_t(i + 1)));
+        std::map<std::string, uintptr_t> stored;
+        for (int i = 0; i < 40; ++i) stored["k" + std::to_string(i)] = uintptr_t(i + 1);
+        test::vector_hook_t hook(fail_after);
+        for (int i = 40; i < 60; ++i) {
+            const std::string key = "k" + std::to_string(i);
+            if (put(hash, key, uintptr_t(i + 1))) stored[key] = uintptr_t(i + 1);
+            else EXPECT_EQ(find(hash, key), nullptr);
+        }
+        hook.never_fail();
+        EXPECT_EQ(hash.get_count(), stored.size());
+        for (const auto& [key, value] : stored) ASSERT_EQ(find(hash, key), p(value));
+        expect_buckets_are_runs(hash);
+    }
+}
+
+TEST(vdatahash, records_stay_at_their_addresses_and_put_returns_the_existing_one)
+{
+    struct record_t {
+        int number;
+        char label[12];
+    };
+    bmem_manager_t pool;
+    vdatahash_t hash;
+    std::string key = "none";
+    EXPECT_EQ(hash.put(key.data(), 4), nullptr);  // no pool yet
+    EXPECT_EQ(hash.get_count(), 0u);
+    ASSERT_TRUE(hash.init_mm(sizeof(record_t), 16, &pool));
+
+    std::map<std::string, record_t*> records;
+    for (int i = 0; i < 500; ++i) {
+        key = "record" + std::to_string(i);
+        record_t* record = static_cast<record_t*>(hash.put(key.data(), unsigned(key.size())));
+        ASSERT_NE(record, nullptr);
+        record->number = i;
+        records[key] = record;
+    }
+    EXPECT_GT(hash.get_bucket_count(), 17u);
+    for (const auto& [name, record] : records) {
+        EXPECT_EQ(hash.find(name.data(), unsigned(name.size())), record);
+        EXPECT_EQ(hash.put(name.data(), unsigned(name.size())), record);
+        EXPECT_EQ(record->number, std::stoi(name.substr(6)));
+    }
+    for (const vdatalist_node_t* entry = hash.get_first_entry(); entry; entry = entry->next) {
+        char name[16];
+        unsigned length = sizeof name;
+        ASSERT_TRUE(vhash_base_t::entry2key(entry, name, &length));
+        EXPECT_EQ(vdatahash_t::entry2data(entry), records[std::string(name, length)]);
+    }
+
+    EXPECT_TRUE(hash.remove_key("record7", 7));
+    EXPECT_FALSE(hash.remove_key("record7", 7));
+    EXPECT_EQ(hash.find("record7", 7), nullptr);
+    EXPECT_EQ(hash.get_count(), 499u);
+    expect_buckets_are_runs(hash);
+}

@@ -1,0 +1,94 @@
+// The byte-keyed hash table family.
+//
+// `vhash_base_t` maps byte-string keys to values kept by its derived classes: `vptrhash_t`
+// stores pointers, `vdatahash_t` inline records. Every entry is a node of one entry list,
+// and the entries of one bucket lie next to each other in that list, so a lookup walks a
+// short contiguous run and iteration (from get_first_entry along the next links) needs no
+// bucket scan. Key bytes live in a chunk space of the table's own. Entry, value and key
+// nodes come from pools shared by all tables, so inserting does not allocate per node.
+//
+// The bucket count runs through 13 prime sizes (17 to 65537); the table grows to the next
+// one when a new key lands in a bucket that already holds 4 entries. The bucket of a key
+// is h modulo the bucket count, where h starts at 0 and takes h * 2 + b (32-bit
+// wrap-around) for each key byte b read as a signed 8-bit value.
+//
+// An entry handle stays valid until its entry is removed.
+#pragma once
+
+#include <cstdint>
+
+#include "zxcore/collections/chunk_space.h"
+#include "zxcore/collections/vdatalist.h"
+
+namespace zelvo {
+
+// The record of an entry-list node.
+struct vhash_entry_t {
+    chunk_space_t::handle_t key;   // the key bytes in the table's key store
+    unsigned key_length;           // bytes
+    unsigned bucket;               // index into the bucket array
+    void* value_node;              // the node of the value in the derived class's list
+};
+
+// The common part of the hash tables; see vptrhash.h and vdatahash.h. Not copyable.
+class vhash_base_t {
+public:
+    static constexpr int max_size_class = 12;
+
+    // Derived classes empty the table before this runs; it frees the bucket array.
+    virtual ~vhash_base_t();
+    // Gives the value of an entry (its node in the derived class's list) back.
+    virtual void remove_value(void* value_node) = 0;
+
+    // Removes every entry; the bucket array and the size class stay.
+    void clear();
+
+    // Copies the key of entry into buffer and sets *length to the key's length; false, with
+    // *length unchanged, when *length is smaller than the key.
+    static bool entry2key(const vdatalist_node_t* entry, void* buffer, unsigned* length);
+
+    // The first entry; the next ones follow along the nodes' next links. Null when empty.
+    vdatalist_node_t* get_first_entry() const { return entries_.get_head(); }
+    unsigned get_count() const { return entries_.get_count(); }
+    // -1 before the first insertion, else 0 to max_size_class.
+    int get_size_class() const { return size_class_; }
+    // The bucket count of the current size class; 0 before the first insertion.
+    unsigned get_bucket_count() const;
+
+    // The bucket count of a size class (0 to max_size_class).
+    static unsigned bucket_count_of(int size_class);
+    // The hash of a key, before the modulo.
+    static uint32_t hash_key(const void* key, unsigned length);
+
+    vhash_base_t(const vhash_base_t&) = delete;
+    vhash_base_t& operator=(const vhash_base_t&) = delete;
+
+protected:
+    vhash_base_t();
+
+    static vhash_entry_t* entry_of(const vdatalist_node_t* node)
+    {
+        return static_cast<vhash_entry_t*>(const_cast<vdatalist_node_t*>(node)->data());
+    }
+
+    // The entry of key, or null.
+    vdatalist_node_t* find_entry(const void* key, unsigned length) const;
+    // A new entry for a key that is not in the table, with no value node yet; null (table
+    // unchanged) when memory runs out.
+    vdatalist_node_t* insert_entry(const void* key, unsigned length);
+    // Removes the entry with its value and key.
+    void remove_entry(vdatalist_node_t* entry);
+    // Removes the entry and its key but not its value (the value was never made).
+    void discard_entry(vdatalist_node_t* entry);
+
+private:
+    bool grow();
+    void unlink_from_bucket(vdatalist_node_t* entry);
+
+    vdatalist_t entries_;
+    int size_class_ = -1;
+    chunk_space_t keys_;
+    vdatalist_node_t** buckets_ = nullptr;   // the first entry of each bucket
+};
+
+}  // namespace zelvo
