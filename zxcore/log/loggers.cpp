@@ -5,7 +5,8 @@
 #include <ctime>
 
 #include "platform/os/os_debug.h"
-#include "platform/os/os_file.h"
+#include "zxcore/files/file.h"
+#include "zxcore/files/fs.h"
 #include "zxcore/strings/mstring.h"
 
 namespace zelvo {
@@ -33,19 +34,17 @@ void debug_logger_t::process_message(const string& text, message_t::type_t type)
 file_logger_t::file_logger_t(const string& native_path)
 {
     if (native_path == string::EMPTY) return;
-    file_ = os_file_open(native_path.c_str(), OS_FILE_CREATE);
+    file_ = fs_create(native_path, FS_TYPE_NATIVE);
     if (!file_) return;
     char date[256];
     local_time_text(date, sizeof date, "%A %B %d %Y @ %H:%M:%S");
-    char header[320];
-    const int length = std::snprintf(header, sizeof header, "******** : log created on : %s\r\n", date);
-    if (length > 0) os_file_write(file_, header, static_cast<size_t>(length));
-    os_file_flush(file_);
+    file_->printf("******** : log created on : %s\r\n", date);
+    file_->flush();
 }
 
 file_logger_t::~file_logger_t()
 {
-    os_file_close(file_);
+    delete file_;
     file_ = nullptr;
 }
 
@@ -62,8 +61,8 @@ void file_logger_t::process_message(const string& text, message_t::type_t type)
     if (length > room) length = room;
     std::memcpy(line + prefix, text.c_str(), length);
     std::memcpy(line + prefix + length, "\r\n", 2);
-    os_file_write(file_, line, prefix + length + 2);
-    os_file_flush(file_);
+    file_->write(line, static_cast<uint32_t>(prefix + length + 2));
+    file_->flush();
 }
 
 void message_stdio_t::process_message(const string& text, message_t::type_t type)

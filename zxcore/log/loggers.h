@@ -6,6 +6,8 @@
 
 namespace zelvo {
 
+class file_t;
+
 // Sends every message but verbose ones to the debugger output as "%s\r\n".
 class debug_logger_t : public message_handler_t {
 public:
@@ -28,7 +30,7 @@ public:
     static constexpr unsigned LINE_LIMIT = 10235;
 
 private:
-    struct os_file* file_ = nullptr;
+    file_t* file_ = nullptr;
 };
 
 // Writes warnings and errors to standard error with "*** WARNING *** : " and
