@@ -1,52 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
-#include "zxcore/files/file.h"
 #include "zxcore/strings/mstring.h"
+#include "zxcore/testing/memory_file.h"
 
 using namespace zelvo;
 
-namespace {
-
-// A file over a byte buffer in memory; fails writes past an optional limit.
-class buffer_file_t : public file_t {
-public:
-    buffer_file_t() : file_t(nullptr, "buffer") {}
-
-    bool read(void* buffer, uint32_t n) override
-    {
-        if (position + n > bytes.size()) {
-            error = FS_ERROR_SHORT;
-            return false;
-        }
-        std::memcpy(buffer, bytes.data() + position, n);
-        position += n;
-        return true;
-    }
-
-    bool write(const void* buffer, uint32_t n) override
-    {
-        if (bytes.size() + n > write_limit) {
-            error = FS_ERROR_SHORT;
-            return false;
-        }
-        const uint8_t* p = static_cast<const uint8_t*>(buffer);
-        bytes.insert(bytes.end(), p, p + n);
-        position += n;
-        return true;
-    }
-
-    std::vector<uint8_t> bytes;
-    size_t write_limit = ~size_t(0);
-};
-
-}  // namespace
 
 TEST(length_prefixed_string, round_trips_through_a_file_buffer)
 {
-    buffer_file_t file;
+    memory_file_t file;
     ASSERT_TRUE(string("hello").write(file));
     ASSERT_TRUE(string("").write(file));
     const std::vector<uint8_t> expected_head = {5, 0, 0, 0, 0, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
@@ -78,7 +42,7 @@ TEST(length_prefixed_string, reading_failures)
         {{9, 0, 0, 0, 0, 0, 0, 0, 'a'}, false, false, "old"},          // does not fit a fixed string
     };
     for (const read_case_t& c : cases) {
-        buffer_file_t file;
+        memory_file_t file;
         file.bytes = c.bytes;
         if (c.growable) {
             string_dyn_t s("old");
@@ -94,7 +58,7 @@ TEST(length_prefixed_string, reading_failures)
 
 TEST(length_prefixed_string, write_stops_at_the_first_failed_write)
 {
-    buffer_file_t file;
+    memory_file_t file;
     file.write_limit = 10;
     EXPECT_FALSE(string("abcdef").write(file));
     EXPECT_EQ(file.bytes.size(), 10u);

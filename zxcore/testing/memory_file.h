@@ -1,0 +1,45 @@
+// A file over a byte vector for tests: writes append, reads take from the
+// position, and a write limit makes writes past it fail.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "zxcore/files/file.h"
+
+namespace zelvo {
+
+class memory_file_t : public file_t {
+public:
+    memory_file_t() : file_t(nullptr, "memory") {}
+
+    bool read(void* buffer, uint32_t n) override
+    {
+        if (position + n > bytes.size()) {
+            error = FS_ERROR_SHORT;
+            return false;
+        }
+        std::memcpy(buffer, bytes.data() + position, n);
+        position += n;
+        return true;
+    }
+
+    bool write(const void* buffer, uint32_t n) override
+    {
+        if (bytes.size() + n > write_limit) {
+            error = FS_ERROR_SHORT;
+            return false;
+        }
+        const uint8_t* p = static_cast<const uint8_t*>(buffer);
+        bytes.insert(bytes.end(), p, p + n);
+        position += n;
+        ++writes;
+        return true;
+    }
+
+    std::vector<uint8_t> bytes;
+    size_t write_limit = ~size_t(0);
+    unsigned writes = 0;
+};
+
+}  // namespace zelvo
