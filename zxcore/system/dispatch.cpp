@@ -7,14 +7,7 @@
 
 #include "zxcore/cpu/cpu_ident.h"
 #include "zxcore/cpu/memcpy_variants.h"
-
-// TRANSITION: the matrix area lands separately.
-#if __has_include("zxcore/math/matrix_kernels.h")
 #include "zxcore/math/matrix_kernels.h"
-#define ZX_HAVE_MATRIX 1
-#else
-#define ZX_HAVE_MATRIX 0
-#endif
 
 namespace zelvo {
 
@@ -72,9 +65,6 @@ mm_memcpy_fn select_memcpy(uint32_t features)
     if (features & CPU_MMX) return memcpy_mmx;
     return memcpy_default;
 }
-#if !ZX_HAVE_MATRIX
-void matrix_kernels_install(uint32_t) {}
-#endif
 
 }  // namespace
 

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "zxcore/testing/memory_file.h"
+#include "zxcore/image/png_writer.h"
+
+using namespace zelvo;
+
+namespace {
+
+typedef std::vector<uint8_t> bytes_t;
+
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+struct chunk_t {
+    std::string type;
+    bytes_t data;
+};
+
+// An independent reading of a PNG file: the signature, every chunk with its CRC checked,
+// the zlib stream of the IDAT chunks inflated, the rows unfiltered (filter 0 only).
+struct png_reading_t {
+    bool ok = false;
+    std::vector<chunk_t> chunks;
+    uint32_t width = 0, height = 0;
+    unsigned bit_depth = 0, colour_type = 0;
+    bytes_t pixels;
+};
+
+png_reading_t read_png(const bytes_t& file)
+{
+    png_reading_t png;
+    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) {
+        ADD_FAILURE() << "no PNG signature";
+        return png;
+    }
+    size_t at = 8;
+    bytes_t zlib_stream;
+    while (at < file.size()) {
+        if (file.size() - at < 12) {
+            ADD_FAILURE() << "chunk cut short at " << at;
+            return png;
+        }
+        uint32_t length = be32(&file[at]);
+        if (file.size() - at - 12 < length) {
+            ADD_FAILURE() << "chunk data cut short at " << at;
+            return png;
+        }
+        chunk_t chunk;
+        chunk.type.assign(file.begin() + at + 4, file.begin() + at + 8);
+        chunk.data.assign(file.begin() + at + 8, file.begin() + at + 8 + length);
+        uint32_t crc = be32(&file[at + 8 + length]);
+        if (crc != ::crc32(0, &file[at + 4], 4 + length)) {
+            ADD_FAILURE() << "bad CRC in chunk " << chunk.type << " at " << at;
+            return png;
+        }
+        if (chunk.type == "IDAT") zlib_stream.insert(zlib_stream.end(), chunk.data.begin(), chunk.data.end());
+        png.chunks.push_back(chunk);
+        at += 12 + length;
+    }
+    if (png.chunks.empty() || png.chunks.front().type != "IHDR" || png.chunks.back().type != "IEND" ||
+        png.chunks.front().data.size() != 13 || !png.chunks.back().data.empty()) {
+        ADD_FAILURE() << "IHDR or IEND missing";
+        return png;
+    }
+    const bytes_t& ihdr = png.chunks.front().data;
+    png.width = be32(&ihdr[0]);
+    png.height = be32(&ihdr[4]);
+    png.bit_depth = ihdr[8];
+    png.colour_type = ihdr[9];
+    EXPECT_EQ(ihdr[10], 0);
+    EXPECT_EQ(ihdr[11], 0);
+    EXPECT_EQ(ihdr[12], 0);
+    unsigned channels = png.colour_type == 6 ? 4 : png.colour_type == 2 ? 3 : 1;
+    size_t row = size_t(png.width) * channels;
+    bytes_t raw(png.height * (row + 1));
+    uLongf raw_size = raw.size();
+    if (uncompress(raw.data(), &raw_size, zlib_stream.data(), zlib_stream.size()) != Z_OK ||
+        raw_size != raw.size()) {
+        ADD_FAILURE() << "the zlib stream does not inflate to the image";
+        return png;
+    }
+    for (uint32_t y = 0; y < png.height; ++y) {
+        const uint8_t* line = &raw[y * (row + 1)];
+        EXPECT_EQ(line[0], 0) << "filter of row " << y;
+        png.pixels.insert(png.pixels.end(), line + 1, line + 1 + row);
+    }
+    png.ok = true;
+    return png;
+}
+
+bytes_t pattern(size_t size)
+{
+    bytes_t out(size);
+    for (size_t i = 0; i < size; ++i) out[i] = uint8_t(i * 7 + i / 251);
+    return out;
+}
+
+hbmp_t image_of(hbmp_type_t type, uint16_t width, uint16_t height, bytes_t& pixels)
+{
+    hbmp_t image;
+    image.width = width;
+    image.height = height;
+    image.mip_count = 1;
+    image.type = type;
+    image.data = pixels.data();
+    return image;
+}
+
+}  // namespace
+
+TEST(png_simple_save, one_grey_pixel)
+{
+    bytes_t pixel = {0x5A};
+    hbmp_t image = image_of(HBMP_GREY, 1, 1, pixel);
+    memory_file_t file;
+    ASSERT_TRUE(png_simple_save(&file, &image));
+    png_reading_t png = read_png(file.bytes);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.chunks.size(), 5u);
+    EXPECT_EQ(png.chunks[1].type, "IDAT");
+    EXPECT_EQ(png.chunks[1].data, (bytes_t{0x78, 0x01}));
+    EXPECT_EQ(png.chunks[2].data, (bytes_t{1, 2, 0, 253, 255, 0, 0x5A}));
+    // Adler-32 of the bytes 0, 0x5A: sum 1 + 0 + 0x5A, second sum 1 + (1 + 0x5A).
+    EXPECT_EQ(png.chunks[3].data, (bytes_t{0x00, 0x5C, 0x00, 0x5B}));
+    EXPECT_EQ(png.width, 1u);
+    EXPECT_EQ(png.colour_type, 0u);
+    EXPECT_EQ(png.bit_depth, 8u);
+    EXPECT_EQ(png.pixels, pixel);
+}
+
+TEST(png_simple_save, round_trips_through_an_independent_reader)
+{
+    struct png_case_t {
+        const char* name;
+        hbmp_type_t type;
+        uint16_t width, height;
+        unsigned colour_type;
+        size_t image_chunks;
+    };
+    const png_case_t cases[] = {
+        {"rgb 2000 wide, 2 rows per chunk", HBMP_RGB, 2000, 5, 2, 3},
+        {"rgba", HBMP_RGBA, 37, 23, 6, 1},
+        {"grey of many chunks", HBMP_GREY, 100, 500, 0, 4},
+        {"rows longer than a chunk's budget", HBMP_RGB, 6000, 3, 2, 3},
+        {"a row longer than a stored block", HBMP_RGBA, 20000, 2, 6, 2},
+    };
+    for (const png_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned channels = c.type == HBMP_RGBA ? 4 : c.type == HBMP_RGB ? 3 : 1;
+        bytes_t pixels = pattern(size_t(c.width) * c.height * channels);
+        hbmp_t image = image_of(c.type, c.width, c.height, pixels);
+        memory_file_t file;
+        ASSERT_TRUE(png_simple_save(&file, &image));
+        png_reading_t png = read_png(file.bytes);
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        EXPECT_EQ(png.colour_type, c.colour_type);
+        EXPECT_TRUE(png.pixels == pixels);
+        // IHDR, the zlib header, the image chunks, the Adler-32, IEND.
+        ASSERT_EQ(png.chunks.size(), c.image_chunks + 4);
+        // Each image chunk is a whole number of stored blocks; only the very last one
+        // carries the final-block bit.
+        size_t finals = 0;
+        for (size_t i = 0; i < c.image_chunks; ++i) {
+            SCOPED_TRACE(i);
+            const bytes_t& data = png.chunks[2 + i].data;
+            size_t at = 0;
+            while (at + 5 <= data.size()) {
+                size_t length = data[at + 1] | data[at + 2] << 8;
+                EXPECT_EQ(size_t(data[at + 3] | data[at + 4] << 8), ~length & 0xFFFF);
+                if (data[at] == 1) {
+                    ++finals;
+                    EXPECT_EQ(i + 1, c.image_chunks);
+                    EXPECT_EQ(at + 5 + length, data.size());
+                } else {
+                    EXPECT_EQ(data[at], 0);
+                }
+                at += 5 + length;
+            }
+            EXPECT_EQ(at, data.size());
+        }
+        EXPECT_EQ(finals, 1u);
+    }
+}
+
+TEST(png_simple_save, empty_images_end)
+{
+    bytes_t none;
+    hbmp_t flat = image_of(HBMP_RGB, 4, 0, none);
+    memory_file_t file;
+    ASSERT_TRUE(png_simple_save(&file, &flat));
+    // IHDR, zlib header, Adler-32 of nothing, IEND.
+    size_t expected = 8 + (12 + 13) + (12 + 2) + (12 + 4) + 12;
+    EXPECT_EQ(file.bytes.size(), expected);
+
+    hbmp_t thin = image_of(HBMP_RGB, 0, 3, none);
+    memory_file_t thin_file;
+    ASSERT_TRUE(png_simple_save(&thin_file, &thin));
+    // One chunk of the three filter bytes.
+    EXPECT_EQ(thin_file.bytes.size(), expected + 12 + 5 + 3);
+}
+
+TEST(png_simple_save, refuses_other_types_after_the_signature)
+{
+    bytes_t pixels(12, 1);
+    const hbmp_type_t refused[] = {HBMP_BGR, HBMP_BGRA, HBMP_PAL_RGB, HBMP_DXT1, HBMP_NONE};
+    for (hbmp_type_t type : refused) {
+        SCOPED_TRACE(type);
+        hbmp_t image = image_of(type, 2, 2, pixels);
+        memory_file_t file;
+        EXPECT_FALSE(png_simple_save(&file, &image));
+        EXPECT_EQ(file.bytes.size(), 8u);
+    }
+}
+
+TEST(png_simple_save, a_failed_write_fails_the_save)
+{
+    bytes_t pixels = pattern(2000 * 5 * 3);
+    hbmp_t image = image_of(HBMP_RGB, 2000, 5, pixels);
+    memory_file_t whole;
+    ASSERT_TRUE(png_simple_save(&whole, &image));
+    const size_t limits[] = {0, 7, 8, 20, 40, 60, 16000, whole.bytes.size() - 13, whole.bytes.size() - 1};
+    for (size_t limit : limits) {
+        SCOPED_TRACE(limit);
+        memory_file_t file;
+        file.write_limit = limit;
+        EXPECT_FALSE(png_simple_save(&file, &image));
+        EXPECT_LE(file.bytes.size(), limit);
+    }
+}
