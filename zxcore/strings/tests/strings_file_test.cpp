@@ -7,7 +7,6 @@
 
 using namespace zelvo;
 
-
 TEST(length_prefixed_string, round_trips_through_a_file_buffer)
 {
     memory_file_t file;
