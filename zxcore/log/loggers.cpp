@@ -44,8 +44,10 @@ file_logger_t::file_logger_t(const string& native_path)
 
 file_logger_t::~file_logger_t()
 {
-    delete file_;
+    // Stop writing before the file goes, in case closing it logs.
+    file_t* file = file_;
     file_ = nullptr;
+    delete file;
 }
 
 void file_logger_t::process_message(const string& text, message_t::type_t type)

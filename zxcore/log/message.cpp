@@ -64,8 +64,11 @@ bool message_handler_register(message_handler_t* handler)
 {
     if (!handler) return false;
     if (registry.count >= MAX_HANDLERS) {
-        std::fprintf(stderr, "[log] message handler refused: the registry holds %u handlers already\n",
-                     MAX_HANDLERS);
+        static bool refusal_reported = false;
+        if (!refusal_reported)
+            std::fprintf(stderr, "[log] message handler refused: the registry holds %u handlers already\n",
+                         MAX_HANDLERS);
+        refusal_reported = true;
         return false;
     }
     registry.handlers[registry.count++] = handler;

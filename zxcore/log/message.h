@@ -48,7 +48,7 @@ void vverbose(const char* format, va_list args) __attribute__((format(printf, 1,
 void verror(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // Appends the handler to the registry. The registry holds 8 handlers; a ninth is refused
-// (false) and the refusal is written once to standard error.
+// (false); the first refusal of the run is written to standard error.
 bool message_handler_register(message_handler_t* handler);
 // Removes the handler; one that is not registered changes nothing. Safe during a dispatch:
 // the handlers after it still receive the message being dispatched.

@@ -48,7 +48,9 @@ public:
     // for a string without a buffer, which must not be written.
     char* data() { return const_cast<char*>(text_); }
 
-    // Replaces the whole text by the formatted text.
+    // Replaces the whole text by the formatted text. An argument may point into this
+    // string's own text only when the result needs a larger buffer than the string has;
+    // otherwise format from a copy.
     bool printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
     bool vprintf(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 

@@ -9,16 +9,26 @@ namespace zelvo {
 
 namespace {
 
-// The hexadecimal bit pattern after "&" or "$"; false when digits are missing or anything
-// follows them. A value past 32 bits saturates, as a 32-bit strtoul does.
+// The hexadecimal bit pattern after "&" or "$", read as a 32-bit strtoul reads it: leading
+// blanks, an optional sign (a minus negates modulo 2^32), a magnitude past 32 bits
+// saturating to all ones. False when digits are missing or anything follows them.
 bool parse_bits(const char* digits, uint32_t* bits)
 {
-    if (*digits == '\0') return false;
+    const char* p = digits;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (*p == '-' || *p == '+' || *p == '\0') return false;
     char* end = nullptr;
     errno = 0;
-    const unsigned long long value = std::strtoull(digits, &end, 16);
-    if (end == digits || *end != '\0') return false;
-    *bits = (errno == ERANGE || value > 0xFFFFFFFFull) ? 0xFFFFFFFFu : static_cast<uint32_t>(value);
+    const unsigned long long magnitude = std::strtoull(p, &end, 16);
+    if (end == p || *end != '\0') return false;
+    if (errno == ERANGE || magnitude > 0xFFFFFFFFull) {
+        *bits = 0xFFFFFFFFu;
+        return true;
+    }
+    const uint32_t value = static_cast<uint32_t>(magnitude);
+    *bits = negative ? 0u - value : value;
     return true;
 }
 

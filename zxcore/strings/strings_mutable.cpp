@@ -65,17 +65,16 @@ bool mstring_t::copy(const string& src, size_t dst_pos, size_t src_pos, size_t l
     if (capacity == 0) return n == 0;
     if (dst_pos >= capacity) return false;
 
-    char* buffer = data();
-    const size_t most = capacity - dst_pos - 1;
-    size_t copied = 0;
+    // Measure before writing, and move rather than copy, so that a source inside this
+    // string's own buffer is read whole before any of it is overwritten.
     const char* from = source + src_pos;
-    while (copied < n && from[copied] != '\0' && copied < most) {
-        buffer[dst_pos + copied] = from[copied];
-        ++copied;
-    }
-    const bool complete = copied == n || from[copied] == '\0';
-    buffer[dst_pos + copied] = '\0';
-    return complete;
+    const size_t available = strnlen(from, n);
+    const size_t most = capacity - dst_pos - 1;
+    const size_t count = available < most ? available : most;
+    char* buffer = data();
+    std::memmove(buffer + dst_pos, from, count);
+    buffer[dst_pos + count] = '\0';
+    return count == available;
 }
 
 bool mstring_t::assign(const mstring_t* src)
@@ -124,10 +123,13 @@ bool mstring_t::vprintf(const char* format, va_list args)
     va_end(measure);
     if (needed < 0) return false;
     const size_t length = static_cast<size_t>(needed);
-    if (is_growable()) {
-        reserve(length + 1);
-        // The allocation failed: keep the old text.
-        if (get_capacity() < length + 1) return false;
+    if (is_growable() && get_capacity() < length + 1) {
+        // Format into a new block first: an argument may point into the old one.
+        string_dyn_t formatted;
+        formatted.reserve(length + 1);
+        if (formatted.get_capacity() < length + 1) return false;  // keep the old text
+        std::vsnprintf(formatted.data(), length + 1, format, args);
+        return assign(formatted);
     }
     const size_t capacity = get_capacity();
     if (capacity == 0) return length == 0;
@@ -150,8 +152,13 @@ mstring_t& mstring_t::replace(char from, char to, size_t)
 
 bool mstring_t::replace(const string& src, char from, char to)
 {
-    if (aliases(*this, src.c_str()) && src.c_str() != c_str()) {
+    if (src.c_str() == c_str()) {
+        replace(from, to);
+        return true;
+    }
+    if (aliases(*this, src.c_str())) {
         string_dyn_t own(src);
+        if (own.length() != src.length()) return false;
         return replace(own, from, to);
     }
     const char* source = src.c_str();
@@ -161,11 +168,6 @@ bool mstring_t::replace(const string& src, char from, char to)
             if (!is_growable()) {
                 truncate(get_capacity() - 1);
                 return false;
-            }
-            if (source == c_str()) {
-                // Growing would free the text being translated: translate in place.
-                replace(from, to);
-                return true;
             }
             const size_t before = get_capacity();
             reserve(before ? before * 2 : 16);
@@ -183,7 +185,8 @@ bool mstring_t::replace(const string& src, char from, char to)
 bool mstring_t::replace(mstring_t* out, const string& what, const string& with) const
 {
     if (!out) return false;
-    if (out == this) {
+    if (out == this || aliases(*out, what.c_str()) || aliases(*out, with.c_str())) {
+        // The output would change the texts being read: build the result aside.
         string_dyn_t result;
         const bool fitted = replace(&result, what, with);
         return out->assign(result) && fitted;

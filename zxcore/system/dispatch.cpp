@@ -13,20 +13,6 @@ namespace zelvo {
 
 namespace {
 
-float div_exact(float a, float b) { return a / b; }
-float recip_exact(float a) { return 1.0f / a; }
-float sqrt_exact(float a) { return std::sqrt(a); }
-
-void word_fill(uint32_t* destination, uint32_t value, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) destination[i] = value;
-}
-
-void word_copy(uint32_t* destination, const uint32_t* source, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) destination[i] = source[i];
-}
-
 // A trampoline fills every slot for the detected processor, then passes the call on
 // through the slot it stands in for.
 #define ZX_TRAMPOLINE(slot, result, params, args)           \
@@ -36,7 +22,6 @@ void word_copy(uint32_t* destination, const uint32_t* source, size_t count)
         return slot args;                                   \
     }
 
-ZX_TRAMPOLINE(identify_cpu, uint32_t, (), ())
 ZX_TRAMPOLINE(get_cpu_speed, unsigned, (), ())
 ZX_TRAMPOLINE(get_cpu_name, const char*, (), ())
 ZX_TRAMPOLINE(get_cpu_vendor, const char*, (), ())
@@ -56,6 +41,16 @@ ZX_TRAMPOLINE(rgb_stream_scaled_add_noalpha, void, (uint32_t* d, const uint32_t*
 
 #undef ZX_TRAMPOLINE
 
+// The feature word of the last dispatch, so that a first call through identify_cpu's
+// trampoline answers without running the identification a second time.
+uint32_t dispatched_features = 0;
+
+uint32_t identify_cpu_trampoline()
+{
+    init_cpu_trampoline(CPU_MODE_DETECT, false);
+    return dispatched_features;
+}
+
 // Later rules override earlier ones: MMX, then 3DNow!, extended MMX and SSE.
 mm_memcpy_fn select_memcpy(uint32_t features)
 {
@@ -67,6 +62,20 @@ mm_memcpy_fn select_memcpy(uint32_t features)
 }
 
 }  // namespace
+
+float default_div(float a, float b) { return a / b; }
+float default_recip(float a) { return 1.0f / a; }
+float default_sqrt(float a) { return std::sqrt(a); }
+
+void default_memset32b(uint32_t* destination, uint32_t value, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) destination[i] = value;
+}
+
+void default_memcpy32b(uint32_t* destination, const uint32_t* source, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) destination[i] = source[i];
+}
 
 // The colour-stream bodies leave the destination untouched: the streams have no users
 // and no processor-specific bodies.
@@ -94,8 +103,8 @@ rgb_stream_scaled_fn rgb_stream_scaled_add_noalpha = rgb_stream_scaled_add_noalp
 
 // The word slots are never reassigned by the dispatch, so they start at their plain bodies
 // rather than at trampolines that would call themselves again.
-word_fn memset32b = word_fill;
-word_copy_fn memcpy32b = word_copy;
+word_fn memset32b = default_memset32b;
+word_copy_fn memcpy32b = default_memcpy32b;
 
 void init_cpu_trampoline(uint32_t mode, bool verbose)
 {
@@ -114,13 +123,14 @@ void init_cpu_trampoline(uint32_t mode, bool verbose)
 
     uint32_t features = mode;
     if (mode == CPU_MODE_DETECT) features = identify_cpu();
+    dispatched_features = forced_default ? identify_cpu() : features;
 
     if (verbose) message("[zxcore] Setting up code base to default C++ versions");
 
     mm_memcpy = memcpy_default;
-    div_acc = div_rgh = div_exact;
-    recip_acc = recip_rgh = recip_exact;
-    sqrt_acc = sqrt_rgh = sqrt_exact;
+    div_acc = div_rgh = default_div;
+    recip_acc = recip_rgh = default_recip;
+    sqrt_acc = sqrt_rgh = default_sqrt;
     rgb_stream_add = rgb_stream_add_noalpha = rgb_stream_scale = default_rgb_stream_add;
     rgb_stream_scale_const = default_rgb_stream_scale_const;
     rgb_stream_scaled_add = rgb_stream_scaled_add_noalpha = default_rgb_stream_scaled_add;

@@ -79,6 +79,11 @@ extern rgb_stream_const_fn rgb_stream_scale_const;
 extern rgb_stream_scaled_fn rgb_stream_scaled_add;
 extern rgb_stream_scaled_fn rgb_stream_scaled_add_noalpha;
 
+// The exact arithmetic every processor gets.
+float default_div(float a, float b);
+float default_recip(float a);
+float default_sqrt(float a);
+
 // The bodies the colour-stream slots get: they leave the destination untouched.
 void default_rgb_stream_add(uint32_t* destination, const uint32_t* a, const uint32_t* b, unsigned count);
 void default_rgb_stream_scale_const(uint32_t* destination, const uint32_t* a, uint32_t colour, unsigned count);
@@ -87,5 +92,7 @@ void default_rgb_stream_scaled_add(uint32_t* destination, const uint32_t* a, con
 // Word fill and copy: counts of 32-bit words. init_cpu_trampoline leaves them alone.
 extern word_fn memset32b;
 extern word_copy_fn memcpy32b;
+void default_memset32b(uint32_t* destination, uint32_t value, size_t count);
+void default_memcpy32b(uint32_t* destination, const uint32_t* source, size_t count);
 
 }  // namespace zelvo

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "zxcore/log/loggers.h"
+#include "zxcore/testing/capture_log.h"
 
 using namespace zelvo;
 
@@ -48,11 +49,28 @@ TEST(file_logger, writes_a_header_and_one_line_per_message_but_not_verbose)
     std::remove(path.c_str());
 }
 
-TEST(file_logger, empty_path_writes_nothing)
+TEST(file_logger, without_a_file_stays_registered_and_silent)
 {
-    file_logger_t logger("");
-    message("nothing happens");
-    SUCCEED();
+    const std::string unwritable = "/proc/zx_no_such_dir/zelvox.log";
+    for (const char* path : {"", unwritable.c_str()}) {
+        SCOPED_TRACE(path);
+        file_logger_t logger(path);
+        capture_log_t after;  // the logger kept its registry place before this one
+        message("nothing is written");
+        EXPECT_EQ(after.count(), 1u);
+    }
+    std::ifstream probe(unwritable);
+    EXPECT_FALSE(probe.good());
+}
+
+TEST(debug_logger, writes_lines_to_the_debugger_output_but_not_verbose_ones)
+{
+    debug_logger_t logger;
+    testing::internal::CaptureStderr();
+    message("plain");
+    verbose("chatty");
+    error("broken");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "plain\r\nbroken\r\n");
 }
 
 TEST(file_logger, over_long_line_is_cut_but_still_ends)

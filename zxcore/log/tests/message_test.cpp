@@ -93,6 +93,20 @@ TEST(messages, a_handler_removed_during_dispatch_does_not_hide_the_next_one)
     EXPECT_EQ(after.count(), 1u);
 }
 
+TEST(messages, a_handler_registered_during_dispatch_gets_the_message_too)
+{
+    struct registering_handler_t : message_handler_t {
+        void process_message(const string&, message_t::type_t) override
+        {
+            if (!late) late = std::make_unique<capture_log_t>();
+        }
+        std::unique_ptr<capture_log_t> late;
+    } registering;
+    message("hello");
+    ASSERT_TRUE(registering.late);
+    EXPECT_EQ(registering.late->count(), 1u);
+}
+
 TEST(failed_checks, use_their_formats_and_return)
 {
     capture_log_t log;

@@ -91,6 +91,37 @@ TEST(heap_string, grows_to_an_exact_fit_and_appends_itself)
     EXPECT_NE(copy.c_str(), s.c_str());
 }
 
+TEST(mutable_string, sources_inside_the_own_buffer)
+{
+    string_fixed_t<32> fixed("ab");
+    EXPECT_TRUE(fixed.append(fixed, 0, 5));
+    EXPECT_STREQ(fixed.c_str(), "abab");
+    EXPECT_TRUE(fixed.assign(string(fixed.c_str() + 1)));
+    EXPECT_STREQ(fixed.c_str(), "bab");
+
+    string_dyn_t grown("abc");
+    EXPECT_TRUE(grown.printf("%s/%s", grown.c_str(), "longer-than-before"));
+    EXPECT_STREQ(grown.c_str(), "abc/longer-than-before");
+
+    string_dyn_t text("abcdef"), out("cd");
+    EXPECT_TRUE(text.replace(&out, out, "<>"));
+    EXPECT_STREQ(out.c_str(), "ab<>ef");
+    string_dyn_t with("XY");
+    EXPECT_TRUE(text.replace(&with, "cd", with));
+    EXPECT_STREQ(with.c_str(), "abXYef");
+
+    string_dyn_t self("a-b");
+    EXPECT_TRUE(self.replace(self, '-', '+'));
+    EXPECT_STREQ(self.c_str(), "a+b");
+}
+
+TEST(mutable_string, assigning_a_null_mutable_string_empties_the_text)
+{
+    string_dyn_t s("text");
+    EXPECT_TRUE(s.assign(static_cast<const mstring_t*>(nullptr)));
+    EXPECT_STREQ(s.c_str(), "");
+}
+
 namespace {
 
 int failing_allocations = 0;
@@ -111,7 +142,37 @@ struct failing_allocator_t {
 
 typedef string_dyn_base_t<failing_allocator_t> flaky_string_t;
 
+int live_blocks = 0;
+
+struct counting_allocator_t {
+    static void* allocate(size_t size)
+    {
+        ++live_blocks;
+        return std::malloc(size);
+    }
+    static void free(void* block)
+    {
+        --live_blocks;
+        std::free(block);
+    }
+};
+
 }  // namespace
+
+TEST(heap_string, allocates_only_when_written_and_frees_what_it_took)
+{
+    {
+        string_dyn_base_t<counting_allocator_t> never_written;
+        EXPECT_EQ(live_blocks, 0);
+    }
+    EXPECT_EQ(live_blocks, 0);
+    {
+        string_dyn_base_t<counting_allocator_t> s("abc");
+        s.append("defghijklmnop");
+        EXPECT_EQ(live_blocks, 1);
+    }
+    EXPECT_EQ(live_blocks, 0);
+}
 
 TEST(heap_string, failed_allocation_answers_false_and_keeps_the_old_text)
 {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "zxcore/strings/mstring.h"
 
@@ -18,12 +20,20 @@ TEST(string_to_float, text_forms)
         {"1.5", true, 1.5f},       {"-2.25", true, -2.25f},   {"", true, 0.0f},
         {"1.5ff", false, 0},       {"1.5x", false, 0},        {"abc", false, 0},
         {"&", false, 0},           {"&3f80zz", false, 0},     {"&c0000000", true, -2.0f},
+        {"&-40800000", true, -1.0f},  // 0u - 0x40800000 == 0xBF800000
+        {"&1ffffffff", true, NAN},    // past 32 bits: all ones, a NaN
     };
     for (const float_case_t& c : cases) {
         SCOPED_TRACE(c.text);
         float out = 7.0f;
         EXPECT_EQ(string_to_float(&out, c.text), c.ok);
-        EXPECT_EQ(out, c.ok ? c.value : 7.0f);
+        if (std::isnan(c.value)) {
+            uint32_t bits;
+            std::memcpy(&bits, &out, sizeof bits);
+            EXPECT_EQ(bits, 0xFFFFFFFFu);
+        } else {
+            EXPECT_EQ(out, c.ok ? c.value : 7.0f);
+        }
     }
 }
 

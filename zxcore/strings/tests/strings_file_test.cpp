@@ -12,6 +12,7 @@ TEST(length_prefixed_string, round_trips_through_a_file_buffer)
     memory_file_t file;
     ASSERT_TRUE(string("hello").write(file));
     ASSERT_TRUE(string("").write(file));
+    EXPECT_EQ(file.writes, 1u + 5u + 1u);  // the prefix, then one write per character
     const std::vector<uint8_t> expected_head = {5, 0, 0, 0, 0, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
     EXPECT_EQ(std::vector<uint8_t>(file.bytes.begin(), file.bytes.begin() + 13), expected_head);
     EXPECT_EQ(file.bytes.size(), 21u);
@@ -41,6 +42,7 @@ TEST(length_prefixed_string, reading_failures)
         {{9, 0, 0, 0, 0, 0, 0, 0, 'a'}, false, false, "old"},          // does not fit a fixed string
     };
     for (const read_case_t& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
         memory_file_t file;
         file.bytes = c.bytes;
         if (c.growable) {
@@ -53,6 +55,15 @@ TEST(length_prefixed_string, reading_failures)
             EXPECT_STREQ(s.c_str(), c.text);
         }
     }
+}
+
+TEST(length_prefixed_string, a_length_of_all_ones_reads_no_further)
+{
+    memory_file_t file;
+    file.bytes = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 'a', 'b'};
+    string_dyn_t s;
+    EXPECT_FALSE(s.read(file));
+    EXPECT_EQ(file.position, 8u);
 }
 
 TEST(length_prefixed_string, write_stops_at_the_first_failed_write)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "zxcore/cpu/cpu_ident.h"
 #include "zxcore/cpu/memcpy_variants.h"
 #include "zxcore/system/dispatch.h"
 #include "zxcore/testing/capture_log.h"
@@ -30,9 +31,16 @@ TEST(dispatch, forced_default_mode_installs_defaults_and_says_so)
     EXPECT_TRUE(log.contains("[zxcore] Setting up code base to default C++ versions"));
     EXPECT_TRUE(log.contains("[zxcore] code base forced to default C++ versions"));
     EXPECT_EQ(rgb_stream_add, default_rgb_stream_add);
+    EXPECT_EQ(rgb_stream_add_noalpha, default_rgb_stream_add);
+    EXPECT_EQ(rgb_stream_scale, default_rgb_stream_add);
+    EXPECT_EQ(rgb_stream_scale_const, default_rgb_stream_scale_const);
+    EXPECT_EQ(rgb_stream_scaled_add, default_rgb_stream_scaled_add);
     EXPECT_EQ(rgb_stream_scaled_add_noalpha, default_rgb_stream_scaled_add);
-    EXPECT_EQ(div_acc, div_rgh);
-    EXPECT_EQ(sqrt_acc, sqrt_rgh);
+    EXPECT_EQ(mm_memcpy, memcpy_default);
+    EXPECT_EQ(div_acc, default_div);
+    EXPECT_EQ(div_rgh, default_div);
+    EXPECT_EQ(sqrt_acc, default_sqrt);
+    EXPECT_EQ(sqrt_rgh, default_sqrt);
 }
 
 TEST(dispatch, any_mode_with_bit_31_forces_the_defaults)
@@ -48,7 +56,11 @@ TEST(dispatch, a_plain_feature_word_is_used_without_identification)
 {
     dispatch_mode_guard_t guard;
     capture_log_t log;
-    init_cpu_trampoline(0x2, false);
+    // 0x4 without 0x40 picks the MMX copy although this processor has SSE: the word
+    // itself was used, not the detected one.
+    init_cpu_trampoline(0x4, false);
+    EXPECT_EQ(mm_memcpy, memcpy_mmx);
+    EXPECT_EQ(identify_cpu, cpu_detect_identify);
     EXPECT_EQ(log.count(), 0u);  // neither detection warnings nor set-up messages
 }
 

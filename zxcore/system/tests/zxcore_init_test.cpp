@@ -53,6 +53,8 @@ TEST(zxcore_init, stores_the_hooks_and_creates_the_start_up_objects)
     allocations = 0;
     zxcore_init(counting_new, plain_new, counting_delete, plain_delete, CPU_MODE_DEFAULT);
     EXPECT_EQ(zxcore_system_new, counting_new);
+    EXPECT_EQ(zxcore_system_new_vector, plain_new);
+    EXPECT_EQ(zxcore_system_delete, counting_delete);
     EXPECT_EQ(zxcore_system_delete_vector, plain_delete);
     EXPECT_GE(allocations, 3);
     EXPECT_TRUE(log.contains("[zxcore] Setting up code base to default C++ versions"));
