@@ -9,6 +9,7 @@ namespace {
 
 crc_initializer_t* crc_initializer = nullptr;
 tmr_initializer_t* tmr_initializer = nullptr;
+unit_tie_initializer_t* unit_tie_initializer = nullptr;
 profiler_initializer_t* profiler_initializer = nullptr;
 
 // Replaces a start-up object by a new one; a failed allocation leaves it missing.
@@ -39,6 +40,7 @@ void zxcore_init(zxcore_alloc_fn new_fn, zxcore_alloc_fn new_vector_fn, zxcore_f
 
     renew(crc_initializer);
     renew(tmr_initializer);
+    renew(unit_tie_initializer);
     renew(profiler_initializer);
 
     init_cpu_trampoline(cpu_mode, true);
@@ -47,6 +49,7 @@ void zxcore_init(zxcore_alloc_fn new_fn, zxcore_alloc_fn new_vector_fn, zxcore_f
 void zxcore_shutdown()
 {
     take_down(profiler_initializer);
+    take_down(unit_tie_initializer);
     take_down(tmr_initializer);
     take_down(crc_initializer);
 }

@@ -5,6 +5,8 @@
 #include "zxcore/system/dispatch.h"
 #include "zxcore/system/zxcore_init.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/timing/timer.h"
+#include "zxcore/units/unit_resource_tie.h"
 
 using namespace zelvo;
 
@@ -56,16 +58,21 @@ TEST(zxcore_init, stores_the_hooks_and_creates_the_start_up_objects)
     EXPECT_EQ(zxcore_system_new_vector, plain_new);
     EXPECT_EQ(zxcore_system_delete, counting_delete);
     EXPECT_EQ(zxcore_system_delete_vector, plain_delete);
-    EXPECT_GE(allocations, 3);
+    EXPECT_GE(allocations, 4);
     EXPECT_TRUE(log.contains("[zxcore] Setting up code base to default C++ versions"));
+    EXPECT_NE(unit_resource_tie_t::get_instance(), nullptr);
+    EXPECT_TRUE(tmr_resolution_is_raised());
 
     // A repeated start-up replaces the objects without leaking the old ones.
     const int after_first = allocations;
     zxcore_init(counting_new, plain_new, counting_delete, plain_delete, CPU_MODE_DEFAULT);
     EXPECT_EQ(allocations, after_first);
+    EXPECT_NE(unit_resource_tie_t::get_instance(), nullptr);
 
     zxcore_shutdown();
     EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(unit_resource_tie_t::get_instance(), nullptr);
+    EXPECT_FALSE(tmr_resolution_is_raised());
     // Hooks and slots stay usable after shutdown.
     EXPECT_EQ(div_acc(6.0f, 3.0f), 2.0f);
     EXPECT_EQ(zxcore_system_new, counting_new);

@@ -1,0 +1,42 @@
+// Helpers of the tests of conversion, processes and standard mounts: environment
+// variables and the working directory changed for one test and restored after it, and
+// small executable scripts.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zelvo::test {
+
+// Sets (or, with a null value, removes) an environment variable and restores it.
+class env_override_t {
+public:
+    env_override_t(const char* name, const char* value);
+    ~env_override_t();
+    env_override_t(const env_override_t&) = delete;
+    env_override_t& operator=(const env_override_t&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
+// Makes the directory the working directory and goes back at destruction.
+class cwd_override_t {
+public:
+    explicit cwd_override_t(const std::string& path);
+    ~cwd_override_t();
+    cwd_override_t(const cwd_override_t&) = delete;
+    cwd_override_t& operator=(const cwd_override_t&) = delete;
+
+private:
+    std::string saved_;
+};
+
+// Writes a shell script (the text after "#!/bin/sh\n") and makes it executable.
+void write_script(const std::string& path, const std::string& body);
+
+// Sets the modification time of a native file, seconds since 1970.
+void set_file_time(const std::string& path, long seconds);
+
+}  // namespace zelvo::test

@@ -1,0 +1,134 @@
+#include "zxcore/units/unit_base.h"
+
+#include "zxcore/log/message.h"
+#include "zxcore/units/unit_bank.h"
+#include "zxcore/units/unit_declare.h"
+#include "zxcore/units/unit_name.h"
+#include "zxcore/units/unit_system.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr const char* source_file = "units/unit_base.cpp";
+
+unsigned index_of(const unit_system_t* system)
+{
+    return system && system->is_usable() ? system->get_index() : 0;
+}
+
+}  // namespace
+
+const unit_descriptor_t unit_base_t::unit_descriptor = {
+    &unit_base_t::class_name, &unit_base_t::create_instance, &unit_base_t::destroy_instance,
+    nullptr, unit_base_t::unit_attributes, &unit_base_t::fingerprint};
+const unit_attribute_t unit_base_t::unit_attributes[] = {unit_attr_end_row()};
+
+unit_base_t::unit_base_t(unit_system_t* system)
+    : flags_(static_cast<uint8_t>(FLAG_ALIVE | (index_of(system) & FLAG_SYSTEM_MASK)))
+{
+}
+
+unit_base_t::~unit_base_t() = default;
+
+void unit_base_t::destroy()
+{
+    flags_ &= static_cast<uint8_t>(~(FLAG_ALIVE | FLAG_OWNED));
+}
+
+unit_base_t* unit_base_t::clone() const
+{
+    unit_system_t* system = get_system();
+    return system ? create_instance(system) : nullptr;
+}
+
+bool unit_base_t::is_anonymous() const { return true; }
+bool unit_base_t::is_nameless() const { return true; }
+
+bool unit_base_t::get_name(mstring_t* out) const
+{
+    return unit_name_t::compose_nameless(out, this);
+}
+
+const unit_descriptor_t* unit_base_t::get_descriptor() const { return &unit_descriptor; }
+bool unit_base_t::_call_pre_save() { return true; }
+bool unit_base_t::_call_post_save() { return true; }
+void unit_base_t::_call_pre_load() {}
+bool unit_base_t::_call_post_load() { return true; }
+
+unit_base_t* unit_base_t::create_instance(unit_system_t* system)
+{
+    return new unit_base_t(system);
+}
+
+bool unit_base_t::register_class(unit_bank_t& bank)
+{
+    return bank.register_class(unit_descriptor);
+}
+
+void unit_base_t::destroy_instance(unit_base_t* unit, unit_system_t*)
+{
+    delete unit;
+}
+
+bool unit_base_t::_clone_to(unit_base_t*) const { return true; }
+
+unit_system_t* unit_base_t::get_system() const
+{
+    return unit_system_t::get_system(get_system_index());
+}
+
+void unit_base_t::add_ref()
+{
+    if (ref_count_ == UINT16_MAX) return;  // saturated: the unit is kept for good
+    if (++ref_count_ == UINT16_MAX)
+        v_abort_fail("[unit] Reference count of a unit overflowed; the unit is kept until the end.",
+                     source_file, __LINE__, __func__);
+}
+
+void unit_base_t::release_ref()
+{
+    if (ref_count_ == UINT16_MAX) return;
+    if (ref_count_ == 0) {
+        v_abort_fail("[unit] Released a unit that holds no reference.", source_file, __LINE__, __func__);
+        return;
+    }
+    if (--ref_count_ == 0) unit_system_t::add_to_garbage(this);
+}
+
+void unit_base_t::release_ref_no_garbage()
+{
+    if (ref_count_ == UINT16_MAX) return;
+    if (ref_count_ == 0) {
+        v_abort_fail("[unit] Released a unit that holds no reference.", source_file, __LINE__, __func__);
+        return;
+    }
+    --ref_count_;
+}
+
+void unit_base_t::release_owned(unit_base_t* unit)
+{
+    if (!unit) return;
+    unit->destroy();
+    unit->release_ref();
+}
+
+void unit_base_t::release_link(unit_base_t* unit)
+{
+    if (unit) unit->release_ref();
+}
+
+void unit_base_t::discard(unit_base_t* unit)
+{
+    if (!unit) return;
+    unit->destroy();
+    if (unit->ref_count_ == 0) unit_system_t::add_to_garbage(unit);
+}
+
+unit_base_t* unit_refuse_abstract_clone(const unit_base_t*)
+{
+    v_abort_fail("Attempt to instantiate abstract unit type.", source_file, __LINE__, __func__);
+    return nullptr;
+}
+
+}  // namespace zelvo
