@@ -18,6 +18,7 @@
 
 #include "zxcore/strings/mstring.h"
 #include "zxcore/system/alloc.h"
+#include "zxcore/units/unit_attr_access.h"
 #include "zxcore/units/unit_descriptor.h"
 
 namespace zelvo {
@@ -27,8 +28,9 @@ class unit_system_t;
 
 // The root unit class. Instances come from the allocation hooks (create_instance or
 // unit_system_t::create_unit) and are deleted only by the garbage collection; never
-// delete one directly while it may be referenced.
-class unit_base_t : public zx_object_t {
+// delete one directly while it may be referenced. The attribute accessors (check_value,
+// get_value, set_value, ...) come from unit_attr_access_t (unit_attr_access.h).
+class unit_base_t : public zx_object_t, public unit_attr_access_t {
 public:
     // The flag byte.
     static constexpr uint8_t FLAG_SYSTEM_MASK = 0x07;  // index of the unit's unit system
