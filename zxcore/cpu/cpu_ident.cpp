@@ -3,11 +3,11 @@
 #include <cpuid.h>
 #include <setjmp.h>
 #include <signal.h>
-#include <time.h>
 #include <x86intrin.h>
 
 #include <cstring>
 
+#include "platform/os/os_time.h"
 #include "zxcore/log/message.h"
 #include "zxcore/strings/mstring.h"
 #include "zxcore/system/dispatch.h"
@@ -137,19 +137,6 @@ void set_name(const char* name)
     name_text[NAME_LENGTH] = '\0';
 }
 
-// The name of the vendor, family and model (from CPUID 1 EAX), or "unknown".
-const char* model_name(unsigned signature)
-{
-    const unsigned family = (signature >> 8) & 0xF;
-    const int model = static_cast<int>((signature >> 4) & 0xF);
-    for (const cpu_model_name_t& entry : model_names) {
-        if (std::memcmp(entry.vendor, vendor_text, sizeof vendor_text) != 0) continue;
-        if (entry.family != family) continue;
-        if (entry.model == -1 || entry.model == model) return entry.name;
-    }
-    return "unknown";
-}
-
 // The 48-byte brand string of leaves 0x80000002 to 0x80000004 becomes the name.
 void read_brand_name()
 {
@@ -163,13 +150,6 @@ void read_brand_name()
 }
 
 // --- speed ---------------------------------------------------------------------------
-
-uint64_t monotonic_us()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-}
 
 // Asked of the processor directly, so that a speed service also works when no
 // identification has run (a mode that names its features, the default services).
@@ -192,11 +172,11 @@ unsigned measure_speed(uint64_t interval_us)
         error("no RDTSC support");
         return 1;
     }
-    const uint64_t start_us = monotonic_us();
-    while (monotonic_us() == start_us) {
+    const uint64_t start_us = os_time_us();
+    while (os_time_us() == start_us) {
     }
     const uint64_t start_cycles = __rdtsc();
-    while (monotonic_us() < start_us + interval_us) {
+    while (os_time_us() < start_us + interval_us) {
     }
     return static_cast<unsigned>((__rdtsc() - start_cycles) / interval_us);
 }
@@ -205,6 +185,20 @@ unsigned stored_detected_speed() { return detected_speed_mhz; }
 unsigned stored_default_speed() { return default_speed_mhz; }
 
 }  // namespace
+
+const char* cpu_model_name(const char* vendor, uint32_t signature)
+{
+    if (!vendor) return "unknown";
+    const unsigned family = (signature >> 8) & 0xF;
+    const int model = static_cast<int>((signature >> 4) & 0xF);
+    for (const cpu_model_name_t& entry : model_names) {
+        // The 12 characters and the terminator: a longer vendor text matches nothing.
+        if (std::strncmp(entry.vendor, vendor, sizeof entry.vendor) != 0) continue;
+        if (entry.family != family) continue;
+        if (entry.model == -1 || entry.model == model) return entry.name;
+    }
+    return "unknown";
+}
 
 uint32_t cpu_detect_identify()
 {
@@ -236,7 +230,7 @@ uint32_t cpu_detect_identify()
     }
     if ((edx & EDX_SSE2) && instruction_set_runs(CPU_SSE2)) features |= CPU_SSE2;
 
-    set_name(model_name(signature));
+    set_name(cpu_model_name(vendor_text, signature));
 
     unsigned max_extended_leaf;
     __cpuid(0x80000000u, max_extended_leaf, ebx, ecx, edx);

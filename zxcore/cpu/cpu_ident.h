@@ -28,6 +28,10 @@ const char* cpu_detect_name();
 // The 12-character vendor text of CPUID 0, empty before identification.
 const char* cpu_detect_vendor();
 
+// The name of a processor without a brand string, from its vendor text and the family
+// (bits 8-11) and model (bits 4-7) of CPUID 1 EAX; "unknown" for what the table lacks.
+const char* cpu_model_name(const char* vendor, uint32_t signature);
+
 // The feature word of the portable code: 0x2 (fpu).
 uint32_t cpu_default_identify();
 

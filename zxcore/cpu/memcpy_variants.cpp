@@ -52,7 +52,8 @@ inline size_t align_destination(byte_t*& d, const byte_t*& s, uintptr_t alignmen
     return count;
 }
 
-inline bool keeps_mmx_alignment(size_t size)
+// The MMX forms leave the destination as it is for sizes above 32768 up to 65536.
+inline bool skips_mmx_alignment(size_t size)
 {
     return size > UNALIGNED_FROM && size <= UNALIGNED_TO;
 }
@@ -92,7 +93,7 @@ void* memcpy_mmx(void* destination, const void* source, size_t size)
     byte_t* d = static_cast<byte_t*>(destination);
     const byte_t* s = static_cast<const byte_t*>(source);
     if (size >= BLOCK_SIZE) {
-        if (!keeps_mmx_alignment(size)) size -= align_destination(d, s, 8);
+        if (!skips_mmx_alignment(size)) size -= align_destination(d, s, 8);
         for (size_t blocks = size / BLOCK_SIZE; blocks; --blocks, d += BLOCK_SIZE, s += BLOCK_SIZE)
             copy_block_mmx(d, s);
     }
@@ -122,7 +123,7 @@ void* memcpy_mmxext(void* destination, const void* source, size_t size)
     byte_t* d = static_cast<byte_t*>(destination);
     const byte_t* s = static_cast<const byte_t*>(source);
     if (size >= BLOCK_SIZE) {
-        if (!keeps_mmx_alignment(size)) size -= align_destination(d, s, 8);
+        if (!skips_mmx_alignment(size)) size -= align_destination(d, s, 8);
         const size_t block_count = size / BLOCK_SIZE;
         const bool streamed = block_count >= STREAMED_BLOCKS;
         for (size_t blocks = block_count; blocks; --blocks, d += BLOCK_SIZE, s += BLOCK_SIZE) {

@@ -43,6 +43,47 @@ TEST(cpuflag_caps, each_call_overwrites_the_text)
     EXPECT_STREQ(second, "cmov");
 }
 
+TEST(cpu_model_name, names_processors_without_a_brand_string)
+{
+    struct model_case_t {
+        const char* vendor;
+        unsigned family;
+        unsigned model;
+        const char* name;
+    };
+    const model_case_t cases[] = {
+        {"GenuineIntel", 3, 9, "386"},
+        {"GenuineIntel", 5, 2, "Pentium"},
+        {"GenuineIntel", 6, 1, "Pentium Pro"},
+        {"GenuineIntel", 6, 6, "Celeron A (Mendocino)"},
+        {"GenuineIntel", 6, 10, "Pentium III Xeon (Cascades)"},
+        {"GenuineIntel", 6, 2, "unknown"},
+        {"GenuineIntel", 15, 0, "Pentium IV (Willamette)"},
+        {"AuthenticAMD", 4, 3, "486"},
+        {"AuthenticAMD", 5, 6, "K6"},
+        {"AuthenticAMD", 5, 7, "K6"},
+        {"AuthenticAMD", 5, 13, "K6-2+/K6-3+"},
+        {"AuthenticAMD", 5, 10, "unknown"},
+        {"AuthenticAMD", 6, 4, "Athlon/Duron"},
+        {"AuthenticAMD", 15, 4, "unknown"},
+        {"CyrixInstead", 6, 0, "Cx6x86MX, MII"},
+        {"CyrixInstead", 6, 5, "VIA Cyrix III (Joshua)"},
+        {"CentaurHauls", 5, 8, "IDT C6-2 (WinChip2)"},
+        {"CentaurHauls", 6, 6, "VIA Cyrix III (Samuel)"},
+        {"GenuineTMx86", 5, 4, "Transmeta Crusoe x86"},
+        {"GenuineIntelX", 5, 0, "unknown"},  // the terminator is compared too
+        {"Genuine", 5, 0, "unknown"},
+        {"", 5, 0, "unknown"},
+    };
+    for (const model_case_t& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vendor << " family " << c.family << " model " << c.model);
+        // Stepping, type, extended model and extended family bits do not take part.
+        const uint32_t other_bits = 0x0FFFF00Fu;
+        EXPECT_STREQ(cpu_model_name(c.vendor, other_bits | (c.family << 8) | (c.model << 4)), c.name);
+    }
+    EXPECT_STREQ(cpu_model_name(nullptr, 0x500), "unknown");
+}
+
 struct cpuid_regs_t {
     unsigned eax, ebx, ecx, edx;
 };

@@ -203,6 +203,8 @@ TEST_F(dl_lib_test, entry_in_the_host_program_is_used_without_loading)
     hosted_ops.reset({});
     dl_lib_t lib("dl_hosted");
     ASSERT_TRUE(lib.register_only());
+    // The file "dl_hosted.so" lies beside the program too; the program's entry wins.
+    EXPECT_FALSE(is_loaded("dl_hosted.so"));
     EXPECT_EQ(lib.get_module(), dl_lib_t::get_main_handle());
     EXPECT_EQ(lib.get_ops(), &hosted_ops);
     EXPECT_EQ(hosted_ops.seen_main, dl_lib_t::get_main_handle());

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/os/os_time.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/timing/profiler.h"
 
@@ -274,12 +275,17 @@ TEST_F(profiler, pause_keeps_recording_into_one_slot)
     EXPECT_EQ(position.position, 3u);
 }
 
-TEST_F(profiler, elapsed_time_grows_within_a_frame)
+TEST_F(profiler, elapsed_time_counts_from_the_frame_start)
 {
-    const uint64_t first = profiler_elapsed_time();
-    volatile unsigned spin = 0;
-    for (int i = 0; i < 100000; ++i) spin = spin + 1;
-    EXPECT_GE(profiler_elapsed_time(), first);
+    const uint64_t spin_start = os_time_us();
+    while (os_time_us() - spin_start < 20000) {
+    }
+    const uint64_t before_switch = profiler_elapsed_time();
+    EXPECT_GE(before_switch, 15000u);
+    end_frame();
+    EXPECT_LT(profiler_elapsed_time(), before_switch);
+    // The root's total of a frame is the frame's length.
+    EXPECT_GE(root->total_time[0], before_switch);
 }
 
 TEST_F(profiler, creations_nest_so_a_repeated_start_up_keeps_the_tree)
