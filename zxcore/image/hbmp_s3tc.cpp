@@ -13,30 +13,24 @@ bool is_power_of_two(unsigned n) { return n != 0 && (n & (n - 1)) == 0; }
 unsigned read_u16(const uint8_t* p) { return unsigned(p[0]) | unsigned(p[1]) << 8; }
 
 struct colour_t {
-    unsigned r, g, b, a;
+    unsigned r, g, b;
 };
 
 colour_t widen_565(unsigned v)
 {
     unsigned r = (v >> 11) & 0x1F, g = (v >> 5) & 0x3F, b = v & 0x1F;
-    return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2), 255};
+    return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
 }
 
-// The four colours of a colour part. A DXT1 block whose first endpoint is not above the
-// second holds three colours (the endpoints and their mean) and transparent black.
-void decode_palette(const uint8_t* part, bool allow_transparent, colour_t palette[4])
+// The four colours of a colour part: the endpoints and the two colours a third and two
+// thirds of the way between them, whatever the order of the endpoints.
+void decode_palette(const uint8_t* part, colour_t palette[4])
 {
-    unsigned e0 = read_u16(part), e1 = read_u16(part + 2);
-    colour_t c0 = widen_565(e0), c1 = widen_565(e1);
+    colour_t c0 = widen_565(read_u16(part)), c1 = widen_565(read_u16(part + 2));
     palette[0] = c0;
     palette[1] = c1;
-    if (allow_transparent && e0 <= e1) {
-        palette[2] = {(c0.r + c1.r) / 2, (c0.g + c1.g) / 2, (c0.b + c1.b) / 2, 255};
-        palette[3] = {0, 0, 0, 0};
-        return;
-    }
-    palette[2] = {(2 * c0.r + c1.r) / 3, (2 * c0.g + c1.g) / 3, (2 * c0.b + c1.b) / 3, 255};
-    palette[3] = {(c0.r + 2 * c1.r) / 3, (c0.g + 2 * c1.g) / 3, (c0.b + 2 * c1.b) / 3, 255};
+    palette[2] = {(2 * c0.r + c1.r) / 3, (2 * c0.g + c1.g) / 3, (2 * c0.b + c1.b) / 3};
+    palette[3] = {(c0.r + 2 * c1.r) / 3, (c0.g + 2 * c1.g) / 3, (c0.b + 2 * c1.b) / 3};
 }
 
 void decode_explicit_alpha(const uint8_t* part, unsigned alpha[16])
@@ -47,19 +41,12 @@ void decode_explicit_alpha(const uint8_t* part, unsigned alpha[16])
     }
 }
 
-// Eight values between the endpoints when they fall; six and the extremes 0 and 255 when
-// they rise (or are equal).
+// The endpoints and six values between them, whatever the order of the endpoints.
 void decode_interpolated_alpha(const uint8_t* part, unsigned alpha[16])
 {
     unsigned a0 = part[0], a1 = part[1];
     unsigned values[8] = {a0, a1};
-    if (a0 > a1) {
-        for (unsigned i = 1; i <= 6; ++i) values[i + 1] = ((7 - i) * a0 + i * a1) / 7;
-    } else {
-        for (unsigned i = 1; i <= 4; ++i) values[i + 1] = ((5 - i) * a0 + i * a1) / 5;
-        values[6] = 0;
-        values[7] = 255;
-    }
+    for (unsigned i = 1; i <= 6; ++i) values[i + 1] = ((7 - i) * a0 + i * a1) / 7;
     uint64_t bits = 0;
     for (unsigned i = 0; i < 6; ++i) bits |= uint64_t(part[2 + i]) << (8 * i);
     for (unsigned i = 0; i < 16; ++i) alpha[i] = values[(bits >> (3 * i)) & 7];
@@ -81,7 +68,7 @@ void decode_block(const uint8_t* block, hbmp_type_t type, uint8_t* level, unsign
         colour_part = block + 8;
     }
     colour_t palette[4];
-    decode_palette(colour_part, type == HBMP_DXT1, palette);
+    decode_palette(colour_part, palette);
 
     for (unsigned row = 0; row < 4; ++row) {
         unsigned y = block_y * 4 + row;
@@ -91,13 +78,11 @@ void decode_block(const uint8_t* block, hbmp_type_t type, uint8_t* level, unsign
             unsigned x = block_x * 4 + column;
             if (x >= width) break;
             const colour_t& c = palette[(indices >> (2 * column)) & 3];
-            // The transparent entry of a three-colour DXT1 block.
-            unsigned a = c.a == 0 ? 0 : alpha[row * 4 + column];
             uint8_t* out = level + (size_t(y) * width + x) * 4;
             out[0] = static_cast<uint8_t>(c.r);
             out[1] = static_cast<uint8_t>(c.g);
             out[2] = static_cast<uint8_t>(c.b);
-            out[3] = static_cast<uint8_t>(a);
+            out[3] = static_cast<uint8_t>(alpha[row * 4 + column]);
         }
     }
 }

@@ -2,9 +2,10 @@
 //
 // Decodes textures compressed in the DXT1, DXT3 and DXT5 block formats (hbmp_type_t 15
 // to 17) into RGBA pixels, level by level. Blocks cover 4 x 4 pixels, left to right and
-// top to bottom; the pixels of a block that fall outside a level are skipped. DXT1 blocks
-// whose first endpoint is not above the second hold three colours and transparent black;
-// DXT5 alpha endpoints in rising order give six interpolated values plus 0 and 255.
+// top to bottom; the pixels of a block that fall outside a level are skipped. Every colour
+// part gives four opaque colours and every DXT5 alpha part eight values between its
+// endpoints, whatever the order of the endpoints: DXT1 blocks are never read as three
+// colours and transparent black, nor DXT5 blocks as six values with 0 and 255.
 #pragma once
 
 #include "zxcore/image/hbmp.h"

@@ -195,7 +195,8 @@ bool tga_decompress(void* destination, const void* image, size_t size)
     }
 
     size_t map_offset = tga_header_size + h.id_length;
-    size_t map_bytes = size_t(h.map_length) * (h.entry_bits / 8);
+    // Entries take whole bytes: 15-bit ones are stored in two.
+    size_t map_bytes = size_t(h.map_length) * ((h.entry_bits + 7) / 8);
     if (map_offset > size || size - map_offset < map_bytes) {
         return damaged("the image ID or the colour map reaches past the data");
     }

@@ -126,7 +126,8 @@ void fft1d(complex_t<float>* data, unsigned log2_n, fft_method_t method)
 
 void fft2d(complex_t<float>* data, unsigned log2_rows, unsigned log2_columns, fft_method_t method)
 {
-    if (log2_rows + log2_columns > FFT_MAX_LOG2) {
+    // Checked side by side, so that no sum of two huge logarithms wraps below the limit.
+    if (log2_rows > FFT_MAX_LOG2 || log2_columns > FFT_MAX_LOG2 - log2_rows) {
         error("[fft] fft2d: size 2^%u x 2^%u is too large", log2_rows, log2_columns);
         return;
     }

@@ -69,24 +69,24 @@ TEST(hbmp_s3tc, dxt1_four_colour_block)
     }
 }
 
-TEST(hbmp_s3tc, dxt1_three_colour_block_with_transparency)
+TEST(hbmp_s3tc, dxt1_rising_endpoints_still_give_four_opaque_colours)
 {
-    // First endpoint not above the second: the mean and transparent black.
+    // No three-colour reading: index 2 is two thirds c0, index 3 opaque, not transparent black.
     bytes_t out = decode(HBMP_DXT1, colour_part(blue565, red565, {ramp, ramp, ramp, ramp}));
-    const pixel_t colours[4] = {{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}};
+    const pixel_t colours[4] = {{0, 0, 255, 255}, {255, 0, 0, 255}, {85, 0, 170, 255}, {170, 0, 85, 255}};
     for (unsigned y = 0; y < 4; ++y) {
         for (unsigned x = 0; x < 4; ++x) EXPECT_EQ(pixel_at(out, 4, x, y), colours[x]) << x << "," << y;
     }
 }
 
-TEST(hbmp_s3tc, dxt1_equal_endpoints)
+TEST(hbmp_s3tc, dxt1_equal_endpoints_give_that_colour_everywhere)
 {
-    // 0x8410 widens to (132, 130, 132).
-    bytes_t solid = decode(HBMP_DXT1, colour_part(0x8410, 0x8410, {0, 0, 0, 0}));
-    for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(pixel_at(solid, 4, i % 4, i / 4), (pixel_t{132, 130, 132, 255}));
-    bytes_t cut = decode(HBMP_DXT1, colour_part(0x8410, 0x8410, {0xC0, 0, 0, 0}));
-    EXPECT_EQ(pixel_at(cut, 4, 3, 0), (pixel_t{0, 0, 0, 0}));
-    EXPECT_EQ(pixel_at(cut, 4, 2, 0), (pixel_t{132, 130, 132, 255}));
+    // 0x8410 widens to (132, 130, 132); every index, 3 included, is that colour, opaque.
+    for (uint8_t rows : {uint8_t(0x00), ramp, uint8_t(0xFF)}) {
+        SCOPED_TRACE(int(rows));
+        bytes_t out = decode(HBMP_DXT1, colour_part(0x8410, 0x8410, {rows, rows, rows, rows}));
+        for (unsigned i = 0; i < 16; ++i) EXPECT_EQ(pixel_at(out, 4, i % 4, i / 4), (pixel_t{132, 130, 132, 255})) << i;
+    }
 }
 
 TEST(hbmp_s3tc, dxt3_explicit_alpha)
@@ -109,9 +109,10 @@ TEST(hbmp_s3tc, dxt5_interpolated_alpha)
         uint8_t values[8];
     };
     const alpha_case_t cases[] = {
-        {255, 0, {255, 0, 218, 182, 145, 109, 72, 36}},     // falling: eight values
-        {0, 255, {0, 255, 51, 102, 153, 204, 0, 255}},      // rising: six and the extremes
-        {100, 100, {100, 100, 100, 100, 100, 100, 0, 255}}, // equal counts as rising
+        // Eight values whatever the order of the endpoints: index 2 of 0 and 255 is 36.
+        {255, 0, {255, 0, 218, 182, 145, 109, 72, 36}},
+        {0, 255, {0, 255, 36, 72, 109, 145, 182, 218}},
+        {100, 100, {100, 100, 100, 100, 100, 100, 100, 100}},
         {200, 60, {200, 60, 180, 160, 140, 120, 100, 80}},
     };
     for (const alpha_case_t& c : cases) {

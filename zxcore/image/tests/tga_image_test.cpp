@@ -239,6 +239,26 @@ TEST(tga_decompress, colour_mapped)
     EXPECT_EQ(decoded, (bytes_t{5, 6, 7, 8, 5, 6, 7, 8}));
 }
 
+TEST(tga_decompress, skips_the_colour_map_of_a_true_colour_image)
+{
+    // A true-colour image may carry a colour map, which is skipped: 15-bit entries take
+    // two bytes each.
+    const bytes_t pixels = pattern(2 * 1 * 3, 9);
+    for (uint8_t entry_bits : {uint8_t(15), uint8_t(16), uint8_t(24), uint8_t(32)}) {
+        SCOPED_TRACE(int(entry_bits));
+        tga_fields_t f;
+        f.width = 2;
+        f.height = 1;
+        f.entry_bits = entry_bits;
+        f.map_length = 3;
+        f.id_length = 2;
+        const bytes_t map(3 * ((entry_bits + 7) / 8), 0xAB);
+        bytes_t decoded;
+        ASSERT_TRUE(decode(tga_file(f, join({map, pixels})), &decoded));
+        EXPECT_EQ(decoded, pixels);
+    }
+}
+
 TEST(tga_decompress, unsupported_types_and_depths)
 {
     struct unsupported_case_t {

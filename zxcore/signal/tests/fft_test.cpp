@@ -184,7 +184,10 @@ TEST(fft, lengths_beyond_the_limit_are_refused)
     fft1d(data, 32, FFT_FORWARD);
     fft1d(data, FFT_MAX_LOG2 + 1, FFT_INVERSE);
     fft2d(data, 16, 16, FFT_FORWARD);
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
+    // Sizes whose logarithms add up past the range of unsigned.
+    fft2d(data, ~0u, 1, FFT_FORWARD);
+    fft2d(data, 1, ~0u, FFT_FORWARD);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 5u);
     EXPECT_EQ(data[0].re, 1.0f);
     EXPECT_EQ(data[1].im, 4.0f);
 }
