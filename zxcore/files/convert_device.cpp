@@ -28,6 +28,9 @@ void set_reason(mstring_t* reason, const char* format, const char* path)
 
 void convert_if_out_of_date(const string& path)
 {
+    // Only tree paths are converted: the directories that would serve the result refuse
+    // any other path, and the converter must never take a path from data for an option.
+    if (path.c_str()[0] != '/') return;
     if (resource_is_out_of_date(path, nullptr)) ufs_cvfs_device_t::convert(path);
 }
 

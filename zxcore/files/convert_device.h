@@ -53,9 +53,10 @@ public:
                       bool read_only, int32_t priority)
         : ufs_device_t(kind, native_root, mount_point, read_only, priority) {}
 
-    // Converts the path when it is out of date; always null.
+    // Converts the path when it is out of date (a path without its leading "/" never is);
+    // always null.
     file_t* open(const string& path) override;
-    // Converts the path when it is out of date; always false.
+    // Converts the path as open does; always false.
     bool stat(const string& path, fs_stat_t* out) override;
     file_t* create(const string&) override { return nullptr; }
     file_t* append(const string&) override { return nullptr; }

@@ -24,12 +24,23 @@ void to_fs_stat(const os_fs_status_t& st, fs_stat_t* out)
     out->kind = st.kind == OS_FS_DIRECTORY ? 1u : 0u;
 }
 
+// A stream offset as a position field, held at the limit of its 32 bits.
+uint32_t to_position(long at)
+{
+    return at > long(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(at);
+}
+
+// mode is a C runtime mode with "e": the stream is closed on exec, so that child
+// processes (the converter) do not inherit the open files of the system.
 native_file_t* open_stream(native_device_t* device, const string& path, const char* mode)
 {
+    // The system opens regular files only. Something else standing at the path is refused
+    // before it is opened (opening a named pipe would wait for a writer), and what the
+    // stream turns out to be is checked again after (fopen accepts a directory).
+    os_fs_status_t st;
+    if (os_fs_status(path.c_str(), &st) && st.kind != OS_FS_FILE) return nullptr;
     FILE* stream = v_fopen(path.c_str(), mode);
     if (!stream) return nullptr;
-    // fopen accepts a directory here; the system opens regular files only.
-    os_fs_status_t st;
     if (!os_fs_stream_status(stream, &st) || st.kind != OS_FS_FILE) {
         std::fclose(stream);
         return nullptr;
@@ -55,24 +66,25 @@ native_device_t& native_device()
 
 file_t* native_device_t::open(const string& path)
 {
-    return open_stream(this, path, "rb");
+    return open_stream(this, path, "rbe");
 }
 
 file_t* native_device_t::create(const string& path)
 {
     if (!mkfiledir(path)) return nullptr;
-    return open_stream(this, path, "wb+");
+    return open_stream(this, path, "wb+e");
 }
 
 file_t* native_device_t::append(const string& path)
 {
     if (!mkfiledir(path)) return nullptr;
-    native_file_t* file = open_stream(this, path, "ab+");
+    native_file_t* file = open_stream(this, path, "ab+e");
     if (!file) return nullptr;
     // Writes go to the end; the position field follows them from there.
+    file->appending = true;
     if (std::fseek(file->stream, 0, SEEK_END) == 0) {
         const long at = std::ftell(file->stream);
-        if (at > 0) file->position = at > long(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(at);
+        if (at > 0) file->position = to_position(at);
     }
     return file;
 }
@@ -200,6 +212,11 @@ bool native_file_t::write(const void* buffer, uint32_t n)
         return false;
     }
     position += n;
+    if (appending) {
+        // The write landed at the end, wherever the position had been moved to.
+        const long at = std::ftell(stream);
+        if (at >= 0) position = to_position(at);
+    }
     error = FS_ERROR_NONE;
     return true;
 }

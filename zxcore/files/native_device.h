@@ -18,12 +18,16 @@ class native_device_t : public fs_device_t {
 public:
     native_device_t() : fs_device_t(FS_TYPE_NATIVE) {}
 
-    // Opens an existing regular file for reading ("rb"); a directory gives null.
+    // Opens an existing regular file for reading ("rb"); a directory or another kind of
+    // file (a named pipe, a device) gives null. Files of this device are not inherited by
+    // child processes.
     file_t* open(const string& path) override;
-    // Creates the file's directories, then opens it truncated for reading and writing.
+    // Creates the file's directories, then opens it truncated for reading and writing;
+    // null when something other than a regular file stands at the path.
     file_t* create(const string& path) override;
     // Creates the file's directories, then opens it for writing at its end; the position
-    // starts at the file's current size.
+    // starts at the file's current size, and after every write it is the new end (a seek
+    // moves where reads start, writes still go to the end).
     file_t* append(const string& path) override;
     // Closes the file's stream.
     void close(file_t* file) override;
@@ -64,8 +68,9 @@ public:
     bool stat(fs_stat_t* out) override;
 
     FILE* stream;
-    bool written = false;  // bytes were written since the last flush or seek
-    bool reading = false;  // the last transfer was a read
+    bool written = false;    // bytes were written since the last flush or seek
+    bool reading = false;    // the last transfer was a read
+    bool appending = false;  // opened by append: every write goes to the end
 
 private:
     void restore_stream();

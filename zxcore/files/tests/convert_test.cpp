@@ -13,6 +13,7 @@
 #include "zxcore/files/convert_device.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
+#include "zxcore/files/ufs_root.h"
 #include "zxcore/testing/capture_log.h"
 
 namespace zelvo {
@@ -137,6 +138,22 @@ TEST_F(convert_test, the_path_reaches_the_converter_as_one_argument)
     write_file(dir.at("base/" + name + ".src"), "odd");
     EXPECT_EQ(tree_contents(("/" + name + ".bin").c_str()), "ODD");
     EXPECT_EQ(conversions(), "1|/" + name + ".bin\n");
+}
+
+TEST_F(convert_test, paths_without_the_leading_slash_are_never_converted)
+{
+    // No directory of the tree serves such a path, so a conversion could never be read,
+    // and the converter would take "-x" for an option.
+    write_file(dir.at("base/rel.src"), "relative");
+    capture_log_t log;
+    for (const char* path : {"rel.bin", "-rf"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(fs_stat(path, nullptr, FS_TYPE_TREE));
+        EXPECT_EQ(ufs_get_root()->open(path), nullptr);
+    }
+    EXPECT_EQ(conversions(), "");
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 }
 
 TEST_F(convert_test, a_failing_converter_is_reported_with_its_exit_code)

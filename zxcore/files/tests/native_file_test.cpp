@@ -1,9 +1,13 @@
 // Native files, the native device and the fs_ entry points on native paths.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -199,6 +203,56 @@ TEST_F(native_file_test, create_reads_back_what_it_wrote_and_append_goes_to_the_
     delete file;
 }
 
+TEST_F(native_file_test, appended_writes_go_to_the_end_and_the_position_follows)
+{
+    write_file(dir.at("log"), "abcdef");
+    file_t* file = fs_append(dir.at("log").c_str(), FS_TYPE_NATIVE);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->seek(1, 0));
+    char buffer[2];
+    EXPECT_TRUE(file->read(buffer, 2)) << "an appended file is readable where it was moved to";
+    EXPECT_EQ(std::string(buffer, 2), "bc");
+    EXPECT_TRUE(file->write("zz", 2));
+    EXPECT_EQ(file->position, 8u) << "the write landed at the end";
+    EXPECT_TRUE(file->eof());
+    ASSERT_TRUE(file->seek(-3, 1));
+    EXPECT_TRUE(file->read(buffer, 2));
+    EXPECT_EQ(std::string(buffer, 2), "fz") << "reads start where the position says";
+    delete file;
+    EXPECT_EQ(read_file(dir.at("log")), "abcdefzz");
+}
+
+TEST_F(native_file_test, child_processes_do_not_inherit_native_files)
+{
+    write_file(dir.at("f"), "x");
+    file_t* files[] = {fs_open(dir.at("f").c_str(), FS_TYPE_NATIVE),
+                       fs_create(dir.at("g").c_str(), FS_TYPE_NATIVE),
+                       fs_append(dir.at("f").c_str(), FS_TYPE_NATIVE)};
+    for (file_t* file : files) {
+        ASSERT_NE(file, nullptr);
+        const int flags = ::fcntl(::fileno(static_cast<native_file_t*>(file)->stream), F_GETFD);
+        EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC)) << file->path.c_str();
+        delete file;
+    }
+}
+
+TEST_F(native_file_test, a_named_pipe_is_refused_without_waiting_for_a_writer)
+{
+    const std::string fifo = dir.at("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::future<file_t*> opened =
+        std::async(std::launch::async, [&fifo] { return fs_open(fifo.c_str(), FS_TYPE_NATIVE); });
+    if (opened.wait_for(std::chrono::seconds(2)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the open waits for a writer";
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // lets it return
+        opened.wait();
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_EQ(opened.get(), nullptr);
+    EXPECT_EQ(fs_create(fifo.c_str(), FS_TYPE_NATIVE), nullptr);
+    EXPECT_EQ(fs_append(fifo.c_str(), FS_TYPE_NATIVE), nullptr);
+}
+
 TEST_F(native_file_test, missing_and_unopenable_paths)
 {
     EXPECT_EQ(fs_open(dir.at("nothing").c_str(), FS_TYPE_NATIVE), nullptr);
@@ -247,6 +301,15 @@ TEST_F(native_file_test, listing_skips_dot_entries_and_svn)
     ASSERT_NE(none, nullptr) << "an unlistable directory gives an empty list";
     EXPECT_TRUE(none->is_empty());
     delete none;
+
+    // The empty path lists the working directory; its full paths are the bare names, not
+    // "/name" (which would be a path from the file system's root).
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(::chdir(d.c_str()), 0);
+    const std::map<std::string, uint32_t> here = take_listing(fs_read_dir("", true, FS_TYPE_NATIVE));
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_EQ(here, (std::map<std::string, uint32_t>{{"file.txt", 0}, {"sub", 1}, {".hidden", 0}}));
 }
 
 TEST_F(native_file_test, match_files_by_extension_and_depth)
