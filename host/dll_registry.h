@@ -1,0 +1,50 @@
+// The library registry.
+//
+// The host keeps the plug-in libraries it loaded in 31 slots. A library is registered by
+// name (loading, entry lookup and the plug-in's dl_symbols and dl_register are done by
+// dl_lib_t), optionally executed, and stays registered until its guard process reports
+// that it died (dll_ready_to_unload); at the end of that frame the host asks the plug-in
+// to unregister and releases it when it agrees. Plug-ins that cannot be unloaded refuse
+// and stay registered until the program ends; nothing is unloaded at shutdown.
+#pragma once
+
+#include "zxcore/dl/dl_lib.h"
+
+namespace zelvo {
+
+constexpr unsigned DLL_SLOTS = 31;
+
+extern "C" {
+
+// The registered library of that name, or the library loaded and registered into the
+// lowest free slot; null when it cannot be loaded or registered.
+dl_lib_t* dll_register(const string& name);
+// Loads, registers and executes the library (dl_execute with mode and argument) into the
+// lowest free slot; a refused dl_execute unregisters it again. Null on failure, and with
+// "[sys] Tried to register and execute library that is already registered - '%s'" when
+// the name is registered.
+dl_lib_t* dll_register_and_execute(const string& name, unsigned mode, void* argument);
+// The module handle of the library; for null the host program's own.
+void* dll_handle(dl_lib_t* library);
+// The address the library (null: the host program) exports under the symbol, or null.
+void* dll_lookup_code(dl_lib_t* library, const string& symbol);
+void* dll_lookup_data(dl_lib_t* library, const string& symbol);
+// Queues the registered library of that module handle for unloading at the end of the
+// frame; null is ignored, an unknown handle reported ("[sys] There is no library with
+// supplied handle."). A library already queued is not queued twice.
+void dll_ready_to_unload(void* module);
+
+}  // extern "C"
+
+// Asks every queued library, in queue order, to unregister; a refusal keeps it registered
+// ("[sys] Unregistration of the library '%s' failed."), an agreement releases it and frees
+// its slot. Empties the queue. The last step of every frame.
+void dll_unload_pending();
+
+// The slot index of a registered library, or -1.
+int dll_slot_of(const dl_lib_t* library);
+
+// The number of registered libraries.
+unsigned dll_count();
+
+}  // namespace zelvo

@@ -1,0 +1,76 @@
+#include "host/engine_main.h"
+
+#include <climits>
+#include <cstring>
+
+#include "host/cmd_builtin.h"
+#include "host/cvar_registry.h"
+#include "host/host_log.h"
+#include "host/host_options.h"
+#include "host/mem_sys.h"
+#include "host/process_list.h"
+#include "host/sys_info.h"
+#include "host/sys_lifecycle.h"
+#include "platform/os/os_fs.h"
+#include "platform/os/os_system.h"
+#include "zxcore/dl/dl_lib.h"
+#include "zxcore/log/message.h"
+#include "zxcore/runtime/command_line.h"
+#include "zxcore/system/zxcore_init.h"
+#include "zxshared/zxshared_entry.h"
+
+namespace zelvo {
+
+namespace {
+
+// Makes the folder of the running executable the current directory, so that plug-ins and
+// data are found beside the program.
+void enter_program_folder()
+{
+    char path[PATH_MAX];
+    if (!os_program_path(path, sizeof path)) return;
+    char* slash = std::strrchr(path, '/');
+    if (!slash) return;
+    slash[slash == path ? 1 : 0] = '\0';
+    os_fs_set_cwd(path);
+}
+
+}  // namespace
+
+int engine_main(void* module)
+{
+    string_dyn_t log_name;
+    host_log_file_name(&log_name);
+    log_open(log_name);
+    sys_init();
+    sys_apply_env("-env");
+    zxshared_init(module);
+    process_list_init();
+    sys_startup();
+    cmd_register_builtin();
+    sys_apply_env("-lenv");
+    // Without an executed library every process is told to shut down, so the loop ends
+    // as soon as they have died.
+    if (!sys_load_libraries()) process_terminate_all();
+    process_run();
+    sys_shutdown();
+    message("[sys] process shutdown");
+    cvar_delete_dynamic();
+    log_close();
+    return 0;
+}
+
+int host_main(int argc, const char* const* argv)
+{
+    char saved_directory[PATH_MAX];
+    const bool is_directory_saved = os_fs_get_cwd(saved_directory, sizeof saved_directory);
+    cdl_init(argc, argv);
+    enter_program_folder();
+    zxcore_init(mem_sys_alloc, mem_sys_alloc, mem_sys_free, mem_sys_free, host_cpu_mode());
+    const int result = engine_main(dl_lib_t::get_main_handle());
+    zxcore_shutdown();
+    if (is_directory_saved) os_fs_set_cwd(saved_directory);
+    return result;
+}
+
+}  // namespace zelvo

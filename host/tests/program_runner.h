@@ -1,0 +1,26 @@
+// Running the built zelvox program from a test: $ZX_BIN_DIR/zelvox, else the one beside the
+// test program, as every program lands in the one output folder.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zelvo {
+
+// The folder of the built programs and plug-ins; "" when it cannot be found.
+std::string bin_dir();
+
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Runs zelvox with the arguments from the working directory, with the environment
+// variables set (name, value) on top of this program's; returns its exit status, or -1
+// when it did not exit normally.
+int run_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
+               const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// The texts of a log's lines, without their time prefix and line end.
+std::vector<std::string> log_texts(const std::string& log);
+
+}  // namespace zelvo

@@ -1,0 +1,180 @@
+// The test plug-in: lets tests drive the host through its consoles.
+//
+// "-exec testplug" starts its process, which in its first frame runs the console line held
+// by the variable tp_lines and then the lines of the native file named by tp_file (both
+// usually given with "-lenv"). Commands of its queue run in the following frames; once
+// the queue is empty the plug-in asks every process to shut down, so the host ends. The
+// plug-in unloads when its guard has died.
+//
+// Its commands:
+//   tp_mount_home [name]  mounts the home tree at "/home" ("<documents>/<name>", "zelvox_test")
+//   tp_store path         writes the variable file at the tree path
+//   tp_wait n             a queued command that runs n more frames, logging each step
+// Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
+//
+// Mode 0 of dl_execute starts the process; mode 1 refuses, for the tests of a failed
+// execution; other modes fail as well.
+#include <cstdio>
+#include <cstdlib>
+
+#include "zxcore/dl/dl_ops.h"
+#include "zxcore/files/fs.h"
+#include "zxcore/files/std_mounts.h"
+#include "zxcore/log/message.h"
+#include "zxcore/system/alloc.h"
+#include "zxshared/console/cmd_queue.h"
+#include "zxshared/console/cmd_record.h"
+#include "zxshared/console/cvar.h"
+#include "zxshared/host_api/host_api.h"
+#include "zxshared/process/dlguard_proc.h"
+
+namespace zelvo {
+namespace {
+
+constexpr int TESTPLUG_QUEUE = 7;
+
+cvar_t tp_lines = {"tp_lines", "", cvar_t::TYPE_STRING, nullptr, false, false};
+cvar_t tp_file = {"tp_file", "", cvar_t::TYPE_STRING, nullptr, false, false};
+cvar_t tp_stored = {"tp_stored", "none", cvar_t::TYPE_STRING, nullptr, true, false};
+cvar_t* const variables[] = {&tp_lines, &tp_file, &tp_stored};
+
+std_mount_t* mounts = nullptr;
+dlguard_proc_t* guard = nullptr;  // null once it may have been deleted
+int guard_pid = 0;
+
+int mount_home_handler(cmd_call_t* call)
+{
+    if (!mounts) mounts = zx_create<std_mount_t>();
+    if (!mounts) return CMD_FAILED;
+    mounts->mount_home(call->args.count > 1 ? call->args[1].c_str() : "zelvox_test");
+    return CMD_DONE;
+}
+
+int store_handler(cmd_call_t* call)
+{
+    if (call->args.count != 2 || !host_api::process_store_cfg) return CMD_FAILED;
+    host_api::process_store_cfg(call->args[1]);
+    return CMD_DONE;
+}
+
+int wait_handler(cmd_call_t* call)
+{
+    const int frames = call->args.count > 1 ? std::atoi(call->args[1].c_str()) : 0;
+    const int step = call->step < 0 ? 0 : call->step;
+    message("[testplug] tp_wait step %d", step);
+    return step < frames ? step + 1 : CMD_DONE;
+}
+
+cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
+cmd_record_t store_record = {"tp_store", store_handler};
+cmd_record_t wait_record = {"tp_wait", wait_handler};
+
+// Reads the native file whole and runs it as a block of lines.
+void run_file(const char* path)
+{
+    file_t* file = fs_open(path, FS_TYPE_NATIVE);
+    if (!file) {
+        error("[testplug] can not open '%s'", path);
+        return;
+    }
+    const uint32_t size = file->size();
+    char* text = static_cast<char*>(zx_alloc_vector(size + 1u));
+    if (text && file->read(text, size)) {
+        text[size] = '\0';
+        host_api::_cmd_execute_block(text, static_cast<int>(size));
+    } else {
+        error("[testplug] can not read '%s'", path);
+    }
+    zx_free_vector(text);
+    delete file;
+}
+
+// The plug-in's process: runs the given lines, then its queue, then ends the program.
+class testplug_proc_t : public vprocess_t, public cmd_queue_t {
+public:
+    testplug_proc_t() : vprocess_t(-100)
+    {
+        set_name("testplug");
+        host_api::cmd_register_queue(this, TESTPLUG_QUEUE);
+        if (guard) guard->lock();
+    }
+    ~testplug_proc_t() override
+    {
+        host_api::cmd_unregister_queue(this);
+        if (mounts) mounts->unmount_directories();
+        zx_destroy(mounts);
+        mounts = nullptr;
+        if (guard) guard->unlock();
+    }
+
+    void handler() override
+    {
+        if (!started_) {
+            started_ = true;
+            if (tp_lines.get_string()[0]) host_api::_cmd_execute(tp_lines.get_string(), CMD_NO_QUEUE);
+            if (tp_file.get_string()[0]) run_file(tp_file.get_string());
+        }
+        host_api::cmd_process_queue(TESTPLUG_QUEUE);
+        if (is_empty() && !quitting_) {
+            quitting_ = true;
+            message("done");  // the process puts "[testplug] " in front
+            host_api::process_terminate_all();
+        }
+    }
+
+private:
+    bool started_ = false;
+    bool quitting_ = false;
+};
+
+class testplug_ops_t : public dl_ops_t {
+public:
+    bool dl_register(void*, void* library_module) override
+    {
+        if (!host_api::process_add || !host_api::_cmd_register_command || !host_api::_cvar_register_variable)
+            return false;
+        guard = new dlguard_proc_t(library_module);
+        if (!guard) return false;
+        host_api::process_add(guard, nullptr);
+        guard_pid = guard->pid;
+        for (cvar_t* v : variables) host_api::_cvar_register_variable(v, false);
+        host_api::_cmd_register_command(&mount_home_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&store_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&wait_record, TESTPLUG_QUEUE);
+        return true;
+    }
+
+    bool dl_unregister(void*, void*) override
+    {
+        host_api::cmd_unregister_command(&mount_home_record);
+        host_api::cmd_unregister_command(&store_record);
+        host_api::cmd_unregister_command(&wait_record);
+        for (cvar_t* v : variables) host_api::cvar_unregister_variable(v);
+        // Unregistered while the guard lives (a refused execution): it no longer waits for
+        // anything. A guard that died has been deleted by the scheduler already.
+        if (guard && host_api::process_pid_get && host_api::process_pid_get(guard_pid) == guard)
+            guard->shutdown(false);
+        guard = nullptr;
+        message("[testplug] unregistered");
+        return true;
+    }
+
+    bool dl_execute(void*, void*, unsigned mode, void*) override
+    {
+        if (mode != 0) return false;
+        testplug_proc_t* p = new testplug_proc_t();
+        if (!p) return false;
+        host_api::process_add(p, nullptr);
+        return true;
+    }
+};
+
+testplug_ops_t testplug_ops;
+
+}  // namespace
+}  // namespace zelvo
+
+extern "C" zelvo::dl_ops_t* testplug_get_dl_ops()
+{
+    return &zelvo::testplug_ops;
+}

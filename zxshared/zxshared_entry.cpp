@@ -1,0 +1,12 @@
+#include "zxshared/zxshared_entry.h"
+
+#include "zxshared/host_api/host_api.h"
+
+namespace zelvo {
+
+void zxshared_init(void* host_module)
+{
+    host_api_bind(host_module);
+}
+
+}  // namespace zelvo
