@@ -64,8 +64,9 @@ public:
     // position + R(rotation)*(scale*p), and back (a scale of 0 maps back to position 0).
     vec3_t from_local_space(const vec3_t& p) const;
     vec3_t to_local_space(const vec3_t& p) const;
-    // local (an unscaled placement relative to this one) in the enclosing space; its
-    // position is scaled, its rotation composed after this rotation. out may be &local.
+    // local (an unscaled placement relative to this one) in the enclosing space: its
+    // position is scaled, then both are rotated by this rotation (out.rotation =
+    // rotation*local.rotation, the local rotation applied first). out may be &local.
     void from_local_space(placement_t* out, const placement_t& local) const;
     // The inverse of from_local_space.
     void to_local_space(placement_t* out, const placement_t& world) const;

@@ -122,13 +122,17 @@ void quat_t::get_ypr(vec3_t* out) const
 {
     mat4_t m;
     get_matrix(&m);
-    const float p = std::asin(-m.m[4]) * RAD_TO_DEG;
+    // A quaternion a rounding step longer than unit length puts |m4| above 1 near the
+    // poles; clamped, the pole branches take it instead of a NaN roll.
+    const float p = std::asin(clamp_unit(-m.m[4])) * RAD_TO_DEG;
     if (p > -90.0f && p < 90.0f) {
         *out = vec3_t(-std::atan2(m.m[6], m.m[5]) * RAD_TO_DEG, -std::atan2(m.m[8], m.m[0]) * RAD_TO_DEG, -p);
     } else if (p <= -90.0f) {
-        *out = vec3_t(std::atan2(-m.m[2], m.m[10]) * RAD_TO_DEG, 0.0f, -p);
+        // Roll +90: Q(Y, y)*Q(Z, 90) = Q(Z, 90)*Q(X, y), so m2 = sin(x + y), m10 = cos(x + y).
+        *out = vec3_t(std::atan2(m.m[2], m.m[10]) * RAD_TO_DEG, 0.0f, -p);
     } else {
-        *out = vec3_t(-std::atan2(-m.m[2], m.m[10]) * RAD_TO_DEG, 0.0f, -p);
+        // Roll -90: Q(Y, y)*Q(Z, -90) = Q(Z, -90)*Q(X, -y), so m2 = -sin(x - y), m10 = cos(x - y).
+        *out = vec3_t(std::atan2(-m.m[2], m.m[10]) * RAD_TO_DEG, 0.0f, -p);
     }
 }
 

@@ -72,7 +72,7 @@ public:
     vec3_t get_cartes() const;
     // An angle triple (pitch, yaw, roll) in degrees from the decomposition
     // Q(Y, yaw) * Q(Z, roll) * Q(X, pitch); it inverts set_ypr only when at most one angle
-    // is non-zero.
+    // is non-zero. At the poles (roll ±90) yaw is 0 and the turn about Y goes into pitch.
     void get_ypr(vec3_t* out) const;
     vec3_t get_ypr() const;
 

@@ -18,8 +18,8 @@
 
 namespace zelvo {
 
-// Tolerances of the vector code: a vector whose squared length does not exceed EPSILON
-// counts as too short to normalise.
+// The tolerance constant of the vector code, 1e-5, for callers that need one. normalize
+// below does not use it: it refuses only a length of 0 or one that is not finite.
 template <class T>
 struct vec_traits_t;
 

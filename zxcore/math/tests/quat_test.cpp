@@ -91,6 +91,38 @@ TEST(quat, angle_triples)
     EXPECT_TRUE(same_rotation(q, recomposed, 1e-5f));
 }
 
+TEST(quat, angle_triples_at_the_poles)
+{
+    // Rotations Q(Y, yaw) * Q(Z, ±90) * Q(X, pitch) whose Q(Z, ±90) has w and z one
+    // rounding step above sqrt(1/2): m4 lands on ±1 or just beyond it. At a pole the turn
+    // about Y comes back as pitch (yaw 0): x + yaw for roll 90, x - yaw for roll -90.
+    const float s = 0.7071068f;
+    ASSERT_GT(2 * s * s, 1.0f);
+    struct case_t {
+        const char* name;
+        float roll_sign, yaw, pitch;
+        vec3_t expected;
+    };
+    const case_t cases[] = {
+        {"roll 90", 1, 0, 0, {0, 0, 90}},
+        {"roll 90, pitch 20", 1, 0, 20, {20, 0, 90}},
+        {"roll 90, yaw 30, pitch 20", 1, 30, 20, {50, 0, 90}},
+        {"roll -90", -1, 0, 0, {0, 0, -90}},
+        {"roll -90, pitch 20", -1, 0, 20, {20, 0, -90}},
+        {"roll -90, yaw 30", -1, 30, 0, {-30, 0, -90}},
+        {"roll -90, yaw 30, pitch 20", -1, 30, 20, {-10, 0, -90}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quat_t q = axis_angle(0, 1, 0, c.yaw) * quat_t(s, 0, 0, c.roll_sign * s) * axis_angle(1, 0, 0, c.pitch);
+        const vec3_t ypr = q.get_ypr();
+        EXPECT_TRUE(near_vec(c.expected, ypr, 1e-3f));
+        const quat_t recomposed =
+            axis_angle(0, 1, 0, ypr.y) * axis_angle(0, 0, 1, ypr.z) * axis_angle(1, 0, 0, ypr.x);
+        EXPECT_TRUE(same_rotation(q, recomposed, 1e-5f));
+    }
+}
+
 TEST(quat, matrix_round_trips_through_every_branch)
 {
     // Rotations of 0, 180 about each axis reach the four branches of set_matrix.
