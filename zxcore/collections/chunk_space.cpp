@@ -1,6 +1,7 @@
 #include "zxcore/collections/chunk_space.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,9 @@ namespace {
 
 constexpr size_t free_bit = 1;
 constexpr unsigned descriptors_per_chunk = 16;
+// Larger records are refused: their rounded size and the relocation size with its headroom
+// would not fit the size arithmetic.
+constexpr size_t max_record_size = SIZE_MAX / 4;
 
 // The descriptor pool shared by all chunk spaces. It lives to the end of the process and is
 // never destroyed, so that spaces destroyed during exit still have it.
@@ -203,6 +207,10 @@ bool chunk_space_t::relocate(size_t new_size)
 
 chunk_space_t::handle_t chunk_space_t::insert(const void* data, size_t size)
 {
+    if (size > max_record_size) {
+        error("[chunk_space] cannot allocate enough memory (%zu)", size);
+        return nullptr;
+    }
     const size_t n = size ? round_up4(size) : 4;
     chunk_block_t* block = allocate(n);
     if (block) {

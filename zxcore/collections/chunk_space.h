@@ -35,8 +35,8 @@ public:
 
     // Stores a copy of size bytes at data (which may lie in this very space); the record
     // takes size rounded up to a multiple of 4 (at least 4), the padding zeroed. Null, with
-    // the space unchanged, when the buffer cannot grow: "[chunk_space] cannot allocate
-    // enough memory (%zu)" is logged.
+    // the space unchanged, when the buffer cannot grow or size exceeds a quarter of the
+    // address range: "[chunk_space] cannot allocate enough memory (%zu)" is logged.
     handle_t insert(const void* data, size_t size);
     // Stores a copy of the record of source (of this or another space); null as insert.
     handle_t dup(handle_t source);

@@ -29,7 +29,7 @@ void* vdatahash_t::put(const void* key, unsigned length)
     if (!entry) return nullptr;
     vdatalist_node_t* node = data_.append();
     if (!node) {
-        discard_entry(entry);
+        remove_entry(entry);
         return nullptr;
     }
     entry_of(entry)->value_node = node;

@@ -145,22 +145,10 @@ void vhash_base_t::remove_entry(vdatalist_node_t* node)
     entries_.remove_pos(node);
 }
 
-void vhash_base_t::discard_entry(vdatalist_node_t* node)
-{
-    unlink_from_bucket(node);
-    keys_.remove(entry_of(node)->key);
-    entries_.remove_pos(node);
-}
-
 void vhash_base_t::clear()
 {
     if (buckets_) std::memset(static_cast<void*>(buckets_), 0, sizeof(vdatalist_node_t*) * bucket_counts[size_class_]);
-    while (vdatalist_node_t* node = entries_.get_head()) {
-        vhash_entry_t* entry = entry_of(node);
-        if (entry->value_node) remove_value(entry->value_node);
-        keys_.remove(entry->key);
-        entries_.remove_pos(node);
-    }
+    while (vdatalist_node_t* node = entries_.get_head()) remove_entry(node);
 }
 
 bool vhash_base_t::entry2key(const vdatalist_node_t* node, void* buffer, unsigned* length)

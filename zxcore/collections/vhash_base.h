@@ -76,10 +76,8 @@ protected:
     // A new entry for a key that is not in the table, with no value node yet; null (table
     // unchanged) when memory runs out.
     vdatalist_node_t* insert_entry(const void* key, unsigned length);
-    // Removes the entry with its value and key.
+    // Removes the entry with its key and, once it has one, its value.
     void remove_entry(vdatalist_node_t* entry);
-    // Removes the entry and its key but not its value (the value was never made).
-    void discard_entry(vdatalist_node_t* entry);
 
 private:
     bool grow();

@@ -44,7 +44,7 @@ bool vptrhash_t::put(const void* key, unsigned length, void* value)
     if (!entry) return false;
     vptrlist_node_t* node = values_.append(value);
     if (!node) {
-        discard_entry(entry);
+        remove_entry(entry);
         return false;
     }
     entry_of(entry)->value_node = node;

@@ -26,8 +26,8 @@ public:
 
     virtual ~array_t() = default;
 
-    // Releases spare capacity where the form can (array_dyn_t moves the elements into a
-    // block of the same capacity; fixed arrays do nothing).
+    // Moves the elements into a fresh block where the form has one (array_dyn_t: a block of
+    // the same capacity, which never shrinks); fixed arrays do nothing.
     virtual void compact() = 0;
     // The number of elements the current block holds.
     virtual unsigned get_capacity() const = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,22 @@ TEST_F(tracked_fixture, growth_moves_every_element_once_and_removal_keeps_order)
     array.remove(19);
     EXPECT_EQ(tracked_t::alive, 38);
     for (unsigned i = 0; i < array.count; ++i) EXPECT_EQ(array[i].value, int(i < 19 ? i + 1 : i + 2));
+}
+
+TEST_F(tracked_fixture, assignment_destroys_the_old_elements_and_copies_the_others)
+{
+    array_dyn_t<tracked_t> target;
+    for (int i = 1; i <= 5; ++i) target.append(tracked_t(i));
+    array_fixed_t<tracked_t, 4> source;
+    for (int i = 10; i <= 12; ++i) source.append(tracked_t(i));
+    tracked_t::destroyed.clear();
+    target = source;
+    ASSERT_EQ(target.count, 3u);
+    for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(target[i].value, int(10 + i));
+    EXPECT_EQ(tracked_t::alive, 6);
+    std::vector<int> destroyed = tracked_t::destroyed;
+    std::sort(destroyed.begin(), destroyed.end());
+    EXPECT_EQ(destroyed, (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
 TEST(array_dyn, elements_with_heap_text_survive_growth_and_self_append)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <random>
@@ -174,6 +175,25 @@ TEST(chunk_space, a_relocation_without_memory_is_logged_and_changes_nothing)
     EXPECT_EQ(space.get_buffer(), buffer);
     EXPECT_EQ(space.get_buffer_size(), 16u);
     EXPECT_EQ(space.get_free_bytes(), 4u);
+    EXPECT_EQ(bytes_of(kept, 10), "0123456789");
+}
+
+TEST(chunk_space, a_record_too_large_for_the_size_arithmetic_is_refused)
+{
+    chunk_space_t space;
+    chunk_space_t::handle_t kept = insert(space, "0123456789");
+    const char byte = 'x';
+    const size_t sizes[] = {SIZE_MAX, SIZE_MAX - 2, SIZE_MAX / 2};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        capture_log_t log;
+        EXPECT_EQ(space.insert(&byte, size), nullptr);
+        EXPECT_TRUE(log.contains("[chunk_space] cannot allocate enough memory (" + std::to_string(size) + ")",
+                                 message_t::TYPE_ERROR));
+        EXPECT_EQ(space.get_buffer_size(), 16u);
+        EXPECT_EQ(space.get_free_bytes(), 4u);
+        EXPECT_EQ(space.count_blocks(), 2u);
+    }
     EXPECT_EQ(bytes_of(kept, 10), "0123456789");
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "alloc_hooks.h"
 #include "zxcore/collections/vdatalist.h"
 
 using namespace zelvo;
@@ -157,6 +159,36 @@ TEST_F(vdatalist_fixture, sort_relinks_the_nodes_and_records_stay_put)
     ASSERT_TRUE(list.sort(by_key));
     EXPECT_EQ(keys_of(list), (std::vector<int>{10, 10, 20, 30, 40}));
     for (const auto& record : records) EXPECT_EQ(static_cast<record_t*>(record.second)->key, record.first);
+}
+
+TEST_F(vdatalist_fixture, sort_of_a_long_list_takes_a_block_and_refuses_without_one)
+{
+    const int n = 1000;
+    for (int i = 0; i < n; ++i) add((i * 7919) % n, list.append());
+    const std::vector<int> unsorted = keys_of(list);
+    {
+        test::vector_hook_t hook(0);
+        EXPECT_FALSE(list.sort(by_key));
+    }
+    EXPECT_EQ(keys_of(list), unsorted);
+    ASSERT_TRUE(list.sort(by_key));
+    const std::vector<int> keys = keys_of(list);
+    ASSERT_EQ(keys.size(), size_t(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(keys[size_t(i)], i);
+}
+
+TEST(vdatalist, a_destroyed_list_gives_its_nodes_back_to_the_pool)
+{
+    bmem_manager_t pool;
+    std::vector<vdatalist_node_t*> nodes;
+    {
+        vdatalist_t list;
+        ASSERT_TRUE(list.init_mm(sizeof(record_t), 4, &pool));
+        for (int i = 0; i < 3; ++i) nodes.push_back(list.append());
+    }
+    vdatalist_t next;
+    ASSERT_TRUE(next.init_mm(sizeof(record_t), 4, &pool));
+    for (int i = 0; i < 3; ++i) EXPECT_NE(std::find(nodes.begin(), nodes.end(), next.append()), nodes.end());
 }
 
 TEST(vdatalist, init_mm_refuses_a_pool_of_another_element_size)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "alloc_hooks.h"
 #include "zxcore/collections/vptrlist.h"
 
 using namespace zelvo;
@@ -156,6 +158,35 @@ TEST_F(vptrlist_fixture, sort_handles_lists_longer_than_its_stack_space)
     ASSERT_TRUE(list.sort(by_value));
     uintptr_t expected = 1;
     for (vptrlist_node_t* node = list.get_head(); node; node = node->next) EXPECT_EQ(node->value, p(expected++));
+}
+
+TEST_F(vptrlist_fixture, sort_without_scratch_space_answers_false_and_keeps_the_order)
+{
+    std::vector<uintptr_t> input;
+    for (uintptr_t i = 0; i < 300; ++i) input.push_back(300 - i);
+    for (uintptr_t value : input) list.append(p(value));
+    {
+        test::vector_hook_t hook(0);
+        EXPECT_FALSE(list.sort(by_value));
+    }
+    EXPECT_EQ(values_of(list), input);
+}
+
+TEST(vptrlist, a_destroyed_list_gives_its_nodes_back_to_the_pool)
+{
+    bmem_manager_t pool;
+    std::vector<vptrlist_node_t*> nodes;
+    {
+        vptrlist_t list;
+        ASSERT_TRUE(list.init_mm(4, &pool));
+        for (uintptr_t i = 0; i < 3; ++i) nodes.push_back(list.append(p(i)));
+    }
+    vptrlist_t next;
+    ASSERT_TRUE(next.init_mm(4, &pool));
+    for (int i = 0; i < 3; ++i) {
+        vptrlist_node_t* node = next.append(p(9));
+        EXPECT_NE(std::find(nodes.begin(), nodes.end(), node), nodes.end());
+    }
 }
 
 TEST(vptrlist, a_list_without_pool_inserts_nothing)
