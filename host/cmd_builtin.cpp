@@ -89,11 +89,4 @@ void cmd_register_builtin()
     for (cmd_record_t* record : builtin_records) _cmd_register_command(record, CMD_NO_QUEUE);
 }
 
-void cmd_unregister_builtin()
-{
-    for (cmd_record_t* record : builtin_records) {
-        if (cmd_get(record->name) == record) cmd_unregister_command(record);
-    }
-}
-
 }  // namespace zelvo

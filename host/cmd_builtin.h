@@ -15,7 +15,4 @@ namespace zelvo {
 // Registers exec, echo, set and uset.
 void cmd_register_builtin();
 
-// Unregisters them again.
-void cmd_unregister_builtin();
-
 }  // namespace zelvo

@@ -60,13 +60,14 @@ cvar_t* cvar_get_list() { return list_head; }
 void _cvar_register_variable(cvar_t* v, bool dynamic)
 {
     if (!v) return;
+    // A listed variable registered again keeps its value and its kind.
+    cvar_t* holder = cvar_get(v->name);
+    if (holder == v) return;
     v->dynamic = dynamic;
     v->value = v->value_text;
     v->default_value = v->default_text;
     if (!v->read_only) std::snprintf(v->value_text, sizeof v->value_text, "%s", v->default_text);
 
-    cvar_t* holder = cvar_get(v->name);
-    if (holder == v) return;
     if (holder && dynamic) {
         error("[cvar] error registering shadow variable '%s'", v->name);
         return;

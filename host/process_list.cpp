@@ -54,13 +54,15 @@ void detach_children(vprocess_t* dead)
     }
 }
 
+// The node goes before the process: a destructor that looks processes up or asks them to
+// shut down must not meet the one being deleted.
 void process_kill(vptrlist_node_t* node)
 {
     vprocess_t* p = process_of(node);
     detach_children(p);
     verbose("[cor] vprocess [%d] (%s) killed", p->pid, p->name);
-    delete p;
     scheduler().list.remove_pos(node);
+    delete p;
 }
 
 // One turn of a process: its work, its system step, then one step of its life.

@@ -28,7 +28,12 @@ TEST_F(cvar_registry, variables_are_listed_newest_first_and_found_by_exact_name)
     cvar_t& b = def({"b_two", "2"});
     _cvar_register_variable(&a, false);
     _cvar_register_variable(&b, false);
-    _cvar_register_variable(&a, false);  // again: nothing changes
+    ASSERT_TRUE(a.set("7"));
+    _cvar_register_variable(&a, false);  // again: nothing changes, the value included
+    _cvar_register_variable(&a, true);
+    EXPECT_STREQ(a.get_string(), "7");
+    EXPECT_FALSE(a.dynamic);
+    ASSERT_TRUE(a.set("1"));
     EXPECT_EQ(names_listed(), (std::vector<std::string>{"b_two", "a_one"}));
     EXPECT_EQ(cvar_get("a_one"), &a);
     EXPECT_EQ(cvar_get("A_ONE"), nullptr);

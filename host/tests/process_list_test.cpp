@@ -141,6 +141,32 @@ TEST_F(process_list, shutdown_takes_three_turns_and_the_host_deletes_the_dead_pr
     EXPECT_EQ(process_get("p"), nullptr);
 }
 
+// A process whose destructor looks processes up and asks them all to end, as an owner of
+// devices or windows may.
+class inquiring_proc_t : public probe_proc_t {
+public:
+    using probe_proc_t::probe_proc_t;
+    ~inquiring_proc_t() override
+    {
+        found_itself = process_get(name) != nullptr;
+        listed_at_destruction = process_count();
+        process_terminate_all();
+    }
+    static inline bool found_itself = true;
+    static inline unsigned listed_at_destruction = 0;
+};
+
+TEST_F(process_list, destructor_of_a_dead_process_no_longer_finds_it_listed)
+{
+    process_add(new inquiring_proc_t(0, "inquirer"), nullptr);
+    add(10, "other");
+    process_get("inquirer")->shutdown(false);
+    for (int frame = 0; frame < 3; ++frame) process_frame();
+    EXPECT_FALSE(inquiring_proc_t::found_itself);
+    EXPECT_EQ(inquiring_proc_t::listed_at_destruction, 1u);
+    EXPECT_EQ(process_get("other")->life_state, vprocess_t::LIFE_WAITING_LOCKS);  // asked from the destructor
+}
+
 TEST_F(process_list, locked_child_keeps_its_parent_waiting)
 {
     probe_proc_t* parent = add(0, "parent");

@@ -42,16 +42,18 @@ TEST(sys_clock, frame_without_clocks_reports_it)
 TEST(sys_clock, game_time_is_the_sum_of_the_clamped_steps)
 {
     ASSERT_TRUE(sys_clocks_create());
-    double sum = 0.0;
-    for (int i = 0; i < 5; ++i) {
+    sys_frame();
+    // The first frame measures from the creation of the clocks, not from the clock's zero
+    // (which would give the 0.1 s maximum).
+    EXPECT_LT(sys_get_lastdelta(), 0.05);
+    double sum = sys_get_lastdelta();
+    for (int i = 0; i < 4; ++i) {
         sys_frame();
         EXPECT_GE(sys_get_lastdelta(), 0.0);
         EXPECT_LE(sys_get_lastdelta(), 0.1);
         sum += sys_get_lastdelta();
     }
     EXPECT_DOUBLE_EQ(sys_get_time(), sum);
-    // The first frame measures from the creation of the clocks, not from the clock's zero.
-    EXPECT_LT(sum, 0.1 * 5);
     sys_clocks_destroy();
 }
 

@@ -57,12 +57,23 @@ TEST_F(zelvox_program, starts_logs_its_start_up_and_exits_when_no_process_is_lef
         EXPECT_EQ(log[nl - 1], '\r');
 }
 
-TEST_F(zelvox_program, malformed_env_word_is_reported)
+TEST_F(zelvox_program, malformed_env_words_are_reported_where_their_option_is_applied)
 {
-    ASSERT_EQ(run_zelvox({"-env", "a=1", "b", "-log", log_path_}, testing::TempDir()), 0);
+    ASSERT_EQ(run_zelvox({"-lenv", "late", "-env", "a=1", "b", "-log", log_path_}, testing::TempDir()), 0);
     const std::vector<std::string> texts = log_texts(read_file(log_path_));
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "invalid env: b"), 1);
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "invalid env: a=1"), 0);
+    // "-env" right after the system information, "-lenv" after the system's start-up.
+    const std::vector<std::string> in_order = {
+        "[sys] using zlib version ", "invalid env: b", "[sys] startup ...", "invalid env: late",
+        "[sys] purging timers",
+    };
+    auto at = texts.begin();
+    for (const std::string& expected : in_order) {
+        SCOPED_TRACE(expected);
+        at = std::find_if(at, texts.end(), [&](const std::string& t) { return t.rfind(expected, 0) == 0; });
+        ASSERT_NE(at, texts.end());
+    }
 }
 
 TEST_F(zelvox_program, default_log_lies_beside_the_program_and_only_with_the_option)

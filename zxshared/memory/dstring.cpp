@@ -84,7 +84,7 @@ bool dstring_t::set(const char* text, unsigned length)
         release();
         return true;
     }
-    if (length + 1u <= get_capacity()) {
+    if (length < get_capacity()) {
         std::memmove(text_, text, length);
     } else {
         char* fresh = new_block(length);
@@ -105,7 +105,7 @@ bool dstring_t::set(const char* text)
 
 char* dstring_t::get_buf(unsigned length)
 {
-    if (length + 1u > get_capacity()) {
+    if (length >= get_capacity()) {
         char* fresh = new_block(length);
         if (!fresh) return nullptr;
         const unsigned kept = this->length();

@@ -149,6 +149,16 @@ TEST_F(dstring, no_memory_leaves_the_string_as_it_was)
     refuse_memory = false;
 }
 
+TEST_F(dstring, lengths_past_the_largest_block_are_refused)
+{
+    dstring_t s("short");
+    capture_log_t log;
+    EXPECT_FALSE(s.set("abc", ~0u));
+    EXPECT_EQ(s.get_buf(~0u), nullptr);
+    EXPECT_STREQ(s.c_str(), "short");
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
+}
+
 TEST_F(data_cache, pieces_are_rounded_to_4_and_come_from_the_first_block_with_room)
 {
     data_cache_t cache(64);
