@@ -1,5 +1,6 @@
 // Value checks of unit attributes and the enumeration lookups.
 #include "zxcore/units/unit_attr_access.h"
+#include "zxcore/units/unit_attr_access_detail.h"
 
 #include "zxcore/units/unit_attr_rules.h"
 #include "zxcore/units/unit_base.h"
@@ -28,27 +29,9 @@ unit_check_result_t check_plain(const unit_base_t* unit, const unit_attribute_t*
     return check_row(unit, attr, [element](unsigned e) { return e == element; });
 }
 
-bool takes_integer(unsigned e)
-{
-    switch (e) {
-    case UNIT_ATTR_TOKEN:
-    case UNIT_ATTR_INT:
-    case UNIT_ATTR_UINT:
-    case UNIT_ATTR_INT32:
-    case UNIT_ATTR_UINT32:
-    case UNIT_ATTR_INT64:
-    case UNIT_ATTR_UINT64:
-    case UNIT_ATTR_UINT_NO_RANGE:
-    case UNIT_ATTR_ENUM:
-        return true;
-    default:
-        return false;
-    }
-}
-
 unit_check_result_t check_integer(const unit_base_t* unit, const unit_attribute_t* attr, uint64_t bits)
 {
-    const unit_check_result_t row = check_row(unit, attr, takes_integer);
+    const unit_check_result_t row = check_row(unit, attr, unit_access_detail::is_integer_code);
     return row != UNIT_CHECK_OK ? row : unit_rule_integer(attr, bits);
 }
 
