@@ -58,11 +58,14 @@ inline bool skips_mmx_alignment(size_t size)
     return size > UNALIGNED_FROM && size <= UNALIGNED_TO;
 }
 
+// An 8-byte MMX value at any address.
+typedef __m64 mmx_unaligned_t __attribute__((__aligned__(1), __may_alias__));
+
 // Eight 8-byte moves; neither side needs alignment.
 inline void copy_block_mmx(byte_t* d, const byte_t* s)
 {
-    const __m64_u* from = reinterpret_cast<const __m64_u*>(s);
-    __m64_u* to = reinterpret_cast<__m64_u*>(d);
+    const mmx_unaligned_t* from = reinterpret_cast<const mmx_unaligned_t*>(s);
+    mmx_unaligned_t* to = reinterpret_cast<mmx_unaligned_t*>(d);
     const __m64 r0 = from[0], r1 = from[1], r2 = from[2], r3 = from[3];
     const __m64 r4 = from[4], r5 = from[5], r6 = from[6], r7 = from[7];
     to[0] = r0; to[1] = r1; to[2] = r2; to[3] = r3;
@@ -72,7 +75,7 @@ inline void copy_block_mmx(byte_t* d, const byte_t* s)
 // Eight 8-byte non-temporal stores, which bypass the cache.
 inline void stream_block_mmx(byte_t* d, const byte_t* s)
 {
-    const __m64_u* from = reinterpret_cast<const __m64_u*>(s);
+    const mmx_unaligned_t* from = reinterpret_cast<const mmx_unaligned_t*>(s);
     __m64* to = reinterpret_cast<__m64*>(d);
     for (int i = 0; i < 8; ++i) _mm_stream_pi(to + i, from[i]);
 }

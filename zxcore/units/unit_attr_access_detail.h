@@ -40,19 +40,19 @@ const T& member(const unit_base_t* unit, const unit_attribute_t* attr)
 
 // The single-value code of the plain (non-integer) value types; 0 for the rest.
 template <class T> constexpr unsigned plain_code = 0;
-template <> constexpr unsigned plain_code<float> = UNIT_ATTR_REAL;
-template <> constexpr unsigned plain_code<vec2_t> = UNIT_ATTR_VEC2;
-template <> constexpr unsigned plain_code<vec3_t> = UNIT_ATTR_VEC3;
-template <> constexpr unsigned plain_code<vec4_t> = UNIT_ATTR_VEC4;
-template <> constexpr unsigned plain_code<mat4_t> = UNIT_ATTR_MAT4;
-template <> constexpr unsigned plain_code<quat_t> = UNIT_ATTR_QUAT;
-template <> constexpr unsigned plain_code<placement_t> = UNIT_ATTR_PLACEMENT;
-template <> constexpr unsigned plain_code<placement_scale_t> = UNIT_ATTR_PLACEMENT_SCALE;
-template <> constexpr unsigned plain_code<placement_nonuniform_t> = UNIT_ATTR_PLACEMENT_NONUNIFORM;
-template <> constexpr unsigned plain_code<plane_t> = UNIT_ATTR_PLANE;
-template <> constexpr unsigned plain_code<sphere_t> = UNIT_ATTR_SPHERE;
-template <> constexpr unsigned plain_code<aabox_t> = UNIT_ATTR_AABOX;
-template <> constexpr unsigned plain_code<bool> = UNIT_ATTR_BOOL;
+template <> inline constexpr unsigned plain_code<float> = UNIT_ATTR_REAL;
+template <> inline constexpr unsigned plain_code<vec2_t> = UNIT_ATTR_VEC2;
+template <> inline constexpr unsigned plain_code<vec3_t> = UNIT_ATTR_VEC3;
+template <> inline constexpr unsigned plain_code<vec4_t> = UNIT_ATTR_VEC4;
+template <> inline constexpr unsigned plain_code<mat4_t> = UNIT_ATTR_MAT4;
+template <> inline constexpr unsigned plain_code<quat_t> = UNIT_ATTR_QUAT;
+template <> inline constexpr unsigned plain_code<placement_t> = UNIT_ATTR_PLACEMENT;
+template <> inline constexpr unsigned plain_code<placement_scale_t> = UNIT_ATTR_PLACEMENT_SCALE;
+template <> inline constexpr unsigned plain_code<placement_nonuniform_t> = UNIT_ATTR_PLACEMENT_NONUNIFORM;
+template <> inline constexpr unsigned plain_code<plane_t> = UNIT_ATTR_PLANE;
+template <> inline constexpr unsigned plain_code<sphere_t> = UNIT_ATTR_SPHERE;
+template <> inline constexpr unsigned plain_code<aabox_t> = UNIT_ATTR_AABOX;
+template <> inline constexpr unsigned plain_code<bool> = UNIT_ATTR_BOOL;
 
 template <class T>
 constexpr bool is_integer_kind = std::is_same_v<T, int32_t> || std::is_same_v<T, uint32_t> ||
