@@ -3,7 +3,8 @@
 // Each input is read as a ".kvi" file into one unit system holding the unit tests' classes
 // (every attribute type). Checked on every input:
 //   - the reader neither crashes nor leaks (the sanitizers);
-//   - a failed load leaves no unit behind: after the garbage is emptied nothing waits;
+//   - a failed load leaves no unit behind: after the garbage is emptied nothing waits and
+//     no name stays bound;
 //   - a successful load writes back (every root, following owned and linked units) and the
 //     written text loads again.
 // Includes resolve beside "/zx-kvi-fuzz-none/input.kvi" (native), which does not exist, so
@@ -18,6 +19,7 @@
 #include "zxcore/system/zxcore_init.h"
 #include "zxcore/testing/memory_file.h"
 #include "zxcore/units/tests/test_units.h"
+#include "zxcore/units/unit_name.h"
 #include "zxcore/units/unit_resource_tie.h"
 #include "zxcore/units/unit_text_load.h"
 #include "zxcore/units/unit_text_save.h"
@@ -123,7 +125,7 @@ bool load_and_save(const uint8_t* data, size_t size, std::vector<uint8_t>* out)
 void expect_nothing_left()
 {
     unit_system_t::clean_garbage();
-    if (unit_system_t::get_garbage_count() != 0) std::abort();
+    if (unit_system_t::get_garbage_count() != 0 || !unit_name_tree_is_empty()) std::abort();
 }
 
 }  // namespace

@@ -17,6 +17,43 @@ unsigned index_of(const unit_system_t* system)
     return system && system->is_usable() ? system->get_index() : 0;
 }
 
+// Owner releases nested deeper than this wait for the outermost one, so that destroying a
+// long chain of owned units cannot exhaust the call stack.
+constexpr unsigned RELEASE_DEPTH_LIMIT = 256;
+
+// The owner releases in progress and the owned units left for the outermost one (one
+// process-wide cascade, like the garbage list).
+struct release_cascade_t {
+    unsigned depth = 0;
+    unit_base_t** pending = nullptr;
+    unsigned count = 0;
+    unsigned capacity = 0;
+};
+release_cascade_t cascade;
+
+bool defer_release(unit_base_t* unit)
+{
+    if (cascade.count == cascade.capacity) {
+        const unsigned capacity = cascade.capacity ? cascade.capacity * 2 : 64;
+        auto* grown = static_cast<unit_base_t**>(zx_alloc_vector(sizeof(unit_base_t*) * capacity));
+        if (!grown) return false;
+        for (unsigned i = 0; i < cascade.count; ++i) grown[i] = cascade.pending[i];
+        zx_free_vector(cascade.pending);
+        cascade.pending = grown;
+        cascade.capacity = capacity;
+    }
+    cascade.pending[cascade.count++] = unit;
+    return true;
+}
+
+void destroy_and_release(unit_base_t* unit)
+{
+    ++cascade.depth;
+    unit->destroy();
+    unit->release_ref();
+    --cascade.depth;
+}
+
 }  // namespace
 
 const unit_descriptor_t unit_base_t::unit_descriptor = {
@@ -109,8 +146,14 @@ void unit_base_t::release_ref_no_garbage()
 void unit_base_t::release_owned(unit_base_t* unit)
 {
     if (!unit) return;
-    unit->destroy();
-    unit->release_ref();
+    // Too deep (a memory shortage releases at once): the outermost release finishes it.
+    if (cascade.depth >= RELEASE_DEPTH_LIMIT && defer_release(unit)) return;
+    destroy_and_release(unit);
+    if (cascade.depth != 0 || !cascade.pending) return;
+    while (cascade.count > 0) destroy_and_release(cascade.pending[--cascade.count]);
+    zx_free_vector(cascade.pending);
+    cascade.pending = nullptr;
+    cascade.capacity = 0;
 }
 
 void unit_base_t::release_link(unit_base_t* unit)

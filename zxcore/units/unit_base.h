@@ -106,6 +106,8 @@ public:
     unit_system_t* get_system() const;
 
     // Owner release: destroy, then one reference less (queued at 0). Null is ignored.
+    // Releases nested more than 256 deep are finished by the outermost release before it
+    // returns, so the depth of an owned tree does not limit its destruction.
     static void release_owned(unit_base_t* unit);
     // Link release: one reference less (queued at 0). Null is ignored.
     static void release_link(unit_base_t* unit);

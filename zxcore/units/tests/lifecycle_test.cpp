@@ -123,6 +123,33 @@ TEST_F(unit_lifecycle_t, destroy_releases_owned_and_linked_attributes)
     EXPECT_EQ(part_u::deleted, 3);
 }
 
+// Each owner's destroy releases the next unit as owner: a chain far longer than the call
+// stack could follow by recursion.
+TEST_F(unit_lifecycle_t, a_very_long_chain_of_owned_units_is_destroyed_whole)
+{
+    constexpr int length = 100000;
+    part_u* root = make<part_u>();
+    ASSERT_NE(root, nullptr);
+    part_u* last = root;
+    for (int i = 1; i < length; ++i) {
+        part_u* next = make<part_u>();
+        ASSERT_NE(next, nullptr);
+        last->inner = next;
+        next->set_owned(true);
+        next->add_ref();
+        last = next;
+    }
+    {
+        owner_ptr_t<unit_base_t> owner(root);
+    }
+    EXPECT_FALSE(root->is_alive());
+    EXPECT_FALSE(last->is_alive());
+    EXPECT_EQ(last->get_ref_count(), 0u);
+    EXPECT_EQ(unit_system_t::get_garbage_count(), unsigned(length));
+    unit_system_t::clean_garbage();
+    EXPECT_EQ(part_u::deleted, length);
+}
+
 TEST_F(unit_lifecycle_t, destroy_of_arrays_releases_the_last_first_and_empties_value_arrays)
 {
     truck_u* truck = make<truck_u>();
