@@ -352,6 +352,11 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
              row->name, name, type);
         return false;
     };
+    // A value read as a sequence of numbers: refused when out of the domain, else stored.
+    auto check_and_store = [&](const auto& value) -> bool {
+        if (unit_->check_value(row, value) != UNIT_CHECK_OK) return refused_sequence();
+        return store(row, array, value);
+    };
     switch (unit_attr_code_element(row->type)) {
     case UNIT_ATTR_TEXT:
     case UNIT_ATTR_TOKEN: {
@@ -418,8 +423,7 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
             m.m[8 + column] = v[2];
             m.m[12 + column] = v[3];
         }
-        if (unit_->check_value(row, m) != UNIT_CHECK_OK) return refused_sequence();
-        return store(row, array, m);
+        return check_and_store(m);
     }
     case UNIT_ATTR_QUAT: {
         if (!s.scan_quat()) return false;
@@ -438,8 +442,7 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
         p.position = s.get_vec3();
         if (!s.scan_quat()) return false;
         p.rotation = s.get_quat();
-        if (unit_->check_value(row, p) != UNIT_CHECK_OK) return refused_sequence();
-        return store(row, array, p);
+        return check_and_store(p);
     }
     case UNIT_ATTR_PLACEMENT_SCALE: {
         placement_scale_t p;
@@ -449,8 +452,7 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
         p.scale = s.get_real();
         if (!s.scan_quat()) return false;
         p.rotation = s.get_quat();
-        if (unit_->check_value(row, p) != UNIT_CHECK_OK) return refused_sequence();
-        return store(row, array, p);
+        return check_and_store(p);
     }
     case UNIT_ATTR_PLACEMENT_NONUNIFORM: {
         placement_nonuniform_t p;
@@ -460,8 +462,7 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
         p.scale = s.get_vec3();
         if (!s.scan_quat()) return false;
         p.rotation = s.get_quat();
-        if (unit_->check_value(row, p) != UNIT_CHECK_OK) return refused_sequence();
-        return store(row, array, p);
+        return check_and_store(p);
     }
     case UNIT_ATTR_PLANE: {
         if (!s.scan_vec3()) return false;
@@ -471,8 +472,7 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
         vec4_t normalised;
         plane_normalize(&normalised, equation);
         const plane_t p(normalised.x, normalised.y, normalised.z, normalised.w);
-        if (unit_->check_value(row, p) != UNIT_CHECK_OK) return refused_sequence();
-        return store(row, array, p);
+        return check_and_store(p);
     }
     case UNIT_ATTR_SPHERE: {
         sphere_t sphere;
@@ -480,8 +480,7 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
         sphere.center = s.get_vec3();
         if (!s.scan_real()) return false;
         sphere.radius = s.get_real();
-        if (unit_->check_value(row, sphere) != UNIT_CHECK_OK) return refused_sequence();
-        return store(row, array, sphere);
+        return check_and_store(sphere);
     }
     case UNIT_ATTR_AABOX: {
         aabox_t box;
@@ -489,8 +488,7 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
         box.min = s.get_vec3();
         if (!s.scan_vec3()) return false;
         box.max = s.get_vec3();
-        if (unit_->check_value(row, box) != UNIT_CHECK_OK) return refused_sequence();
-        return store(row, array, box);
+        return check_and_store(box);
     }
     case UNIT_ATTR_INT:
     case UNIT_ATTR_INT32:
