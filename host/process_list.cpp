@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/dll_registry.h"
+#include "host/hw_device_table.h"
 #include "host/sys_clock.h"
 #include "zxcore/collections/bmem_manager.h"
 #include "zxcore/collections/vptrlist.h"
@@ -204,6 +205,7 @@ unsigned process_frame()
 {
     scheduler_t& s = scheduler();
     sys_frame();
+    hw_handle_devices();
     if (s.loop_callback) s.loop_callback(s.loop_context);
     vptrlist_node_t* node = s.list.get_head();
     while (node) {

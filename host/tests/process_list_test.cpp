@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/hw_device_table.h"
 #include "host/sys_clock.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/units/unit.h"
@@ -333,6 +334,25 @@ TEST_F(process_list, message_loop_hook_runs_once_a_frame_with_its_context)
     process_frame();
     EXPECT_EQ(hook_calls, 2);
     EXPECT_EQ(hook_context, &context);
+}
+
+// An active device that records its handler among the processes' events.
+class probe_device_t : public hw_device_t {
+public:
+    probe_device_t() { state = STATE_ACTIVE; }
+    void handler() override { events.push_back("device.handler"); }
+};
+
+TEST_F(process_list, device_handlers_run_after_the_clocks_before_the_hook_and_the_processes)
+{
+    add(-1000, "early");
+    probe_device_t device;
+    hw_device_insert(&device);
+    process_register_message_loop(nullptr, [](const void*) { events.push_back("hook"); });
+    process_frame();
+    hw_device_remove(&device);
+    const std::vector<std::string> order = {"device.handler", "hook", "early.handler", "early.system0"};
+    EXPECT_EQ(events, order);
 }
 
 TEST_F(process_list, init_refuses_while_processes_are_listed)
