@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -118,6 +119,42 @@ TEST_F(consoles_program, exec_of_two_libraries_is_refused)
     EXPECT_FALSE(has(texts, "[testplug] done"));  // nothing was executed
     EXPECT_EQ(texts.back(), "[sys] process shutdown");
     std::remove(log.c_str());
+}
+
+// The frame named by the log line that starts with the prefix ("... in frame %d"); -1 when
+// no line does.
+int frame_of(const std::vector<std::string>& texts, const std::string& prefix)
+{
+    for (const std::string& t : texts) {
+        if (t.rfind(prefix, 0) == 0) return std::atoi(t.c_str() + prefix.size());
+    }
+    return -1;
+}
+
+TEST_F(consoles_program, device_handlers_run_in_exactly_the_frames_the_device_is_active)
+{
+    const std::vector<std::string> texts =
+        run("tp_wait 2\ntp_hw_suspend\ntp_wait 3\ntp_hw_revive\ntp_wait 1\n");
+    EXPECT_EQ(log_.find("is missing"), std::string::npos) << log_;  // the hw_ family is bound
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "[hw] device tp_absent not detected..."), 1) << log_;
+
+    // Active from start-up to the frame it is suspended in (its handler ran before the
+    // command), then again from the frame after it is revived until the process ends.
+    const int suspended = frame_of(texts, "[testplug] tp_device suspended in frame ");
+    const int revived = frame_of(texts, "[testplug] tp_device revived in frame ");
+    ASSERT_GT(suspended, 0) << log_;
+    ASSERT_GT(revived, suspended + 1) << log_;
+    int handled = -1;
+    int frames = -1;
+    ASSERT_EQ(std::sscanf(log_.substr(log_.find("device tp_device: handler")).c_str(),
+                          "device tp_device: handler ran %d times in %d frames", &handled, &frames),
+              2)
+        << log_;
+    EXPECT_GT(frames, revived);
+    EXPECT_EQ(handled, suspended + (frames - revived)) << log_;
+    EXPECT_TRUE(has(texts, "[testplug] device tp_absent: handler ran 0 times in " + std::to_string(frames) +
+                               " frames"))
+        << log_;
 }
 
 }  // namespace

@@ -10,12 +10,21 @@
 //   tp_mount_home [name]  mounts the home tree at "/home" ("<documents>/<name>", "zelvox_test")
 //   tp_store path         writes the variable file at the tree path
 //   tp_wait n             a queued command that runs n more frames, logging each step
+//   tp_hw_suspend         (queued) suspends the device tp_device, logging the frame
+//   tp_hw_revive          (queued) revives it, logging the frame
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
+//
+// Its devices: dl_register inserts tp_device, present and started with hw_init, and
+// tp_absent, which is not detected; both count the frames their handler ran in. They leave
+// the host's table when the process ends, which logs their counts and the number of frames
+// it lived (each frame's system step counts one), or at the latest when the plug-in is
+// unregistered. The plug-in binds the host's hw_ functions itself, in dl_symbols.
 //
 // Mode 0 of dl_execute starts the process; mode 1 refuses, for the tests of a failed
 // execution; other modes fail as well.
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "zxcore/dl/dl_ops.h"
 #include "zxcore/files/fs.h"
@@ -26,6 +35,8 @@
 #include "zxshared/console/cmd_record.h"
 #include "zxshared/console/cvar.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/host_api/host_binding.h"
+#include "zxshared/hw/hw_device.h"
 #include "zxshared/process/dlguard_proc.h"
 
 namespace zelvo {
@@ -37,6 +48,71 @@ cvar_t tp_lines = {"tp_lines", "", cvar_t::TYPE_STRING, nullptr, false, false};
 cvar_t tp_file = {"tp_file", "", cvar_t::TYPE_STRING, nullptr, false, false};
 cvar_t tp_stored = {"tp_stored", "none", cvar_t::TYPE_STRING, nullptr, true, false};
 cvar_t* const variables[] = {&tp_lines, &tp_file, &tp_stored};
+
+// The host's device table, bound in dl_symbols.
+namespace hw_api {
+
+int (*hw_device_insert)(hw_device_t* device) = nullptr;
+int (*hw_device_remove)(hw_device_t* device) = nullptr;
+int (*hw_device_count)() = nullptr;
+hw_device_t* (*hw_device_get)(int index) = nullptr;
+bool (*hw_init)(hw_device_t* device) = nullptr;
+void (*hw_shutdown)(hw_device_t* device) = nullptr;
+void (*hw_suspend)(hw_device_t* device) = nullptr;
+void (*hw_revive)(hw_device_t* device) = nullptr;
+
+const host_binding_entry_t family[] = {
+    ZX_HOST_BINDING(hw_device_insert), ZX_HOST_BINDING(hw_device_remove), ZX_HOST_BINDING(hw_device_count),
+    ZX_HOST_BINDING(hw_device_get),    ZX_HOST_BINDING(hw_init),          ZX_HOST_BINDING(hw_shutdown),
+    ZX_HOST_BINDING(hw_suspend),       ZX_HOST_BINDING(hw_revive),
+};
+
+}  // namespace hw_api
+
+// A test device: detected when present, started by init when present; counts its handler.
+class tp_device_t : public hw_device_t {
+public:
+    tp_device_t(const char* device_name, bool present) : present_(present) { name = device_name; }
+
+    bool detect() override { return present_; }
+    bool init() override
+    {
+        if (present_) state = STATE_ACTIVE;
+        return present_;
+    }
+    void handler() override { ++handled; }
+
+    int handled = 0;
+
+private:
+    bool present_;
+};
+
+tp_device_t present_device("tp_device", true);
+tp_device_t absent_device("tp_absent", false);
+tp_device_t* const devices[] = {&present_device, &absent_device};
+int frames_done = 0;  // frames the process has seen to their end
+
+void insert_devices()
+{
+    frames_done = 0;
+    for (tp_device_t* d : devices) {
+        d->handled = 0;
+        hw_api::hw_device_insert(d);
+    }
+    hw_api::hw_init(&present_device);
+}
+
+// Takes the devices out of the host's table when they are still in it.
+void remove_devices()
+{
+    for (tp_device_t* d : devices) {
+        const int count = hw_api::hw_device_count();
+        if (hw_api::hw_device_remove(d) == count) continue;
+        hw_api::hw_shutdown(d);
+        message("[testplug] device %s: handler ran %d times in %d frames", d->name, d->handled, frames_done);
+    }
+}
 
 std_mount_t* mounts = nullptr;
 dlguard_proc_t* guard = nullptr;  // null once it may have been deleted
@@ -65,9 +141,25 @@ int wait_handler(cmd_call_t* call)
     return step < frames ? step + 1 : CMD_DONE;
 }
 
+int hw_suspend_handler(cmd_call_t*)
+{
+    hw_api::hw_suspend(&present_device);
+    message("[testplug] %s suspended in frame %d", present_device.name, frames_done + 1);
+    return CMD_DONE;
+}
+
+int hw_revive_handler(cmd_call_t*)
+{
+    hw_api::hw_revive(&present_device);
+    message("[testplug] %s revived in frame %d", present_device.name, frames_done + 1);
+    return CMD_DONE;
+}
+
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t store_record = {"tp_store", store_handler};
 cmd_record_t wait_record = {"tp_wait", wait_handler};
+cmd_record_t hw_suspend_record = {"tp_hw_suspend", hw_suspend_handler};
+cmd_record_t hw_revive_record = {"tp_hw_revive", hw_revive_handler};
 
 // Reads the native file whole and runs it as a block of lines.
 void run_file(const char* path)
@@ -101,6 +193,7 @@ public:
     ~testplug_proc_t() override
     {
         host_api::cmd_unregister_queue(this);
+        remove_devices();
         if (mounts) mounts->unmount_directories();
         zx_destroy(mounts);
         mounts = nullptr;
@@ -122,6 +215,12 @@ public:
         }
     }
 
+    void system() override
+    {
+        vprocess_t::system();
+        ++frames_done;
+    }
+
 private:
     bool started_ = false;
     bool quitting_ = false;
@@ -129,6 +228,11 @@ private:
 
 class testplug_ops_t : public dl_ops_t {
 public:
+    bool dl_symbols(void* main_module, void*) override
+    {
+        return host_bind_family(main_module, "hardware device", hw_api::family, std::size(hw_api::family)) == 0;
+    }
+
     bool dl_register(void*, void* library_module) override
     {
         if (!host_api::process_add || !host_api::_cmd_register_command || !host_api::_cvar_register_variable)
@@ -141,6 +245,9 @@ public:
         host_api::_cmd_register_command(&mount_home_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&store_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&wait_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&hw_suspend_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&hw_revive_record, TESTPLUG_QUEUE);
+        insert_devices();
         return true;
     }
 
@@ -149,6 +256,9 @@ public:
         host_api::cmd_unregister_command(&mount_home_record);
         host_api::cmd_unregister_command(&store_record);
         host_api::cmd_unregister_command(&wait_record);
+        host_api::cmd_unregister_command(&hw_suspend_record);
+        host_api::cmd_unregister_command(&hw_revive_record);
+        remove_devices();
         for (cvar_t* v : variables) host_api::cvar_unregister_variable(v);
         // Unregistered while the guard lives (a refused execution): it no longer waits for
         // anything. A guard that died has been deleted by the scheduler already.
