@@ -16,7 +16,11 @@ zelvo::vprocess_t* process_get(const char*) { return nullptr; }
 namespace zelvo {
 namespace {
 
-constexpr unsigned BOUND_NAMES = 11 + 6 + 12 + 9 + 5 + 3;
+// Every function of the host's list.
+constexpr unsigned BOUND_NAMES = 0
+#define ZX_HOST_FUNCTION(family, result, name, parameters) +1
+#include "zxshared/host_api/host_api_list.inc"
+    ;
 
 TEST(host_binding, exports_are_bound_by_name_and_missing_ones_reported)
 {
