@@ -104,6 +104,17 @@ void* os_library_symbol(os_library* library, const char* name)
     return address;
 }
 
+os_library* os_library_of_address(const void* address)
+{
+    if (!address) return nullptr;
+    Dl_info info;
+    void* map = nullptr;
+    // The loader's handle of a loaded object is its link map, so the map found for the
+    // address is the handle that opening the object gave.
+    if (!dladdr1(address, &info, &map, RTLD_DL_LINKMAP) || !map) return nullptr;
+    return static_cast<os_library*>(map);
+}
+
 bool os_library_close(os_library* library)
 {
     if (!library) return true;

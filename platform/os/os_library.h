@@ -29,6 +29,11 @@ os_library* os_library_open_program();
 // (or the handle or the name is null).
 void* os_library_symbol(os_library* library, const char* name);
 
+// The loaded library, or the running program, whose image holds the address (code or
+// static data); null for any other address (heap, stack) and for null. The handle is
+// the one os_library_open gave for that library, not a new load: it needs no release.
+os_library* os_library_of_address(const void* address);
+
 // Releases one load of the library; null is ignored (true). The code and data of the
 // library may be gone afterwards. False when the loader refuses.
 bool os_library_close(os_library* library);

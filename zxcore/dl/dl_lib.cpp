@@ -9,6 +9,8 @@ namespace zelvo {
 
 namespace {
 
+dl_release_fn release_hook = nullptr;
+
 os_library* as_library(void* module)
 {
     return static_cast<os_library*>(module);
@@ -46,6 +48,11 @@ void* dl_lib_t::get_main_handle()
     static void* main_handle = nullptr;
     if (!main_handle) main_handle = os_library_open_program();
     return main_handle;
+}
+
+void dl_lib_t::set_release_hook(dl_release_fn hook)
+{
+    release_hook = hook;
 }
 
 void* dl_lib_t::lookup_code(const string& name) const
@@ -100,7 +107,10 @@ bool dl_lib_t::load()
 
 void dl_lib_t::release()
 {
-    if (module_ && module_ != get_main_handle()) os_library_close(as_library(module_));
+    if (module_ && module_ != get_main_handle()) {
+        if (release_hook) release_hook(module_);
+        os_library_close(as_library(module_));
+    }
     module_ = nullptr;
     ops_ = nullptr;
 }

@@ -17,6 +17,11 @@
 
 namespace zelvo {
 
+// Called with a library's module handle just before the library is released: after an
+// agreed unregistration or a failed registration, while its code and data are still
+// there.
+typedef void (*dl_release_fn)(void* module);
+
 // The host's handle of one plug-in library: its file name, its module handle (null while
 // not loaded) and its entry object. The host's library registry owns these objects.
 // Copies share the loaded module; the handle does not release it when destroyed.
@@ -35,6 +40,11 @@ public:
 
     // The host program's own module handle (asked of the system once, then remembered).
     static void* get_main_handle();
+
+    // Sets the function run before every release of a loaded library (null: none), by
+    // which the host withdraws whatever the library left registered. A library found in
+    // the host program is never released, so the function never runs for it.
+    static void set_release_hook(dl_release_fn hook);
 
     // The address the loaded module exports under the name, or null (also when nothing
     // is loaded).

@@ -27,6 +27,24 @@ TEST(os_library, library_beside_the_program_is_opened_and_closed)
     EXPECT_TRUE(os_library_close(library));
 }
 
+int static_word = 0;
+
+TEST(os_library, an_address_names_the_library_that_holds_it)
+{
+    os_library* library = os_library_open_beside_program("libplat_os.so");
+    ASSERT_NE(library, nullptr) << os_library_last_error();
+    EXPECT_EQ(os_library_of_address(reinterpret_cast<const void*>(&os_library_symbol)), library);
+    os_library* program = os_library_open_program();
+    EXPECT_EQ(os_library_of_address(&static_word), program);
+    int stack_word = 0;
+    const int* heap_word = new int(0);
+    EXPECT_EQ(os_library_of_address(&stack_word), nullptr);
+    EXPECT_EQ(os_library_of_address(heap_word), nullptr);
+    EXPECT_EQ(os_library_of_address(nullptr), nullptr);
+    delete heap_word;
+    EXPECT_TRUE(os_library_close(library));
+}
+
 TEST(os_library, failures_give_null_and_say_why)
 {
     struct open_case_t {

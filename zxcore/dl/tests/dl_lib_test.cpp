@@ -160,6 +160,41 @@ TEST_F(dl_lib_test, loads_a_plugin_beside_the_program_and_unloads_it)
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 }
 
+// The modules the release hook saw, and whether each was still loaded then.
+std::vector<void*> released_modules;
+std::vector<bool> released_while_loaded;
+
+void remember_release(void* module)
+{
+    released_modules.push_back(module);
+    released_while_loaded.push_back(is_loaded("dl_test_plugin.so"));
+}
+
+TEST_F(dl_lib_test, release_hook_runs_while_the_library_is_still_loaded)
+{
+    released_modules.clear();
+    released_while_loaded.clear();
+    dl_lib_t::set_release_hook(remember_release);
+    dl_lib_t lib("dl_test_plugin");
+    ASSERT_TRUE(lib.register_only());
+    void* module = lib.get_module();
+    EXPECT_TRUE(released_modules.empty());
+    EXPECT_TRUE(lib.unregister());
+    dl_lib_t::set_release_hook(nullptr);
+    EXPECT_EQ(released_modules, std::vector<void*>{module});
+    EXPECT_EQ(released_while_loaded, std::vector<bool>{true});
+    EXPECT_FALSE(is_loaded("dl_test_plugin.so"));
+
+    // A library found in the host program is never released.
+    hosted_ops.script = hosted_script_t();
+    dl_lib_t::set_release_hook(remember_release);
+    dl_lib_t hosted("dl_hosted");
+    ASSERT_TRUE(hosted.register_only());
+    EXPECT_TRUE(hosted.unregister());
+    dl_lib_t::set_release_hook(nullptr);
+    EXPECT_EQ(released_modules.size(), 1u);
+}
+
 TEST_F(dl_lib_test, library_without_entry_is_released)
 {
     dl_lib_t lib("dl_test_noentry");
