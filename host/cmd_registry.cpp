@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/cvar_registry.h"
+#include "host/dll_registry.h"
 #include "zxcore/log/message.h"
 #include "zxshared/console/arg.h"
 
@@ -10,21 +11,35 @@ namespace zelvo {
 
 namespace {
 
-cmd_record_t* command_head = nullptr;
-cmd_queue_t* queue_head = nullptr;
+cmd_registry_t registry;
 unsigned block_depth = 0;
 
-cmd_queue_t* find_queue(int id)
-{
-    for (cmd_queue_t* q = queue_head; q; q = q->next) {
-        if (q->id == id) return q;
-    }
-    return nullptr;
-}
-
+// Splits a console line: blank separator, escapes and expansion on, the variables looked
+// up in the host's own registry.
 bool split_line(arg_t* args, const string& line)
 {
-    return args->separate(line.c_str(), ' ', -1, true, true);
+    return args->separate(line.c_str(), ' ', -1, true, true, cvar_get);
+}
+
+// Runs one split line at the step; is_split is what splitting it answered.
+int run_split_line(const string& line, const arg_t& args, bool is_split, int step)
+{
+    if (line.is_empty()) return CMD_FAILED;
+    if (step == CMD_FIRST_RUN) message("%s", line.c_str());
+    if (!is_split) {
+        error("[cmd] '%s' - too long a line or too many arguments", line.c_str());
+        return CMD_FAILED;
+    }
+    if (args.argc < 1) return CMD_FAILED;
+    cmd_call_t call;
+    call.record = registry.find(args.argv[0]);
+    call.step = step;
+    call.args.reserve(static_cast<unsigned>(args.argc));
+    for (int i = 0; i < args.argc; ++i) call.args.append(string_dyn_t(args.argv[i]));
+    if (call.record) return call.record->handler(&call);
+    if (cvar_run_line(args, line)) return CMD_DONE;
+    error("[cmd] '%s' - unknown command", line.c_str());
+    return CMD_FAILED;
 }
 
 // Runs one line of a block: the blanks around it and its comment dropped. Quotes and
@@ -63,48 +78,88 @@ void run_block_line(const char* line, size_t length)
 
 }  // namespace
 
-cmd_record_t* cmd_get(const string& name)
+void cmd_registry_t::init()
 {
-    const int hash = cmd_name_hash(name.c_str());
-    for (cmd_record_t* r = command_head; r; r = r->next) {
-        if (r->hash == hash && std::strcmp(r->name, name.c_str()) == 0) return r;
+    commands_ = nullptr;
+    queues_ = nullptr;
+}
+
+void cmd_registry_t::shutdown()
+{
+    commands_ = nullptr;
+    while (queues_) {
+        cmd_queue_t* q = queues_;
+        queues_ = q->next;
+        q->next = nullptr;
+        q->id = -1;
+    }
+}
+
+cmd_record_t* cmd_registry_t::find(const char* name) const
+{
+    const int hash = cmd_name_hash(name);
+    for (cmd_record_t* r = commands_; r; r = r->next) {
+        if (r->hash == hash && std::strcmp(r->name, name) == 0) return r;
     }
     return nullptr;
 }
 
-cmd_record_t* cmd_get_list() { return command_head; }
-
-cmd_record_t* _cmd_register_command(cmd_record_t* record, int queue)
+bool cmd_registry_t::add(cmd_record_t* record, int queue, void* module)
 {
-    if (!record || !record->name || !record->handler) {
-        error("[cmd] a command needs a name and a handler - '%s' not registered",
-              record && record->name ? record->name : "");
-        return nullptr;
+    if (cmd_record_t* registered = find(record->name)) {
+        if (registered != record)
+            warning("[cmd] the command registry refused '%s' - a command of that name is registered already",
+                    record->name);
+        return false;
     }
-    if (cmd_record_t* registered = cmd_get(record->name)) return registered;
-    cmd_record_t* newest = command_head;
     record->hash = cmd_name_hash(record->name);
     record->queue = queue;
-    record->next = command_head;
-    command_head = record;
-    return newest;
+    record->module = module;
+    record->next = commands_;
+    commands_ = record;
+    return true;
 }
 
-void cmd_unregister_command(cmd_record_t* record)
+bool cmd_registry_t::remove(const char* name)
 {
-    if (!record || !record->name) return;
-    for (cmd_record_t** link = &command_head; *link; link = &(*link)->next) {
-        if (std::strcmp((*link)->name, record->name) != 0) continue;
+    for (cmd_record_t** link = &commands_; *link; link = &(*link)->next) {
+        if (std::strcmp((*link)->name, name) != 0) continue;
         cmd_record_t* found = *link;
         *link = found->next;
         found->next = nullptr;
-        return;
+        return true;
     }
+    return false;
 }
 
-bool cmd_register_queue(cmd_queue_t* queue, int id)
+unsigned cmd_registry_t::remove_by_module(void* module)
 {
-    if (!queue) return false;
+    if (!module) return 0;
+    unsigned count = 0;
+    for (cmd_record_t** link = &commands_; *link;) {
+        cmd_record_t* record = *link;
+        if (record->module != module) {
+            link = &record->next;
+            continue;
+        }
+        warning("[cmd] the command registry withdrew '%s' - its library is unloaded", record->name);
+        *link = record->next;
+        record->next = nullptr;
+        ++count;
+    }
+    return count;
+}
+
+cmd_queue_t* cmd_registry_t::find_queue(int id) const
+{
+    for (cmd_queue_t* q = queues_; q; q = q->next) {
+        if (q->id == id) return q;
+    }
+    return nullptr;
+}
+
+bool cmd_registry_t::add_queue(cmd_queue_t* queue, int id)
+{
     if (id < 0) {
         error("Message Queue id: %d is not a queue id!", id);
         return false;
@@ -119,18 +174,18 @@ bool cmd_register_queue(cmd_queue_t* queue, int id)
     }
     queue->id = id;
     queue->resume_step = -1;
-    queue->next = queue_head;
-    queue_head = queue;
+    queue->next = queues_;
+    queues_ = queue;
     return true;
 }
 
-void cmd_unregister_queue(cmd_queue_t* queue)
+void cmd_registry_t::remove_queue(cmd_queue_t* queue)
 {
-    if (!queue || !queue_head) return;
+    if (!queues_) return;
     queue->id = -1;
     queue->reset();
     queue->resume_step = -1;
-    for (cmd_queue_t** link = &queue_head; *link; link = &(*link)->next) {
+    for (cmd_queue_t** link = &queues_; *link; link = &(*link)->next) {
         if (*link != queue) continue;
         *link = queue->next;
         queue->next = nullptr;
@@ -138,38 +193,62 @@ void cmd_unregister_queue(cmd_queue_t* queue)
     }
 }
 
+cmd_registry_t& cmd_registry() { return registry; }
+
+cmd_record_t* cmd_get(const string& name) { return registry.find(name.c_str()); }
+
+cmd_record_t* cmd_get_list() { return registry.get_list(); }
+
+cmd_record_t* _cmd_register_command(cmd_record_t* record, int queue)
+{
+    if (!record || !record->name || !record->handler) {
+        error("[cmd] a command needs a name and a handler - '%s' not registered",
+              record && record->name ? record->name : "");
+        return nullptr;
+    }
+    cmd_record_t* newest = registry.get_list();
+    void* module = dll_module_of({record, reinterpret_cast<const void*>(record->handler), __builtin_return_address(0)});
+    if (!registry.add(record, queue, module)) return registry.find(record->name);
+    return newest;
+}
+
+void cmd_unregister_command(cmd_record_t* record)
+{
+    if (!record || !record->name) return;
+    registry.remove(record->name);
+}
+
+bool cmd_register_queue(cmd_queue_t* queue, int id)
+{
+    if (!queue) return false;
+    return registry.add_queue(queue, id);
+}
+
+void cmd_unregister_queue(cmd_queue_t* queue)
+{
+    if (!queue) return;
+    registry.remove_queue(queue);
+}
+
 int cmd_run_line(const string& line, int step)
 {
-    if (line.is_empty()) return CMD_FAILED;
-    if (step == CMD_FIRST_RUN) message("%s", line.c_str());
     arg_t args;
-    if (!split_line(&args, line)) {
-        error("[cmd] '%s' - too long a line or too many arguments", line.c_str());
-        return CMD_FAILED;
-    }
-    if (args.argc < 1) return CMD_FAILED;
-    cmd_call_t call;
-    call.record = cmd_get(args.argv[0]);
-    call.step = step;
-    call.args.reserve(static_cast<unsigned>(args.argc));
-    for (int i = 0; i < args.argc; ++i) call.args.append(string_dyn_t(args.argv[i]));
-    if (call.record) return call.record->handler(&call);
-    if (cvar_run_line(line)) return CMD_DONE;
-    error("[cmd] '%s' - unknown command", line.c_str());
-    return CMD_FAILED;
+    const bool is_split = !line.is_empty() && split_line(&args, line);
+    return run_split_line(line, args, is_split, step);
 }
 
 bool _cmd_execute(const string& line, int queue)
 {
     if (queue == CMD_NO_QUEUE) {
         arg_t args;
-        split_line(&args, line);
+        const bool is_split = split_line(&args, line);
         if (args.argc < 1) return true;
-        const cmd_record_t* record = cmd_get(args.argv[0]);
-        if (!record || record->queue == CMD_NO_QUEUE) return cmd_run_line(line, CMD_FIRST_RUN) != CMD_FAILED;
+        const cmd_record_t* record = registry.find(args.argv[0]);
+        if (!record || record->queue == CMD_NO_QUEUE)
+            return run_split_line(line, args, is_split, CMD_FIRST_RUN) != CMD_FAILED;
         queue = record->queue;
     }
-    cmd_queue_t* q = find_queue(queue);
+    cmd_queue_t* q = registry.find_queue(queue);
     if (!q) {
         error("Unknown queue id: %d", queue);
         return false;
@@ -179,7 +258,7 @@ bool _cmd_execute(const string& line, int queue)
 
 void cmd_process_queue(int id)
 {
-    cmd_queue_t* q = find_queue(id);
+    cmd_queue_t* q = registry.find_queue(id);
     if (!q) {
         error("Unknown command queue id: %d", id);
         return;
@@ -217,17 +296,6 @@ void _cmd_execute_block(const char* text, int length)
         at = line_end + 1;
     }
     --block_depth;
-}
-
-void cmd_registry_clear()
-{
-    command_head = nullptr;
-    while (queue_head) {
-        cmd_queue_t* q = queue_head;
-        queue_head = q->next;
-        q->next = nullptr;
-        q->id = -1;
-    }
 }
 
 }  // namespace zelvo

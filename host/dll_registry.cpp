@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "host/cmd_registry.h"
+#include "host/cvar_registry.h"
 #include "platform/os/os_library.h"
 #include "zxcore/log/message.h"
 
@@ -14,6 +16,13 @@ dl_lib_t slots[DLL_SLOTS];
 uint32_t used_mask = 0;
 dl_lib_t* unload_queue[DLL_SLOTS];
 unsigned unload_count = 0;
+
+// Run by dl_lib_t just before a library goes: what it left registered may not outlive it.
+void withdraw_module(void* module)
+{
+    cmd_registry().remove_by_module(module);
+    cvar_registry().remove_by_module(module);
+}
 
 bool is_used(unsigned slot) { return (used_mask >> slot) & 1u; }
 
@@ -43,6 +52,7 @@ dl_lib_t* take_slot(const dl_lib_t& loaded)
 
 dl_lib_t* dll_register(const string& name)
 {
+    dl_lib_t::set_release_hook(withdraw_module);
     dl_lib_t library(name);
     if (dl_lib_t* registered = find_by_file_name(library.get_file_name())) return registered;
     if (!library.register_only()) return nullptr;
@@ -51,6 +61,7 @@ dl_lib_t* dll_register(const string& name)
 
 dl_lib_t* dll_register_and_execute(const string& name, unsigned mode, void* argument)
 {
+    dl_lib_t::set_release_hook(withdraw_module);
     dl_lib_t library(name);
     if (find_by_file_name(library.get_file_name())) {
         error("[sys] Tried to register and execute library that is already registered - '%s'",
@@ -128,6 +139,14 @@ unsigned dll_count()
     unsigned count = 0;
     for (unsigned i = 0; i < DLL_SLOTS; ++i) count += is_used(i) ? 1u : 0u;
     return count;
+}
+
+void* dll_module_of(std::initializer_list<const void*> addresses)
+{
+    for (const void* address : addresses) {
+        if (os_library* library = os_library_of_address(address)) return library;
+    }
+    return nullptr;
 }
 
 }  // namespace zelvo

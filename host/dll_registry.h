@@ -5,8 +5,12 @@
 // dl_lib_t), optionally executed, and stays registered until its guard process reports
 // that it died (dll_ready_to_unload); at the end of that frame the host asks the plug-in
 // to unregister and releases it when it agrees. Plug-ins that cannot be unloaded refuse
-// and stay registered until the program ends; nothing is unloaded at shutdown.
+// and stay registered until the program ends; nothing is unloaded at shutdown. Just
+// before a library is released, the commands and variables it left registered are
+// withdrawn from the consoles.
 #pragma once
+
+#include <initializer_list>
 
 #include "zxcore/dl/dl_lib.h"
 
@@ -46,5 +50,10 @@ int dll_slot_of(const dl_lib_t* library);
 
 // The number of registered libraries.
 unsigned dll_count();
+
+// The module handle of the library or program whose image holds the first of the
+// addresses that lies in one (code or static data); null when none does (the heap, the
+// stack, null). The consoles take it as the module that registered a record.
+void* dll_module_of(std::initializer_list<const void*> addresses);
 
 }  // namespace zelvo

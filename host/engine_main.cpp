@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/cmd_builtin.h"
+#include "host/cmd_registry.h"
 #include "host/cvar_registry.h"
 #include "host/host_log.h"
 #include "host/host_options.h"
@@ -42,6 +43,8 @@ int engine_main(void* module)
     string_dyn_t log_name;
     host_log_file_name(&log_name);
     log_open(log_name);
+    cmd_registry().init();
+    cvar_registry().init();
     sys_init();
     sys_apply_env("-env");
     zxshared_init(module);
@@ -55,7 +58,8 @@ int engine_main(void* module)
     process_run();
     sys_shutdown();
     message("[sys] process shutdown");
-    cvar_delete_dynamic();
+    cmd_registry().shutdown();
+    cvar_registry().shutdown();
     log_close();
     return 0;
 }

@@ -70,6 +70,33 @@ TEST_F(cmd_registry, a_name_is_registered_once_and_found_exactly)
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
 }
 
+TEST_F(cmd_registry, a_second_command_of_a_name_is_logged_and_the_first_kept)
+{
+    cmd_record_t first{"dup", record_handler};
+    cmd_record_t second{"dup", record_handler};
+    ASSERT_EQ(_cmd_register_command(&first, -1), nullptr);
+    capture_log_t log;
+    EXPECT_EQ(_cmd_register_command(&first, -1), &first);  // the same record again: no refusal
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_EQ(_cmd_register_command(&second, 3), &first);
+    EXPECT_TRUE(log.contains("[cmd] the command registry refused 'dup' - a command of that name is registered already",
+                             message_t::TYPE_WARNING));
+    EXPECT_EQ(cmd_get("dup"), &first);
+    EXPECT_EQ(cmd_get_list(), &first);
+    EXPECT_EQ(first.queue, -1);
+    EXPECT_EQ(second.next, nullptr);
+    EXPECT_TRUE(_cmd_execute("dup x", -1));
+    EXPECT_EQ(runs, std::vector<std::string>{"dup@-1:x"});
+}
+
+TEST_F(cmd_registry, a_record_remembers_the_module_that_holds_it)
+{
+    _cmd_register_command(&now_, -1);
+    EXPECT_EQ(now_.module, os_library_open_program());
+    EXPECT_EQ(zelvo::cmd_registry().remove_by_module(nullptr), 0u);
+    EXPECT_EQ(cmd_get("now"), &now_);
+}
+
 TEST_F(cmd_registry, queue_ids_are_unique_and_a_queue_registers_once)
 {
     cmd_queue_t other;
@@ -189,6 +216,23 @@ TEST_F(cmd_registry, unknown_words_go_to_the_variables_then_fail)
     EXPECT_STREQ(v.get_string(), "30");
     EXPECT_FALSE(_cmd_execute("nope x", -1));
     EXPECT_TRUE(log.contains("[cmd] 'nope x' - unknown command", message_t::TYPE_ERROR));
+    cvar_unregister_variable(&v);
+}
+
+TEST_F(cmd_registry, a_variable_line_takes_its_words_unexpanded)
+{
+    cvar_t& v = def({"g_fps", "1", cvar_t::TYPE_INT});
+    cvar_t& name = def({"g_name", "g_fps", cvar_t::TYPE_STRING});
+    _cvar_register_variable(&v, false);
+    _cvar_register_variable(&name, false);
+    EXPECT_TRUE(_cmd_execute("g_fps $g_name", -1));
+    EXPECT_STREQ(v.get_string(), "$g_name");
+    EXPECT_TRUE(_cmd_execute("g_fps \"${g_name} x\"", -1));
+    EXPECT_STREQ(v.get_string(), "${g_name} x");
+    capture_log_t log;
+    EXPECT_FALSE(_cmd_execute("$g_name 5", -1));  // the first word is not looked up expanded either
+    EXPECT_TRUE(log.contains("[cmd] '$g_name 5' - unknown command", message_t::TYPE_ERROR));
+    cvar_unregister_variable(&name);
     cvar_unregister_variable(&v);
 }
 

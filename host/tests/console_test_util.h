@@ -18,9 +18,8 @@ namespace zelvo {
 // Empties both registries: dynamic variables are deleted, static ones unlisted.
 inline void clear_consoles()
 {
-    cmd_registry_clear();
-    cvar_delete_dynamic();
-    while (cvar_t* v = cvar_get_list()) cvar_unregister_variable(v);
+    cmd_registry().shutdown();
+    cvar_registry().shutdown();
 }
 
 // A new empty folder under the test's temporary folder; removed with its files when the

@@ -135,6 +135,60 @@ TEST_F(dll_registry, library_is_unloaded_at_the_end_of_the_frame_its_guard_dies)
     EXPECT_EQ(dll_slot_of(library), 0);
 }
 
+// Whether the list holds a record whose memory lies in the module.
+bool lists_a_record_of(void* module)
+{
+    for (const cmd_record_t* r = cmd_get_list(); r; r = r->next) {
+        if (dll_module_of({r}) == module || r->module == module) return true;
+    }
+    for (const cvar_t* v = cvar_get_list(); v; v = v->next) {
+        if (dll_module_of({v}) == module || v->module == module || (v->master && v->master->module == module))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(dll_registry, what_an_unloaded_library_forgot_to_unregister_is_withdrawn)
+{
+    // A variable of the host's own beside the plug-in's: the plug-in's becomes its master.
+    cvar_t& shared = def({"tp_stored", "host", cvar_t::TYPE_STRING});
+    _cvar_register_variable(&shared, false);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        dl_lib_t* library = dll_register_and_execute("testplug", 2, nullptr);
+        ASSERT_NE(library, nullptr);
+        void* module = library->get_module();
+        ASSERT_NE(cmd_get("tp_store"), nullptr);
+        EXPECT_EQ(cmd_get("tp_store")->module, module);
+        ASSERT_EQ(cvar_get("tp_stored"), &shared);
+        ASSERT_NE(shared.master, nullptr);
+        EXPECT_EQ(shared.master->module, module);
+        EXPECT_STREQ(shared.get_string(), "none");
+
+        capture_log_t log;
+        dll_ready_to_unload(module);
+        dll_unload_pending();
+        EXPECT_EQ(dll_count(), 0u);
+        EXPECT_TRUE(log.contains("[testplug] unregistered"));
+        EXPECT_TRUE(log.contains("[cmd] the command registry withdrew 'tp_store' - its library is unloaded",
+                                 message_t::TYPE_WARNING));
+        EXPECT_TRUE(log.contains("[cvar] the variable registry withdrew 'tp_stored' - its library is unloaded",
+                                 message_t::TYPE_WARNING));
+        EXPECT_EQ(cmd_get("tp_store"), nullptr);
+        EXPECT_EQ(cvar_get("tp_stored"), &shared);
+        EXPECT_EQ(shared.master, nullptr);
+        EXPECT_FALSE(lists_a_record_of(module));
+
+        // The program goes on: lines run, names are looked up, the variable is its own.
+        EXPECT_TRUE(_cmd_execute("tp_stored again", -1));
+        EXPECT_STREQ(shared.get_string(), "again");
+        EXPECT_EQ(cvar_get("tp_lines"), nullptr);
+        EXPECT_FALSE(_cmd_execute("tp_store /x", -1));
+        ASSERT_TRUE(shared.set("host"));
+    }
+    cvar_unregister_variable(&shared);
+}
+
 TEST_F(dll_registry, a_32nd_library_ends_the_program)
 {
     auto register_all = [] {

@@ -24,7 +24,10 @@ bool is_name_char(char c)
 // The characters of one split and where it writes.
 class splitter_t {
 public:
-    splitter_t(arg_t& args, const char* text, const char* end) : args_(args), at_(text), end_(end) {}
+    splitter_t(arg_t& args, const char* text, const char* end, arg_lookup_fn lookup)
+        : args_(args), at_(text), end_(end), lookup_(lookup)
+    {
+    }
 
     bool run(char separator, bool escapes, bool expand);
 
@@ -59,6 +62,7 @@ private:
     arg_t& args_;
     const char* at_;
     const char* end_;
+    arg_lookup_fn lookup_;
     unsigned used_ = 0;
     bool in_argument_ = false;
 };
@@ -79,8 +83,9 @@ bool splitter_t::expand_variable()
         while (at_ < end_ && is_name_char(*at_) && length < arg_t::NAME_LIMIT) name[length++] = *at_++;
     }
     name[length] = '\0';
-    if (length == 0 || !host_api::cvar_get) return true;
-    const cvar_t* v = host_api::cvar_get(name);
+    args_.has_reference = true;
+    if (length == 0 || !lookup_) return true;
+    const cvar_t* v = lookup_(name);
     if (!v) return true;
     for (const char* c = v->get_string(); *c; ++c) {
         if (!put(*c)) return false;
@@ -138,13 +143,15 @@ bool splitter_t::run(char separator, bool escapes, bool expand)
 
 }  // namespace
 
-bool arg_t::separate(const char* text, char separator, int length, bool escapes, bool expand)
+bool arg_t::separate(const char* text, char separator, int length, bool escapes, bool expand,
+                     arg_lookup_fn lookup)
 {
     argc = 0;
     buffer[0] = '\0';
+    has_reference = false;
     if (!text || length == 0 || length < -1) return true;
     const char* end = length < 0 ? text + std::strlen(text) : text + length;
-    splitter_t splitter(*this, text, end);
+    splitter_t splitter(*this, text, end, lookup ? lookup : host_api::cvar_get);
     return splitter.run(separator, escapes, expand);
 }
 

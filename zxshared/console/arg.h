@@ -13,6 +13,11 @@
 
 namespace zelvo {
 
+class cvar_t;
+
+// Finds the variable that "$name" reads; null when there is none.
+typedef cvar_t* (*arg_lookup_fn)(const char* name);
+
 // The arguments of one line. Filled by separate; the argument pointers point into the
 // buffer and are valid until the next separate. Owned by its user, usually on the stack.
 class arg_t {
@@ -23,11 +28,13 @@ public:
 
     // Splits length characters of text (-1: up to the terminator) at separator; with
     // escapes a backslash takes the next character literally, with expand "$name" and
-    // "${name}" become the read text of the variable (host's cvar_get; an unknown or empty
-    // name gives nothing). True with every argument split; false when a 129th argument
-    // would start or the arguments need more than BUFFER_SIZE - 1 bytes, the arguments
-    // split so far kept. A length below 1 gives no arguments and true.
-    bool separate(const char* text, char separator, int length, bool escapes, bool expand);
+    // "${name}" become the read text of the variable that lookup finds (null: the host's
+    // cvar_get through the binding; an unknown or empty name gives nothing). True with
+    // every argument split; false when a 129th argument would start or the arguments need
+    // more than BUFFER_SIZE - 1 bytes, the arguments split so far kept. A length below 1
+    // gives no arguments and true.
+    bool separate(const char* text, char separator, int length, bool escapes, bool expand,
+                  arg_lookup_fn lookup = nullptr);
 
     // Writes text for use between double quotes: '"', '\' and '$' get a backslash before
     // them. A line end or another control character cannot be part of a line and becomes
@@ -37,6 +44,9 @@ public:
     char buffer[BUFFER_SIZE];
     char* argv[MAX_ARGS];
     int argc = 0;
+    // Whether the last separate met a "$" reference (expand on, outside single quotes):
+    // without one, splitting the same text with expand off gives the same arguments.
+    bool has_reference = false;
 };
 
 }  // namespace zelvo

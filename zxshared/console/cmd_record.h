@@ -32,13 +32,14 @@ constexpr int CMD_FAILED = -3;
 constexpr int CMD_FIRST_RUN = -1;  // the step of a line's first run
 constexpr int CMD_NO_QUEUE = -1;   // the queue id of a command that runs at once
 
-// One registered command. Owned by its module; the host sets hash, next and queue.
+// One registered command. Owned by its module; the host sets hash, next, queue and module.
 struct cmd_record_t {
     const char* name = nullptr;
     cmd_handler_fn handler = nullptr;
     int hash = 0;
     cmd_record_t* next = nullptr;
     int queue = CMD_NO_QUEUE;
+    void* module = nullptr;  // the library that registered it (its module handle); null when unknown
 };
 
 // The hash of a command word: h = h * 31 + c over its characters as unsigned bytes.

@@ -53,6 +53,7 @@ void cvar_t::reset()
     shadow = nullptr;
     next = nullptr;
     previous = nullptr;
+    module = nullptr;
 }
 
 bool cvar_t::link(cvar_t* new_master)

@@ -14,7 +14,7 @@
 //
 // Every module compiles the read accessors below into itself and reads the fields
 // directly, so the order and types of the fields are shared by all modules and must not
-// change.
+// change; a new field goes at the end.
 #pragma once
 
 #include <cstdlib>
@@ -60,9 +60,10 @@ public:
     cvar_t* shadow = nullptr;           // the variable linked to this one as its shadow
     cvar_t* next = nullptr;             // registry links
     cvar_t* previous = nullptr;
+    void* module = nullptr;             // the library that registered it (its module handle); null for the host's dynamic ones
 
     // Empties name, default and value; stored true; every other flag and the hash
-    // cleared; callback and links null; the text pointers at the own texts. The type is
+    // cleared; callback, links and module null; the text pointers at the own texts. The type is
     // kept.
     void reset();
     // Makes this variable the shadow of master: this one reads and writes master's value.

@@ -141,6 +141,38 @@ TEST_F(arg_split, expansion_without_the_host_inserts_nothing)
     EXPECT_EQ(arguments(args_), std::vector<std::string>{"x"});
 }
 
+cvar_t* find_nothing(const char*) { return nullptr; }
+
+TEST_F(arg_split, a_given_lookup_replaces_the_host_binding)
+{
+    host_api::cvar_get = nullptr;
+    EXPECT_TRUE(args_.separate("x$g_fps", ' ', -1, true, true, &find_variable));
+    EXPECT_EQ(arguments(args_), std::vector<std::string>{"x1"});
+    host_api::cvar_get = &find_variable;
+    EXPECT_TRUE(args_.separate("x$g_fps", ' ', -1, true, true, &find_nothing));
+    EXPECT_EQ(arguments(args_), std::vector<std::string>{"x"});
+}
+
+TEST_F(arg_split, a_reference_is_noted_only_where_it_would_expand)
+{
+    struct reference_case_t {
+        const char* text;
+        bool expand;
+        bool has_reference;
+    };
+    const reference_case_t cases[] = {
+        {"set a $g_fps", true, true},   {"set a ${none}", true, true},   {"set a \"$\"", true, true},
+        {"set a $g_fps", false, false}, {"set a '$g_fps'", true, false}, {"set a \\$g_fps", true, false},
+        {"set a b", true, false},
+    };
+    for (const reference_case_t& c : cases) {
+        SCOPED_TRACE(c.text);
+        args_.has_reference = !c.has_reference;
+        args_.separate(c.text, ' ', -1, true, c.expand);
+        EXPECT_EQ(args_.has_reference, c.has_reference);
+    }
+}
+
 TEST_F(arg_split, quoted_text_splits_back_to_itself)
 {
     const char* const texts[] = {"plain", "", "two words", "say \"hi\"", "C:\\dir\\", "\\\"", "$g_fps ${g_fps} $",

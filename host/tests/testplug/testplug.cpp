@@ -21,7 +21,9 @@
 // unregistered. The plug-in binds the host's hw_ functions itself, in dl_symbols.
 //
 // Mode 0 of dl_execute starts the process; mode 1 refuses, for the tests of a failed
-// execution; other modes fail as well.
+// execution; mode 2 starts nothing and makes the plug-in "forget" to unregister tp_store
+// and tp_stored when it is unloaded, for the tests of what the host withdraws; other modes
+// fail.
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -117,6 +119,7 @@ void remove_devices()
 std_mount_t* mounts = nullptr;
 dlguard_proc_t* guard = nullptr;  // null once it may have been deleted
 int guard_pid = 0;
+bool is_forgetful = false;  // mode 2: tp_store and tp_stored stay registered at unload
 
 int mount_home_handler(cmd_call_t* call)
 {
@@ -237,6 +240,7 @@ public:
     {
         if (!host_api::process_add || !host_api::_cmd_register_command || !host_api::_cvar_register_variable)
             return false;
+        is_forgetful = false;
         guard = new dlguard_proc_t(library_module);
         if (!guard) return false;
         host_api::process_add(guard, nullptr);
@@ -254,12 +258,14 @@ public:
     bool dl_unregister(void*, void*) override
     {
         host_api::cmd_unregister_command(&mount_home_record);
-        host_api::cmd_unregister_command(&store_record);
+        if (!is_forgetful) host_api::cmd_unregister_command(&store_record);
         host_api::cmd_unregister_command(&wait_record);
         host_api::cmd_unregister_command(&hw_suspend_record);
         host_api::cmd_unregister_command(&hw_revive_record);
         remove_devices();
-        for (cvar_t* v : variables) host_api::cvar_unregister_variable(v);
+        for (cvar_t* v : variables) {
+            if (!is_forgetful || v != &tp_stored) host_api::cvar_unregister_variable(v);
+        }
         // Unregistered while the guard lives (a refused execution): it no longer waits for
         // anything. A guard that died has been deleted by the scheduler already.
         if (guard && host_api::process_pid_get && host_api::process_pid_get(guard_pid) == guard)
@@ -271,6 +277,10 @@ public:
 
     bool dl_execute(void*, void*, unsigned mode, void*) override
     {
+        if (mode == 2) {
+            is_forgetful = true;
+            return true;
+        }
         if (mode != 0) return false;
         testplug_proc_t* p = new testplug_proc_t();
         if (!p) return false;
