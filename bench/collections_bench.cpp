@@ -14,8 +14,8 @@
 #include "zxcore/collections/list.h"
 #include "zxcore/collections/vptrhash.h"
 #include "zxcore/collections/vptrlist.h"
+#include "zxcore/init/zxcore_init.h"
 #include "zxcore/system/dispatch.h"
-#include "zxcore/system/zxcore_init.h"
 
 namespace {
 

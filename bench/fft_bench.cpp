@@ -9,9 +9,9 @@
 
 #include <fftw3.h>
 
+#include "zxcore/init/zxcore_init.h"
 #include "zxcore/signal/fft.h"
 #include "zxcore/system/dispatch.h"
-#include "zxcore/system/zxcore_init.h"
 
 namespace {
 

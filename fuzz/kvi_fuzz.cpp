@@ -14,9 +14,9 @@
 #include <cstring>
 #include <vector>
 
+#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
-#include "zxcore/system/zxcore_init.h"
 #include "zxcore/testing/memory_file.h"
 #include "zxcore/units/tests/test_units.h"
 #include "zxcore/units/unit_name.h"

@@ -15,9 +15,9 @@
 #include "platform/os/os_fs.h"
 #include "platform/os/os_system.h"
 #include "zxcore/dl/dl_lib.h"
+#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/runtime/command_line.h"
-#include "zxcore/system/zxcore_init.h"
 #include "zxshared/zxshared_entry.h"
 
 namespace zelvo {

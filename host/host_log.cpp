@@ -1,5 +1,6 @@
 #include "host/host_log.h"
 
+#include "zxcore/files/file_logger.h"
 #include "zxcore/log/loggers.h"
 #include "zxcore/system/alloc.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/os/os_user_dirs.h"
-#include "zxcore/files/convert_device.h"
+#include "zxcore/convert/convert_device.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/log/message.h"

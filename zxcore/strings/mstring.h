@@ -61,7 +61,8 @@ public:
     // out receives this text with every occurrence of what replaced by with.
     bool replace(mstring_t* out, const string& what, const string& with) const;
 
-    // Reads the length-prefixed form written by string::write.
+    // Reads the length-prefixed form written by string::write (defined with the files, as
+    // string::write is).
     bool read(file_t& file);
 
     // Sets the length to n characters by storing a NUL at n (n below the capacity).

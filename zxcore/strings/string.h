@@ -47,7 +47,8 @@ public:
 
     // Writes the length-prefixed form (a 64-bit little-endian length, then the characters
     // without terminator) to the file, one write per character; false at the first failed
-    // write.
+    // write. Defined with the files (zxcore/files/strings_file.cpp), so that strings need
+    // nothing of them.
     bool write(file_t& file) const;
 
 protected:

@@ -5,6 +5,8 @@
 
 #include "zxcore/log/message.h"
 
+// The one place where the bottom layer reaches up: the trampolines fill the slots with the
+// kernels of the processor and matrix areas, which sit above it.
 #include "zxcore/cpu/cpu_ident.h"
 #include "zxcore/cpu/memcpy_variants.h"
 #include "zxcore/math/matrix_kernels.h"

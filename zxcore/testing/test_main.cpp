@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zxcore/init/zxcore_init.h"
 #include "zxcore/system/dispatch.h"
-#include "zxcore/system/zxcore_init.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "files_test_util.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/native_device.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

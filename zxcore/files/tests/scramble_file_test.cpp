@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "files_test_util.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/fs_device.h"
 #include "zxcore/files/scramble_file.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "files_test_util.h"
-#include "mounts_test_util.h"
+#include "zip_writer.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/std_mounts.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/files/ufs_root.h"
 #include "zxcore/runtime/command_line.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/process_env.h"
 
 namespace zelvo {
 namespace {

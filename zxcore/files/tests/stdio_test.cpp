@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "files_test_util.h"
 #include "zxcore/files/mbio.h"
 #include "zxcore/files/v_stdio.h"
 #include "zxcore/files/v_wildcard.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "files_test_util.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/text_lines.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

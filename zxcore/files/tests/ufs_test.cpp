@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "files_test_util.h"
 #include "zxcore/files/disk_device.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/files/ufs_root.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

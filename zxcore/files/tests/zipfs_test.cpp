@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "files_test_util.h"
+#include "zip_writer.h"
 #include "zxcore/files/disk_device.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"

@@ -1,4 +1,4 @@
-#include "zxcore/files/child_process.h"
+#include "zxcore/convert/child_process.h"
 
 #include "zxcore/log/message.h"
 #include "zxcore/system/alloc.h"

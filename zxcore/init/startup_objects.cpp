@@ -1,4 +1,4 @@
-#include "zxcore/system/startup_objects.h"
+#include "zxcore/init/startup_objects.h"
 
 #include "zxcore/runtime/crc.h"
 #include "zxcore/timing/profiler.h"

@@ -14,7 +14,7 @@
 // conversion. The conversion runs synchronously inside the tree operation that asked.
 #pragma once
 
-#include "zxcore/files/dep_file.h"
+#include "zxcore/convert/dep_file.h"
 #include "zxcore/files/ufs_device.h"
 
 namespace zelvo {

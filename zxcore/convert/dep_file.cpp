@@ -1,4 +1,4 @@
-#include "zxcore/files/dep_file.h"
+#include "zxcore/convert/dep_file.h"
 
 #include "zxcore/files/text_lines.h"
 #include "zxcore/files/ufs_root.h"

@@ -1,4 +1,4 @@
-#include "zxcore/files/raw_io.h"
+#include "zxcore/serial/raw_io.h"
 
 #include <cstring>
 

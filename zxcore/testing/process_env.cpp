@@ -1,4 +1,4 @@
-#include "mounts_test_util.h"
+#include "zxcore/testing/process_env.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files_test_util.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo::test {
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "files_test_util.h"
-#include "mounts_test_util.h"
 #include "platform/os/os_process.h"
-#include "zxcore/files/child_process.h"
+#include "zxcore/convert/child_process.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/process_env.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

@@ -1,7 +1,7 @@
-#include "zxcore/system/zxcore_init.h"
+#include "zxcore/init/zxcore_init.h"
 
+#include "zxcore/init/startup_objects.h"
 #include "zxcore/system/dispatch.h"
-#include "zxcore/system/startup_objects.h"
 
 namespace zelvo {
 

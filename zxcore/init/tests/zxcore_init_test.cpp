@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "zxcore/init/zxcore_init.h"
 #include "zxcore/system/dispatch.h"
-#include "zxcore/system/zxcore_init.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/timing/timer.h"
 #include "zxcore/units/unit_resource_tie.h"

@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "files_test_util.h"
-#include "mounts_test_util.h"
-#include "zxcore/files/convert_device.h"
+#include "zxcore/convert/convert_device.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/files/ufs_root.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/process_env.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

@@ -1,6 +1,5 @@
-// Helpers of the tests of conversion, processes and standard mounts: environment
-// variables and the working directory changed for one test and restored after it, and
-// small executable scripts.
+// Process state changed for one test and restored after it (environment variables, the
+// working directory), small executable scripts and file times.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "zxcore/files/convert_device.h"
+#include "zxcore/convert/convert_device.h"
 
 #include "platform/os/os_process.h"
 #include "zxcore/files/ufs.h"

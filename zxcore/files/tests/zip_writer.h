@@ -1,33 +1,13 @@
-// Helpers of the file tests: a temporary directory per test and a small ZIP writer.
+// A small ZIP writer for the archive tests, field by field.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "zxcore/testing/temp_dir.h"
+
 namespace zelvo::test {
-
-// A fresh directory under $TMPDIR (or /tmp) named after the process; removed with
-// everything in it at destruction.
-class temp_dir_t {
-public:
-    temp_dir_t();
-    ~temp_dir_t();
-    const std::string& path() const { return path_; }
-    // path() + "/" + relative
-    std::string at(const std::string& relative) const { return path_ + "/" + relative; }
-    temp_dir_t(const temp_dir_t&) = delete;
-    temp_dir_t& operator=(const temp_dir_t&) = delete;
-
-private:
-    std::string path_;
-};
-
-// Writes bytes to a native file, creating its directories.
-void write_file(const std::string& path, const std::string& bytes);
-// The bytes of a native file ("" when missing).
-std::string read_file(const std::string& path);
-bool exists(const std::string& path);
 
 // Builds ZIP archives in memory, field by field, little-endian.
 class zip_writer_t {

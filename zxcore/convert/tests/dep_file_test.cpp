@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "files_test_util.h"
-#include "mounts_test_util.h"
-#include "zxcore/files/convert_device.h"
-#include "zxcore/files/dep_file.h"
+#include "zxcore/convert/convert_device.h"
+#include "zxcore/convert/dep_file.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/process_env.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

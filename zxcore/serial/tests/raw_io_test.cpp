@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "files_test_util.h"
 #include "zxcore/files/fs.h"
-#include "zxcore/files/raw_io.h"
+#include "zxcore/serial/raw_io.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {

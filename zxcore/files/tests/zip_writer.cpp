@@ -1,18 +1,8 @@
-#include "files_test_util.h"
-
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "zip_writer.h"
 
 namespace zelvo::test {
 
 namespace {
-
-std::atomic<unsigned> g_dir_number{0};
 
 void put16(std::string* out, uint32_t v)
 {
@@ -27,42 +17,6 @@ void put32(std::string* out, uint32_t v)
 }
 
 }  // namespace
-
-temp_dir_t::temp_dir_t()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string root = base && *base ? base : "/tmp";
-    path_ = root + "/zx_files_" + std::to_string(::getpid()) + "_" + std::to_string(g_dir_number++);
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-temp_dir_t::~temp_dir_t()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool exists(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
-}
 
 uint32_t zip_writer_t::crc32(const std::string& bytes)
 {
