@@ -36,21 +36,10 @@ public:
     void process_message(const string&, message_t::type_t) override {}
 };
 
-// An in-memory file with a size and a seek.
+// The input as an in-memory file, named beside a folder that does not exist.
 class input_file_t : public memory_file_t {
 public:
     input_file_t() { path.assign(string("/zx-kvi-fuzz-none/input.kvi")); }
-    bool stat(fs_stat_t* out) override
-    {
-        if (out) out->size = static_cast<uint32_t>(bytes.size());
-        return true;
-    }
-    bool seek(int32_t offset, uint32_t origin) override
-    {
-        if (origin != 0 || offset < 0) return false;
-        position = static_cast<uint32_t>(offset);
-        return true;
-    }
 };
 
 // Resource ties without resources: only "null" can be stored, and it is kept in the

@@ -38,7 +38,7 @@ void enter_program_folder()
 
 }  // namespace
 
-int engine_main(void* module)
+int engine_main(os_library* module)
 {
     string_dyn_t log_name;
     host_log_file_name(&log_name);

@@ -4,7 +4,7 @@
 
 namespace zelvo {
 
-void zxshared_init(void* host_module)
+void zxshared_init(os_library* host_module)
 {
     host_api_bind(host_module);
 }

@@ -8,11 +8,14 @@
 
 namespace zelvo {
 
+// The platform's library handle (platform/os/os_library.h).
+typedef struct os_library os_library;
+
 extern "C" {
 
-// Binds the host's API from host_module (an os_library handle as void*). Missing names
-// are logged as errors and their pointers stay null.
-void zxshared_init(void* host_module);
+// Binds the host's API from host_module. Missing names are logged as errors and their
+// pointers stay null.
+void zxshared_init(os_library* host_module);
 
 }  // extern "C"
 

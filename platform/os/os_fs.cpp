@@ -1,6 +1,7 @@
 #include "platform/os/os_fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,42 @@ bool os_fs_stream_status(FILE* stream, os_fs_status_t* out)
     if (::fstat(fd, &st) != 0) return false;
     fill_status(st, out);
     return true;
+}
+
+FILE* os_fs_open_file(const char* native_path, os_fs_open_t how)
+{
+    if (!native_path) return nullptr;
+    int flags = 0;
+    const char* mode = nullptr;
+    switch (how) {
+    case OS_FS_OPEN_READ:
+        flags = O_RDONLY;
+        mode = "rb";
+        break;
+    case OS_FS_OPEN_CREATE:
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+        mode = "wb+";
+        break;
+    case OS_FS_OPEN_APPEND:
+        flags = O_RDWR | O_CREAT | O_APPEND;
+        mode = "ab+";
+        break;
+    default:
+        return nullptr;
+    }
+    const int fd = ::open(native_path, flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const int status = ::fcntl(fd, F_GETFL);
+    // Regular files only; once that is known, the stream blocks as streams do.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* stream = ::fdopen(fd, mode);
+    if (!stream) ::close(fd);
+    return stream;
 }
 
 bool os_fs_mkdir(const char* native_path)

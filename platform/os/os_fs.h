@@ -35,6 +35,20 @@ bool os_fs_status(const char* native_path, os_fs_status_t* out);
 // stream is not counted: flush first. out may be null.
 bool os_fs_stream_status(FILE* stream, os_fs_status_t* out);
 
+// How os_fs_open_file opens a regular file.
+enum os_fs_open_t : int32_t {
+    OS_FS_OPEN_READ = 0,    // reading only; the file must exist
+    OS_FS_OPEN_CREATE = 1,  // reading and writing, created or emptied
+    OS_FS_OPEN_APPEND = 2,  // reading, and writing at the end; created when missing
+};
+
+// Opens a regular file as a binary C stream that is closed on exec. The path is opened
+// without blocking and its kind checked on the open descriptor before it becomes a
+// stream, so a directory, device or named pipe at the path is refused at once, without
+// waiting for a writer (and a file swapped in after a check cannot slip through). Null
+// when the path is missing, not a regular file or refused by the system.
+FILE* os_fs_open_file(const char* native_path, os_fs_open_t how);
+
 // Creates one directory (mode 0777 before the umask); true when it was created.
 bool os_fs_mkdir(const char* native_path);
 

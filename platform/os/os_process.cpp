@@ -7,10 +7,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 extern char** environ;
 
 namespace zelvo {
+
+struct os_process {
+    int32_t pid = -1;  // -1: no child (already waited for)
+};
+
+struct os_pipe {
+    int read_fd = -1;   // -1: closed
+    int write_fd = -1;  // -1: closed
+};
 
 namespace {
 
@@ -28,30 +38,45 @@ void close_fd(int* fd)
     *fd = -1;
 }
 
+// The write end of a pipe handed to the child, -1 for none; *result becomes EBADF when
+// the end is closed.
+int write_end(const os_pipe_t* pipe, int* result)
+{
+    if (!pipe) return -1;
+    if (pipe->write_fd < 0 && *result == 0) *result = EBADF;
+    return pipe->write_fd;
+}
+
 }  // namespace
 
-bool os_process_start(const char* program, const char* const* argv, bool search_path,
-                      const os_process_io_t* io, os_process_t* out, int* error_number)
+os_process_t* os_process_start(const char* program, const char* const* argv, bool search_path,
+                               const os_process_io_t* io, int* error_number)
 {
     if (error_number) *error_number = 0;
-    if (out) out->pid = -1;
-    if (!program || !*program || !argv || !argv[0] || !out) {
+    if (!program || !*program || !argv || !argv[0]) {
         if (error_number) *error_number = EINVAL;
-        return false;
+        return nullptr;
+    }
+    int result = 0;
+    const int stdout_fd = io ? write_end(io->stdout_pipe, &result) : -1;
+    const int stderr_fd = io ? write_end(io->stderr_pipe, &result) : -1;
+    os_process_t* process = result == 0 ? new (std::nothrow) os_process : nullptr;
+    if (!process) {
+        if (error_number) *error_number = result != 0 ? result : ENOMEM;
+        return nullptr;
     }
     posix_spawn_file_actions_t actions;
-    int result = posix_spawn_file_actions_init(&actions);
+    result = posix_spawn_file_actions_init(&actions);
     if (result != 0) {
+        delete process;
         if (error_number) *error_number = result;
-        return false;
+        return nullptr;
     }
     if (io && io->null_stdin)
         result = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     // dup2 clears close-on-exec on the target, so the child keeps exactly these.
-    if (result == 0 && io && io->stdout_fd >= 0)
-        result = posix_spawn_file_actions_adddup2(&actions, io->stdout_fd, 1);
-    if (result == 0 && io && io->stderr_fd >= 0)
-        result = posix_spawn_file_actions_adddup2(&actions, io->stderr_fd, 2);
+    if (result == 0 && stdout_fd >= 0) result = posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+    if (result == 0 && stderr_fd >= 0) result = posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
     pid_t pid = -1;
     if (result == 0) {
         char* const* args = const_cast<char* const*>(argv);
@@ -60,11 +85,12 @@ bool os_process_start(const char* program, const char* const* argv, bool search_
     }
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) {
+        delete process;
         if (error_number) *error_number = result;
-        return false;
+        return nullptr;
     }
-    out->pid = static_cast<int32_t>(pid);
-    return true;
+    process->pid = static_cast<int32_t>(pid);
+    return process;
 }
 
 bool os_process_wait(os_process_t* process, int32_t* exit_code)
@@ -101,21 +127,26 @@ bool os_process_poll(os_process_t* process, bool* ended, int32_t* exit_code)
     return true;
 }
 
-bool os_pipe_open(os_pipe_t* out)
+void os_process_close(os_process_t* process)
 {
-    if (!out) return false;
-    out->read_fd = out->write_fd = -1;
+    delete process;
+}
+
+os_pipe_t* os_pipe_open()
+{
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    if (::pipe2(fds, O_CLOEXEC) != 0) return nullptr;
     const int flags = ::fcntl(fds[0], F_GETFL);
-    if (flags < 0 || ::fcntl(fds[0], F_SETFL, flags | O_NONBLOCK) != 0) {
+    os_pipe_t* pipe = nullptr;
+    if (flags >= 0 && ::fcntl(fds[0], F_SETFL, flags | O_NONBLOCK) == 0) pipe = new (std::nothrow) os_pipe;
+    if (!pipe) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return false;
+        return nullptr;
     }
-    out->read_fd = fds[0];
-    out->write_fd = fds[1];
-    return true;
+    pipe->read_fd = fds[0];
+    pipe->write_fd = fds[1];
+    return pipe;
 }
 
 void os_pipe_close_read(os_pipe_t* pipe)
@@ -126,6 +157,14 @@ void os_pipe_close_read(os_pipe_t* pipe)
 void os_pipe_close_write(os_pipe_t* pipe)
 {
     if (pipe) close_fd(&pipe->write_fd);
+}
+
+void os_pipe_close(os_pipe_t* pipe)
+{
+    if (!pipe) return;
+    close_fd(&pipe->read_fd);
+    close_fd(&pipe->write_fd);
+    delete pipe;
 }
 
 int64_t os_pipe_read(os_pipe_t* pipe, void* buffer, size_t size)

@@ -1,5 +1,6 @@
 #include "zxcore/convert/child_process.h"
 
+#include "platform/os/os_process.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/alloc.h"
 
@@ -36,8 +37,8 @@ bool run_process_t::add_parameter(const string& parameter)
 
 void run_process_t::close(reader_t* reader)
 {
-    os_pipe_close_read(&reader->pipe);
-    os_pipe_close_write(&reader->pipe);
+    os_pipe_close(reader->pipe);
+    reader->pipe = nullptr;
     reader->open = false;
 }
 
@@ -46,11 +47,11 @@ void run_process_t::drain(reader_t* reader)
     if (!reader->open) return;
     char piece[READ_PIECE + 1];
     for (;;) {
-        const int64_t n = os_pipe_read(&reader->pipe, piece, READ_PIECE);
+        const int64_t n = os_pipe_read(reader->pipe, piece, READ_PIECE);
         if (n == OS_PIPE_EMPTY) return;
         if (n <= 0) {
             // At its end or broken: nothing more will come through.
-            os_pipe_close_read(&reader->pipe);
+            os_pipe_close_read(reader->pipe);
             reader->open = false;
             return;
         }
@@ -67,7 +68,9 @@ bool run_process_t::run()
     err.text.assign(string::EMPTY);
     exit_code = -1;
 
-    if (!os_pipe_open(&out.pipe) || !os_pipe_open(&err.pipe)) {
+    out.pipe = os_pipe_open();
+    err.pipe = os_pipe_open();
+    if (!out.pipe || !err.pipe) {
         error("[process] cannot create the pipes for '%s'", command.c_str());
         close(&out);
         close(&err);
@@ -88,43 +91,43 @@ bool run_process_t::run()
 
     os_process_io_t io;
     io.null_stdin = true;
-    io.stdout_fd = out.pipe.write_fd;
-    io.stderr_fd = err.pipe.write_fd;
-    os_process_t child;
+    io.stdout_pipe = out.pipe;
+    io.stderr_pipe = err.pipe;
     int error_number = 0;
-    const bool started = os_process_start(command.c_str(), argv, true, &io, &child, &error_number);
+    os_process_t* child = os_process_start(command.c_str(), argv, true, &io, &error_number);
     zx_free_vector(argv);
-    if (!started) {
+    if (!child) {
         error("[process] cannot start '%s': %s", command.c_str(), v_strerror(error_number));
         close(&out);
         close(&err);
         return false;
     }
     // Only the child writes now, so the pipes end when it does.
-    os_pipe_close_write(&out.pipe);
-    os_pipe_close_write(&err.pipe);
+    os_pipe_close_write(out.pipe);
+    os_pipe_close_write(err.pipe);
 
     int32_t code = -1;
     bool asked = false;
     for (;;) {
         bool ended = false;
-        if (!os_process_poll(&child, &ended, &code)) break;  // cannot be asked: code stays -1
+        if (!os_process_poll(child, &ended, &code)) break;  // cannot be asked: code stays -1
         if (ended) {
             asked = true;
             break;
         }
         const os_pipe_t* waiting[2];
         unsigned n = 0;
-        if (out.open) waiting[n++] = &out.pipe;
-        if (err.open) waiting[n++] = &err.pipe;
+        if (out.open) waiting[n++] = out.pipe;
+        if (err.open) waiting[n++] = err.pipe;
         if (n == 0) {
-            asked = os_process_wait(&child, &code);
+            asked = os_process_wait(child, &code);
             break;
         }
         os_pipe_wait_readable(waiting, n, WAIT_MS);
         drain(&out);
         drain(&err);
     }
+    os_process_close(child);
     exit_code = asked ? code : -1;
     drain(&out);
     drain(&err);

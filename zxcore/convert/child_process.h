@@ -6,11 +6,13 @@
 // blanks and quotes in them need no escaping. The child's standard input is empty.
 #pragma once
 
-#include "platform/os/os_process.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/strings/mstring.h"
 
 namespace zelvo {
+
+// The platform's pipe (platform/os/os_process.h), known here by name only.
+typedef struct os_pipe os_pipe_t;
 
 // One run of a child process at a time, with the texts of the last run. Owned by whoever
 // runs it; the destructor closes what is still open.
@@ -39,7 +41,7 @@ public:
 private:
     // One pipe from the child and what came through it.
     struct reader_t {
-        os_pipe_t pipe;
+        os_pipe_t* pipe = nullptr;  // null while closed
         bool open = false;  // the read end may still give bytes
         string_dyn_t text;
     };

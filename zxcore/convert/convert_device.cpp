@@ -93,10 +93,10 @@ bool ufs_cvfs_device_t::convert(const string& path)
     if (g_callback) g_callback->notify(path, true);
     // The path is handed over as one argument, whatever characters it holds.
     const char* argv[] = {CVFS_CONVERTER_PROGRAM, path.c_str(), nullptr};
-    os_process_t child;
     int32_t result = -1;
-    if (os_process_start(CVFS_CONVERTER_PROGRAM, argv, false, nullptr, &child, nullptr)) {
-        if (!os_process_wait(&child, &result)) result = -1;
+    if (os_process_t* child = os_process_start(CVFS_CONVERTER_PROGRAM, argv, false, nullptr, nullptr)) {
+        if (!os_process_wait(child, &result)) result = -1;
+        os_process_close(child);
     }
     if (result != 0) error("Failed to convert the file '%s' (error %d).", path.c_str(), result);
     if (g_callback) g_callback->notify(path, false);

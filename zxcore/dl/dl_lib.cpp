@@ -11,11 +11,6 @@ namespace {
 
 dl_release_fn release_hook = nullptr;
 
-os_library* as_library(void* module)
-{
-    return static_cast<os_library*>(module);
-}
-
 // A library is named by a plain name, so that its file can only be the one beside the
 // program: no folder, no "..", nothing hidden, nothing empty.
 bool is_plain_file_name(const string& file_name)
@@ -43,9 +38,9 @@ dl_lib_t::dl_lib_t(const string& name)
     file_name_.printf("%s.so", name.c_str());
 }
 
-void* dl_lib_t::get_main_handle()
+os_library* dl_lib_t::get_main_handle()
 {
-    static void* main_handle = nullptr;
+    static os_library* main_handle = nullptr;
     if (!main_handle) main_handle = os_library_open_program();
     return main_handle;
 }
@@ -57,12 +52,12 @@ void dl_lib_t::set_release_hook(dl_release_fn hook)
 
 void* dl_lib_t::lookup_code(const string& name) const
 {
-    return os_library_symbol(as_library(module_), name.c_str());
+    return os_library_symbol(module_, name.c_str());
 }
 
 void* dl_lib_t::lookup_data(const string& name) const
 {
-    return os_library_symbol(as_library(module_), name.c_str());
+    return os_library_symbol(module_, name.c_str());
 }
 
 bool dl_lib_t::load()
@@ -76,8 +71,8 @@ bool dl_lib_t::load()
     string_fixed_t<96> entry_name;
     make_entry_name(&entry_name, file_name_);
 
-    void* main_handle = get_main_handle();
-    void* entry = os_library_symbol(as_library(main_handle), entry_name.c_str());
+    os_library* main_handle = get_main_handle();
+    void* entry = os_library_symbol(main_handle, entry_name.c_str());
     if (entry) {
         module_ = main_handle;
     } else {
@@ -109,7 +104,7 @@ void dl_lib_t::release()
 {
     if (module_ && module_ != get_main_handle()) {
         if (release_hook) release_hook(module_);
-        os_library_close(as_library(module_));
+        os_library_close(module_);
     }
     module_ = nullptr;
     ops_ = nullptr;
@@ -122,7 +117,7 @@ bool dl_lib_t::register_only()
         return false;
     }
     if (!load()) return false;
-    void* main_handle = get_main_handle();
+    os_library* main_handle = get_main_handle();
     if (!ops_->dl_symbols(main_handle, module_) || !ops_->dl_register(main_handle, module_)) {
         release();
         return false;

@@ -17,6 +17,9 @@
 
 namespace zelvo {
 
+// A loaded library of the platform (platform/os/os_library.h), known here by name only.
+typedef struct os_library os_library;
+
 // Called with a library's module handle just before the library is released: after an
 // agreed unregistration or a failed registration, while its code and data are still
 // there.
@@ -39,7 +42,7 @@ public:
     ~dl_lib_t() = default;
 
     // The host program's own module handle (asked of the system once, then remembered).
-    static void* get_main_handle();
+    static os_library* get_main_handle();
 
     // Sets the function run before every release of a loaded library (null: none), by
     // which the host withdraws whatever the library left registered. A library found in
@@ -65,7 +68,7 @@ public:
     const string& get_file_name() const { return file_name_; }
     // The module handle: null while not loaded, the host program's when the entry was
     // found there.
-    void* get_module() const { return module_; }
+    os_library* get_module() const { return module_; }
     // The entry object, null while not loaded.
     dl_ops_t* get_ops() const { return ops_; }
 
@@ -74,7 +77,7 @@ private:
     void release();
 
     string_fixed_t<64> file_name_;
-    void* module_ = nullptr;
+    os_library* module_ = nullptr;
     dl_ops_t* ops_ = nullptr;
 };
 

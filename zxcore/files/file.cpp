@@ -30,7 +30,7 @@ file_request_t* file_t::write_request(const void*, uint32_t)
     return nullptr;
 }
 
-bool file_t::seek(int32_t, uint32_t)
+bool file_t::seek(int32_t, fs_seek_t)
 {
     error = FS_ERROR_UNSUPPORTED;
     return false;

@@ -48,8 +48,9 @@ public:
     virtual void flush();
     virtual file_request_t* read_request(void* buffer, uint32_t n);
     virtual file_request_t* write_request(const void* buffer, uint32_t n);
-    // origin 0 from the start, 1 from the current position, 2 from the end.
-    virtual bool seek(int32_t offset, uint32_t origin);
+    // Moves the position; false (error FS_ERROR_SEEK) for an unknown origin or a refused
+    // seek.
+    virtual bool seek(int32_t offset, fs_seek_t origin);
     // out may be null.
     virtual bool stat(fs_stat_t* out);
     // Closes the file through its device.

@@ -26,7 +26,7 @@ void match_into(list_t<fs_direntry_t>* result, const string& path, fs_type_t typ
     list_t<fs_direntry_t>* listing = fs_read_dir(path, true, type);
     if (!listing) return;
     for (fs_direntry_t& entry : *listing) {
-        if (entry.kind == 1) {
+        if (entry.kind == FS_KIND_DIRECTORY) {
             if (!recursive) continue;
             if (depth >= FS_MATCH_MAX_DEPTH) {
                 warning("[fs] fs_match_files: \"%s\" lies too deep and is not searched",

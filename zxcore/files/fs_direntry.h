@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "zxcore/files/fs_types.h"
 #include "zxcore/strings/mstring.h"
 
 namespace zelvo {
@@ -15,7 +16,7 @@ inline constexpr unsigned FS_LISTING_NODES_PER_BLOCK = 1024;
 
 struct fs_direntry_t {
     string_dyn_t name;  // the bare entry name or a full path, as the caller of the listing chose
-    uint32_t kind = 0;  // 0 file, 1 directory
+    fs_kind_t kind = FS_KIND_FILE;
 };
 
 }  // namespace zelvo

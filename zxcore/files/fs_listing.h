@@ -17,7 +17,7 @@ inline list_t<fs_direntry_t>* fs_listing_new()
 
 // Appends an entry; false when there is no memory for it (the listing is unchanged) or
 // the name could not be stored whole.
-inline bool fs_listing_add(list_t<fs_direntry_t>* list, const string& name, uint32_t kind)
+inline bool fs_listing_add(list_t<fs_direntry_t>* list, const string& name, fs_kind_t kind)
 {
     list_t<fs_direntry_t>::iterator at = list->emplace(list->end());
     if (at.is_null()) return false;

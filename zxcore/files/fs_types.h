@@ -11,6 +11,19 @@ enum fs_type_t : int32_t {
     FS_TYPE_NATIVE = 1,  // a native operating-system path
 };
 
+// The kind of an entry: what a status or a listing reports.
+enum fs_kind_t : uint32_t {
+    FS_KIND_FILE = 0,       // a file
+    FS_KIND_DIRECTORY = 1,  // a directory
+};
+
+// Where a seek counts from.
+enum fs_seek_t : uint32_t {
+    FS_SEEK_SET = 0,  // from the beginning of the file
+    FS_SEEK_CUR = 1,  // from the position
+    FS_SEEK_END = 2,  // from the end of the file
+};
+
 // The error of the last operation on a file.
 enum fs_error_t : int32_t {
     FS_ERROR_NONE = 0,
@@ -24,7 +37,7 @@ enum fs_error_t : int32_t {
 struct fs_stat_t {
     int32_t time = 0;   // last modification, seconds since 1970-01-01 UTC
     uint32_t size = 0;  // bytes
-    uint32_t kind = 0;  // 0 file, 1 directory
+    fs_kind_t kind = FS_KIND_FILE;
 };
 
 }  // namespace zelvo

@@ -56,13 +56,13 @@ void mbio_t::align(uint32_t n)
     current += aligned - at;
 }
 
-void mbio_t::seek(int32_t offset, uint32_t mode)
+void mbio_t::seek(int32_t offset, fs_seek_t mode)
 {
     // Integer arithmetic: the cursor may be moved outside the block without undefined
     // pointer arithmetic; reads and writes refuse it there.
-    if (mode == 0)
+    if (mode == FS_SEEK_SET)
         current = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(base) + static_cast<intptr_t>(offset));
-    else if (mode == 1)
+    else if (mode == FS_SEEK_CUR)
         current = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(current) + static_cast<intptr_t>(offset));
 }
 

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zxcore/files/fs_types.h"
+
 namespace zelvo {
 
 // A cursor over a caller's block; owns nothing. A value object.
@@ -33,8 +35,9 @@ struct mbio_t {
     void* tell() const { return current; }
     // Rounds the current pointer up to a multiple of n, a power of two.
     void align(uint32_t n);
-    // Mode 0 from the base, 1 from the current pointer; other modes do nothing.
-    void seek(int32_t offset, uint32_t mode);
+    // FS_SEEK_SET from the base, FS_SEEK_CUR from the current pointer; other modes do
+    // nothing.
+    void seek(int32_t offset, fs_seek_t mode);
 
 private:
     // Bytes between the current pointer and the end; 0 when outside the block.

@@ -21,7 +21,7 @@ void to_fs_stat(const os_fs_status_t& st, fs_stat_t* out)
     else
         out->time = static_cast<int32_t>(st.time);
     out->size = st.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(st.size);
-    out->kind = st.kind == OS_FS_DIRECTORY ? 1u : 0u;
+    out->kind = st.kind == OS_FS_DIRECTORY ? FS_KIND_DIRECTORY : FS_KIND_FILE;
 }
 
 // A stream offset as a position field, held at the limit of its 32 bits.
@@ -30,21 +30,12 @@ uint32_t to_position(long at)
     return at > long(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(at);
 }
 
-// mode is a C runtime mode with "e": the stream is closed on exec, so that child
-// processes (the converter) do not inherit the open files of the system.
-native_file_t* open_stream(native_device_t* device, const string& path, const char* mode)
+// The system opens regular files only, as streams closed on exec, so that child processes
+// (the converter) do not inherit the open files of the system.
+native_file_t* open_stream(native_device_t* device, const string& path, os_fs_open_t how)
 {
-    // The system opens regular files only. Something else standing at the path is refused
-    // before it is opened (opening a named pipe would wait for a writer), and what the
-    // stream turns out to be is checked again after (fopen accepts a directory).
-    os_fs_status_t st;
-    if (os_fs_status(path.c_str(), &st) && st.kind != OS_FS_FILE) return nullptr;
-    FILE* stream = v_fopen(path.c_str(), mode);
+    FILE* stream = os_fs_open_file(path.c_str(), how);
     if (!stream) return nullptr;
-    if (!os_fs_stream_status(stream, &st) || st.kind != OS_FS_FILE) {
-        std::fclose(stream);
-        return nullptr;
-    }
     native_file_t* file = new native_file_t(device, path, stream);
     if (!file) {
         std::fclose(stream);
@@ -66,19 +57,19 @@ native_device_t& native_device()
 
 file_t* native_device_t::open(const string& path)
 {
-    return open_stream(this, path, "rbe");
+    return open_stream(this, path, OS_FS_OPEN_READ);
 }
 
 file_t* native_device_t::create(const string& path)
 {
     if (!mkfiledir(path)) return nullptr;
-    return open_stream(this, path, "wb+e");
+    return open_stream(this, path, OS_FS_OPEN_CREATE);
 }
 
 file_t* native_device_t::append(const string& path)
 {
     if (!mkfiledir(path)) return nullptr;
-    native_file_t* file = open_stream(this, path, "ab+e");
+    native_file_t* file = open_stream(this, path, OS_FS_OPEN_APPEND);
     if (!file) return nullptr;
     // Writes go to the end; the position field follows them from there.
     file->appending = true;
@@ -245,21 +236,21 @@ file_request_t* native_file_t::write_request(const void* buffer, uint32_t n)
     return request;
 }
 
-bool native_file_t::seek(int32_t offset, uint32_t origin)
+bool native_file_t::seek(int32_t offset, fs_seek_t origin)
 {
-    if (origin == 0 && offset >= 0 && static_cast<uint32_t>(offset) == position) {
+    if (origin == FS_SEEK_SET && offset >= 0 && static_cast<uint32_t>(offset) == position) {
         error = FS_ERROR_NONE;
         return true;
     }
     static const int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (origin > 2 || !stream) {
+    if (origin > FS_SEEK_END || !stream) {
         error = FS_ERROR_SEEK;
         return false;
     }
     // Relative seeks are made absolute from the position field, so stream and field agree.
     long target = 0;
     int mode = whence[origin];
-    if (origin == 1) {
+    if (origin == FS_SEEK_CUR) {
         target = static_cast<long>(position) + offset;
         mode = SEEK_SET;
     } else {
@@ -296,7 +287,7 @@ bool native_file_t::stat(fs_stat_t* out)
     }
     error = FS_ERROR_NONE;
     to_fs_stat(st, out);
-    if (out) out->kind = 0;
+    if (out) out->kind = FS_KIND_FILE;
     return true;
 }
 

@@ -63,7 +63,7 @@ public:
     // The request's result is n when the transfer succeeded, else 0.
     file_request_t* read_request(void* buffer, uint32_t n) override;
     file_request_t* write_request(const void* buffer, uint32_t n) override;
-    bool seek(int32_t offset, uint32_t origin) override;
+    bool seek(int32_t offset, fs_seek_t origin) override;
     // Writes still buffered are flushed first, so the size counts them.
     bool stat(fs_stat_t* out) override;
 

@@ -85,7 +85,7 @@ file_request_t* cfile_t::write_request(const void* buffer, uint32_t n)
     return request;
 }
 
-bool cfile_t::seek(int32_t offset, uint32_t origin)
+bool cfile_t::seek(int32_t offset, fs_seek_t origin)
 {
     if (!inner) return file_t::seek(offset, origin);
     const bool done = inner->seek(offset, origin);

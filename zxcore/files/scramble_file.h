@@ -30,7 +30,7 @@ public:
     void flush() override;
     file_request_t* read_request(void* buffer, uint32_t n) override;
     file_request_t* write_request(const void* buffer, uint32_t n) override;
-    bool seek(int32_t offset, uint32_t origin) override;
+    bool seek(int32_t offset, fs_seek_t origin) override;
     bool stat(fs_stat_t* out) override;
 
     file_t* inner;

@@ -162,7 +162,7 @@ unsigned std_mount_t::mount_modules(const string& folder)
     });
     unsigned mounted = 0;
     for (const fs_direntry_t* entry : entries) {
-        if (entry->kind == 1 || !has_qar_extension(entry->name)) continue;
+        if (entry->kind == FS_KIND_DIRECTORY || !has_qar_extension(entry->name)) continue;
         const unsigned slot = STD_MOUNT_SLOT_FIRST_MODULE + module_count_;
         if (slot >= STD_MOUNT_SLOTS) {
             error("Too many modules to mount!");

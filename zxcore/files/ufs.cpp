@@ -79,7 +79,7 @@ void ufs_unmount(ufs_device_t* device)
 bool ufs_file_exists(const string& path)
 {
     fs_stat_t st;
-    return fs_stat(path, &st, FS_TYPE_TREE) && st.kind == 0;
+    return fs_stat(path, &st, FS_TYPE_TREE) && st.kind == FS_KIND_FILE;
 }
 
 bool ufs_copy(file_t* destination, file_t* source)

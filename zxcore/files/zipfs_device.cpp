@@ -53,7 +53,7 @@ private:
     const char* p_;
 };
 
-zipfs_entry_t* new_entry(const string& name, uint32_t offset, uint32_t size, uint32_t kind)
+zipfs_entry_t* new_entry(const string& name, uint32_t offset, uint32_t size, fs_kind_t kind)
 {
     zipfs_entry_t* entry = new zipfs_entry_t;
     if (!entry) return nullptr;
@@ -64,7 +64,7 @@ zipfs_entry_t* new_entry(const string& name, uint32_t offset, uint32_t size, uin
         delete entry;
         return nullptr;
     }
-    if (kind == 1) {
+    if (kind == FS_KIND_DIRECTORY) {
         entry->child = new zipfs_dir_t;
         if (!entry->child) {
             delete entry;
@@ -105,7 +105,7 @@ zipfs_device_t::zipfs_device_t(fs_type_t kind, const string& native_root, const 
                                bool read_only, int32_t priority)
     : ufs_device_t(kind, native_root, mount_point, read_only, priority)
 {
-    root_.kind = 1;
+    root_.kind = FS_KIND_DIRECTORY;
     root_.child = new zipfs_dir_t;
     archive_ = fs_open(native_root, FS_TYPE_NATIVE);
     if (!archive_) {
@@ -130,7 +130,7 @@ void zipfs_device_t::read_central_directory()
         return;
     }
     uint8_t end[END_RECORD_SIZE];
-    if (!archive_->seek(-static_cast<int32_t>(END_RECORD_SIZE), 2)) {
+    if (!archive_->seek(-static_cast<int32_t>(END_RECORD_SIZE), FS_SEEK_END)) {
         error("[zipfs] Failed seeking to zip_central_dir_end in file '%s'.", path);
         return;
     }
@@ -153,7 +153,7 @@ void zipfs_device_t::read_central_directory()
         error("[zipfs] Invalid central directory offset in file '%s'.", path);
         return;
     }
-    if (!archive_->seek(directory, 0)) {
+    if (!archive_->seek(directory, FS_SEEK_SET)) {
         error("[zipfs] Failed seeking to central directory in file '%s'.", path);
         return;
     }
@@ -191,7 +191,7 @@ void zipfs_device_t::read_central_directory()
             return;
         }
         name[name_length] = '\0';
-        if (!archive_->seek(static_cast<int32_t>(skip), 1)) {
+        if (!archive_->seek(static_cast<int32_t>(skip), FS_SEEK_CUR)) {
             error("[zipfs] Failed to skip extra_field and comment for record #%u - %s, from file '%s'.",
                   i, name, path);
             return;
@@ -201,14 +201,14 @@ void zipfs_device_t::read_central_directory()
                   method, i, name, path);
             continue;
         }
-        uint32_t kind = 0;
+        fs_kind_t kind = FS_KIND_FILE;
         if (attributes & DIRECTORY_ATTRIBUTE) {
-            kind = 1;
+            kind = FS_KIND_DIRECTORY;
             if (name[name_length - 1] == '/') name[name_length - 1] = '\0';
         }
         // The local header and the data must lie inside the archive (the data's exact
         // start is checked again when the entry is opened).
-        if (kind == 0 && (uint64_t(offset) + LOCAL_HEADER_SIZE + size > archive_size_)) {
+        if (kind == FS_KIND_FILE && (uint64_t(offset) + LOCAL_HEADER_SIZE + size > archive_size_)) {
             error("[zipfs] Central directory record #%u - %s lies outside the file '%s'.", i, name,
                   path);
             continue;
@@ -223,7 +223,7 @@ void zipfs_device_t::read_central_directory()
     message("[zipfs] %s successfuly mounted [crc_%#x]", path, checksum_);
 }
 
-bool zipfs_device_t::enter(const char* name, uint32_t offset, uint32_t size, uint32_t kind)
+bool zipfs_device_t::enter(const char* name, uint32_t offset, uint32_t size, fs_kind_t kind)
 {
     components_t walk(name);
     string_dyn_t component;
@@ -233,7 +233,7 @@ bool zipfs_device_t::enter(const char* name, uint32_t offset, uint32_t size, uin
         const bool last = !walk.more();
         zipfs_entry_t* entry = dir->find(component);
         if (!entry) {
-            entry = last ? new_entry(component, offset, size, kind) : new_entry(component, 0, 0, 1);
+            entry = last ? new_entry(component, offset, size, kind) : new_entry(component, 0, 0, FS_KIND_DIRECTORY);
             if (!entry) return false;
             if (!dir->add(entry)) {
                 delete entry;
@@ -265,9 +265,9 @@ file_t* zipfs_device_t::open(const string& path)
 {
     if (!archive_) return nullptr;
     const zipfs_entry_t* entry = resolve(path);
-    if (!entry || entry->kind != 0) return nullptr;
+    if (!entry || entry->kind != FS_KIND_FILE) return nullptr;
     uint8_t header[LOCAL_HEADER_SIZE];
-    if (entry->offset > INT32_MAX || !archive_->seek(static_cast<int32_t>(entry->offset), 0)) {
+    if (entry->offset > INT32_MAX || !archive_->seek(static_cast<int32_t>(entry->offset), FS_SEEK_SET)) {
         error("[zipfs] failed seeking local file header (%s)", path.c_str());
         return nullptr;
     }
@@ -305,7 +305,7 @@ list_t<fs_direntry_t>* zipfs_device_t::read_dir(const string& path, bool full_pa
 {
     const zipfs_entry_t* entry = resolve(path);
     if (!entry) return nullptr;
-    if (entry->kind != 1 || !entry->child) {
+    if (entry->kind != FS_KIND_DIRECTORY || !entry->child) {
         error("[zipfs] error reading a non-directory entry (%s)", path.c_str());
         return nullptr;
     }
@@ -338,7 +338,7 @@ bool zipfs_file_t::read(void* buffer, uint32_t n)
         return false;
     }
     file_t* archive = static_cast<zipfs_device_t*>(device)->get_archive();
-    if (!archive->seek(static_cast<int32_t>(data_offset + position), 0)) {
+    if (!archive->seek(static_cast<int32_t>(data_offset + position), FS_SEEK_SET)) {
         zelvo::error("[zipfs] file seek error (%s)", path.c_str());
         error = FS_ERROR_SEEK;
         return false;
@@ -352,14 +352,14 @@ bool zipfs_file_t::read(void* buffer, uint32_t n)
     return true;
 }
 
-bool zipfs_file_t::seek(int32_t offset, uint32_t origin)
+bool zipfs_file_t::seek(int32_t offset, fs_seek_t origin)
 {
     int64_t target = 0;
-    if (origin == 0)
+    if (origin == FS_SEEK_SET)
         target = offset;
-    else if (origin == 1)
+    else if (origin == FS_SEEK_CUR)
         target = int64_t(position) + offset;
-    else if (origin == 2)
+    else if (origin == FS_SEEK_END)
         target = int64_t(entry->size) + offset;
     else {
         error = FS_ERROR_SEEK;

@@ -47,7 +47,7 @@ struct zipfs_entry_t : public zx_object_t {
 
     uint32_t offset = 0;   // of the local header, from the start of the archive
     uint32_t size = 0;     // bytes of data
-    uint32_t kind = 0;     // 0 file, 1 directory
+    fs_kind_t kind = FS_KIND_FILE;
     string_dyn_t name;     // one path component
     zipfs_dir_t* child = nullptr;  // the entries of a directory; null for files
 };
@@ -88,7 +88,7 @@ public:
 private:
     void read_central_directory();
     // Enters a record's name; false when the name cannot be entered.
-    bool enter(const char* name, uint32_t offset, uint32_t size, uint32_t kind);
+    bool enter(const char* name, uint32_t offset, uint32_t size, fs_kind_t kind);
 
     file_t* archive_ = nullptr;
     zipfs_entry_t root_;
@@ -109,7 +109,7 @@ public:
     void flush() override {}
     // Moves within the entry (origins relative to its start, the position and its size);
     // a target outside 0..size is error FS_ERROR_SEEK.
-    bool seek(int32_t offset, uint32_t origin) override;
+    bool seek(int32_t offset, fs_seek_t origin) override;
     // Always true: the entry's size and kind with the archive's time.
     bool stat(fs_stat_t* out) override;
 

@@ -1,5 +1,6 @@
-// A file over a byte vector for tests: writes append, reads take from the
-// position, and a write limit makes writes past it fail.
+// A file over a byte vector for tests: writes append, reads take from the position, the
+// status gives the number of bytes held, seeks go from the beginning only, and a write
+// limit makes writes past it fail.
 #pragma once
 
 #include <cstring>
@@ -34,6 +35,19 @@ public:
         bytes.insert(bytes.end(), p, p + n);
         position += n;
         ++writes;
+        return true;
+    }
+
+    bool stat(fs_stat_t* out) override
+    {
+        if (out) out->size = static_cast<uint32_t>(bytes.size());
+        return true;
+    }
+
+    bool seek(int32_t offset, fs_seek_t origin) override
+    {
+        if (origin != FS_SEEK_SET || offset < 0) return false;
+        position = static_cast<uint32_t>(offset);
         return true;
     }
 

@@ -78,7 +78,7 @@ bool unit_load_t::load()
         error("[unit] Error while reading units from file '%s'", path);
         return false;
     }
-    if (file_->position != 0) file_->seek(0, 0);
+    if (file_->position != 0) file_->seek(0, FS_SEEK_SET);
     if (!file_->read(buffer, size)) {
         zx_free_vector(buffer);
         error("[unit] Error while reading units from file '%s'", path);

@@ -1,6 +1,7 @@
 #include "platform/os/os_fs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "zxcore/testing/temp_dir.h"
+
 namespace zelvo {
 namespace {
 
-// A fresh directory named after the process, removed (it and one level of entries) at the
-// end through the layer under test.
+// A fresh temporary directory, removed (it and one level of entries) at the end through
+// the layer under test.
 class os_fs_test : public ::testing::Test {
 protected:
     os_fs_test()
     {
-        const char* base = std::getenv("TMPDIR");
-        root = std::string(base && *base ? base : "/tmp") + "/zx_os_fs_" + std::to_string(::getpid());
-        os_fs_mkdir(root.c_str());
+        root = test::temp_dir_create("zx_os_fs");
     }
     ~os_fs_test() override
     {
@@ -47,6 +48,54 @@ protected:
 
     std::string root;
 };
+
+TEST_F(os_fs_test, only_regular_files_open_and_a_named_pipe_does_not_block)
+{
+    touch("f", "12345");
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    struct case_t {
+        const char* name;
+        os_fs_open_t how;
+        bool opens;
+    } cases[] = {
+        {"f", OS_FS_OPEN_READ, true},
+        {"missing", OS_FS_OPEN_READ, false},
+        {"", OS_FS_OPEN_READ, false},  // the directory itself
+        {"", OS_FS_OPEN_APPEND, false},
+        {"pipe", OS_FS_OPEN_READ, false},  // no writer: refused at once, not waited for
+        {"pipe", OS_FS_OPEN_CREATE, false},
+        {"pipe", OS_FS_OPEN_APPEND, false},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.how);
+        FILE* stream = os_fs_open_file(at(c.name).c_str(), c.how);
+        EXPECT_EQ(stream != nullptr, c.opens);
+        if (stream) std::fclose(stream);
+    }
+    EXPECT_EQ(os_fs_open_file(nullptr, OS_FS_OPEN_READ), nullptr);
+    EXPECT_EQ(os_fs_open_file("/dev/null", OS_FS_OPEN_READ), nullptr);
+
+    // Appending keeps what is there; creating empties it; a read stream reads it.
+    FILE* append = os_fs_open_file(at("f").c_str(), OS_FS_OPEN_APPEND);
+    ASSERT_NE(append, nullptr);
+    std::fputs("67", append);
+    std::fclose(append);
+    FILE* in = os_fs_open_file(at("f").c_str(), OS_FS_OPEN_READ);
+    ASSERT_NE(in, nullptr);
+    char text[16] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text - 1, in), 7u);
+    EXPECT_STREQ(text, "1234567");
+    std::fclose(in);
+    FILE* created = os_fs_open_file(at("f").c_str(), OS_FS_OPEN_CREATE);
+    ASSERT_NE(created, nullptr);
+    os_fs_status_t st;
+    ASSERT_TRUE(os_fs_stream_status(created, &st));
+    EXPECT_EQ(st.size, 0u);
+    std::fclose(created);
+    FILE* fresh = os_fs_open_file(at("new").c_str(), OS_FS_OPEN_CREATE);
+    EXPECT_NE(fresh, nullptr);
+    if (fresh) std::fclose(fresh);
+}
 
 TEST_F(os_fs_test, status_of_paths_and_streams)
 {

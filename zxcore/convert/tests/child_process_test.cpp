@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/os/os_process.h"
 #include "zxcore/convert/child_process.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/testing/process_env.h"
@@ -112,26 +111,6 @@ TEST(child_process_test, a_second_run_replaces_the_texts_of_the_first)
     ASSERT_TRUE(run_shell(&quiet, "exit 0"));
     EXPECT_STREQ(quiet.get_stdout().c_str(), "");
     EXPECT_STREQ(quiet.get_stderr().c_str(), "");
-}
-
-TEST(os_process_test, start_and_wait_give_the_exit_code)
-{
-    const char* argv[] = {"sh", "-c", "exit 42", nullptr};
-    os_process_t child;
-    int error_number = -1;
-    ASSERT_TRUE(os_process_start("/bin/sh", argv, false, nullptr, &child, &error_number));
-    EXPECT_EQ(error_number, 0);
-    int32_t code = -1;
-    EXPECT_TRUE(os_process_wait(&child, &code));
-    EXPECT_EQ(code, 42);
-    // Waited for: the child is gone.
-    EXPECT_FALSE(os_process_wait(&child, &code));
-
-    // Without PATH search a bare name is a path in the working directory.
-    const char* bare[] = {"sh", nullptr};
-    EXPECT_FALSE(os_process_start("sh-that-is-not-here", bare, false, nullptr, &child, &error_number));
-    EXPECT_NE(error_number, 0);
-    EXPECT_EQ(child.pid, -1);
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ using test::temp_dir_t;
 using test::write_file;
 
 // The entries of a listing as name -> kind, deleting the listing.
-std::map<std::string, uint32_t> take_listing(list_t<fs_direntry_t>* list)
+std::map<std::string, fs_kind_t> take_listing(list_t<fs_direntry_t>* list)
 {
-    std::map<std::string, uint32_t> result;
+    std::map<std::string, fs_kind_t> result;
     if (!list) return result;
     for (fs_direntry_t& e : *list) result[e.name.c_str()] = e.kind;
     delete list;
@@ -60,7 +60,7 @@ TEST_F(native_file_test, write_then_read_back_with_positions_and_status)
     fs_stat_t st;
     ASSERT_TRUE(in->stat(&st));
     EXPECT_EQ(st.size, 16u);
-    EXPECT_EQ(st.kind, 0u);
+    EXPECT_EQ(st.kind, FS_KIND_FILE);
     EXPECT_GT(st.time, 0);
     char buffer[16] = {};
     EXPECT_TRUE(in->read(buffer, 5));
@@ -79,14 +79,14 @@ TEST_F(native_file_test, short_read_fails_and_keeps_the_position)
     write_file(dir.at("f"), "0123456789abcd");  // 14 bytes
     file_t* in = fs_open(dir.at("f").c_str(), FS_TYPE_NATIVE);
     ASSERT_NE(in, nullptr);
-    ASSERT_TRUE(in->seek(10, 0));
+    ASSERT_TRUE(in->seek(10, FS_SEEK_SET));
     char buffer[10];
     EXPECT_FALSE(in->read(buffer, 10)) << "4 bytes left";
     EXPECT_EQ(in->get_error(), FS_ERROR_SHORT);
     EXPECT_EQ(in->position, 10u);
     // The stream went back with the position: the next read starts where the field says,
     // also through the seek that skips the system call.
-    EXPECT_TRUE(in->seek(10, 0));
+    EXPECT_TRUE(in->seek(10, FS_SEEK_SET));
     EXPECT_TRUE(in->read(buffer, 4));
     EXPECT_EQ(std::string(buffer, 4), "abcd");
     EXPECT_EQ(in->get_error(), FS_ERROR_NONE);
@@ -101,21 +101,21 @@ TEST_F(native_file_test, seek_origins_and_refusals)
     ASSERT_NE(in, nullptr);
     struct case_t {
         int32_t offset;
-        uint32_t origin;
+        fs_seek_t origin;
         bool ok;
         uint32_t position;  // after the call
         fs_error_t error;
     } cases[] = {
-        {0, 0, true, 0, FS_ERROR_NONE},   // already there
-        {4, 0, true, 4, FS_ERROR_NONE},
-        {2, 1, true, 6, FS_ERROR_NONE},
-        {-3, 1, true, 3, FS_ERROR_NONE},
-        {-1, 2, true, 9, FS_ERROR_NONE},
-        {0, 2, true, 10, FS_ERROR_NONE},
-        {0, 3, false, 10, FS_ERROR_SEEK},  // unknown origin
-        {-20, 1, false, 10, FS_ERROR_SEEK},  // before the start
-        {-20, 2, false, 10, FS_ERROR_SEEK},
-        {-1, 0, false, 10, FS_ERROR_SEEK},
+        {0, FS_SEEK_SET, true, 0, FS_ERROR_NONE},   // already there
+        {4, FS_SEEK_SET, true, 4, FS_ERROR_NONE},
+        {2, FS_SEEK_CUR, true, 6, FS_ERROR_NONE},
+        {-3, FS_SEEK_CUR, true, 3, FS_ERROR_NONE},
+        {-1, FS_SEEK_END, true, 9, FS_ERROR_NONE},
+        {0, FS_SEEK_END, true, 10, FS_ERROR_NONE},
+        {0, static_cast<fs_seek_t>(3), false, 10, FS_ERROR_SEEK},  // unknown origin
+        {-20, FS_SEEK_CUR, false, 10, FS_ERROR_SEEK},  // before the start
+        {-20, FS_SEEK_END, false, 10, FS_ERROR_SEEK},
+        {-1, FS_SEEK_SET, false, 10, FS_ERROR_SEEK},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(testing::Message() << "seek(" << c.offset << ", " << c.origin << ")");
@@ -123,7 +123,7 @@ TEST_F(native_file_test, seek_origins_and_refusals)
         EXPECT_EQ(in->position, c.position);
         EXPECT_EQ(in->get_error(), c.error);
     }
-    ASSERT_TRUE(in->seek(7, 0));
+    ASSERT_TRUE(in->seek(7, FS_SEEK_SET));
     char c = 0;
     EXPECT_TRUE(in->read(&c, 1));
     EXPECT_EQ(c, '7');
@@ -135,7 +135,7 @@ TEST_F(native_file_test, requests_complete_at_once)
     write_file(dir.at("f"), "abcdefgh");
     file_t* in = fs_open(dir.at("f").c_str(), FS_TYPE_NATIVE);
     ASSERT_NE(in, nullptr);
-    ASSERT_TRUE(in->seek(2, 0));
+    ASSERT_TRUE(in->seek(2, FS_SEEK_SET));
     char buffer[8] = {};
     file_request_t* request = in->read_request(buffer, 3);
     ASSERT_NE(request, nullptr);
@@ -180,7 +180,7 @@ TEST_F(native_file_test, create_reads_back_what_it_wrote_and_append_goes_to_the_
     file_t* file = fs_create(dir.at("rw").c_str(), FS_TYPE_NATIVE);
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->write("abcdef", 6));
-    ASSERT_TRUE(file->seek(1, 0));
+    ASSERT_TRUE(file->seek(1, FS_SEEK_SET));
     char buffer[3];
     EXPECT_TRUE(file->read(buffer, 3)) << "a created file is also readable";
     EXPECT_EQ(std::string(buffer, 3), "bcd");
@@ -208,14 +208,14 @@ TEST_F(native_file_test, appended_writes_go_to_the_end_and_the_position_follows)
     write_file(dir.at("log"), "abcdef");
     file_t* file = fs_append(dir.at("log").c_str(), FS_TYPE_NATIVE);
     ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(file->seek(1, 0));
+    ASSERT_TRUE(file->seek(1, FS_SEEK_SET));
     char buffer[2];
     EXPECT_TRUE(file->read(buffer, 2)) << "an appended file is readable where it was moved to";
     EXPECT_EQ(std::string(buffer, 2), "bc");
     EXPECT_TRUE(file->write("zz", 2));
     EXPECT_EQ(file->position, 8u) << "the write landed at the end";
     EXPECT_TRUE(file->eof());
-    ASSERT_TRUE(file->seek(-3, 1));
+    ASSERT_TRUE(file->seek(-3, FS_SEEK_CUR));
     EXPECT_TRUE(file->read(buffer, 2));
     EXPECT_EQ(std::string(buffer, 2), "fz") << "reads start where the position says";
     delete file;
@@ -261,7 +261,7 @@ TEST_F(native_file_test, missing_and_unopenable_paths)
     EXPECT_TRUE(fs_stat(dir.path().c_str(), nullptr, FS_TYPE_NATIVE));
     fs_stat_t st;
     ASSERT_TRUE(fs_stat(dir.path().c_str(), &st, FS_TYPE_NATIVE));
-    EXPECT_EQ(st.kind, 1u);
+    EXPECT_EQ(st.kind, FS_KIND_DIRECTORY);
     EXPECT_FALSE(fs_stat("/dev/null", &st, FS_TYPE_NATIVE)) << "neither file nor directory";
     write_file(dir.at("plain"), "x");
     EXPECT_EQ(fs_create(dir.at("plain/inside").c_str(), FS_TYPE_NATIVE), nullptr)
@@ -293,10 +293,13 @@ TEST_F(native_file_test, listing_skips_dot_entries_and_svn)
     write_file(dir.at("d/.hidden"), "x");
     const std::string d = dir.at("d");
     EXPECT_EQ(take_listing(fs_read_dir(d.c_str(), false, FS_TYPE_NATIVE)),
-              (std::map<std::string, uint32_t>{{"file.txt", 0}, {"sub", 1}, {".hidden", 0}}));
+              (std::map<std::string, fs_kind_t>{
+                  {"file.txt", FS_KIND_FILE}, {"sub", FS_KIND_DIRECTORY}, {".hidden", FS_KIND_FILE}}));
     EXPECT_EQ(take_listing(fs_read_dir(d.c_str(), true, FS_TYPE_NATIVE)),
-              (std::map<std::string, uint32_t>{
-                  {d + "/file.txt", 0}, {d + "/sub", 1}, {d + "/.hidden", 0}}));
+              (std::map<std::string, fs_kind_t>{
+                  {d + "/file.txt", FS_KIND_FILE},
+                  {d + "/sub", FS_KIND_DIRECTORY},
+                  {d + "/.hidden", FS_KIND_FILE}}));
     list_t<fs_direntry_t>* none = fs_read_dir(dir.at("missing").c_str(), false, FS_TYPE_NATIVE);
     ASSERT_NE(none, nullptr) << "an unlistable directory gives an empty list";
     EXPECT_TRUE(none->is_empty());
@@ -307,9 +310,10 @@ TEST_F(native_file_test, listing_skips_dot_entries_and_svn)
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
     ASSERT_EQ(::chdir(d.c_str()), 0);
-    const std::map<std::string, uint32_t> here = take_listing(fs_read_dir("", true, FS_TYPE_NATIVE));
+    const std::map<std::string, fs_kind_t> here = take_listing(fs_read_dir("", true, FS_TYPE_NATIVE));
     ASSERT_EQ(::chdir(cwd), 0);
-    EXPECT_EQ(here, (std::map<std::string, uint32_t>{{"file.txt", 0}, {"sub", 1}, {".hidden", 0}}));
+    EXPECT_EQ(here, (std::map<std::string, fs_kind_t>{
+                        {"file.txt", FS_KIND_FILE}, {"sub", FS_KIND_DIRECTORY}, {".hidden", FS_KIND_FILE}}));
 }
 
 TEST_F(native_file_test, match_files_by_extension_and_depth)
@@ -323,7 +327,7 @@ TEST_F(native_file_test, match_files_by_extension_and_depth)
     auto names = [](list_t<fs_direntry_t>* list) {
         std::vector<std::string> out;
         for (fs_direntry_t& e : *list) {
-            EXPECT_EQ(e.kind, 0u);
+            EXPECT_EQ(e.kind, FS_KIND_FILE);
             out.push_back(e.name.c_str());
         }
         delete list;

@@ -43,11 +43,11 @@ TEST(scramble_file_test, what_is_written_reads_back_and_is_stored_scrambled)
     EXPECT_EQ(back, text);
     EXPECT_TRUE(in->eof());
     // Seeking passes through; a read past the end fails and changes nothing.
-    EXPECT_TRUE(in->seek(7, 0));
+    EXPECT_TRUE(in->seek(7, FS_SEEK_SET));
     char word[4];
     EXPECT_TRUE(in->read(word, 4));
     EXPECT_EQ(std::string(word, 4), "name");
-    EXPECT_TRUE(in->seek(0, 2));
+    EXPECT_TRUE(in->seek(0, FS_SEEK_END));
     EXPECT_FALSE(in->read(word, 1));
     delete in;
 }
@@ -96,7 +96,7 @@ TEST(scramble_file_test, a_wrapper_without_a_file_refuses_everything)
     char byte = 0;
     EXPECT_FALSE(wrapper->read(&byte, 1));
     EXPECT_FALSE(wrapper->write(&byte, 1));
-    EXPECT_FALSE(wrapper->seek(0, 0));
+    EXPECT_FALSE(wrapper->seek(0, FS_SEEK_SET));
     delete wrapper;
 }
 

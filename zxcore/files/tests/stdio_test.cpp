@@ -183,13 +183,13 @@ TEST(mbio, reads_writes_and_moves)
     EXPECT_EQ(reserved, block + 4);
     EXPECT_EQ(io.tell(), block + 12);
 
-    io.seek(0, 0);
+    io.seek(0, FS_SEEK_SET);
     uint32_t back = 0;
     EXPECT_EQ(io.read(&back, 4), block);
     EXPECT_EQ(back, value);
-    io.seek(-4, 1);
+    io.seek(-4, FS_SEEK_CUR);
     EXPECT_EQ(io.tell(), block);
-    io.seek(100, 7);
+    io.seek(100, static_cast<fs_seek_t>(7));
     EXPECT_EQ(io.tell(), block) << "unknown mode";
 
     // Alignment: 3 past a 16-byte boundary moves 13 on; on a boundary it stays.
@@ -211,7 +211,7 @@ TEST(mbio, reads_writes_and_moves)
     EXPECT_EQ(block[30], 0);
     EXPECT_EQ(io.write(&value, 2), block + 30);
     EXPECT_EQ(io.tell(), block + 32);
-    io.seek(-40, 1);
+    io.seek(-40, FS_SEEK_CUR);
     EXPECT_EQ(io.read(1), nullptr) << "before the block";
 }
 

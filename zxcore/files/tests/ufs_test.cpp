@@ -176,7 +176,7 @@ TEST_F(ufs_test, mount_points_match_whole_components)
     EXPECT_FALSE(test::exists(dir.at("homework/y.txt")));
     fs_stat_t st;
     ASSERT_TRUE(fs_stat("/home", &st, FS_TYPE_TREE));
-    EXPECT_EQ(st.kind, 1u);
+    EXPECT_EQ(st.kind, FS_KIND_DIRECTORY);
     list_t<fs_direntry_t>* list = fs_read_dir("/home", true, FS_TYPE_TREE);
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->get_count(), 1u);
@@ -229,15 +229,17 @@ TEST_F(ufs_test, merged_listing_prefers_the_higher_device)
     mount(FS_DEVICE_LISTING, dir.at("high"), "", true, 450);
     list_t<fs_direntry_t>* list = fs_read_dir("/", true, FS_TYPE_TREE);
     ASSERT_NE(list, nullptr);
-    std::map<std::string, uint32_t> entries;
+    std::map<std::string, fs_kind_t> entries;
     std::vector<std::string> order;
     for (fs_direntry_t& e : *list) {
         entries[e.name.c_str()] = e.kind;
         order.push_back(e.name.c_str());
     }
     delete list;
-    EXPECT_EQ(entries, (std::map<std::string, uint32_t>{
-                           {"//shared", 1}, {"//only_high.txt", 0}, {"//only_low.txt", 0}}));
+    EXPECT_EQ(entries, (std::map<std::string, fs_kind_t>{
+                           {"//shared", FS_KIND_DIRECTORY},
+                           {"//only_high.txt", FS_KIND_FILE},
+                           {"//only_low.txt", FS_KIND_FILE}}));
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order.back(), "//only_low.txt") << "entries of the higher device come first";
 
@@ -323,7 +325,7 @@ TEST_F(ufs_test, copy_between_tree_files)
     file_t* in = fs_open("/src/big.bin", FS_TYPE_TREE);
     file_t* out = fs_create("/dst/tail.bin", FS_TYPE_TREE);
     ASSERT_TRUE(in && out);
-    ASSERT_TRUE(in->seek(150000, 0));
+    ASSERT_TRUE(in->seek(150000, FS_SEEK_SET));
     EXPECT_TRUE(ufs_copy(out, in));
     delete out;
     delete in;

@@ -24,7 +24,8 @@ std::vector<std::string> listing_names(list_t<fs_direntry_t>* list)
 {
     std::vector<std::string> names;
     if (!list) return names;
-    for (fs_direntry_t& e : *list) names.push_back(std::string(e.name.c_str()) + (e.kind ? "/" : ""));
+    for (fs_direntry_t& e : *list)
+        names.push_back(std::string(e.name.c_str()) + (e.kind == FS_KIND_DIRECTORY ? "/" : ""));
     delete list;
     return names;
 }
@@ -97,13 +98,13 @@ TEST_F(zipfs_test, stored_entries_directories_and_reads)
 
     fs_stat_t st;
     ASSERT_TRUE(fs_stat("/", &st, FS_TYPE_TREE));
-    EXPECT_EQ(st.kind, 1u);
+    EXPECT_EQ(st.kind, FS_KIND_DIRECTORY);
     ASSERT_TRUE(fs_stat("/def/trucks/t2.def", &st, FS_TYPE_TREE));
-    EXPECT_EQ(st.kind, 0u);
+    EXPECT_EQ(st.kind, FS_KIND_FILE);
     EXPECT_EQ(st.size, 9u);
     EXPECT_EQ(st.time, d->get_archive()->time());
     ASSERT_TRUE(fs_stat("/empty", &st, FS_TYPE_TREE));
-    EXPECT_EQ(st.kind, 1u);
+    EXPECT_EQ(st.kind, FS_KIND_DIRECTORY);
 
     EXPECT_EQ(listing_names(fs_read_dir("/", false, FS_TYPE_TREE)),
               (std::vector<std::string>{"readme.txt", "def/", "empty/"}));
@@ -153,7 +154,7 @@ TEST_F(zipfs_test, file_reads_seeks_and_location)
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->size(), 12u);
     char buffer[16];
-    ASSERT_TRUE(file->seek(5, 0));
+    ASSERT_TRUE(file->seek(5, FS_SEEK_SET));
     EXPECT_FALSE(file->read(buffer, 10)) << "past the entry's end";
     EXPECT_EQ(file->position, 5u);
     EXPECT_TRUE(file->read(buffer, 7));
@@ -164,11 +165,18 @@ TEST_F(zipfs_test, file_reads_seeks_and_location)
 
     struct case_t {
         int32_t offset;
-        uint32_t origin;
+        fs_seek_t origin;
         bool ok;
         uint32_t position;
-    } seeks[] = {{0, 0, true, 0}, {-2, 2, true, 10}, {-4, 1, true, 6}, {13, 0, false, 6},
-                 {-7, 1, false, 6}, {1, 2, false, 6}, {0, 5, false, 6}};
+    } seeks[] = {
+        {0, FS_SEEK_SET, true, 0},
+        {-2, FS_SEEK_END, true, 10},
+        {-4, FS_SEEK_CUR, true, 6},
+        {13, FS_SEEK_SET, false, 6},
+        {-7, FS_SEEK_CUR, false, 6},
+        {1, FS_SEEK_END, false, 6},
+        {0, static_cast<fs_seek_t>(5), false, 6},
+    };
     for (const case_t& c : seeks) {
         SCOPED_TRACE(testing::Message() << "seek(" << c.offset << ", " << c.origin << ")");
         EXPECT_EQ(file->seek(c.offset, c.origin), c.ok);
@@ -368,7 +376,7 @@ TEST_F(zipfs_test, single_byte_corruptions_never_break_the_device)
             const char* paths[] = {"/d/a.txt", "/b.bin", "/d", "/d/e", "/"};
             for (const char* p : paths) {
                 fs_stat_t st;
-                if (d->stat(p, &st) && st.kind == 0) {
+                if (d->stat(p, &st) && st.kind == FS_KIND_FILE) {
                     file_t* file = d->open(p);
                     if (file) {
                         std::string data(st.size, '\0');

@@ -179,7 +179,7 @@ public:
     bool rmdir(const string&) override { return false; }
     bool stat(const string&, fs_stat_t* out) override
     {
-        if (out) *out = fs_stat_t{0, 100, 0};
+        if (out) *out = fs_stat_t{0, 100, FS_KIND_FILE};
         return true;
     }
     list_t<fs_direntry_t>* read_dir(const string&, bool) override { return nullptr; }

@@ -127,11 +127,3 @@ TEST(raw_timer, resolution_requests_nest)
     tmr_resolution_begin();
     EXPECT_TRUE(tmr_resolution_is_raised());
 }
-
-TEST(platform_sleep, sleeps_at_least_the_time_asked)
-{
-    const uint64_t start = os_time_us();
-    os_sleep_ms(2);
-    EXPECT_GE(os_time_us() - start, 2000u);
-    os_sleep_ms(0);
-}

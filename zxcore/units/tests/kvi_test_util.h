@@ -20,24 +20,13 @@
 
 namespace zelvo::kvi_test {
 
-// A memory file that reports its size and seeks, so the reader can load from it.
+// A memory file holding a text, with the name the reader reports it by.
 class text_file_t : public memory_file_t {
 public:
     explicit text_file_t(const std::string& text = std::string(), const char* name = "memory.kvi")
     {
         path.assign(string(name));
         bytes.assign(text.begin(), text.end());
-    }
-    bool stat(fs_stat_t* out) override
-    {
-        if (out) out->size = static_cast<uint32_t>(bytes.size());
-        return true;
-    }
-    bool seek(int32_t offset, uint32_t origin) override
-    {
-        if (origin != 0 || offset < 0) return false;
-        position = static_cast<uint32_t>(offset);
-        return true;
     }
     std::string text() const { return std::string(bytes.begin(), bytes.end()); }
 };
