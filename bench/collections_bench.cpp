@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <list>
 #include <string>
 #include <unordered_map>
@@ -14,8 +13,6 @@
 #include "zxcore/collections/list.h"
 #include "zxcore/collections/vptrhash.h"
 #include "zxcore/collections/vptrlist.h"
-#include "zxcore/init/zxcore_init.h"
-#include "zxcore/system/dispatch.h"
 
 namespace {
 
@@ -149,16 +146,6 @@ void vector_push_back(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void* bench_new(size_t size)
-{
-    return std::malloc(size ? size : 1);
-}
-
-void bench_delete(void* block)
-{
-    std::free(block);
-}
-
 }  // namespace
 
 BENCHMARK(vptrhash_put_find)->Arg(100)->Arg(10000);
@@ -171,15 +158,3 @@ BENCHMARK(vptrlist_append_remove)->Arg(1000);
 BENCHMARK(std_list_of_pointers)->Arg(1000);
 BENCHMARK(array_dyn_append)->Arg(1000);
 BENCHMARK(vector_push_back)->Arg(1000);
-
-// The containers allocate through the library's hooks: start the library first.
-int main(int argc, char** argv)
-{
-    zelvo::zxcore_init(bench_new, bench_new, bench_delete, bench_delete, zelvo::CPU_MODE_DETECT);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zelvo::zxcore_shutdown();
-    return 0;
-}

@@ -4,14 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include <fftw3.h>
 
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/signal/fft.h"
-#include "zxcore/system/dispatch.h"
 
 namespace {
 
@@ -19,9 +16,6 @@ using namespace zelvo;
 
 constexpr unsigned LOG2_SIDE = 8;
 constexpr size_t SIDE = size_t(1) << LOG2_SIDE;
-
-void* bench_new(size_t size) { return std::malloc(size ? size : 1); }
-void bench_delete(void* block) { std::free(block); }
 
 // A deterministic signal from a small generator of our own.
 std::vector<complex_t<float>> make_grid()
@@ -85,15 +79,3 @@ void fftw_2d_256(benchmark::State& state)
 
 BENCHMARK(fft2d_256);
 BENCHMARK(fftw_2d_256);
-
-// The transform takes its work buffers through the library's hooks: start the library first.
-int main(int argc, char** argv)
-{
-    zelvo::zxcore_init(bench_new, bench_new, bench_delete, bench_delete, zelvo::CPU_MODE_DETECT);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    zelvo::zxcore_shutdown();
-    return 0;
-}

@@ -58,5 +58,3 @@ BENCHMARK_CAPTURE(points, portable_normal_fast, portable_mult_normal_matrix_fast
 BENCHMARK_CAPTURE(points, x87_normal_fast, x87_mult_normal_matrix_fast, matrix_a)->Arg(1024);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/os/os_user_dirs.h"
+// The mount set is the one part of files/ that reaches up: one of its rows is the
+// converting device.
 #include "zxcore/convert/convert_device.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"

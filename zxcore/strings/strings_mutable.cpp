@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <cstring>
 
+// Strings and messages use each other: messages are strings, and a failed bounds check of a
+// string is reported as a message (v_abort_fail).
 #include "zxcore/log/message.h"
 #include "zxcore/strings/mstring.h"
 

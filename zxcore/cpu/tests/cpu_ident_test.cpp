@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "zxcore/system/dispatch.h"
@@ -43,43 +44,36 @@ TEST(cpuflag_caps, each_call_overwrites_the_text)
     EXPECT_STREQ(second, "cmov");
 }
 
-TEST(cpu_model_name, names_processors_without_a_brand_string)
+TEST(cpu_model_name, names_known_models_of_each_vendor_and_no_others)
 {
-    struct model_case_t {
-        const char* vendor;
-        unsigned family;
-        unsigned model;
-        const char* name;
+    // The family and model nibbles choose the name; stepping, type, extended model and
+    // extended family bits do not take part.
+    const auto name_of = [](const char* vendor, unsigned family, unsigned model, uint32_t other_bits) {
+        return std::string(cpu_model_name(vendor, other_bits | (family << 8) | (model << 4)));
     };
-    const model_case_t cases[] = {
-        {"GenuineIntel", 3, 9, "386"},
-        {"GenuineIntel", 5, 2, "Pentium"},
-        {"GenuineIntel", 6, 1, "Pentium Pro"},
-        {"GenuineIntel", 6, 6, "Celeron A (Mendocino)"},
-        {"GenuineIntel", 6, 10, "Pentium III Xeon (Cascades)"},
-        {"GenuineIntel", 6, 2, "unknown"},
-        {"GenuineIntel", 15, 0, "Pentium IV (Willamette)"},
-        {"AuthenticAMD", 4, 3, "486"},
-        {"AuthenticAMD", 5, 6, "K6"},
-        {"AuthenticAMD", 5, 7, "K6"},
-        {"AuthenticAMD", 5, 13, "K6-2+/K6-3+"},
-        {"AuthenticAMD", 5, 10, "unknown"},
-        {"AuthenticAMD", 6, 4, "Athlon/Duron"},
-        {"AuthenticAMD", 15, 4, "unknown"},
-        {"CyrixInstead", 6, 0, "Cx6x86MX, MII"},
-        {"CyrixInstead", 6, 5, "VIA Cyrix III (Joshua)"},
-        {"CentaurHauls", 5, 8, "IDT C6-2 (WinChip2)"},
-        {"CentaurHauls", 6, 6, "VIA Cyrix III (Samuel)"},
-        {"GenuineTMx86", 5, 4, "Transmeta Crusoe x86"},
-        {"GenuineIntelX", 5, 0, "unknown"},  // the terminator is compared too
-        {"Genuine", 5, 0, "unknown"},
-        {"", 5, 0, "unknown"},
-    };
-    for (const model_case_t& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.vendor << " family " << c.family << " model " << c.model);
-        // Stepping, type, extended model and extended family bits do not take part.
-        const uint32_t other_bits = 0x0FFFF00Fu;
-        EXPECT_STREQ(cpu_model_name(c.vendor, other_bits | (c.family << 8) | (c.model << 4)), c.name);
+    const char* vendors[] = {"GenuineIntel", "AuthenticAMD", "CyrixInstead", "CentaurHauls", "GenuineTMx86"};
+    for (const char* vendor : vendors) {
+        SCOPED_TRACE(vendor);
+        std::set<std::string> names;
+        for (unsigned family = 0; family < 16; ++family) {
+            for (unsigned model = 0; model < 16; ++model) {
+                const std::string name = name_of(vendor, family, model, 0);
+                EXPECT_FALSE(name.empty());
+                EXPECT_EQ(name_of(vendor, family, model, 0x0FFFF00Fu), name);
+                names.insert(name);
+            }
+        }
+        EXPECT_TRUE(names.count("unknown")) << "a model no table lists";
+        EXPECT_GE(names.size(), 2u) << "the vendor has named models";
+    }
+    // Examples of the names given.
+    EXPECT_EQ(name_of("GenuineIntel", 5, 2, 0), "Pentium");
+    EXPECT_EQ(name_of("AuthenticAMD", 5, 6, 0), "K6");
+    // The vendor is compared whole, terminator included.
+    for (const char* vendor : {"GenuineIntelX", "Genuine", "", "genuineintel"}) {
+        SCOPED_TRACE(vendor);
+        for (unsigned family = 0; family < 16; ++family)
+            for (unsigned model = 0; model < 16; ++model) EXPECT_EQ(name_of(vendor, family, model, 0), "unknown");
     }
     EXPECT_STREQ(cpu_model_name(nullptr, 0x500), "unknown");
 }

@@ -4,7 +4,7 @@
 
 #include "geometry_test_support.h"
 #include "zxcore/geometry/line_distance.h"
-#include "zxcore/geometry/line_test.h"
+#include "zxcore/geometry/point_line.h"
 
 namespace zelvo {
 namespace {
@@ -95,7 +95,7 @@ TEST(line_distance, projections_of_vectors)
     EXPECT_EQ(vec3_t(0, 0, 0), out);
 }
 
-TEST(line_test, points_along_a_2d_line)
+TEST(point_line, points_along_a_2d_line)
 {
     struct case_t {
         float x0, y0, x1, y1, px, py;
@@ -124,7 +124,7 @@ TEST(line_test, points_along_a_2d_line)
     EXPECT_EQ(2, point_on_line_zy(vec3_t(9, 0, 0), vec3_t(-9, 4, 4), vec3_t(3, 2, 2)));
 }
 
-TEST(line_test, collinear_points_and_separated_boxes)
+TEST(point_line, collinear_points_and_separated_boxes)
 {
     EXPECT_TRUE(points_in_line(vec3_t(2, 2, 2), vec3_t(0, 0, 0), vec3_t(1, 1, 1)));
     EXPECT_TRUE(points_in_line(vec3_t(-3, -3.01f, -3), vec3_t(0, 0, 0), vec3_t(1, 1, 1)));

@@ -18,7 +18,7 @@ protected:
     frustum_t frustum;
 };
 
-TEST_F(frustum_fixture_t, planes_point_inwards_in_the_documented_order)
+TEST_F(frustum_fixture_t, planes_point_inwards_left_right_top_bottom_near_far)
 {
     const vec3_t inside(0, 0, -10);
     for (unsigned i = 0; i < frustum_t::PLANE_COUNT; ++i) {

@@ -5,7 +5,7 @@
 #include "geometry_test_support.h"
 #include "zxcore/geometry/segment_plane.h"
 #include "zxcore/geometry/tangent_frame.h"
-#include "zxcore/geometry/triangle_test.h"
+#include "zxcore/geometry/triangle_hit.h"
 #include "zxcore/geometry/triangle_triangle.h"
 
 namespace zelvo {
@@ -130,7 +130,7 @@ const triangle_case_t triangle_cases[] = {
     {"slanted", {0, 4, 0}, {8, -4, 4}, true, true, {4, 0, 2}},
 };
 
-TEST(triangle_test, segments_and_lines_against_a_triangle)
+TEST(triangle_hit, segments_and_lines_against_a_triangle)
 {
     for (const triangle_case_t& c : triangle_cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +144,7 @@ TEST(triangle_test, segments_and_lines_against_a_triangle)
     }
 }
 
-TEST(triangle_test, parallel_lines_and_degenerate_triangles_miss)
+TEST(triangle_hit, parallel_lines_and_degenerate_triangles_miss)
 {
     vec3_t out;
     EXPECT_FALSE(compute_triangle_intersection(t0, t1, t2, vec3_t(1, 0, 1), vec3_t(5, 0, 1), &out))
@@ -163,7 +163,7 @@ TEST(triangle_test, parallel_lines_and_degenerate_triangles_miss)
         triangle_interval_intersection(s0, s1, s2, vec3_t(0.04f, 5, 0.04f), vec3_t(0.04f, -5, 0.04f), &out));
 }
 
-TEST(triangle_test, points_in_a_projected_triangle)
+TEST(triangle_hit, points_in_a_projected_triangle)
 {
     const vec3_t a(1, 1, 0), b(5, 1, 0), c(1, 4, 0);
     struct case_t {

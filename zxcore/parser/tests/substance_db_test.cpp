@@ -1,15 +1,13 @@
 #include "zxcore/parser/substance_db.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "zxcore/files/ufs.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {
@@ -22,21 +20,18 @@ class substance_db_test : public ::testing::Test {
 protected:
     substance_db_test()
     {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/substance_db_test_XXXXXX";
-        if (char* made = mkdtemp(pattern.data())) dir = made;
+        dir = test::temp_dir_create("substance_db_test");
         device = ufs_mount(FS_DEVICE_DIRECTORY, dir.c_str(), "", true, 100);
         set_substance_file(DB_PATH);
     }
     ~substance_db_test() override
     {
         ufs_unmount(device);
-        std::filesystem::remove_all(dir);
+        test::temp_dir_remove(dir);
     }
     void write_db(const std::string& bytes, const char* name = "material/material.db")
     {
-        std::filesystem::create_directories(dir + "/material");
-        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+        test::write_file(dir + "/" + name, bytes);
     }
 
     std::string dir;

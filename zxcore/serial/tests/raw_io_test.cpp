@@ -1,5 +1,5 @@
 // Math values as raw little-endian floats: every type round-trips, the floats lie in the
-// documented order, short files stop the read, planes are normalised on reading.
+// order of raw_io.h, short files stop the read, planes are normalised on reading.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,7 +123,7 @@ TEST_F(raw_io_test, a_unit_plane_round_trips)
     EXPECT_FLOAT_EQ(back.d, -3.5f);
 }
 
-TEST_F(raw_io_test, the_fields_are_stored_in_the_documented_order)
+TEST_F(raw_io_test, position_comes_before_scale_before_rotation_and_w_before_xyz)
 {
     EXPECT_EQ(written(vec2_t(1.0f, -2.0f)), std::string("\x00\x00\x80\x3F\x00\x00\x00\xC0", 8));
     EXPECT_EQ(written(quat_t(1, 2, 3, 4)), float_bytes({1, 2, 3, 4}));

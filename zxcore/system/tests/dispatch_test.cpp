@@ -30,17 +30,28 @@ TEST(dispatch, forced_default_mode_installs_defaults_and_says_so)
     EXPECT_STREQ(get_cpu_vendor(), "CPU unoptimized code path");
     EXPECT_TRUE(log.contains("[zxcore] Setting up code base to default C++ versions"));
     EXPECT_TRUE(log.contains("[zxcore] code base forced to default C++ versions"));
-    EXPECT_EQ(rgb_stream_add, default_rgb_stream_add);
-    EXPECT_EQ(rgb_stream_add_noalpha, default_rgb_stream_add);
-    EXPECT_EQ(rgb_stream_scale, default_rgb_stream_add);
-    EXPECT_EQ(rgb_stream_scale_const, default_rgb_stream_scale_const);
-    EXPECT_EQ(rgb_stream_scaled_add, default_rgb_stream_scaled_add);
-    EXPECT_EQ(rgb_stream_scaled_add_noalpha, default_rgb_stream_scaled_add);
     EXPECT_EQ(mm_memcpy, memcpy_default);
-    EXPECT_EQ(div_acc, default_div);
-    EXPECT_EQ(div_rgh, default_div);
-    EXPECT_EQ(sqrt_acc, default_sqrt);
-    EXPECT_EQ(sqrt_rgh, default_sqrt);
+    // The portable colour streams leave their destination as it was.
+    const uint32_t a[3] = {0x10203040u, 0xFFFFFFFFu, 0u};
+    const uint32_t b[3] = {0x01010101u, 0x01010101u, 0x80808080u};
+    for (rgb_stream_fn stream : {rgb_stream_add, rgb_stream_add_noalpha, rgb_stream_scale}) {
+        uint32_t destination[3] = {7, 8, 9};
+        stream(destination, a, b, 3);
+        EXPECT_TRUE(destination[0] == 7 && destination[1] == 8 && destination[2] == 9);
+    }
+    for (rgb_stream_scaled_fn stream : {rgb_stream_scaled_add, rgb_stream_scaled_add_noalpha}) {
+        uint32_t destination[3] = {7, 8, 9};
+        stream(destination, a, b, 3, 0.5f);
+        EXPECT_TRUE(destination[0] == 7 && destination[1] == 8 && destination[2] == 9);
+    }
+    uint32_t destination[3] = {7, 8, 9};
+    rgb_stream_scale_const(destination, a, 0x80808080u, 3);
+    EXPECT_TRUE(destination[0] == 7 && destination[1] == 8 && destination[2] == 9);
+    // The portable arithmetic is exact.
+    EXPECT_EQ(div_acc(1.0f, 3.0f), 1.0f / 3.0f);
+    EXPECT_EQ(div_rgh(2.0f, 3.0f), 2.0f / 3.0f);
+    EXPECT_EQ(sqrt_acc(2.0f), std::sqrt(2.0f));
+    EXPECT_EQ(sqrt_rgh(3.0f), std::sqrt(3.0f));
 }
 
 TEST(dispatch, any_mode_with_bit_31_forces_the_defaults)

@@ -1,5 +1,5 @@
 // Writing and reading back: every attribute type keeps its exact value, and the writer's
-// text is the documented one.
+// text is exactly the one the format prescribes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -242,7 +242,7 @@ TEST_F(kvi_roundtrip_t, every_attribute_type_reads_back_with_the_same_value)
     EXPECT_EQ(reader.get_root_count(), 2u);
 }
 
-TEST_F(kvi_roundtrip_t, the_writer_writes_the_documented_text)
+TEST_F(kvi_roundtrip_t, the_writer_writes_names_hex_reals_and_nameless_owned_units_byte_for_byte)
 {
     part_u* p = make<part_u>();
     ASSERT_TRUE(p->set_name("p1"));

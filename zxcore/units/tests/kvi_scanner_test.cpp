@@ -39,7 +39,7 @@ uint32_t bits(float f)
     return b;
 }
 
-TEST(kvi_scanner, reals_take_the_documented_forms_only)
+TEST(kvi_scanner, reals_are_decimals_with_a_lowercase_f_or_eight_hex_digits_after_amp_or_dollar)
 {
     struct case_t {
         const char* text;

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "zxcore/files/ufs.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/testing/memory_file.h"
+#include "zxcore/testing/temp_dir.h"
 #include "zxcore/units/tests/unit_world.h"
 #include "zxcore/units/unit_text_load.h"
 #include "zxcore/units/unit_text_save.h"
@@ -126,23 +125,18 @@ class mounted_dir_t {
 public:
     mounted_dir_t()
     {
-        char pattern[] = "/tmp/zx_kvi_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        root_ = made ? made : "";
+        root_ = test::temp_dir_create("zx_kvi");
         device_ = ufs_mount(FS_DEVICE_DIRECTORY, root_.c_str(), "/kvi", false, 100);
     }
     ~mounted_dir_t()
     {
         ufs_unmount(device_);
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
+        test::temp_dir_remove(root_);
     }
     bool ok() const { return device_ != nullptr && !root_.empty(); }
     void write(const std::string& relative, const std::string& bytes) const
     {
-        const std::filesystem::path p = std::filesystem::path(root_) / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        test::write_file(root_ + "/" + relative, bytes);
     }
     const std::string& root() const { return root_; }
 

@@ -1,4 +1,4 @@
-#include "zxcore/geometry/line_test.h"
+#include "zxcore/geometry/point_line.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "zxcore/geometry/triangle_test.h"
+#include "zxcore/geometry/triangle_hit.h"
 
 #include <cmath>
 
