@@ -1,14 +1,13 @@
 #include "zxcore/serial/raw_io.h"
 
 #include <cstring>
+#include <type_traits>
 
-#include "zxcore/geometry/plane_equation.h"
+#include "zxcore/units/unit_attr_fields.h"
 
 namespace zelvo {
 
 namespace {
-
-constexpr unsigned MAX_FLOATS = 16;
 
 // Reads one little-endian float into *out; 0 and false when its bytes cannot be read.
 bool read_float(float* out, file_t& file)
@@ -34,94 +33,53 @@ bool write_float(float value, file_t& file)
     return file.write(bytes, 4);
 }
 
-// Reads the floats into the slots in order, stopping at the first that fails.
-bool read_slots(float* const* slots, unsigned n, file_t& file)
+// Reads the floats of the value's fields in order, stopping at the first that fails.
+template <class T>
+bool read_fields(T& value, file_t& file)
 {
-    for (unsigned i = 0; i < n; ++i)
-        if (!read_float(slots[i], file)) return false;
-    return true;
-}
-
-bool write_values(const float* values, unsigned n, file_t& file)
-{
-    for (unsigned i = 0; i < n; ++i)
-        if (!write_float(values[i], file)) return false;
-    return true;
-}
-
-// The floats of a value in file order, as pointers into it.
-void slots_of(vec2_t& v, float** s) { s[0] = &v.x; s[1] = &v.y; }
-void slots_of(vec3_t& v, float** s) { s[0] = &v.x; s[1] = &v.y; s[2] = &v.z; }
-void slots_of(vec4_t& v, float** s) { s[0] = &v.x; s[1] = &v.y; s[2] = &v.z; s[3] = &v.w; }
-void slots_of(quat_t& q, float** s) { s[0] = &q.w; s[1] = &q.x; s[2] = &q.y; s[3] = &q.z; }
-template <unsigned N>
-void slots_of(mat_sq_t<float, N>& m, float** s)
-{
-    for (unsigned i = 0; i < N * N; ++i) s[i] = &m.m[i];
-}
-void slots_of(placement_t& p, float** s)
-{
-    slots_of(p.position, s);
-    slots_of(p.rotation, s + 3);
-}
-void slots_of(placement_scale_t& p, float** s)
-{
-    slots_of(p.position, s);
-    s[3] = &p.scale;
-    slots_of(p.rotation, s + 4);
-}
-void slots_of(sphere_t& v, float** s)
-{
-    slots_of(v.center, s);
-    s[3] = &v.radius;
-}
-void slots_of(aabox_t& b, float** s)
-{
-    slots_of(b.min, s);
-    slots_of(b.max, s + 3);
-}
-void slots_of(placement_nonuniform_t& p, float** s)
-{
-    slots_of(p.position, s);
-    slots_of(p.scale, s + 3);
-    slots_of(p.rotation, s + 6);
+    return for_each_field(value, [&](const unit_field_t& field) {
+        for (unsigned i = 0; i < field.count(); ++i)
+            if (!read_float(field.slots[i], file)) return false;
+        return true;
+    });
 }
 
 template <class T>
-constexpr unsigned float_count()
+bool write_fields(const T& value, file_t& file)
 {
-    static_assert(sizeof(T) % sizeof(float) == 0 && sizeof(T) / sizeof(float) <= MAX_FLOATS);
-    return sizeof(T) / sizeof(float);
+    T copy = value;
+    return for_each_field(copy, [&](const unit_field_t& field) {
+        for (unsigned i = 0; i < field.count(); ++i)
+            if (!write_float(*field.slots[i], file)) return false;
+        return true;
+    });
 }
 
-// A value made of nothing but its floats, read in the order slots_of gives. Into a
-// scratch value when out is null.
+// Planes and boxes are stored only when whole (a plane normalised); the other types take
+// each float as it is read, into a scratch value when out is null.
+template <class T>
+constexpr bool is_stored_whole = std::is_same_v<T, plane_t> || std::is_same_v<T, aabox_t>;
+
 template <class T>
 bool read_value(T* out, file_t& file)
 {
-    T scratch;
-    T& value = out ? *out : scratch;
-    float* slots[MAX_FLOATS];
-    slots_of(value, slots);
-    return read_slots(slots, float_count<T>(), file);
-}
-
-template <class T>
-bool write_value(const T& value, file_t& file)
-{
-    T copy = value;
-    float* slots[MAX_FLOATS];
-    slots_of(copy, slots);
-    float values[MAX_FLOATS];
-    for (unsigned i = 0; i < float_count<T>(); ++i) values[i] = *slots[i];
-    return write_values(values, float_count<T>(), file);
+    if constexpr (is_stored_whole<T>) {
+        T value;
+        if (!read_fields(value, file)) return false;
+        fields_read(value);
+        if (out) *out = value;
+        return true;
+    } else {
+        T scratch;
+        return read_fields(out ? *out : scratch, file);
+    }
 }
 
 }  // namespace
 
 #define ZX_FILE_TRAIT_FIELDS(T)                                                        \
     bool file_trait_t<T>::read(T* out, file_t& file) { return read_value(out, file); } \
-    bool file_trait_t<T>::write(const T& value, file_t& file) { return write_value(value, file); }
+    bool file_trait_t<T>::write(const T& value, file_t& file) { return write_fields(value, file); }
 
 ZX_FILE_TRAIT_FIELDS(vec2_t)
 ZX_FILE_TRAIT_FIELDS(vec3_t)
@@ -133,38 +91,10 @@ ZX_FILE_TRAIT_FIELDS(quat_t)
 ZX_FILE_TRAIT_FIELDS(placement_t)
 ZX_FILE_TRAIT_FIELDS(placement_scale_t)
 ZX_FILE_TRAIT_FIELDS(placement_nonuniform_t)
+ZX_FILE_TRAIT_FIELDS(plane_t)
 ZX_FILE_TRAIT_FIELDS(sphere_t)
+ZX_FILE_TRAIT_FIELDS(aabox_t)
 
 #undef ZX_FILE_TRAIT_FIELDS
-
-bool file_trait_t<plane_t>::read(plane_t* out, file_t& file)
-{
-    vec4_t v;
-    float* slots[4] = {&v.x, &v.y, &v.z, &v.w};
-    if (!read_slots(slots, 4, file)) return false;
-    vec4_t unit;
-    plane_normalize(&unit, v);
-    if (out) *out = plane_t(unit.x, unit.y, unit.z, unit.w);
-    return true;
-}
-
-bool file_trait_t<plane_t>::write(const plane_t& value, file_t& file)
-{
-    const float values[4] = {value.a, value.b, value.c, value.d};
-    return write_values(values, 4, file);
-}
-
-bool file_trait_t<aabox_t>::read(aabox_t* out, file_t& file)
-{
-    aabox_t box;
-    if (!read_value(&box, file)) return false;
-    if (out) *out = box;
-    return true;
-}
-
-bool file_trait_t<aabox_t>::write(const aabox_t& value, file_t& file)
-{
-    return write_value(value, file);
-}
 
 }  // namespace zelvo

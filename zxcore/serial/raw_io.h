@@ -3,7 +3,9 @@
 // The binary formats of the system store vectors, matrices, quaternions, placements,
 // planes, spheres and boxes as their floats one after the other: each a 32-bit IEEE
 // single-precision value in little-endian byte order, with no header, padding or count.
-// `file_trait_t<T>` reads and writes one value of T at the file's position.
+// `file_trait_t<T>` reads and writes one value of T at the file's position. The floats are
+// those of the value's fields in the order of its field list (units/unit_attr_fields.h),
+// which the unit text files follow too:
 //
 //   type                      floats  order
 //   vec_t<float, 2/3/4>       2/3/4   components in order

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "zxcore/files/file.h"
-#include "zxcore/geometry/plane_equation.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit.h"
+#include "zxcore/units/unit_attr_fields.h"
 #include "zxcore/units/unit_name.h"
 #include "zxcore/units/unit_proxy.h"
 #include "zxcore/units/unit_resource_tie.h"
@@ -346,17 +346,6 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
     unit_scanner_t& s = *scanner_;
     const char* name = unit_name_.c_str();
     const char* type = class_of(unit_);
-    auto refused_sequence = [&]() {
-        fail("[unit] The requested value of the attribute '%s' of unit '%s' (of type '%s') is out of the attribute "
-             "domain.",
-             row->name, name, type);
-        return false;
-    };
-    // A value read as a sequence of numbers: refused when out of the domain, else stored.
-    auto check_and_store = [&](const auto& value) -> bool {
-        if (unit_->check_value(row, value) != UNIT_CHECK_OK) return refused_sequence();
-        return store(row, array, value);
-    };
     switch (unit_attr_code_element(row->type)) {
     case UNIT_ATTR_TEXT:
     case UNIT_ATTR_TOKEN: {
@@ -369,51 +358,8 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
         if (row->type == UNIT_ATTR_TEXT_ARRAY) return read_text_element(row);
         return store(row, array, static_cast<string>(text_));
     }
-    case UNIT_ATTR_REAL: {
-        if (!s.scan_real()) return false;
-        const float v = s.get_real();
-        if (unit_->check_value(row, v) != UNIT_CHECK_OK) {
-            fail("[unit] The requested value '%g' of the attribute '%s' of unit '%s' (of type '%s') is out of the "
-                 "attribute domain.",
-                 double(v), row->name, name, type);
-            return false;
-        }
-        return store(row, array, v);
-    }
-    case UNIT_ATTR_VEC2: {
-        if (!s.scan_vec2()) return false;
-        const vec2_t v = s.get_vec2();
-        if (unit_->check_value(row, v) != UNIT_CHECK_OK) {
-            fail("[unit] The requested value '(%g, %g)' of the attribute '%s' of unit '%s' (of type '%s') is out of "
-                 "the attribute domain.",
-                 double(v.x), double(v.y), row->name, name, type);
-            return false;
-        }
-        return store(row, array, v);
-    }
-    case UNIT_ATTR_VEC3: {
-        if (!s.scan_vec3()) return false;
-        const vec3_t v = s.get_vec3();
-        if (unit_->check_value(row, v) != UNIT_CHECK_OK) {
-            fail("[unit] The requested value '(%g, %g, %g)' of the attribute '%s' of unit '%s' (of type '%s') is out "
-                 "of the attribute domain.",
-                 double(v.x), double(v.y), double(v.z), row->name, name, type);
-            return false;
-        }
-        return store(row, array, v);
-    }
-    case UNIT_ATTR_VEC4: {
-        if (!s.scan_vec4()) return false;
-        const vec4_t v = s.get_vec4();
-        if (unit_->check_value(row, v) != UNIT_CHECK_OK) {
-            fail("[unit] The requested value '(%g, %g, %g, %g)' of the attribute '%s' of unit '%s' (of type '%s') is "
-                 "out of the attribute domain.",
-                 double(v.x), double(v.y), double(v.z), double(v.w), row->name, name, type);
-            return false;
-        }
-        return store(row, array, v);
-    }
     case UNIT_ATTR_MAT4: {
+        // The text gives a matrix as its four columns (the raw files store its rows).
         mat4_t m{};
         for (unsigned column = 0; column < 4; ++column) {
             if (!s.scan_vec4()) return false;
@@ -423,72 +369,11 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
             m.m[8 + column] = v[2];
             m.m[12 + column] = v[3];
         }
-        return check_and_store(m);
-    }
-    case UNIT_ATTR_QUAT: {
-        if (!s.scan_quat()) return false;
-        const quat_t q = s.get_quat();
-        if (unit_->check_value(row, q) != UNIT_CHECK_OK) {
-            fail("[unit] The requested value '(%g; %g, %g, %g)' of the attribute '%s' of unit '%s' (of type '%s') is "
-                 "out of the attribute domain.",
-                 double(q.w), double(q.x), double(q.y), double(q.z), row->name, name, type);
+        if (unit_->check_value(row, m) != UNIT_CHECK_OK) {
+            refused_fields(row, m);
             return false;
         }
-        return store(row, array, q);
-    }
-    case UNIT_ATTR_PLACEMENT: {
-        placement_t p;
-        if (!s.scan_vec3()) return false;
-        p.position = s.get_vec3();
-        if (!s.scan_quat()) return false;
-        p.rotation = s.get_quat();
-        return check_and_store(p);
-    }
-    case UNIT_ATTR_PLACEMENT_SCALE: {
-        placement_scale_t p;
-        if (!s.scan_vec3()) return false;
-        p.position = s.get_vec3();
-        if (!s.scan_real()) return false;
-        p.scale = s.get_real();
-        if (!s.scan_quat()) return false;
-        p.rotation = s.get_quat();
-        return check_and_store(p);
-    }
-    case UNIT_ATTR_PLACEMENT_NONUNIFORM: {
-        placement_nonuniform_t p;
-        if (!s.scan_vec3()) return false;
-        p.position = s.get_vec3();
-        if (!s.scan_vec3()) return false;
-        p.scale = s.get_vec3();
-        if (!s.scan_quat()) return false;
-        p.rotation = s.get_quat();
-        return check_and_store(p);
-    }
-    case UNIT_ATTR_PLANE: {
-        if (!s.scan_vec3()) return false;
-        const vec3_t n = s.get_vec3();
-        if (!s.scan_real()) return false;
-        vec4_t equation(n.x, n.y, n.z, s.get_real());
-        vec4_t normalised;
-        plane_normalize(&normalised, equation);
-        const plane_t p(normalised.x, normalised.y, normalised.z, normalised.w);
-        return check_and_store(p);
-    }
-    case UNIT_ATTR_SPHERE: {
-        sphere_t sphere;
-        if (!s.scan_vec3()) return false;
-        sphere.center = s.get_vec3();
-        if (!s.scan_real()) return false;
-        sphere.radius = s.get_real();
-        return check_and_store(sphere);
-    }
-    case UNIT_ATTR_AABOX: {
-        aabox_t box;
-        if (!s.scan_vec3()) return false;
-        box.min = s.get_vec3();
-        if (!s.scan_vec3()) return false;
-        box.max = s.get_vec3();
-        return check_and_store(box);
+        return store(row, array, m);
     }
     case UNIT_ATTR_INT:
     case UNIT_ATTR_INT32:
@@ -563,9 +448,93 @@ bool unit_load_t::read_value(const unit_attribute_t* row, bool array)
     case UNIT_ATTR_RESOURCE_TIE:
         return read_tie_value(row, array);
     default:
-        fail("[unit] Unknown unit attribute type.");
+        // The values made of fields (unit_attr_fields.h).
+        return visit_attr_code(row->type, [&](auto code) {
+            using value_t = unit_attr_element_t<decltype(code)::value>;
+            if constexpr (unit_has_fields<value_t>) {
+                return read_fields<value_t>(row, array);
+            } else {
+                fail("[unit] Unknown unit attribute type.");
+                return false;
+            }
+        });
+    }
+}
+
+// A value read field by field: refused when out of the domain, else stored.
+template <class T>
+bool unit_load_t::read_fields(const unit_attribute_t* row, bool array)
+{
+    T value{};
+    if (!for_each_field(value, [&](const unit_field_t& field) { return scan_field(field); })) return false;
+    fields_read(value);
+    if (unit_->check_value(row, value) != UNIT_CHECK_OK) {
+        refused_fields(row, value);
         return false;
     }
+    return store(row, array, value);
+}
+
+bool unit_load_t::scan_field(const unit_field_t& field)
+{
+    unit_scanner_t& s = *scanner_;
+    switch (field.kind) {
+    case UNIT_FIELD_REAL:
+        if (!s.scan_real()) return false;
+        *field.slots[0] = s.get_real();
+        return true;
+    case UNIT_FIELD_QUAT: {
+        if (!s.scan_quat()) return false;
+        const quat_t q = s.get_quat();
+        *field.slots[0] = q.w;
+        *field.slots[1] = q.x;
+        *field.slots[2] = q.y;
+        *field.slots[3] = q.z;
+        return true;
+    }
+    case UNIT_FIELD_VEC2:
+    case UNIT_FIELD_VEC3:
+    case UNIT_FIELD_VEC4: {
+        const bool scanned = field.kind == UNIT_FIELD_VEC2   ? s.scan_vec2()
+                             : field.kind == UNIT_FIELD_VEC3 ? s.scan_vec3()
+                                                             : s.scan_vec4();
+        if (!scanned) return false;
+        for (unsigned i = 0; i < field.count(); ++i) *field.slots[i] = s.get_vec()[i];
+        return true;
+    }
+    }
+    return false;
+}
+
+// The refusal of a value read as numbers. A value of one field is quoted as it was read
+// ("'%g'", "'(%g, %g)'", "'(%g; %g, %g, %g)'"); a value of several fields is not.
+template <class T>
+void unit_load_t::refused_fields(const unit_attribute_t* row, T& value)
+{
+    string_fixed_t<160> quoted;
+    if (unit_field_count<T>() == 1) {
+        for_each_field(value, [&](const unit_field_t& field) {
+            const float* const* f = field.slots;
+            switch (field.kind) {
+            case UNIT_FIELD_REAL:
+                return quoted.printf(" '%g'", double(*f[0]));
+            case UNIT_FIELD_VEC2:
+                return quoted.printf(" '(%g, %g)'", double(*f[0]), double(*f[1]));
+            case UNIT_FIELD_VEC3:
+                return quoted.printf(" '(%g, %g, %g)'", double(*f[0]), double(*f[1]), double(*f[2]));
+            case UNIT_FIELD_VEC4:
+                return quoted.printf(" '(%g, %g, %g, %g)'", double(*f[0]), double(*f[1]), double(*f[2]),
+                                     double(*f[3]));
+            case UNIT_FIELD_QUAT:
+                return quoted.printf(" '(%g; %g, %g, %g)'", double(*f[0]), double(*f[1]), double(*f[2]),
+                                     double(*f[3]));
+            }
+            return false;
+        });
+    }
+    fail("[unit] The requested value%s of the attribute '%s' of unit '%s' (of type '%s') is out of the attribute "
+         "domain.",
+         quoted.c_str(), row->name, unit_name_.c_str(), class_of(unit_));
 }
 
 // Text arrays have no text append among the accessors; the element is appended to the

@@ -27,6 +27,8 @@
 
 namespace zelvo {
 
+struct unit_field_t;
+
 class file_t;
 class unit_base_t;
 class unit_proxy_u;
@@ -70,6 +72,11 @@ private:
     bool read_unit();
     bool read_attribute(const string& attribute);
     bool read_value(const unit_attribute_t* row, bool array);
+    template <class T>
+    bool read_fields(const unit_attribute_t* row, bool array);
+    bool scan_field(const unit_field_t& field);
+    template <class T>
+    void refused_fields(const unit_attribute_t* row, T& value);
     bool read_unit_value(const unit_attribute_t* row, bool array);
     bool read_tie_value(const unit_attribute_t* row, bool array);
     bool read_text_element(const unit_attribute_t* row);

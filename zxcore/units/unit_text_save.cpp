@@ -8,6 +8,7 @@
 
 #include "zxcore/files/file.h"
 #include "zxcore/log/message.h"
+#include "zxcore/units/unit_attr_fields.h"
 #include "zxcore/units/unit_base.h"
 #include "zxcore/units/unit_resource_tie.h"
 #include "zxcore/units/unit_system.h"
@@ -73,17 +74,29 @@ bool append_tuple(mstring_t* out, const float* values, unsigned count)
     return out->append(")");
 }
 
-bool append_vec3(mstring_t* out, const vec3_t& v)
-{
-    const float values[3] = {v.x, v.y, v.z};
-    return append_tuple(out, values, 3);
-}
-
 bool append_quat(mstring_t* out, const quat_t& q)
 {
     return out->append("(") && append_real(out, q.w) && out->append("; ") && append_real(out, q.x) &&
            out->append(", ") && append_real(out, q.y) && out->append(", ") && append_real(out, q.z) &&
            out->append(")");
+}
+
+// Appends one field: a real, "(a, b, ...)" or "(w; x, y, z)".
+bool append_field(mstring_t* out, const unit_field_t& field)
+{
+    float values[4];
+    for (unsigned i = 0; i < field.count(); ++i) values[i] = *field.slots[i];
+    switch (field.kind) {
+    case UNIT_FIELD_REAL:
+        return append_real(out, values[0]);
+    case UNIT_FIELD_QUAT:
+        return append_quat(out, quat_t(values[0], values[1], values[2], values[3]));
+    case UNIT_FIELD_VEC2:
+    case UNIT_FIELD_VEC3:
+    case UNIT_FIELD_VEC4:
+        return append_tuple(out, values, field.count());
+    }
+    return false;
 }
 
 }  // namespace
@@ -404,29 +417,8 @@ bool unit_save_t::write_value(unit_base_t* unit, const unit_attribute_t* row, bo
         }
         return put_line();
     }
-    case UNIT_ATTR_REAL: {
-        float value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_real(&line, value) && put_line();
-    }
-    case UNIT_ATTR_VEC2: {
-        vec2_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        const float values[2] = {value.x, value.y};
-        return line.append(" ") && append_tuple(&line, values, 2) && put_line();
-    }
-    case UNIT_ATTR_VEC3: {
-        vec3_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_vec3(&line, value) && put_line();
-    }
-    case UNIT_ATTR_VEC4: {
-        vec4_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        const float values[4] = {value.x, value.y, value.z, value.w};
-        return line.append(" ") && append_tuple(&line, values, 4) && put_line();
-    }
     case UNIT_ATTR_MAT4: {
+        // Its four columns, one line each (the raw files store its rows).
         mat4_t value;
         if (!get_typed(unit, row, element, index, &value)) return false;
         if (!put_line()) return false;
@@ -437,49 +429,6 @@ bool unit_save_t::write_value(unit_base_t* unit, const unit_attribute_t* row, bo
             if (!line.append("  ") || !append_tuple(&line, values, 4) || !put_line()) return false;
         }
         return true;
-    }
-    case UNIT_ATTR_QUAT: {
-        quat_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_quat(&line, value) && put_line();
-    }
-    case UNIT_ATTR_PLACEMENT: {
-        placement_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_vec3(&line, value.position) && line.append(" ") &&
-               append_quat(&line, value.rotation) && put_line();
-    }
-    case UNIT_ATTR_PLACEMENT_SCALE: {
-        placement_scale_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_vec3(&line, value.position) && line.append(" ") &&
-               append_real(&line, value.scale) && line.append(" ") && append_quat(&line, value.rotation) &&
-               put_line();
-    }
-    case UNIT_ATTR_PLACEMENT_NONUNIFORM: {
-        placement_nonuniform_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_vec3(&line, value.position) && line.append(" ") &&
-               append_vec3(&line, value.scale) && line.append(" ") && append_quat(&line, value.rotation) &&
-               put_line();
-    }
-    case UNIT_ATTR_PLANE: {
-        plane_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_vec3(&line, vec3_t(value.a, value.b, value.c)) && line.append(" ") &&
-               append_real(&line, value.d) && put_line();
-    }
-    case UNIT_ATTR_SPHERE: {
-        sphere_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_vec3(&line, value.center) && line.append(" ") &&
-               append_real(&line, value.radius) && put_line();
-    }
-    case UNIT_ATTR_AABOX: {
-        aabox_t value;
-        if (!get_typed(unit, row, element, index, &value)) return false;
-        return line.append(" ") && append_vec3(&line, value.min) && line.append(" ") &&
-               append_vec3(&line, value.max) && put_line();
     }
     case UNIT_ATTR_INT:
     case UNIT_ATTR_INT32: {
@@ -544,8 +493,21 @@ bool unit_save_t::write_value(unit_base_t* unit, const unit_attribute_t* row, bo
         return line.append(" ") && unit_text_append_quoted(&line, v) && put_line();
     }
     default:
-        error("[unit] Unknown unit attribute type.");
-        return false;
+        // The values made of fields (unit_attr_fields.h), the fields after a blank each.
+        return visit_attr_code(row->type, [&](auto code) {
+            using value_t = unit_attr_element_t<decltype(code)::value>;
+            if constexpr (unit_has_fields<value_t>) {
+                value_t value{};
+                if (!get_typed(unit, row, element, index, &value)) return false;
+                return for_each_field(value, [&](const unit_field_t& field) {
+                           return line.append(" ") && append_field(&line, field);
+                       }) &&
+                       put_line();
+            } else {
+                error("[unit] Unknown unit attribute type.");
+                return false;
+            }
+        });
     }
 }
 
