@@ -129,4 +129,3 @@ BENCHMARK(mix_one_second_of_64_3d_voices)->Unit(benchmark::kMillisecond)->UseRea
 
 }  // namespace
 
-BENCHMARK_MAIN();
