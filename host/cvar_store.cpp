@@ -72,7 +72,7 @@ namespace {
 bool is_complete(const string& path, uint32_t size)
 {
     fs_stat_t status;
-    return fs_stat(path, &status, FS_TYPE_TREE) && status.kind == 0 && status.size == size;
+    return fs_stat(path, &status, FS_TYPE_TREE) && status.kind == FS_KIND_FILE && status.size == size;
 }
 
 }  // namespace
