@@ -1,0 +1,110 @@
+// The built "base.qar" beside the program, mounted the way the game mounts it (the base
+// archive, then the patch archive that the build does not make), serves the files the
+// start-up reads first and the generated textures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "zxcore/files/fs.h"
+#include "zxcore/files/std_mounts.h"
+#include "zxcore/files/ufs.h"
+#include "zxcore/image/tga_image.h"
+#include "zxcore/parser/substance_db.h"
+#include "zxcore/testing/capture_log.h"
+
+namespace zelvo {
+namespace {
+
+// The program's folder as the working directory, with the standard archives mounted.
+class base_qar_test : public ::testing::Test {
+protected:
+    base_qar_test() : saved_dir(std::filesystem::current_path())
+    {
+        // The output folder: $ZX_BIN_DIR, else the folder of this program.
+        const char* bin = std::getenv("ZX_BIN_DIR");
+        std::filesystem::current_path(bin && *bin ? std::filesystem::path(bin)
+                                                  : std::filesystem::read_symlink("/proc/self/exe").parent_path());
+        mounts.mount_directories(STD_MOUNT_BASE_ARCHIVE);
+        base = mounts.get_slot(4);
+        mounts.mount_directories(STD_MOUNT_PATCH_ARCHIVE);
+    }
+    ~base_qar_test() override
+    {
+        mounts.unmount_directories();
+        std::filesystem::current_path(saved_dir);
+    }
+
+    static std::string read(const char* path)
+    {
+        file_t* file = fs_open(path, FS_TYPE_TREE);
+        if (!file) return "<missing>";
+        std::string bytes(file->size(), '\0');
+        if (!bytes.empty() && !file->read(bytes.data(), static_cast<uint32_t>(bytes.size()))) bytes = "<unreadable>";
+        delete file;
+        return bytes;
+    }
+
+    capture_log_t log;
+    std::filesystem::path saved_dir;
+    std_mount_t mounts;
+    ufs_device_t* base = nullptr;  // the base archive, until the patch archive takes its slot
+};
+
+TEST_F(base_qar_test, the_archive_mounts_and_a_missing_patch_archive_is_no_failure)
+{
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(log.contains("[zipfs] base.qar successfuly mounted", message_t::TYPE_MESSAGE));
+    EXPECT_TRUE(log.contains("[zipfs] Unable to find the zipfs file 'patch.qar'."))
+        << "the build makes no patch archive";
+    EXPECT_NE(mounts.get_slot(4), nullptr) << "the missing patch archive is mounted empty";
+    size_t errors = 0;
+    for (const capture_log_t::entry_t& e : log.entries)
+        if (e.type == message_t::TYPE_ERROR && e.text.find("patch.qar") == std::string::npos) ++errors;
+    EXPECT_EQ(errors, 0u) << "base.qar is read without an error";
+}
+
+TEST_F(base_qar_test, the_first_files_of_the_start_up)
+{
+    EXPECT_EQ(read("/autoexec.cfg"), "uset r_fullscreen \"0\"\n");
+
+    fs_stat_t status;
+    ASSERT_TRUE(fs_stat("/material/material.db", &status, FS_TYPE_TREE));
+    EXPECT_EQ(status.size, 0u);
+    log.clear();
+    set_substance_file("/material/material.db");
+    substance_db_request();
+    EXPECT_EQ(get_used_substance_count(), 0u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u) << "the empty substance file is read without a complaint";
+    substance_db_release();
+}
+
+TEST_F(base_qar_test, the_generated_textures)
+{
+    const struct {
+        const char* path;
+        unsigned width, height;
+        hbmp_type_t type;
+        std::vector<uint8_t> first_pixel;  // of the first row stored (the bottom one)
+    } textures[] = {
+        {"/system/notfound/notfound.tga", 64, 64, HBMP_BGR, {0, 0, 0}},  // the bottom-left square is black
+        {"/material/sample/white.tga", 4, 4, HBMP_BGR, {255, 255, 255}},
+        {"/material/sample/checker.tga", 128, 128, HBMP_BGR, {128, 128, 128}},
+        {"/material/sample/gradient.tga", 256, 4, HBMP_BGRA, {0, 0, 0, 0}},
+    };
+    for (const auto& t : textures) {
+        SCOPED_TRACE(t.path);
+        const std::string file = read(t.path);
+        ASSERT_EQ(tga_type(file.data(), file.size()), t.type);
+        EXPECT_EQ(tga_x_size(file.data(), file.size()), t.width);
+        EXPECT_EQ(tga_y_size(file.data(), file.size()), t.height);
+        std::vector<uint8_t> pixels(size_t(t.width) * t.height * hbmp_pixel_size(t.type));
+        ASSERT_TRUE(tga_decompress(pixels.data(), file.data(), file.size()));
+        EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + t.first_pixel.size()), t.first_pixel);
+    }
+}
+
+}  // namespace
+}  // namespace zelvo
