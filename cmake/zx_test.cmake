@@ -12,5 +12,7 @@ function(zx_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZX_SOURCE_DIR=${PROJECT_SOURCE_DIR}\;ZX_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    # One variable per property: the discovery script cannot carry a list value.
+    PROPERTIES ENVIRONMENT "ZX_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "ZX_BIN_DIR=set:${CMAKE_BINARY_DIR}/bin")
 endfunction()

@@ -16,7 +16,7 @@
 #include "tools/imagegen/image_recipe.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
-#include "zxcore/system/zxcore_init.h"
+#include "zxcore/init/zxcore_init.h"
 
 namespace {
 
