@@ -1,5 +1,6 @@
 #include "host/host_log.h"
 
+#include "platform/os/os_log.h"
 #include "zxcore/files/file_logger.h"
 #include "zxcore/log/loggers.h"
 #include "zxcore/system/alloc.h"
@@ -54,6 +55,16 @@ private:
 
 host_log_t* current_log = nullptr;
 
+// The operating-system layer's messages join the host's log.
+void forward_os_message(os_log_level_t level, const char* text)
+{
+    switch (level) {
+    case OS_LOG_ERROR: error("%s", text); break;
+    case OS_LOG_WARNING: warning("%s", text); break;
+    default: message("%s", text); break;
+    }
+}
+
 // Closes a log that is still open when the program's static objects go.
 struct host_log_closer_t {
     ~host_log_closer_t() { log_close(); }
@@ -80,11 +91,13 @@ bool log_open(const string& file_name)
     }
     delete current_log;
     current_log = log;
+    os_log_set_handler(forward_os_message);
     return true;
 }
 
 void log_close()
 {
+    os_log_set_handler(nullptr);
     delete current_log;
     current_log = nullptr;
 }

@@ -5,7 +5,8 @@
 // and a message history that keeps the last 256 messages of every type for the console's
 // log view, which reads them through the two exports below. The log is opened as the
 // first step of the engine's start-up and closed as its last, so both see every message
-// of the run, the shutdown included.
+// of the run, the shutdown included. While it is open, the messages of the
+// operating-system layer (platform/os/os_log.h) go to it too.
 #pragma once
 
 #include "zxcore/log/message.h"

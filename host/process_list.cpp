@@ -4,6 +4,7 @@
 
 #include "host/dll_registry.h"
 #include "host/hw_device_table.h"
+#include "host/oswindow.h"
 #include "host/sys_clock.h"
 #include "zxcore/collections/bmem_manager.h"
 #include "zxcore/collections/vptrlist.h"
@@ -206,7 +207,11 @@ unsigned process_frame()
     scheduler_t& s = scheduler();
     sys_frame();
     hw_handle_devices();
-    if (s.loop_callback) s.loop_callback(s.loop_context);
+    if (s.loop_callback) {
+        s.loop_callback(s.loop_context);
+    } else {
+        oswindow_frame_pump();
+    }
     vptrlist_node_t* node = s.list.get_head();
     while (node) {
         vptrlist_node_t* next = node->next;

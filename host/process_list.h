@@ -3,9 +3,9 @@
 // The host keeps every cooperative process (vprocess_t) in one list ordered by ascending
 // priority, processes of equal priority in the order they were added, and runs the whole
 // system as a loop of frames over it. A frame advances the clocks, runs the handlers of
-// the active devices (hw_device_table.h), runs the message-loop
-// hook when one is registered, gives every process its turn in list order, then lets the
-// unit systems collect their garbage. On its turn a process that is awake and running gets
+// the active devices (hw_device_table.h), runs the message-loop hook when one is
+// registered (else the host's window-message pump, oswindow.h), gives every process its
+// turn in list order, then lets the unit systems collect their garbage. On its turn a process that is awake and running gets
 // update (with the frame time) and handler; every process gets system; then its life state
 // advances one step (1 -> 2, 2 -> 3 once unlocked, 3: deleted). The walk takes the next
 // node before the process runs, so a process added right behind the running one first
