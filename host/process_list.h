@@ -5,13 +5,13 @@
 // system as a loop of frames over it. A frame advances the clocks, runs the handlers of
 // the active devices (hw_device_table.h), runs the message-loop hook when one is
 // registered (else the host's window-message pump, oswindow.h), gives every process its
-// turn in list order, then lets the unit systems collect their garbage. On its turn a process that is awake and running gets
-// update (with the frame time) and handler; every process gets system; then its life state
-// advances one step (1 -> 2, 2 -> 3 once unlocked, 3: deleted). The walk takes the next
-// node before the process runs, so a process added right behind the running one first
-// runs in the next frame, one added further down in this frame. Last, the libraries whose
-// guards died in the frame are unloaded (dll_registry.h). The loop ends when the list is
-// empty.
+// turn in list order, then lets the unit systems collect their garbage. On its turn a
+// process that is awake and running gets update (with the frame time) and handler; every
+// process gets system; then its life state advances one step (1 -> 2, 2 -> 3 once
+// unlocked, 3: deleted). The walk takes the next node before the process runs, so a
+// process added right behind the running one first runs in the next frame, one added
+// further down in this frame. Last, the libraries whose guards died in the frame are
+// unloaded (dll_registry.h). The loop ends when the list is empty.
 //
 // A process that dies before its children hands them to its own parent.
 //

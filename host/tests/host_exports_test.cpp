@@ -10,6 +10,7 @@
 #include "host/dll_registry.h"
 #include "host/host_log.h"
 #include "host/mem_sys.h"
+#include "host/oswindow.h"
 #include "host/process_list.h"
 #include "host/sys_clock.h"
 #include "host/sys_info.h"

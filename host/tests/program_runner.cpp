@@ -31,8 +31,8 @@ std::string read_file(const std::string& path)
 
 bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-int run_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
-               const std::vector<std::pair<std::string, std::string>>& environment)
+int start_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
+                 const std::vector<std::pair<std::string, std::string>>& environment)
 {
     const std::string program = bin_dir() + "/zelvox";
     std::vector<char*> argv;
@@ -46,9 +46,20 @@ int run_zelvox(const std::vector<std::string>& arguments, const std::string& wor
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    return child < 0 ? -1 : child;
+}
+
+int wait_zelvox(int pid)
+{
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+int run_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
+               const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    return wait_zelvox(start_zelvox(arguments, working_dir, environment));
 }
 
 std::vector<std::string> log_texts(const std::string& log)

@@ -20,6 +20,12 @@ bool file_exists(const std::string& path);
 int run_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
                const std::vector<std::pair<std::string, std::string>>& environment = {});
 
+// Starts zelvox as run_zelvox does without waiting for it: its process id, or -1.
+int start_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
+                 const std::vector<std::pair<std::string, std::string>>& environment = {});
+// Waits for a started zelvox: its exit status, or -1 when it did not exit normally.
+int wait_zelvox(int pid);
+
 // The texts of a log's lines, without their time prefix and line end.
 std::vector<std::string> log_texts(const std::string& log);
 

@@ -202,8 +202,10 @@ void os_video_shutdown()
     if (l.video_count == 0) return;
     if (--l.video_count > 0) return;
     while (!l.windows.empty()) os_window_destroy(l.windows.back());
-    l.queue.clear();
     backend().video_shutdown();
+    os_window_backend_t* kept = l.backend;
+    l = layer_t();
+    l.backend = kept;
 }
 
 bool os_video_is_started() { return layer().video_count > 0; }

@@ -97,7 +97,8 @@ typedef void (*os_window_proc_fn)(void* context, const os_message_t& message);
 // each successful call needs one os_video_shutdown. False, logged, when the window system
 // cannot be reached.
 bool os_video_init(const char* app_name);
-// Undoes one os_video_init; the last one stops the video. Windows still open are lost.
+// Undoes one os_video_init; the last one destroys the windows still open, stops the
+// video and forgets the focus, the queue, the cursor's show count and the modifiers.
 void os_video_shutdown();
 // Whether os_video_init has started the video and it has not been shut down.
 bool os_video_is_started();

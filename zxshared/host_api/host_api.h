@@ -17,6 +17,7 @@ class string;
 class cvar_t;
 class cmd_queue_t;
 struct cmd_record_t;
+struct oswindow_t;  // oswindow_record.h
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.

@@ -12,6 +12,12 @@
 //   tp_wait n             a queued command that runs n more frames, logging each step
 //   tp_hw_suspend         (queued) suspends the device tp_device, logging the frame
 //   tp_hw_revive          (queued) revives it, logging the frame
+//   tp_window w h         opens the host's windows and a w x h rendering window, shows it
+//                         and logs the client size the window system gives it; frames are
+//                         slowed down by 2 ms while it is open, and the windows close when
+//                         the process ends
+//   tp_message_box text caption   shows a message box and logs its answer
+//   quit                  logs "[testplug] quit" and asks every process to shut down
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
@@ -26,8 +32,11 @@
 // fail.
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <iterator>
 
+#include "platform/os/os_message_box.h"
+#include "platform/os/os_window.h"
 #include "zxcore/dl/dl_ops.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/std_mounts.h"
@@ -38,6 +47,7 @@
 #include "zxshared/console/cvar.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/host_api/host_binding.h"
+#include "zxshared/host_api/oswindow_record.h"
 #include "zxshared/hw/hw_device.h"
 #include "zxshared/process/dlguard_proc.h"
 
@@ -158,7 +168,52 @@ int hw_revive_handler(cmd_call_t*)
     return CMD_DONE;
 }
 
+bool is_window_open = false;
+
+int window_handler(cmd_call_t* call)
+{
+    if (call->args.count != 3) return CMD_FAILED;
+    const unsigned width = static_cast<unsigned>(std::atoi(call->args[1].c_str()));
+    const unsigned height = static_cast<unsigned>(std::atoi(call->args[2].c_str()));
+    if (!host_api::oswindow_init("Zelvox test", "", 0)) return CMD_FAILED;
+    is_window_open = true;
+    oswindow_t* window = host_api::oswindow_create(OSWINDOW_RENDER, "", 0, width, height, false);
+    if (!window) return CMD_FAILED;
+    host_api::oswindow_show(window);
+    host_api::oswindow_activate_main_window();
+    unsigned client_width = 0, client_height = 0;
+    os_window_get_client_size(window->native, &client_width, &client_height);
+    message("[testplug] window %u x %u%s", client_width, client_height, os_video_is_headless() ? " headless" : "");
+    return CMD_DONE;
+}
+
+void close_windows()
+{
+    if (!is_window_open) return;
+    is_window_open = false;
+    host_api::oswindow_shutdown();
+    message("[testplug] windows closed");
+}
+
+int message_box_handler(cmd_call_t* call)
+{
+    if (call->args.count != 3) return CMD_FAILED;
+    const int answer = os_message_box(call->args[1].c_str(), call->args[2].c_str(), OS_MESSAGE_BOX_EXCLAMATION);
+    message("[testplug] message box answered %d", answer);
+    return CMD_DONE;
+}
+
+int quit_handler(cmd_call_t*)
+{
+    message("[testplug] quit");
+    host_api::process_terminate_all();
+    return CMD_DONE;
+}
+
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
+cmd_record_t window_record = {"tp_window", window_handler};
+cmd_record_t message_box_record = {"tp_message_box", message_box_handler};
+cmd_record_t quit_record = {"quit", quit_handler};
 cmd_record_t store_record = {"tp_store", store_handler};
 cmd_record_t wait_record = {"tp_wait", wait_handler};
 cmd_record_t hw_suspend_record = {"tp_hw_suspend", hw_suspend_handler};
@@ -196,6 +251,7 @@ public:
     ~testplug_proc_t() override
     {
         host_api::cmd_unregister_queue(this);
+        close_windows();
         remove_devices();
         if (mounts) mounts->unmount_directories();
         zx_destroy(mounts);
@@ -211,6 +267,7 @@ public:
             if (tp_file.get_string()[0]) run_file(tp_file.get_string());
         }
         host_api::cmd_process_queue(TESTPLUG_QUEUE);
+        if (is_window_open) usleep(2000);  // a run kept alive for a window need not spin
         if (is_empty() && !quitting_) {
             quitting_ = true;
             message("done");  // the process puts "[testplug] " in front
@@ -251,6 +308,9 @@ public:
         host_api::_cmd_register_command(&wait_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&hw_suspend_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&hw_revive_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&window_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&message_box_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&quit_record, CMD_NO_QUEUE);
         insert_devices();
         return true;
     }
@@ -262,6 +322,9 @@ public:
         host_api::cmd_unregister_command(&wait_record);
         host_api::cmd_unregister_command(&hw_suspend_record);
         host_api::cmd_unregister_command(&hw_revive_record);
+        host_api::cmd_unregister_command(&window_record);
+        host_api::cmd_unregister_command(&message_box_record);
+        host_api::cmd_unregister_command(&quit_record);
         remove_devices();
         for (cvar_t* v : variables) {
             if (!is_forgetful || v != &tp_stored) host_api::cvar_unregister_variable(v);
