@@ -219,7 +219,8 @@ bool oswindow_init(const string& title, const string&, int)
     }
     h.is_started = true;
     h.is_app_active = false;
-    oswindow_t* main = oswindow_create(OSWINDOW_MAIN, title.is_empty() ? string(DEFAULT_TITLE) : title, 0, 1, 1, false);
+    const string main_title = title.is_empty() ? string(DEFAULT_TITLE) : title;
+    oswindow_t* main = oswindow_create(OSWINDOW_MAIN, main_title, 0, 1, 1, false);
     if (!main) {
         h.is_started = false;
         os_video_shutdown();

@@ -13,7 +13,10 @@ namespace zelvo {
 
 namespace {
 
-int first_button(os_message_box_style_t style) { return style == OS_MESSAGE_BOX_QUESTION ? OS_ANSWER_YES : OS_ANSWER_OK; }
+int first_button(os_message_box_style_t style)
+{
+    return style == OS_MESSAGE_BOX_QUESTION ? OS_ANSWER_YES : OS_ANSWER_OK;
+}
 
 Uint32 flags_of(os_message_box_style_t style)
 {
@@ -51,10 +54,11 @@ int os_message_box(const char* text, const char* caption, os_message_box_style_t
 {
     if (!text) text = "";
     if (!caption) caption = "";
+    const bool is_headless = os_video_is_headless();
     int answer = first_button(style);
-    if (!os_video_is_headless() && show(text, caption, style, &answer)) return answer;
+    if (!is_headless && show(text, caption, style, &answer)) return answer;
     os_log(OS_LOG_MESSAGE, "[sys] message box '%s': %s", caption, text);
-    if (!os_video_is_headless()) os_log(OS_LOG_ERROR, "[sys] the message box could not be shown: %s", SDL_GetError());
+    if (!is_headless) os_log(OS_LOG_ERROR, "[sys] the message box could not be shown: %s", SDL_GetError());
     return first_button(style);
 }
 

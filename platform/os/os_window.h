@@ -67,8 +67,8 @@ enum os_message_type_t {
     OS_MSG_QUIT_REQUEST,    // the system asked the program to end; no window
     OS_MSG_SIZE,            // the client size changed: a width, b height (pixels)
     OS_MSG_MOVE,            // the window moved: a x, b y (screen pixels)
-    OS_MSG_SIZE_MOVE_BEGIN, // the user starts dragging the frame
-    OS_MSG_SIZE_MOVE_END,   // the user ends dragging the frame
+    OS_MSG_SIZE_MOVE_BEGIN, // the user starts dragging the frame (X11 never tells)
+    OS_MSG_SIZE_MOVE_END,   // the user ends dragging the frame (X11 never tells)
     OS_MSG_KEY_DOWN,        // key: code, repeat, chars
     OS_MSG_KEY_UP,          // key: code
     OS_MSG_MOUSE_MOVE,      // a x, b y: the cursor's client position (virtual while captured)
