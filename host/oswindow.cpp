@@ -37,11 +37,20 @@ window_host_t& host()
     return instance;
 }
 
-bool is_render_kind(int kind) { return kind == OSWINDOW_RENDER || kind == OSWINDOW_RENDER_ALT; }
+bool is_render_kind(int kind)
+{
+    return kind == OSWINDOW_RENDER || kind == OSWINDOW_RENDER_ALT;
+}
 
-bool is_same_kind(int a, int b) { return a == b || (is_render_kind(a) && is_render_kind(b)); }
+bool is_same_kind(int a, int b)
+{
+    return a == b || (is_render_kind(a) && is_render_kind(b));
+}
 
-unsigned index_of(const oswindow_t* window) { return static_cast<unsigned>(window - host().records); }
+unsigned index_of(const oswindow_t* window)
+{
+    return static_cast<unsigned>(window - host().records);
+}
 
 bool is_used(const oswindow_t* window)
 {
@@ -167,8 +176,12 @@ void procedure(void*, const os_message_t& message)
     const bool is_activation = message.type == OS_MSG_ACTIVATE || message.type == OS_MSG_ACTIVATE_APP;
     if (is_activation && h.are_reactions_held) return;
     switch (message.type) {
-    case OS_MSG_ACTIVATE: on_activate(window, message.a != 0); break;
-    case OS_MSG_ACTIVATE_APP: on_activate_app(window, message.a != 0); break;
+    case OS_MSG_ACTIVATE:
+        on_activate(window, message.a != 0);
+        break;
+    case OS_MSG_ACTIVATE_APP:
+        on_activate_app(window, message.a != 0);
+        break;
     case OS_MSG_CLOSE:
         if (window && is_render_kind(window->kind)) close_rendering_window();
         break;
@@ -179,10 +192,17 @@ void procedure(void*, const os_message_t& message)
             _cmd_execute("quit", CMD_NO_QUEUE);
         }
         break;
-    case OS_MSG_SIZE: on_size(window, message.a, message.b); break;
-    case OS_MSG_SIZE_MOVE_BEGIN: set_input_active(false); break;
-    case OS_MSG_SIZE_MOVE_END: set_input_active(true); break;
-    default: break;
+    case OS_MSG_SIZE:
+        on_size(window, message.a, message.b);
+        break;
+    case OS_MSG_SIZE_MOVE_BEGIN:
+        set_input_active(false);
+        break;
+    case OS_MSG_SIZE_MOVE_END:
+        set_input_active(true);
+        break;
+    default:
+        break;
     }
 }
 
@@ -204,7 +224,10 @@ void release_all_captures(oswindow_t* window)
 
 }  // namespace
 
-void oswindow_bind_input(oswindow_input_t* input) { host().input = input; }
+void oswindow_bind_input(oswindow_input_t* input)
+{
+    host().input = input;
+}
 
 bool oswindow_init(const string& title, const string&, int)
 {
@@ -249,8 +272,7 @@ void oswindow_shutdown()
     os_video_shutdown();
 }
 
-oswindow_t* oswindow_create(int kind, const string& title, int, unsigned width, unsigned height,
-                            bool full_screen)
+oswindow_t* oswindow_create(int kind, const string& title, int, unsigned width, unsigned height, bool full_screen)
 {
     window_host_t& h = host();
     if (kind < OSWINDOW_RENDER || kind > OSWINDOW_PLACEHOLDER) {
@@ -373,11 +395,20 @@ void oswindow_activate_main_window()
     oswindow_process_message_queue();
 }
 
-void oswindow_process_message_queue() { os_events_pump(procedure, nullptr); }
+void oswindow_process_message_queue()
+{
+    os_events_pump(procedure, nullptr);
+}
 
-bool oswindow_is_application_active() { return host().is_app_active; }
+bool oswindow_is_application_active()
+{
+    return host().is_app_active;
+}
 
-void oswindow_hold_reactions(bool is_held) { host().are_reactions_held = is_held; }
+void oswindow_hold_reactions(bool is_held)
+{
+    host().are_reactions_held = is_held;
+}
 
 void oswindow_capture_cursor(oswindow_t* window)
 {

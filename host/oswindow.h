@@ -60,8 +60,8 @@ void oswindow_shutdown();
 // failure: "[sys] Can not create more windows - already 8 windows exist." when the table
 // is full, "[sys] Window creation failed." when the system refuses. The pixel format is not
 // used.
-oswindow_t* oswindow_create(int kind, const string& title, int pixel_format, unsigned width,
-                            unsigned height, bool full_screen);
+oswindow_t* oswindow_create(int kind, const string& title, int pixel_format, unsigned width, unsigned height,
+                            bool full_screen);
 // Releases every capture of the cursor that the window holds (restoring the cursor),
 // shows the cursor again for a full-screen window, destroys the native window and frees
 // the record. Destroying the current rendering window leaves none.

@@ -16,12 +16,12 @@ class oswindow_input_t {
 public:
     virtual ~oswindow_input_t() = default;
 
-    virtual void set_active(bool is_active) = 0;     // inp_set_active
-    virtual void reset_impulses() = 0;               // inp_reset_impulses
-    virtual void event(const inp_event_t& event) = 0; // inp_event
-    virtual bool is_active() const = 0;              // inp_is_active
-    virtual bool mouse_reports_delta() const = 0;    // inp_mouse_reports_delta
-    virtual bool is_device_chosen() const = 0;       // an input device feeds the events
+    virtual void set_active(bool is_active) = 0;       // inp_set_active
+    virtual void reset_impulses() = 0;                 // inp_reset_impulses
+    virtual void event(const inp_event_t& event) = 0;  // inp_event
+    virtual bool is_active() const = 0;                // inp_is_active
+    virtual bool mouse_reports_delta() const = 0;      // inp_mouse_reports_delta
+    virtual bool is_device_chosen() const = 0;         // an input device feeds the events
 };
 
 // Binds the input front end (null: none); the caller keeps it alive while bound.

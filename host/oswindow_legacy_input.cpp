@@ -9,9 +9,12 @@ namespace {
 int32_t button_of(int32_t os_button)
 {
     switch (os_button) {
-    case OS_MOUSE_RIGHT: return INP_BUTTON_RIGHT;
-    case OS_MOUSE_MIDDLE: return INP_BUTTON_MIDDLE;
-    default: return INP_BUTTON_LEFT;
+    case OS_MOUSE_RIGHT:
+        return INP_BUTTON_RIGHT;
+    case OS_MOUSE_MIDDLE:
+        return INP_BUTTON_MIDDLE;
+    default:
+        return INP_BUTTON_LEFT;
     }
 }
 
@@ -33,8 +36,10 @@ bool oswindow_legacy_input_t::is_input_message(const os_message_t& message)
     case OS_MSG_MOUSE_MOVE:
     case OS_MSG_BUTTON_DOWN:
     case OS_MSG_BUTTON_UP:
-    case OS_MSG_WHEEL: return true;
-    default: return false;
+    case OS_MSG_WHEEL:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -47,9 +52,8 @@ void oswindow_legacy_input_t::read_modifiers()
     if (held & OS_MOD_LALT) modifiers_ |= INP_MOD_LEFT_ALT;
 }
 
-bool oswindow_legacy_input_t::make_event(const os_message_t& message, bool reports_delta,
-                                         const oswindow_t* window, oswindow_cursor_t* cursor,
-                                         inp_event_t* event) const
+bool oswindow_legacy_input_t::make_event(const os_message_t& message, bool reports_delta, const oswindow_t* window,
+                                         oswindow_cursor_t* cursor, inp_event_t* event) const
 {
     switch (message.type) {
     case OS_MSG_KEY_DOWN:
@@ -90,12 +94,13 @@ bool oswindow_legacy_input_t::make_event(const os_message_t& message, bool repor
         event->type = message.a > 0 ? INP_EVENT_WHEEL_UP : INP_EVENT_WHEEL_DOWN;
         event->a = message.a;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
-void oswindow_legacy_input_t::handle(const os_message_t& message, oswindow_input_t* input,
-                                     const oswindow_t* window, oswindow_cursor_t* cursor)
+void oswindow_legacy_input_t::handle(const os_message_t& message, oswindow_input_t* input, const oswindow_t* window,
+                                     oswindow_cursor_t* cursor)
 {
     if (message.type == OS_MSG_KEY_DOWN || message.type == OS_MSG_KEY_UP) read_modifiers();
     if (!input || !input->is_active() || input->is_device_chosen()) return;

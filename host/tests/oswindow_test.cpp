@@ -113,8 +113,8 @@ TEST_F(oswindow, init_opens_the_hidden_main_window_and_shutdown_closes_everythin
     oswindow_create(OSWINDOW_PLACEHOLDER, "", 0, 1, 1, false);
     fake_.take_calls();
     oswindow_shutdown();
-    EXPECT_EQ(fake_.take_calls(), (std::vector<std::string>{"destroy 'Zelvox'", "destroy 'Zelvox'",
-                                                            "destroy 'Zelvox'", "video shutdown"}));
+    EXPECT_EQ(fake_.take_calls(),
+              (std::vector<std::string>{"destroy 'Zelvox'", "destroy 'Zelvox'", "destroy 'Zelvox'", "video shutdown"}));
     EXPECT_EQ(oswindow_get_window(OSWINDOW_MAIN), nullptr);
 }
 
@@ -277,8 +277,8 @@ TEST_F(oswindow, destroying_a_window_releases_its_captures_and_its_full_screen_c
     oswindow_capture_cursor(render);
     fake_.take_calls();
     oswindow_destroy(render);
-    EXPECT_EQ(fake_.take_calls(), (std::vector<std::string>{"capture 'Test' off", "screen pos 0,0", "cursor shown",
-                                                            "destroy 'Test'"}));
+    EXPECT_EQ(fake_.take_calls(),
+              (std::vector<std::string>{"capture 'Test' off", "screen pos 0,0", "cursor shown", "destroy 'Test'"}));
     EXPECT_TRUE(fake_.is_cursor_visible);  // the count is back at 0
     EXPECT_EQ(fake_.captured, nullptr);
 }
@@ -353,8 +353,8 @@ TEST_F(oswindow, a_size_with_a_zero_side_is_not_stored)
         int32_t width, height;
         unsigned stored_width, stored_height;
     };
-    const size_case_t cases[] = {{640, 480, 640, 480}, {0, 0, 640, 480}, {0, 200, 640, 480}, {300, 0, 640, 480},
-                                 {320, 200, 320, 200}};
+    const size_case_t cases[] = {
+        {640, 480, 640, 480}, {0, 0, 640, 480}, {0, 200, 640, 480}, {300, 0, 640, 480}, {320, 200, 320, 200}};
     for (const size_case_t& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         send(OS_MSG_SIZE, render, c.width, c.height);
@@ -441,14 +441,14 @@ TEST_F(oswindow, keys_become_events_with_their_characters_and_the_modifiers)
 {
     start_with_render_window();
     input_.is_active_value = true;
-    send_key(OS_MSG_KEY_DOWN, 157, "");           // right control
-    send_key(OS_MSG_KEY_DOWN, 46, "\x03");        // C with control
-    send_key(OS_MSG_KEY_DOWN, 42, "");            // left shift
+    send_key(OS_MSG_KEY_DOWN, 157, "");     // right control
+    send_key(OS_MSG_KEY_DOWN, 46, "\x03");  // C with control
+    send_key(OS_MSG_KEY_DOWN, 42, "");      // left shift
     send_key(OS_MSG_KEY_DOWN, 18, "E\xe9!", true);
     send_key(OS_MSG_KEY_UP, 157);
     send_key(OS_MSG_KEY_UP, 42);
-    send_key(OS_MSG_KEY_DOWN, 56, "");            // left alt
-    send_key(OS_MSG_KEY_DOWN, 184, "");           // right alt: no modifier bit
+    send_key(OS_MSG_KEY_DOWN, 56, "");   // left alt
+    send_key(OS_MSG_KEY_DOWN, 184, "");  // right alt: no modifier bit
     ASSERT_EQ(input_.events.size(), 8u);
     int32_t c_chars = 0, e_chars = 0;
     std::memcpy(&c_chars, "\x03\0\0", 4);

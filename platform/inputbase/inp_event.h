@@ -49,9 +49,9 @@ enum inp_button_t : int32_t {
 
 // Modifier bits of the mods field.
 enum inp_modifier_t : uint8_t {
-    INP_MOD_SHIFT = 0x03,    // either shift key
-    INP_MOD_LEFT_ALT = 0x0C, // the left alt key
-    INP_MOD_CONTROL = 0x30,  // either control key
+    INP_MOD_SHIFT = 0x03,     // either shift key
+    INP_MOD_LEFT_ALT = 0x0C,  // the left alt key
+    INP_MOD_CONTROL = 0x30,   // either control key
 };
 
 struct inp_event_t {

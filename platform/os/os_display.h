@@ -12,10 +12,10 @@
 namespace zelvo {
 
 struct os_display_mode_t {
-    unsigned width = 0;           // pixels
-    unsigned height = 0;          // pixels
+    unsigned width = 0;   // pixels
+    unsigned height = 0;  // pixels
     unsigned bits_per_pixel = 0;
-    unsigned refresh_hz = 0;      // 0: not known
+    unsigned refresh_hz = 0;  // 0: not known
 };
 
 // The desktop's mode. False, with out cleared, when there is no display to ask.

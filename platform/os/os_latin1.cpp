@@ -14,7 +14,10 @@ unsigned sequence_length(unsigned char lead)
     return 0;
 }
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
 
 }  // namespace
 

@@ -21,9 +21,12 @@ int first_button(os_message_box_style_t style)
 Uint32 flags_of(os_message_box_style_t style)
 {
     switch (style) {
-    case OS_MESSAGE_BOX_ERROR: return SDL_MESSAGEBOX_ERROR;
-    case OS_MESSAGE_BOX_EXCLAMATION: return SDL_MESSAGEBOX_WARNING;
-    default: return SDL_MESSAGEBOX_INFORMATION;
+    case OS_MESSAGE_BOX_ERROR:
+        return SDL_MESSAGEBOX_ERROR;
+    case OS_MESSAGE_BOX_EXCLAMATION:
+        return SDL_MESSAGEBOX_WARNING;
+    default:
+        return SDL_MESSAGEBOX_INFORMATION;
     }
 }
 
@@ -33,12 +36,12 @@ bool show(const char* text, const char* caption, os_message_box_style_t style, i
     const std::string utf8_caption = os_latin1_to_utf8(caption);
     const SDL_MessageBoxButtonData ok[] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, OS_ANSWER_OK, "OK"}};
-    const SDL_MessageBoxButtonData yes_no[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, OS_ANSWER_YES, "Yes"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, OS_ANSWER_NO, "No"}};
+    const SDL_MessageBoxButtonData yes_no[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, OS_ANSWER_YES, "Yes"},
+                                               {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, OS_ANSWER_NO, "No"}};
     const bool is_question = style == OS_MESSAGE_BOX_QUESTION;
-    const SDL_MessageBoxData box = {flags_of(style), nullptr, utf8_caption.c_str(), utf8_text.c_str(),
-                                    is_question ? 2 : 1, is_question ? yes_no : ok, nullptr};
+    const SDL_MessageBoxData box = {
+        flags_of(style),           nullptr, utf8_caption.c_str(), utf8_text.c_str(), is_question ? 2 : 1,
+        is_question ? yes_no : ok, nullptr};
     int button = -1;
     os_window_message_box_begin();
     const bool is_shown = SDL_ShowMessageBox(&box, &button) == 0;

@@ -89,13 +89,20 @@ void update_app_focus(os_window* losing, os_window* gaining)
 unsigned modifier_of_key(uint8_t code)
 {
     switch (code) {
-    case 42: return OS_MOD_LSHIFT;
-    case 54: return OS_MOD_RSHIFT;
-    case 29: return OS_MOD_LCTRL;
-    case 157: return OS_MOD_RCTRL;
-    case 56: return OS_MOD_LALT;
-    case 184: return OS_MOD_RALT;
-    default: return 0;
+    case 42:
+        return OS_MOD_LSHIFT;
+    case 54:
+        return OS_MOD_RSHIFT;
+    case 29:
+        return OS_MOD_LCTRL;
+    case 157:
+        return OS_MOD_RCTRL;
+    case 56:
+        return OS_MOD_LALT;
+    case 184:
+        return OS_MOD_RALT;
+    default:
+        return 0;
     }
 }
 
@@ -109,9 +116,9 @@ void track_modifiers(const os_message_t& message)
 void drop_messages_of(const os_window* window)
 {
     std::deque<os_message_t>& queue = layer().queue;
-    queue.erase(std::remove_if(queue.begin(), queue.end(),
-                               [window](const os_message_t& m) { return m.window == window; }),
-                queue.end());
+    queue.erase(
+        std::remove_if(queue.begin(), queue.end(), [window](const os_message_t& m) { return m.window == window; }),
+        queue.end());
 }
 
 void forget_window(os_window* window)
@@ -139,9 +146,15 @@ void os_window_backend_install(os_window_backend_t* backend)
     l.backend = backend ? backend : os_window_backend_sdl();
 }
 
-os_window_backend_t* os_window_backend_current() { return &backend(); }
+os_window_backend_t* os_window_backend_current()
+{
+    return &backend();
+}
 
-void os_window_queue_message(const os_message_t& message) { layer().queue.push_back(message); }
+void os_window_queue_message(const os_message_t& message)
+{
+    layer().queue.push_back(message);
+}
 
 void os_window_focus_changed(os_window* window)
 {
@@ -162,7 +175,10 @@ os_window* os_window_find_native(const void* native)
     return nullptr;
 }
 
-os_window* os_window_focused() { return layer().focused; }
+os_window* os_window_focused()
+{
+    return layer().focused;
+}
 
 void os_window_message_box_begin()
 {
@@ -208,9 +224,15 @@ void os_video_shutdown()
     l.backend = kept;
 }
 
-bool os_video_is_started() { return layer().video_count > 0; }
+bool os_video_is_started()
+{
+    return layer().video_count > 0;
+}
 
-bool os_video_is_headless() { return backend().is_headless(); }
+bool os_video_is_headless()
+{
+    return backend().is_headless();
+}
 
 os_window* os_window_create(const char* title, unsigned width, unsigned height, unsigned flags)
 {
@@ -302,7 +324,10 @@ bool os_window_get_client_size(const os_window* window, unsigned* width, unsigne
     return is_known;
 }
 
-bool os_window_has_focus(const os_window* window) { return window && layer().focused == window; }
+bool os_window_has_focus(const os_window* window)
+{
+    return window && layer().focused == window;
+}
 
 void os_mouse_capture(os_window* window, bool is_captured)
 {
@@ -327,7 +352,10 @@ void os_cursor_get_screen_pos(int* x, int* y)
     if (y) *y = py;
 }
 
-void os_cursor_set_screen_pos(int x, int y) { backend().cursor_set_screen_pos(x, y); }
+void os_cursor_set_screen_pos(int x, int y)
+{
+    backend().cursor_set_screen_pos(x, y);
+}
 
 void os_cursor_get_client_pos(const os_window* window, int* x, int* y)
 {
@@ -361,12 +389,24 @@ void os_post_message(const os_message_t& message)
     layer().queue.push_back(message);
 }
 
-void os_set_input_claimed(bool is_claimed) { layer().is_input_claimed = is_claimed; }
+void os_set_input_claimed(bool is_claimed)
+{
+    layer().is_input_claimed = is_claimed;
+}
 
-bool os_is_input_claimed() { return layer().is_input_claimed; }
+bool os_is_input_claimed()
+{
+    return layer().is_input_claimed;
+}
 
-unsigned os_keyboard_modifiers() { return layer().modifiers; }
+unsigned os_keyboard_modifiers()
+{
+    return layer().modifiers;
+}
 
-void os_priority_raise() { backend().priority_raise(); }
+void os_priority_raise()
+{
+    backend().priority_raise();
+}
 
 }  // namespace zelvo

@@ -37,9 +37,9 @@ typedef struct os_window os_window;
 
 // Flags of os_window_create.
 enum os_window_flags_t : unsigned {
-    OS_WINDOW_FULL_SCREEN = 0x1,     // borderless and top-most at 0, 0; else framed and centred
-    OS_WINDOW_GL = 0x2,              // drawable with OpenGL (attributes set beforehand)
-    OS_WINDOW_SHOWN_MINIMISED = 0x4, // shown minimised, without taking the focus; else hidden
+    OS_WINDOW_FULL_SCREEN = 0x1,      // borderless and top-most at 0, 0; else framed and centred
+    OS_WINDOW_GL = 0x2,               // drawable with OpenGL (attributes set beforehand)
+    OS_WINDOW_SHOWN_MINIMISED = 0x4,  // shown minimised, without taking the focus; else hidden
 };
 
 // Mouse buttons in messages.
@@ -60,21 +60,21 @@ enum os_modifier_t : unsigned {
 };
 
 enum os_message_type_t {
-    OS_MSG_ACTIVATE,        // the window gained (a = 1) or lost (a = 0) the focus
-    OS_MSG_ACTIVATE_APP,    // the application gained (a = 1) or lost (a = 0) the focus
-    OS_MSG_PAINT,           // the window's content must be drawn again
-    OS_MSG_CLOSE,           // the user asked to close the window
-    OS_MSG_QUIT_REQUEST,    // the system asked the program to end; no window
-    OS_MSG_SIZE,            // the client size changed: a width, b height (pixels)
-    OS_MSG_MOVE,            // the window moved: a x, b y (screen pixels)
-    OS_MSG_SIZE_MOVE_BEGIN, // the user starts dragging the frame (X11 never tells)
-    OS_MSG_SIZE_MOVE_END,   // the user ends dragging the frame (X11 never tells)
-    OS_MSG_KEY_DOWN,        // key: code, repeat, chars
-    OS_MSG_KEY_UP,          // key: code
-    OS_MSG_MOUSE_MOVE,      // a x, b y: the cursor's client position (virtual while captured)
-    OS_MSG_BUTTON_DOWN,     // a: the os_mouse_button_t
-    OS_MSG_BUTTON_UP,       // a: the os_mouse_button_t
-    OS_MSG_WHEEL,           // a: the turn, 120 a notch, positive away from the user
+    OS_MSG_ACTIVATE,         // the window gained (a = 1) or lost (a = 0) the focus
+    OS_MSG_ACTIVATE_APP,     // the application gained (a = 1) or lost (a = 0) the focus
+    OS_MSG_PAINT,            // the window's content must be drawn again
+    OS_MSG_CLOSE,            // the user asked to close the window
+    OS_MSG_QUIT_REQUEST,     // the system asked the program to end; no window
+    OS_MSG_SIZE,             // the client size changed: a width, b height (pixels)
+    OS_MSG_MOVE,             // the window moved: a x, b y (screen pixels)
+    OS_MSG_SIZE_MOVE_BEGIN,  // the user starts dragging the frame (X11 never tells)
+    OS_MSG_SIZE_MOVE_END,    // the user ends dragging the frame (X11 never tells)
+    OS_MSG_KEY_DOWN,         // key: code, repeat, chars
+    OS_MSG_KEY_UP,           // key: code
+    OS_MSG_MOUSE_MOVE,       // a x, b y: the cursor's client position (virtual while captured)
+    OS_MSG_BUTTON_DOWN,      // a: the os_mouse_button_t
+    OS_MSG_BUTTON_UP,        // a: the os_mouse_button_t
+    OS_MSG_WHEEL,            // a: the turn, 120 a notch, positive away from the user
 };
 
 // One window message. The window is null for the quit request, and for input that no

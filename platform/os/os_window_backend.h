@@ -39,8 +39,8 @@ public:
     virtual bool is_focus_synthetic() const = 0;
 
     // Creates the native window of window->native (null, logged, on failure).
-    virtual void* window_create(os_window* window, const char* title, unsigned width,
-                                unsigned height, unsigned flags) = 0;
+    virtual void* window_create(os_window* window, const char* title, unsigned width, unsigned height,
+                                unsigned flags) = 0;
     virtual void* window_attach(os_window* window, uintptr_t native_window) = 0;
     virtual void window_destroy(os_window* window) = 0;
     virtual void window_show(os_window* window, bool is_shown) = 0;

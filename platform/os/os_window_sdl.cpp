@@ -21,7 +21,10 @@ namespace {
 
 constexpr unsigned EVENT_BATCH = 64;
 
-SDL_Window* sdl_of(const os_window* window) { return static_cast<SDL_Window*>(window->native); }
+SDL_Window* sdl_of(const os_window* window)
+{
+    return static_cast<SDL_Window*>(window->native);
+}
 
 bool is_input_event(Uint32 type)
 {
@@ -35,11 +38,19 @@ void add_key_chars(const SDL_Keysym& key, os_message_t* message)
 {
     char c = 0;
     switch (key.sym) {
-    case SDLK_BACKSPACE: c = 8; break;
-    case SDLK_TAB: c = 9; break;
+    case SDLK_BACKSPACE:
+        c = 8;
+        break;
+    case SDLK_TAB:
+        c = 9;
+        break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: c = 13; break;
-    case SDLK_ESCAPE: c = 27; break;
+    case SDLK_KP_ENTER:
+        c = 13;
+        break;
+    case SDLK_ESCAPE:
+        c = 27;
+        break;
     default:
         if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z)
             c = static_cast<char>(key.sym - SDLK_a + 1);
@@ -91,8 +102,7 @@ public:
 
     bool is_focus_synthetic() const override { return is_focus_synthetic_; }
 
-    void* window_create(os_window*, const char* title, unsigned width, unsigned height,
-                        unsigned flags) override
+    void* window_create(os_window*, const char* title, unsigned width, unsigned height, unsigned flags) override
     {
         Uint32 sdl_flags = (flags & OS_WINDOW_SHOWN_MINIMISED) ? SDL_WINDOW_MINIMIZED : SDL_WINDOW_HIDDEN;
         if ((flags & OS_WINDOW_GL) && !is_headless()) sdl_flags |= SDL_WINDOW_OPENGL;
@@ -102,8 +112,8 @@ public:
             x = y = 0;
         }
         SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-        SDL_Window* sdl = SDL_CreateWindow(os_latin1_to_utf8(title).c_str(), x, y, clamp_size(width),
-                                           clamp_size(height), sdl_flags);
+        SDL_Window* sdl =
+            SDL_CreateWindow(os_latin1_to_utf8(title).c_str(), x, y, clamp_size(width), clamp_size(height), sdl_flags);
         SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
         if (!sdl) os_log(OS_LOG_ERROR, "[sys] SDL can not create the window: %s", SDL_GetError());
         return sdl;
@@ -112,8 +122,9 @@ public:
     void* window_attach(os_window*, uintptr_t native_window) override
     {
         SDL_Window* sdl = SDL_CreateWindowFrom(reinterpret_cast<const void*>(native_window));
-        if (!sdl) os_log(OS_LOG_ERROR, "[sys] SDL can not attach the window 0x%lx: %s",
-                         static_cast<unsigned long>(native_window), SDL_GetError());
+        if (!sdl)
+            os_log(OS_LOG_ERROR, "[sys] SDL can not attach the window 0x%lx: %s",
+                   static_cast<unsigned long>(native_window), SDL_GetError());
         return sdl;
     }
 
@@ -237,10 +248,7 @@ public:
 private:
     static int clamp_size(unsigned size) { return size == 0 ? 1 : (size > 16384 ? 16384 : static_cast<int>(size)); }
 
-    os_window* window_of(Uint32 window_id) const
-    {
-        return os_window_find_native(SDL_GetWindowFromID(window_id));
-    }
+    os_window* window_of(Uint32 window_id) const { return os_window_find_native(SDL_GetWindowFromID(window_id)); }
 
     // Input for a window that is not ours (or none) belongs to the focused window.
     os_window* input_window_of(Uint32 window_id) const
@@ -269,15 +277,28 @@ private:
         if (event.type == SDL_TEXTEDITING) return;
         flush_key();
         switch (event.type) {
-        case SDL_QUIT: queue(OS_MSG_QUIT_REQUEST, nullptr, event.quit.timestamp); break;
-        case SDL_WINDOWEVENT: translate_window(event.window); break;
+        case SDL_QUIT:
+            queue(OS_MSG_QUIT_REQUEST, nullptr, event.quit.timestamp);
+            break;
+        case SDL_WINDOWEVENT:
+            translate_window(event.window);
+            break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: translate_key(event.key); break;
-        case SDL_MOUSEMOTION: translate_motion(event.motion); break;
+        case SDL_KEYUP:
+            translate_key(event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            translate_motion(event.motion);
+            break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: translate_button(event.button); break;
-        case SDL_MOUSEWHEEL: translate_wheel(event.wheel); break;
-        default: break;
+        case SDL_MOUSEBUTTONUP:
+            translate_button(event.button);
+            break;
+        case SDL_MOUSEWHEEL:
+            translate_wheel(event.wheel);
+            break;
+        default:
+            break;
         }
     }
 
@@ -287,10 +308,18 @@ private:
         if (!window) return;
         switch (event.event) {
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED: queue(OS_MSG_PAINT, window, event.timestamp); break;
-        case SDL_WINDOWEVENT_CLOSE: queue(OS_MSG_CLOSE, window, event.timestamp); break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: queue(OS_MSG_SIZE, window, event.timestamp, event.data1, event.data2); break;
-        case SDL_WINDOWEVENT_MOVED: queue(OS_MSG_MOVE, window, event.timestamp, event.data1, event.data2); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            queue(OS_MSG_PAINT, window, event.timestamp);
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            queue(OS_MSG_CLOSE, window, event.timestamp);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            queue(OS_MSG_SIZE, window, event.timestamp, event.data1, event.data2);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            queue(OS_MSG_MOVE, window, event.timestamp, event.data1, event.data2);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             if (is_focus_synthetic_) break;
             losing_focus_ = nullptr;
@@ -301,7 +330,8 @@ private:
             // focus right behind, the application keeps it.
             if (!is_focus_synthetic_ && os_window_focused() == window) losing_focus_ = window;
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -342,10 +372,17 @@ private:
     {
         int32_t button = 0;
         switch (event.button) {
-        case SDL_BUTTON_LEFT: button = OS_MOUSE_LEFT; break;
-        case SDL_BUTTON_MIDDLE: button = OS_MOUSE_MIDDLE; break;
-        case SDL_BUTTON_RIGHT: button = OS_MOUSE_RIGHT; break;
-        default: return;  // the side buttons have no message
+        case SDL_BUTTON_LEFT:
+            button = OS_MOUSE_LEFT;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            button = OS_MOUSE_MIDDLE;
+            break;
+        case SDL_BUTTON_RIGHT:
+            button = OS_MOUSE_RIGHT;
+            break;
+        default:
+            return;  // the side buttons have no message
         }
         const os_message_type_t type = event.type == SDL_MOUSEBUTTONDOWN ? OS_MSG_BUTTON_DOWN : OS_MSG_BUTTON_UP;
         queue(type, input_window_of(event.windowID), event.timestamp, button);
@@ -377,7 +414,7 @@ private:
     os_window* captured_ = nullptr;
     int virtual_x_ = 0;
     int virtual_y_ = 0;
-    os_message_t key_;       // the key down waiting for its text
+    os_message_t key_;  // the key down waiting for its text
     bool has_key_ = false;
     os_window* losing_focus_ = nullptr;
 };
@@ -390,7 +427,10 @@ sdl_backend_t& sdl_backend()
 
 }  // namespace
 
-os_window_backend_t* os_window_backend_sdl() { return &sdl_backend(); }
+os_window_backend_t* os_window_backend_sdl()
+{
+    return &sdl_backend();
+}
 
 SDL_Window* os_window_sdl_window(const os_window* window)
 {

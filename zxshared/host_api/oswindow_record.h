@@ -26,15 +26,15 @@ enum oswindow_kind_t {
 
 struct oswindow_t {
     string_dyn_t title;
-    os_window* native = nullptr;   // the layer's window
-    int saved_cursor_x = 0;        // the cursor's screen position when it was captured
+    os_window* native = nullptr;  // the layer's window
+    int saved_cursor_x = 0;       // the cursor's screen position when it was captured
     int saved_cursor_y = 0;
-    bool is_attached = false;      // the native window belongs to someone else
-    unsigned capture_count = 0;    // nested cursor captures
-    unsigned width = 0;            // client size in pixels
+    bool is_attached = false;    // the native window belongs to someone else
+    unsigned capture_count = 0;  // nested cursor captures
+    unsigned width = 0;          // client size in pixels
     unsigned height = 0;
     bool is_full_screen = false;
-    int kind = 0;                  // oswindow_kind_t
+    int kind = 0;  // oswindow_kind_t
 };
 
 }  // namespace zelvo

@@ -4,7 +4,10 @@
 
 namespace zelvo {
 
-os_window_fake_t::os_window_fake_t() { os_window_backend_install(this); }
+os_window_fake_t::os_window_fake_t()
+{
+    os_window_backend_install(this);
+}
 
 os_window_fake_t::~os_window_fake_t()
 {
@@ -34,9 +37,15 @@ std::vector<std::string> os_window_fake_t::take_calls()
     return taken;
 }
 
-void os_window_fake_t::inject(const os_message_t& message) { os_window_queue_message(message); }
+void os_window_fake_t::inject(const os_message_t& message)
+{
+    os_window_queue_message(message);
+}
 
-void os_window_fake_t::set_focus(os_window* window) { os_window_focus_changed(window); }
+void os_window_fake_t::set_focus(os_window* window)
+{
+    os_window_focus_changed(window);
+}
 
 std::string os_window_fake_t::name_of(const os_window* window)
 {
@@ -50,10 +59,13 @@ bool os_window_fake_t::video_init(const char* app_name)
     return !refuses_video;
 }
 
-void os_window_fake_t::video_shutdown() { record("video shutdown"); }
+void os_window_fake_t::video_shutdown()
+{
+    record("video shutdown");
+}
 
-void* os_window_fake_t::window_create(os_window* window, const char* title, unsigned width,
-                                      unsigned height, unsigned flags)
+void* os_window_fake_t::window_create(os_window* window, const char* title, unsigned width, unsigned height,
+                                      unsigned flags)
 {
     const bool is_full_screen = (flags & OS_WINDOW_FULL_SCREEN) != 0;
     record("create '" + std::string(title) + "' " + std::to_string(width) + "x" + std::to_string(height) +
@@ -103,7 +115,10 @@ void os_window_fake_t::window_show(os_window* window, bool is_shown)
     }
 }
 
-void os_window_fake_t::window_raise(os_window* window) { record("raise " + name_of(window)); }
+void os_window_fake_t::window_raise(os_window* window)
+{
+    record("raise " + name_of(window));
+}
 
 void os_window_fake_t::window_set_title(os_window* window, const char* title)
 {

@@ -71,8 +71,7 @@ public:
     void video_shutdown() override;
     bool is_headless() const override { return is_headless_value; }
     bool is_focus_synthetic() const override { return is_focus_synthetic_value; }
-    void* window_create(os_window* window, const char* title, unsigned width, unsigned height,
-                        unsigned flags) override;
+    void* window_create(os_window* window, const char* title, unsigned width, unsigned height, unsigned flags) override;
     void* window_attach(os_window* window, uintptr_t native_window) override;
     void window_destroy(os_window* window) override;
     void window_show(os_window* window, bool is_shown) override;

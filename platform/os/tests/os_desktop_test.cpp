@@ -1,6 +1,6 @@
 // Text conversion, message boxes, the clipboard, display modes and web links.
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,12 +39,12 @@ TEST(os_latin1, texts_convert_both_ways)
     const convert_case_t cases[] = {
         {"plain", '?', "plain"},
         {"caf\xc3\xa9 \xc3\xbf", '?', "caf\xe9 \xff"},
-        {"1 \xe2\x82\xac", '?', "1 ?"},        // beyond Latin-1
-        {"1 \xe2\x82\xac", 0, "1 "},           // dropped
-        {"\xc4\x80", '?', "?"},                // 256
-        {"\xf0\x9f\x98\x80!", '?', "?!"},      // four bytes
-        {"a\xc3", '?', "a?"},                  // cut sequence
-        {"\x80x", '?', "?x"},                  // stray continuation byte
+        {"1 \xe2\x82\xac", '?', "1 ?"},    // beyond Latin-1
+        {"1 \xe2\x82\xac", 0, "1 "},       // dropped
+        {"\xc4\x80", '?', "?"},            // 256
+        {"\xf0\x9f\x98\x80!", '?', "?!"},  // four bytes
+        {"a\xc3", '?', "a?"},              // cut sequence
+        {"\x80x", '?', "?x"},              // stray continuation byte
         {"", '?', ""},
     };
     for (const convert_case_t& c : cases) {
@@ -64,10 +64,9 @@ TEST_F(os_message_box_headless, a_box_is_logged_and_answers_its_first_button)
     EXPECT_EQ(os_message_box("No graphics.", "Zelvox", OS_MESSAGE_BOX_ERROR), OS_ANSWER_OK);
     EXPECT_EQ(os_message_box("Save the map?", "Editor", OS_MESSAGE_BOX_QUESTION), OS_ANSWER_YES);
     EXPECT_EQ(os_message_box("Careful", "Zelvox", OS_MESSAGE_BOX_EXCLAMATION), OS_ANSWER_OK);
-    EXPECT_EQ(os_log_capture_t::texts(),
-              (std::vector<std::string>{"[sys] message box 'Zelvox': No graphics.",
-                                        "[sys] message box 'Editor': Save the map?",
-                                        "[sys] message box 'Zelvox': Careful"}));
+    EXPECT_EQ(os_log_capture_t::texts(), (std::vector<std::string>{"[sys] message box 'Zelvox': No graphics.",
+                                                                   "[sys] message box 'Editor': Save the map?",
+                                                                   "[sys] message box 'Zelvox': Careful"}));
 }
 
 using os_clipboard_headless = dummy_video_test;
@@ -171,10 +170,11 @@ TEST_F(os_web_link_headless, links_are_refused_or_only_logged)
 {
     EXPECT_FALSE(os_web_link_open("http://example.org/\x01\n[sys] forged"));
     EXPECT_FALSE(os_web_link_open("https://example.org/"));
-    EXPECT_EQ(os_log_capture_t::texts(),
-              (std::vector<std::string>{
-                  "[sys] web link refused (only http:// and https:// without blanks): 'http://example.org/??[sys] forged'",
-                  "[sys] web link not opened, nothing is shown here: 'https://example.org/'"}));
+    EXPECT_EQ(
+        os_log_capture_t::texts(),
+        (std::vector<std::string>{
+            "[sys] web link refused (only http:// and https:// without blanks): 'http://example.org/??[sys] forged'",
+            "[sys] web link not opened, nothing is shown here: 'https://example.org/'"}));
 }
 
 // A stand-in opener first on PATH, which writes its arguments to a file.
@@ -214,7 +214,8 @@ protected:
     // The opener's record once it has written it.
     std::string wait_for_calls()
     {
-        for (int i = 0; i < 500 && read_calls().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 500 && read_calls().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return read_calls();
     }
     // Whether a child of this process has ended without being collected.

@@ -23,12 +23,15 @@ TEST(os_keymap, scan_codes_give_the_keyboard_codes_of_the_trigger_names)
         uint8_t code;
     };
     const key_case_t cases[] = {
-        {SDL_SCANCODE_ESCAPE, 1},       {SDL_SCANCODE_A, 30},          {SDL_SCANCODE_RETURN, 28},
-        {SDL_SCANCODE_KP_ENTER, 156},   {SDL_SCANCODE_RCTRL, 157},     {SDL_SCANCODE_RALT, 184},
-        {SDL_SCANCODE_PAUSE, 69},       {SDL_SCANCODE_NUMLOCKCLEAR, 197}, {SDL_SCANCODE_PRINTSCREEN, 84},
-        {SDL_SCANCODE_F11, 87},         {SDL_SCANCODE_HOME, 199},      {SDL_SCANCODE_DELETE, 211},
-        {SDL_SCANCODE_KP_DIVIDE, 181},  {SDL_SCANCODE_LGUI, 218},      {SDL_SCANCODE_RGUI, 219},
-        {SDL_SCANCODE_APPLICATION, 220}, {SDL_SCANCODE_F13, 0},        {SDL_SCANCODE_MUTE, 0},
+        {SDL_SCANCODE_ESCAPE, 1},       {SDL_SCANCODE_A, 30},
+        {SDL_SCANCODE_RETURN, 28},      {SDL_SCANCODE_KP_ENTER, 156},
+        {SDL_SCANCODE_RCTRL, 157},      {SDL_SCANCODE_RALT, 184},
+        {SDL_SCANCODE_PAUSE, 69},       {SDL_SCANCODE_NUMLOCKCLEAR, 197},
+        {SDL_SCANCODE_PRINTSCREEN, 84}, {SDL_SCANCODE_F11, 87},
+        {SDL_SCANCODE_HOME, 199},       {SDL_SCANCODE_DELETE, 211},
+        {SDL_SCANCODE_KP_DIVIDE, 181},  {SDL_SCANCODE_LGUI, 218},
+        {SDL_SCANCODE_RGUI, 219},       {SDL_SCANCODE_APPLICATION, 220},
+        {SDL_SCANCODE_F13, 0},          {SDL_SCANCODE_MUTE, 0},
         {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const key_case_t& c : cases) {
@@ -51,21 +54,34 @@ TEST(os_keymap, each_scan_code_is_listed_once)
 std::string describe(const os_message_t& m)
 {
     switch (m.type) {
-    case OS_MSG_ACTIVATE: return std::string("activate ") + (m.a ? "on" : "off");
-    case OS_MSG_ACTIVATE_APP: return std::string("app ") + (m.a ? "on" : "off");
-    case OS_MSG_PAINT: return "paint";
-    case OS_MSG_CLOSE: return "close";
-    case OS_MSG_QUIT_REQUEST: return "quit";
-    case OS_MSG_SIZE: return "size " + std::to_string(m.a) + "x" + std::to_string(m.b);
-    case OS_MSG_MOVE: return "move " + std::to_string(m.a) + "," + std::to_string(m.b);
+    case OS_MSG_ACTIVATE:
+        return std::string("activate ") + (m.a ? "on" : "off");
+    case OS_MSG_ACTIVATE_APP:
+        return std::string("app ") + (m.a ? "on" : "off");
+    case OS_MSG_PAINT:
+        return "paint";
+    case OS_MSG_CLOSE:
+        return "close";
+    case OS_MSG_QUIT_REQUEST:
+        return "quit";
+    case OS_MSG_SIZE:
+        return "size " + std::to_string(m.a) + "x" + std::to_string(m.b);
+    case OS_MSG_MOVE:
+        return "move " + std::to_string(m.a) + "," + std::to_string(m.b);
     case OS_MSG_KEY_DOWN:
         return "down " + std::to_string(m.code) + (m.repeat ? " repeat" : "") + " '" + std::string(m.chars) + "'";
-    case OS_MSG_KEY_UP: return "up " + std::to_string(m.code);
-    case OS_MSG_MOUSE_MOVE: return "mouse " + std::to_string(m.a) + "," + std::to_string(m.b);
-    case OS_MSG_BUTTON_DOWN: return "button down " + std::to_string(m.a);
-    case OS_MSG_BUTTON_UP: return "button up " + std::to_string(m.a);
-    case OS_MSG_WHEEL: return "wheel " + std::to_string(m.a);
-    default: return "other";
+    case OS_MSG_KEY_UP:
+        return "up " + std::to_string(m.code);
+    case OS_MSG_MOUSE_MOVE:
+        return "mouse " + std::to_string(m.a) + "," + std::to_string(m.b);
+    case OS_MSG_BUTTON_DOWN:
+        return "button down " + std::to_string(m.a);
+    case OS_MSG_BUTTON_UP:
+        return "button up " + std::to_string(m.a);
+    case OS_MSG_WHEEL:
+        return "wheel " + std::to_string(m.a);
+    default:
+        return "other";
     }
 }
 
@@ -230,11 +246,11 @@ TEST_F(os_window_dummy, keys_carry_their_code_and_the_latin1_characters_they_typ
 
 TEST_F(os_window_dummy, text_without_a_key_ups_repeats_and_unknown_keys)
 {
-    push_text("x");                                          // no key before it: dropped
-    push_key(SDL_KEYDOWN, SDL_SCANCODE_F13, SDLK_F13);        // no keyboard code
+    push_text("x");                                     // no key before it: dropped
+    push_key(SDL_KEYDOWN, SDL_SCANCODE_F13, SDLK_F13);  // no keyboard code
     push_key(SDL_KEYDOWN, SDL_SCANCODE_W, SDLK_w, KMOD_NONE, true);
     push_key(SDL_KEYUP, SDL_SCANCODE_W, SDLK_w);
-    push_text("w");                                          // behind a release: dropped
+    push_text("w");  // behind a release: dropped
     pump();
     EXPECT_EQ(texts(), (std::vector<std::string>{"down 17 repeat ''", "up 17"}));
 }
