@@ -131,9 +131,11 @@ void forget_window(os_window* window)
     delete window;
 }
 
+// Also without our video: another part of the program (the sound) may have started SDL's
+// events, whose quit request the program must still see.
 void collect_events()
 {
-    if (layer().video_count > 0) backend().collect_events(layer().is_input_claimed);
+    backend().collect_events(layer().is_input_claimed);
 }
 
 }  // namespace

@@ -147,7 +147,8 @@ void os_cursor_get_client_pos(const os_window* window, int* x, int* y);
 void os_cursor_set_client_pos(os_window* window, int x, int y);
 
 // Hands every waiting message to proc, in the order they arose or were posted: the
-// system's events first translated, then messages that the procedure's work queued in
+// system's events first translated (SDL's, also while only another part of the program,
+// such as the sound, has started them), then messages that the procedure's work queued in
 // the meantime (focus changes), until the queue is empty. Also reaps finished children of
 // os_web_link_open.
 void os_events_pump(os_window_proc_fn proc, void* context);

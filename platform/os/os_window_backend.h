@@ -59,6 +59,7 @@ public:
 
     // Turns the events that arose so far into messages (os_window_queue_message,
     // os_window_focus_changed), leaving input events alone while the input is claimed.
+    // Called whether or not os_video_init started the video.
     virtual void collect_events(bool is_input_claimed) = 0;
 
     virtual void priority_raise() = 0;

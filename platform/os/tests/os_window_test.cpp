@@ -50,6 +50,23 @@ TEST(os_keymap, each_scan_code_is_listed_once)
     }
 }
 
+TEST(os_window, the_quit_request_arrives_while_only_sdls_events_are_started)
+{
+    ASSERT_FALSE(os_video_is_started());
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();  // as the sound starts them
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    std::vector<os_message_type_t> types;
+    os_events_pump(
+        [](void* context, const os_message_t& m) {
+            static_cast<std::vector<os_message_type_t>*>(context)->push_back(m.type);
+        },
+        &types);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    EXPECT_EQ(types, std::vector<os_message_type_t>{OS_MSG_QUIT_REQUEST});
+}
+
 // What the window procedure received, one line each.
 std::string describe(const os_message_t& m)
 {
