@@ -33,16 +33,12 @@ public:
     void handle(const os_message_t& message, oswindow_input_t* input, const oswindow_t* window,
                 oswindow_cursor_t* cursor);
 
-    // The modifier byte of the events (INP_MOD_ bits).
-    uint8_t modifiers() const { return modifiers_; }
-    void reset() { modifiers_ = 0; }
-
 private:
     void read_modifiers();
     bool make_event(const os_message_t& message, bool reports_delta, const oswindow_t* window,
                     oswindow_cursor_t* cursor, inp_event_t* event) const;
 
-    uint8_t modifiers_ = 0;
+    uint8_t modifiers_ = 0;  // INP_MOD_ bits, read at the last key message
 };
 
 }  // namespace zelvo
