@@ -5,6 +5,7 @@
 
 #include "host/cmd_builtin.h"
 #include "host/cmd_registry.h"
+#include "host/crash_report.h"
 #include "host/cvar_registry.h"
 #include "host/host_log.h"
 #include "host/host_options.h"
@@ -68,6 +69,9 @@ int host_main(int argc, const char* const* argv)
 {
     char saved_directory[PATH_MAX];
     const bool is_directory_saved = os_fs_get_cwd(saved_directory, sizeof saved_directory);
+    // Relative: a report lands in the current directory at the time of the fault, which
+    // from here on is the program's folder.
+    crash_report_set_name("zelvox.crash");
     cdl_init(argc, argv);
     enter_program_folder();
     zxcore_init(mem_sys_alloc, mem_sys_alloc, mem_sys_free, mem_sys_free, host_cpu_mode());

@@ -10,10 +10,10 @@ namespace zelvo {
 // The platform's library handle (platform/os/os_library.h).
 typedef struct os_library os_library;
 
-// The body of the program's entry: saves the working directory, hands the command line to
-// the core, changes to the program's folder, starts the core library, runs engine_main
-// with the host's own module, shuts the core down and restores the directory. Returns
-// engine_main's result.
+// The body of the program's entry: saves the working directory, names the crash report
+// "zelvox.crash", hands the command line to the core, changes to the program's folder,
+// starts the core library, runs engine_main with the host's own module, shuts the core
+// down and restores the directory. Returns engine_main's result.
 int host_main(int argc, const char* const* argv);
 
 // Start-up, the main loop and shutdown; module is the host's own module handle. Returns 0.

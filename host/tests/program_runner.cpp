@@ -1,5 +1,6 @@
 #include "program_runner.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +32,11 @@ std::string read_file(const std::string& path)
 
 bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-int start_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
-                 const std::vector<std::pair<std::string, std::string>>& environment)
+namespace {
+
+// Starts zelvox with its standard error in error_path when one is given: its process id, or -1.
+int spawn_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
+                 const std::vector<std::pair<std::string, std::string>>& environment, const std::string& error_path)
 {
     const std::string program = bin_dir() + "/zelvox";
     std::vector<char*> argv;
@@ -43,16 +47,37 @@ int start_zelvox(const std::vector<std::string>& arguments, const std::string& w
     if (child == 0) {
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (chdir(working_dir.c_str()) != 0) _exit(126);
+        if (!error_path.empty()) {
+            const int errors = open(error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (errors < 0 || dup2(errors, STDERR_FILENO) < 0) _exit(125);
+            close(errors);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
     return child < 0 ? -1 : child;
 }
 
-int wait_zelvox(int pid)
+// Waits for a started zelvox: its raw wait status, or -1.
+int wait_status(int pid)
 {
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return status;
+}
+
+}  // namespace
+
+int start_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
+                 const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    return spawn_zelvox(arguments, working_dir, environment, "");
+}
+
+int wait_zelvox(int pid)
+{
+    const int status = wait_status(pid);
+    if (status < 0 || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 
@@ -60,6 +85,12 @@ int run_zelvox(const std::vector<std::string>& arguments, const std::string& wor
                const std::vector<std::pair<std::string, std::string>>& environment)
 {
     return wait_zelvox(start_zelvox(arguments, working_dir, environment));
+}
+
+int run_zelvox_status(const std::vector<std::string>& arguments, const std::string& working_dir,
+                      const std::string& error_path)
+{
+    return wait_status(spawn_zelvox(arguments, working_dir, {}, error_path));
 }
 
 std::vector<std::string> log_texts(const std::string& log)

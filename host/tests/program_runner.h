@@ -25,6 +25,10 @@ int start_zelvox(const std::vector<std::string>& arguments, const std::string& w
                  const std::vector<std::pair<std::string, std::string>>& environment = {});
 // Waits for a started zelvox: its exit status, or -1 when it did not exit normally.
 int wait_zelvox(int pid);
+// Runs zelvox as run_zelvox does, with its standard error written to the file error_path;
+// returns the raw wait status (exit code or ending signal), or -1 when it could not be run.
+int run_zelvox_status(const std::vector<std::string>& arguments, const std::string& working_dir,
+                      const std::string& error_path);
 
 // The texts of a log's lines, without their time prefix and line end.
 std::vector<std::string> log_texts(const std::string& log);

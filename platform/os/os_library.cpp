@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/os/os_modules.h"
+
 namespace zelvo {
 
 namespace {
@@ -43,6 +45,7 @@ os_library* open_with_flags(const char* native_path, int flags)
     dlerror();
     void* handle = dlopen(native_path, flags);
     if (!handle) remember_loader_failure(native_path ? open_error_number(native_path) : 0);
+    else if (native_path) os_modules_changed();
     return static_cast<os_library*>(handle);
 }
 
@@ -119,7 +122,10 @@ bool os_library_close(os_library* library)
 {
     if (!library) return true;
     dlerror();
-    if (dlclose(library) == 0) return true;
+    if (dlclose(library) == 0) {
+        os_modules_changed();
+        return true;
+    }
     remember_loader_failure(0);
     return false;
 }

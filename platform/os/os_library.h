@@ -4,7 +4,9 @@
 // over the platform's dynamic loader. The running program itself is a library too: its
 // handle finds what the program and the libraries it was started with export, so that the
 // host's C API and plug-ins linked into the host are found by name like any other export.
-// Failures are reported by a null or false result; os_library_last_error tells why.
+// Failures are reported by a null or false result; os_library_last_error tells why. Each
+// load and release refreshes the module table of the crash report (os_modules.h) once
+// that table exists.
 #pragma once
 
 namespace zelvo {

@@ -18,6 +18,9 @@
 //                         the process ends
 //   tp_message_box text caption   shows a message box and logs its answer
 //   quit                  logs "[testplug] quit" and asks every process to shut down
+//   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
+//                         integer division by zero), "store" (a store to an unmapped
+//                         address), "jump" (a call to one) or "recurse" (unbounded recursion)
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
@@ -30,9 +33,12 @@
 // execution; mode 2 starts nothing and makes the plug-in "forget" to unregister tp_store
 // and tp_stored when it is unloaded, for the tests of what the host withdraws; other modes
 // fail.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+#include <cstring>
 #include <iterator>
 
 #include "platform/os/os_message_box.h"
@@ -50,6 +56,42 @@
 #include "zxshared/host_api/oswindow_record.h"
 #include "zxshared/hw/hw_device.h"
 #include "zxshared/process/dlguard_proc.h"
+
+// The faulting functions of tp_crash, exported so that the report names them from the
+// plug-in's dynamic symbols.
+extern "C" {
+
+__attribute__((noinline)) int testplug_divide(int dividend, int divisor)
+{
+    int quotient;
+    // In assembly, so that no compiler check or sanitizer stands between us and the fault.
+    asm volatile("cltd\n\tidivl %2" : "=a"(quotient) : "0"(dividend), "r"(divisor) : "rdx", "cc");
+    return quotient;
+}
+
+__attribute__((noinline)) void testplug_store(volatile int* address)
+{
+    *address = 1;
+}
+
+volatile int testplug_sink = 0;
+
+__attribute__((noinline)) void testplug_jump(void (*target)())
+{
+    target();
+    testplug_sink = 1;  // keeps the call a call, so its return address names this function
+}
+
+volatile int testplug_keep_recursing = 1;
+
+__attribute__((noinline)) int testplug_recurse(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    return testplug_keep_recursing ? testplug_recurse(depth + 1) + frame[0] : frame[0];
+}
+
+}  // extern "C"
 
 namespace zelvo {
 namespace {
@@ -214,6 +256,34 @@ cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t window_record = {"tp_window", window_handler};
 cmd_record_t message_box_record = {"tp_message_box", message_box_handler};
 cmd_record_t quit_record = {"quit", quit_handler};
+// The middle of three pages that were mapped and released again: nothing lies around it.
+void* unmapped_address()
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* block = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return nullptr;
+    munmap(block, 3 * page);
+    return static_cast<char*>(block) + page;
+}
+
+int crash_handler(cmd_call_t* call)
+{
+    const char* kind = call->args.count > 1 ? call->args[1].c_str() : "";
+    volatile int zero = 0;
+    if (!std::strcmp(kind, "divide")) {
+        message("[testplug] %d", testplug_divide(1, zero));
+    } else if (!std::strcmp(kind, "store")) {
+        if (void* address = unmapped_address()) testplug_store(static_cast<volatile int*>(address));
+    } else if (!std::strcmp(kind, "jump")) {
+        if (void* address = unmapped_address()) testplug_jump(reinterpret_cast<void (*)()>(address));
+    } else if (!std::strcmp(kind, "recurse")) {
+        message("[testplug] %d", testplug_recurse(0));
+    }
+    error("[testplug] tp_crash %s made no fault", kind);
+    return CMD_FAILED;
+}
+
+cmd_record_t crash_record = {"tp_crash", crash_handler};
 cmd_record_t store_record = {"tp_store", store_handler};
 cmd_record_t wait_record = {"tp_wait", wait_handler};
 cmd_record_t hw_suspend_record = {"tp_hw_suspend", hw_suspend_handler};
@@ -312,6 +382,7 @@ public:
         host_api::_cmd_register_command(&message_box_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&quit_record, CMD_NO_QUEUE);
         insert_devices();
+        host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
         return true;
     }
 
@@ -325,6 +396,7 @@ public:
         host_api::cmd_unregister_command(&window_record);
         host_api::cmd_unregister_command(&message_box_record);
         host_api::cmd_unregister_command(&quit_record);
+        host_api::cmd_unregister_command(&crash_record);
         remove_devices();
         for (cvar_t* v : variables) {
             if (!is_forgetful || v != &tp_stored) host_api::cvar_unregister_variable(v);
