@@ -11,6 +11,8 @@
 #include "host/host_log.h"
 #include "host/mem_sys.h"
 #include "host/oswindow.h"
+#include "host/net_manager.h"
+#include "host/net_sock.h"
 #include "host/process_list.h"
 #include "host/sys_clock.h"
 #include "host/sys_info.h"

@@ -18,6 +18,11 @@ class cvar_t;
 class cmd_queue_t;
 struct cmd_record_t;
 struct oswindow_t;  // oswindow_record.h
+struct net_kind_t;
+class net_iface_t;
+struct net_saddr_t;
+class net_sock_t;
+struct net_part_t;
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.
