@@ -118,14 +118,15 @@ TEST_F(crash_program, division_by_zero_appends_a_whole_report_and_ends_by_the_si
     const std::string rip = lines[20].substr(std::string("CS:RIP: 0033:").size());
     EXPECT_EQ(lines[3].substr(16, 16), rip);
 
-    // Eight lines of code bytes; the faulting instruction (idiv ecx: F7 F9) opens line 4.
+    // Eight lines of code bytes; the faulting instruction (idiv of a register: F7 F8..FF)
+    // opens line 4.
     for (unsigned line = 0; line < 8; ++line) {
         SCOPED_TRACE(line);
         const std::string& text = lines[24 + line];
         ASSERT_EQ(text.size(), 13u + 48u);
         EXPECT_EQ(text.substr(0, 13), line == 0 ? "EIP preamble:" : line == 4 ? "EIP bytecode:" : std::string(13, ' '));
     }
-    EXPECT_EQ(lines[28].substr(0, 19), "EIP bytecode: F7 F9");
+    EXPECT_EQ(lines[28].substr(0, 18), "EIP bytecode: F7 F");
 
     EXPECT_EQ(lines[33], "Call stack:");
     EXPECT_EQ(lines[34], "Address   Frame");
