@@ -63,24 +63,36 @@ void put_unsigned(output_t* out, const spec_t& spec, uint64_t value, unsigned ba
 uint64_t take_unsigned(const spec_t& spec, va_list* args)
 {
     switch (spec.length) {
-    case -2: return static_cast<unsigned char>(va_arg(*args, unsigned));
-    case -1: return static_cast<unsigned short>(va_arg(*args, unsigned));
-    case 1: return va_arg(*args, unsigned long);
-    case 2: return va_arg(*args, unsigned long long);
-    case 3: return va_arg(*args, size_t);
-    default: return va_arg(*args, unsigned);
+    case -2:
+        return static_cast<unsigned char>(va_arg(*args, unsigned));
+    case -1:
+        return static_cast<unsigned short>(va_arg(*args, unsigned));
+    case 1:
+        return va_arg(*args, unsigned long);
+    case 2:
+        return va_arg(*args, unsigned long long);
+    case 3:
+        return va_arg(*args, size_t);
+    default:
+        return va_arg(*args, unsigned);
     }
 }
 
 int64_t take_signed(const spec_t& spec, va_list* args)
 {
     switch (spec.length) {
-    case -2: return static_cast<signed char>(va_arg(*args, int));
-    case -1: return static_cast<short>(va_arg(*args, int));
-    case 1: return va_arg(*args, long);
-    case 2: return va_arg(*args, long long);
-    case 3: return static_cast<int64_t>(va_arg(*args, size_t));
-    default: return va_arg(*args, int);
+    case -2:
+        return static_cast<signed char>(va_arg(*args, int));
+    case -1:
+        return static_cast<short>(va_arg(*args, int));
+    case 1:
+        return va_arg(*args, long);
+    case 2:
+        return va_arg(*args, long long);
+    case 3:
+        return static_cast<int64_t>(va_arg(*args, size_t));
+    default:
+        return va_arg(*args, int);
     }
 }
 
@@ -97,17 +109,25 @@ spec_t read_spec(const char** format)
     spec_t spec;
     const char* p = *format;
     for (;; ++p) {
-        if (*p == '-') spec.is_left = true;
-        else if (*p == '0') spec.is_zero_padded = true;
-        else break;
+        if (*p == '-')
+            spec.is_left = true;
+        else if (*p == '0')
+            spec.is_zero_padded = true;
+        else
+            break;
     }
     for (; *p >= '0' && *p <= '9'; ++p)
         if (spec.width < 4096) spec.width = spec.width * 10 + (*p - '0');
-    if (p[0] == 'h') spec.length = p[1] == 'h' ? -2 : -1;
-    else if (p[0] == 'l') spec.length = p[1] == 'l' ? 2 : 1;
-    else if (p[0] == 'z') spec.length = 3;
-    if (spec.length == -2 || spec.length == 2) p += 2;
-    else if (spec.length != 0) p += 1;
+    if (p[0] == 'h')
+        spec.length = p[1] == 'h' ? -2 : -1;
+    else if (p[0] == 'l')
+        spec.length = p[1] == 'l' ? 2 : 1;
+    else if (p[0] == 'z')
+        spec.length = 3;
+    if (spec.length == -2 || spec.length == 2)
+        p += 2;
+    else if (spec.length != 0)
+        p += 1;
     *format = p;
     return spec;
 }
@@ -122,9 +142,15 @@ void put_conversion(output_t* out, const spec_t& spec, char conversion, va_list*
         put_unsigned(out, spec, magnitude, 10, false, value < 0);
         break;
     }
-    case 'u': put_unsigned(out, spec, take_unsigned(spec, args), 10, false, false); break;
-    case 'x': put_unsigned(out, spec, take_unsigned(spec, args), 16, false, false); break;
-    case 'X': put_unsigned(out, spec, take_unsigned(spec, args), 16, true, false); break;
+    case 'u':
+        put_unsigned(out, spec, take_unsigned(spec, args), 10, false, false);
+        break;
+    case 'x':
+        put_unsigned(out, spec, take_unsigned(spec, args), 16, false, false);
+        break;
+    case 'X':
+        put_unsigned(out, spec, take_unsigned(spec, args), 16, true, false);
+        break;
     case 'c': {
         const char c = static_cast<char>(va_arg(*args, int));
         put_padded(out, spec, &c, 1, false);
@@ -138,7 +164,8 @@ void put_conversion(output_t* out, const spec_t& spec, char conversion, va_list*
         put_padded(out, spec, text, count, false);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

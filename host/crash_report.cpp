@@ -84,15 +84,15 @@ void write_heading(int descriptor, const os_fault_t* fault)
     put(descriptor, "Exception code: %08X %s\n", fault->code, exception_text_of(fault->code));
     os_module_place_t place;
     os_modules_place(fault->address, &place);
-    put(descriptor, "Fault address:  %016lX %02X:%08lX %s\n", static_cast<unsigned long>(fault->address),
-        place.segment, static_cast<unsigned long>(place.offset), place.path);
+    put(descriptor, "Fault address:  %016lX %02X:%08lX %s\n", static_cast<unsigned long>(fault->address), place.segment,
+        static_cast<unsigned long>(place.offset), place.path);
 }
 
 void write_registers(int descriptor, const os_fault_registers_t& r)
 {
     put(descriptor, "\nRegisters:\n");
-    put(descriptor, "RAX:%016lX\nRBX:%016lX\nRCX:%016lX\nRDX:%016lX\nRSI:%016lX\nRDI:%016lX\n", r.rax, r.rbx,
-        r.rcx, r.rdx, r.rsi, r.rdi);
+    put(descriptor, "RAX:%016lX\nRBX:%016lX\nRCX:%016lX\nRDX:%016lX\nRSI:%016lX\nRDI:%016lX\n", r.rax, r.rbx, r.rcx,
+        r.rdx, r.rsi, r.rdi);
     put(descriptor, "R8:%016lX\nR9:%016lX\nR10:%016lX\nR11:%016lX\nR12:%016lX\nR13:%016lX\nR14:%016lX\nR15:%016lX\n",
         r.r8, r.r9, r.r10, r.r11, r.r12, r.r13, r.r14, r.r15);
     put(descriptor, "CS:RIP: %04X:%016lX\n", r.cs, r.rip);
@@ -110,9 +110,7 @@ void write_code_bytes(int descriptor, uintptr_t instruction)
     os_fault_read_memory(instruction - CODE_BYTES_BEFORE, bytes, readable, CODE_BYTES);
     for (unsigned line = 0; line < CODE_BYTES / CODE_BYTES_PER_LINE; ++line) {
         char* p = piece;
-        const char* label = line == 0   ? "EIP preamble:"
-                            : line == 4 ? "EIP bytecode:"
-                                        : "             ";
+        const char* label = line == 0 ? "EIP preamble:" : line == 4 ? "EIP bytecode:" : "             ";
         p += crash_format(p, sizeof piece, "%s", label);
         for (unsigned i = line * CODE_BYTES_PER_LINE; i < (line + 1) * CODE_BYTES_PER_LINE; ++i)
             p += readable[i] ? crash_format(p, 4, " %02X", bytes[i]) : crash_format(p, 4, " ??");

@@ -22,18 +22,54 @@ void net_saddr_release(net_saddr_t* address)
 
 net_iface_t::~net_iface_t() = default;
 
-int net_iface_t::open() { return -1; }
-int net_iface_t::close() { return -1; }
-int net_iface_t::ioctl(int, int) { return -1; }
-int net_iface_t::set_address(net_saddr_t*, const char*, int) { return -1; }
-int net_iface_t::connect(net_saddr_t*) { return -1; }
-int net_iface_t::bind(net_saddr_t*) { return -1; }
-int net_iface_t::send(net_saddr_t*, const void*, int) { return -1; }
-int net_iface_t::recv(net_saddr_t**, void*, int) { return -1; }
-const char* net_iface_t::address_text(net_saddr_t*) { return nullptr; }
-net_saddr_t* net_iface_t::alloc_address() { return nullptr; }
-int net_iface_t::free_address(net_saddr_t*) { return 0; }
-bool net_iface_t::is_local() { return false; }
+int net_iface_t::open()
+{
+    return -1;
+}
+int net_iface_t::close()
+{
+    return -1;
+}
+int net_iface_t::ioctl(int, int)
+{
+    return -1;
+}
+int net_iface_t::set_address(net_saddr_t*, const char*, int)
+{
+    return -1;
+}
+int net_iface_t::connect(net_saddr_t*)
+{
+    return -1;
+}
+int net_iface_t::bind(net_saddr_t*)
+{
+    return -1;
+}
+int net_iface_t::send(net_saddr_t*, const void*, int)
+{
+    return -1;
+}
+int net_iface_t::recv(net_saddr_t**, void*, int)
+{
+    return -1;
+}
+const char* net_iface_t::address_text(net_saddr_t*)
+{
+    return nullptr;
+}
+net_saddr_t* net_iface_t::alloc_address()
+{
+    return nullptr;
+}
+int net_iface_t::free_address(net_saddr_t*)
+{
+    return 0;
+}
+bool net_iface_t::is_local()
+{
+    return false;
+}
 
 bool net_iface_t::is_own_kind(const net_saddr_t* address) const
 {

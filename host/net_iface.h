@@ -111,10 +111,10 @@ public:
     // Whether the record was made by an interface of this one's kind.
     bool is_own_kind(const net_saddr_t* address) const;
 
-    unsigned state = 0;           // state_bits_t
-    int live_addresses = 0;       // records made here that are not deleted yet
-    net_kind_t* kind = nullptr;   // the kind it was made from (set by net_iface_alloc)
-    int key = 0;                  // the key it was registered under
+    unsigned state = 0;          // state_bits_t
+    int live_addresses = 0;      // records made here that are not deleted yet
+    net_kind_t* kind = nullptr;  // the kind it was made from (set by net_iface_alloc)
+    int key = 0;                 // the key it was registered under
 
     net_iface_t(const net_iface_t&) = delete;
     net_iface_t& operator=(const net_iface_t&) = delete;

@@ -70,9 +70,12 @@ public:
     {
         if (!is_own_kind(address) || !host || !is_port(port)) return -1;
         uint8_t bytes[4];
-        if (!std::strcmp(host, "any")) std::memcpy(bytes, "\0\0\0\0", 4);
-        else if (!std::strcmp(host, "loop")) std::memcpy(bytes, "\x7f\0\0\x01", 4);
-        else if (!std::strcmp(host, "bcast")) std::memcpy(bytes, "\xff\xff\xff\xff", 4);
+        if (!std::strcmp(host, "any"))
+            std::memcpy(bytes, "\0\0\0\0", 4);
+        else if (!std::strcmp(host, "loop"))
+            std::memcpy(bytes, "\x7f\0\0\x01", 4);
+        else if (!std::strcmp(host, "bcast"))
+            std::memcpy(bytes, "\xff\xff\xff\xff", 4);
         else if (!os_ipv4_parse(host, bytes)) {
             error("[udp] invalid address (%s)", host);
             return -1;
@@ -123,8 +126,7 @@ public:
         os_ipv4_endpoint_t endpoint{};
         const long received = os_socket_receive(socket_, buffer, static_cast<size_t>(size), &endpoint);
         if (received < 0) {
-            error("[udp] i/o error (%s - %s)", v_strerror(os_socket_last_error()),
-                  sender ? address_text(sender) : "");
+            error("[udp] i/o error (%s - %s)", v_strerror(os_socket_last_error()), sender ? address_text(sender) : "");
             free_address(sender);
             close();
             return -1;

@@ -49,7 +49,7 @@ public:
 
     uint16_t local_port = NET_PORT_NONE;
     uint16_t remote_port = NET_PORT_NONE;
-    net_saddr_t* peer = nullptr;     // a counted reference, or null
+    net_saddr_t* peer = nullptr;      // a counted reference, or null
     vptrlist_node_t* node = nullptr;  // its node in the manager's socket list
     unsigned flags = 0;               // flag_bits_t
     vptrlist_t send_queue_1;          // packets (their first chunks) sent with flag 1

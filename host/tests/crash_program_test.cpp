@@ -1,19 +1,19 @@
 // Real faults in the running program: the test plug-in's tp_crash command faults inside
 // zelvox, which appends a report to "zelvox.crash" in its own folder and then ends by the
 // fault (in a sanitizer build the sanitizer reports it after us and ends the program).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "program_runner.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {
@@ -49,7 +49,7 @@ protected:
         ASSERT_GE(lock_, 0);
         ASSERT_EQ(flock(lock_, LOCK_EX), 0);
         report_path_ = bin_dir() + "/zelvox.crash";
-        errors_path_ = testing::TempDir() + "crash_program_" + std::to_string(getpid()) + ".err";
+        errors_path_ = folder_.at("errors.txt");
         // Unbounded recursion must meet a bounded stack.
         rlimit stack;
         if (getrlimit(RLIMIT_STACK, &stack) == 0 && (stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur > 8u << 20)) {
@@ -59,17 +59,16 @@ protected:
     }
     void TearDown() override
     {
-        std::remove(errors_path_.c_str());
         if (lock_ >= 0) close(lock_);
     }
 
-    // Runs zelvox from the temporary folder with tp_crash of that kind; gives what the run
+    // Runs zelvox from a folder of its own with tp_crash of that kind; gives what the run
     // appended to the report and keeps the wait status.
     std::string crash(const std::string& kind)
     {
         const size_t before = read_file(report_path_).size();
-        status_ = run_zelvox_status({"-exec", "testplug", "-lenv", "tp_lines=tp_crash " + kind},
-                                    testing::TempDir(), errors_path_);
+        status_ = run_zelvox_status({"-exec", "testplug", "-lenv", "tp_lines=tp_crash " + kind}, folder_.path(),
+                                    errors_path_);
         const std::string after = read_file(report_path_);
         EXPECT_GT(after.size(), before);
         return after.size() > before ? after.substr(before) : std::string();
@@ -87,6 +86,7 @@ protected:
 #endif
     }
 
+    test::temp_dir_t folder_{"crash_program"};
     int lock_ = -1;
     int status_ = 0;
     std::string report_path_;
@@ -107,9 +107,9 @@ TEST_F(crash_program, division_by_zero_appends_a_whole_report_and_ends_by_the_si
     EXPECT_EQ(lines[3].rfind("Fault address:  ", 0), 0u);
     EXPECT_EQ(lines[3].substr(lines[3].size() - plugin.size()), plugin) << lines[3];
 
-    const char* const registers[] = {"RAX:", "RBX:", "RCX:", "RDX:", "RSI:", "RDI:", "R8:", "R9:", "R10:",
-                                     "R11:", "R12:", "R13:", "R14:", "R15:", "CS:RIP: 0033:", "SS:RSP: ",
-                                     "FS:", "Flags: "};
+    const char* const registers[] = {
+        "RAX:", "RBX:", "RCX:", "RDX:", "RSI:", "RDI:",          "R8:",      "R9:", "R10:",
+        "R11:", "R12:", "R13:", "R14:", "R15:", "CS:RIP: 0033:", "SS:RSP: ", "FS:", "Flags: "};
     EXPECT_EQ(lines[5], "Registers:");
     for (size_t i = 0; i < std::size(registers); ++i) {
         SCOPED_TRACE(registers[i]);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "platform/os/os_library.h"
 #include "platform/os/os_modules.h"
 #include "program_runner.h"
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {
@@ -79,13 +79,13 @@ TEST(crash_format, formats_as_the_c_library_does)
     char ours[64];
     char theirs[64];
     const uint64_t big = 0x00007F1E8736C6FBull;
-#define ZX_FORMAT_CASE(...)                                                        \
-    do {                                                                           \
-        SCOPED_TRACE(#__VA_ARGS__);                                                \
-        const size_t length = crash_format(ours, sizeof ours, __VA_ARGS__);        \
-        const int expected = std::snprintf(theirs, sizeof theirs, __VA_ARGS__);    \
-        EXPECT_STREQ(ours, theirs);                                                \
-        EXPECT_EQ(length, static_cast<size_t>(expected));                          \
+#define ZX_FORMAT_CASE(...) \
+    do { \
+        SCOPED_TRACE(#__VA_ARGS__); \
+        const size_t length = crash_format(ours, sizeof ours, __VA_ARGS__); \
+        const int expected = std::snprintf(theirs, sizeof theirs, __VA_ARGS__); \
+        EXPECT_STREQ(ours, theirs); \
+        EXPECT_EQ(length, static_cast<size_t>(expected)); \
     } while (0)
     ZX_FORMAT_CASE("Exception code: %08X %s\n", 0xC0000094u, "INT_DIVIDE_BY_ZERO");
     ZX_FORMAT_CASE("%016lX  %016lX", static_cast<unsigned long>(big), 0ul);
@@ -114,10 +114,8 @@ protected:
     void SetUp() override
     {
         os_modules_refresh();
-        path_ = testing::TempDir() + "crash_report_" + std::to_string(getpid()) + ".txt";
-        std::remove(path_.c_str());
+        path_ = folder_.at("report.txt");
     }
-    void TearDown() override { std::remove(path_.c_str()); }
 
     std::vector<std::string> write_report(const os_fault_t& fault)
     {
@@ -147,6 +145,7 @@ protected:
         return fault;
     }
 
+    test::temp_dir_t folder_{"crash_report"};
     std::string path_;
     std::string text_;
 };
@@ -169,8 +168,9 @@ TEST_F(crash_report_text, lays_out_every_section)
     char expected[PATH_MAX + 64];
     os_module_place_t place;
     ASSERT_TRUE(os_modules_place(address, &place));
-    std::snprintf(expected, sizeof expected, "Fault address:  %016lX %02X:%08lX %s", static_cast<unsigned long>(address),
-                  place.segment, static_cast<unsigned long>(place.offset), place.path);
+    std::snprintf(expected, sizeof expected, "Fault address:  %016lX %02X:%08lX %s",
+                  static_cast<unsigned long>(address), place.segment, static_cast<unsigned long>(place.offset),
+                  place.path);
     EXPECT_EQ(lines[3], expected);
     char program[PATH_MAX];
     ASSERT_GT(readlink("/proc/self/exe", program, sizeof program), 0);

@@ -36,8 +36,11 @@ public:
     int free_address(net_saddr_t* address) override { return release_address(address); }
 };
 
-net_kind_t probe_kind = {"probe", [] { return static_cast<net_iface_t*>(new probe_iface_t); },
-                         [](net_iface_t* iface) { delete iface; }, {}, {}};
+net_kind_t probe_kind = {"probe",
+                         [] { return static_cast<net_iface_t*>(new probe_iface_t); },
+                         [](net_iface_t* iface) { delete iface; },
+                         {},
+                         {}};
 constexpr int PROBE_KEY = 7;
 
 uint16_t u16_at(const std::vector<uint8_t>& bytes, size_t at)
@@ -68,8 +71,7 @@ protected:
     void TearDown() override
     {
         process_terminate_all();
-        for (int frame = 0; frame < 10 && process_frame() != 0; ++frame) {
-        }
+        for (int frame = 0; frame < 10 && process_frame() != 0; ++frame) {}
         EXPECT_EQ(process_count(), 0u);
         EXPECT_EQ(net_manager(), nullptr);
         sys_clocks_destroy();
@@ -94,9 +96,8 @@ TEST_F(net_layer, starting_registers_the_three_kinds_once)
     std::vector<std::string> registered;
     for (const capture_log_t::entry_t& e : log_.entries)
         if (e.text.find("registering device") != std::string::npos) registered.push_back(e.text);
-    const std::vector<std::string> expected = {
-        "[net] registering device (ipx)", "[net] registering device (loop)", "[net] registering device (udp)",
-        "[net] registering device (probe)"};
+    const std::vector<std::string> expected = {"[net] registering device (ipx)", "[net] registering device (loop)",
+                                               "[net] registering device (udp)", "[net] registering device (probe)"};
     EXPECT_EQ(registered, expected);
     EXPECT_EQ(net_start(), manager_);
     EXPECT_EQ(process_get("net"), manager_);
@@ -171,15 +172,23 @@ TEST_F(net_layer, sendv_refuses_empty_malformed_and_oversized_payloads_and_queue
         {"null data", {{nullptr, 5}}, 1, -1},
         {"10234 bytes", {{big.data(), NET_MAX_PAYLOAD + 1}}, 1, -1},
         {"10234 bytes in two parts", {{big.data(), 10000}, {big.data(), 234}}, 2, -1},
-        {"lengths that wrap 16 bits", {{big.data(), 10000}, {big.data(), 10000}, {big.data(), 10000},
-                                       {big.data(), 10000}, {big.data(), 10000}, {big.data(), 10000},
-                                       {big.data(), 5537}}, 7, -1},
+        {"lengths that wrap 16 bits",
+         {{big.data(), 10000},
+          {big.data(), 10000},
+          {big.data(), 10000},
+          {big.data(), 10000},
+          {big.data(), 10000},
+          {big.data(), 10000},
+          {big.data(), 5537}},
+         7,
+         -1},
     };
     for (const send_case_t& c : cases) {
         SCOPED_TRACE(c.title);
         const int before = manager_->lock_count;
         EXPECT_EQ(net_sock_sendtov(socket, c.parts.empty() ? nullptr : c.parts.data(), c.count, false, 1,
-                                   address(probe, "any", 0)), c.result);
+                                   address(probe, "any", 0)),
+                  c.result);
         // The test's record reference stays; nothing else was taken.
         EXPECT_EQ(manager_->lock_count, before);
     }

@@ -31,7 +31,7 @@ struct sigaction earlier_actions[FAULT_SIGNAL_COUNT];
 os_fault_filter_fn fault_filter = nullptr;
 bool is_installed = false;
 void* alternate_stack = nullptr;
-uintptr_t stack_guard_low = 0;   // the guard area of the main thread's stack, [low, high)
+uintptr_t stack_guard_low = 0;  // the guard area of the main thread's stack, [low, high)
 uintptr_t stack_guard_high = 0;
 long zone_offset_seconds = 0;
 std::atomic<bool> is_filtering{false};  // one report at a time
@@ -77,7 +77,7 @@ void read_registers(const ucontext_t* context, os_fault_registers_t* out)
     *out = os_fault_registers_t{r(REG_RAX), r(REG_RBX), r(REG_RCX), r(REG_RDX), r(REG_RSI), r(REG_RDI),
                                 r(REG_R8),  r(REG_R9),  r(REG_R10), r(REG_R11), r(REG_R12), r(REG_R13),
                                 r(REG_R14), r(REG_R15), r(REG_RBP), r(REG_RSP), r(REG_RIP), r(REG_EFL),
-                                0, 0, 0, 0};
+                                0,          0,          0,          0};
     // cs, gs, fs and (when the kernel says it saved it) ss, 16 bits each from the lowest.
     const uint64_t segments = r(REG_CSGSFS);
     out->cs = static_cast<uint16_t>(segments);
@@ -98,8 +98,8 @@ void handle_fault(int signal_number, siginfo_t* info, void* context)
     read_registers(static_cast<const ucontext_t*>(context), &fault.registers);
     fault.address = fault.registers.rip;
     fault.signal_context = context;
-    fault.code = os_fault_code(signal_number, info->si_code,
-                               signal_number == SIGSEGV && is_in_stack_guard(fault.data_address));
+    fault.code =
+        os_fault_code(signal_number, info->si_code, signal_number == SIGSEGV && is_in_stack_guard(fault.data_address));
 
     if (fault_filter && !is_filtering.exchange(true)) {
         fault_filter(&fault);
@@ -129,7 +129,7 @@ bool install_alternate_stack()
 
 bool install_actions()
 {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = handle_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
@@ -182,19 +182,27 @@ uint32_t os_fault_code(int signal_number, int signal_code, bool is_stack_guard)
         return signal_code == BUS_ADRALN ? OS_FAULT_DATATYPE_MISALIGNMENT : OS_FAULT_IN_PAGE_ERROR;
     case SIGILL:
         return signal_code == ILL_PRVOPC || signal_code == ILL_PRVREG ? OS_FAULT_PRIV_INSTRUCTION
-                                                                       : OS_FAULT_ILLEGAL_INSTRUCTION;
+                                                                      : OS_FAULT_ILLEGAL_INSTRUCTION;
     case SIGTRAP:
         return OS_FAULT_BREAKPOINT;
     case SIGFPE:
         switch (signal_code) {
-        case FPE_INTDIV: return OS_FAULT_INT_DIVIDE_BY_ZERO;
-        case FPE_INTOVF: return OS_FAULT_INT_OVERFLOW;
-        case FPE_FLTDIV: return OS_FAULT_FLT_DIVIDE_BY_ZERO;
-        case FPE_FLTOVF: return OS_FAULT_FLT_OVERFLOW;
-        case FPE_FLTUND: return OS_FAULT_FLT_UNDERFLOW;
-        case FPE_FLTRES: return OS_FAULT_FLT_INEXACT_RESULT;
-        case FPE_FLTINV: return OS_FAULT_FLT_INVALID_OPERATION;
-        default: break;
+        case FPE_INTDIV:
+            return OS_FAULT_INT_DIVIDE_BY_ZERO;
+        case FPE_INTOVF:
+            return OS_FAULT_INT_OVERFLOW;
+        case FPE_FLTDIV:
+            return OS_FAULT_FLT_DIVIDE_BY_ZERO;
+        case FPE_FLTOVF:
+            return OS_FAULT_FLT_OVERFLOW;
+        case FPE_FLTUND:
+            return OS_FAULT_FLT_UNDERFLOW;
+        case FPE_FLTRES:
+            return OS_FAULT_FLT_INEXACT_RESULT;
+        case FPE_FLTINV:
+            return OS_FAULT_FLT_INVALID_OPERATION;
+        default:
+            break;
         }
         break;
     default:
@@ -210,8 +218,8 @@ bool os_fault_code_text(uint32_t code, char* out, size_t size)
         const char* text;
     };
     static const signal_text_t texts[] = {
-        {SIGSEGV, "invalid memory reference"},  {SIGBUS, "access to an undefined portion of a memory object"},
-        {SIGILL, "illegal instruction"},         {SIGFPE, "erroneous arithmetic operation"},
+        {SIGSEGV, "invalid memory reference"}, {SIGBUS, "access to an undefined portion of a memory object"},
+        {SIGILL, "illegal instruction"},       {SIGFPE, "erroneous arithmetic operation"},
         {SIGTRAP, "trace or breakpoint trap"},
     };
     if (!out || size == 0) return false;

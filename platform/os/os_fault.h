@@ -52,13 +52,13 @@ struct os_fault_registers_t {
 
 // What the filter is told about a fault.
 struct os_fault_t {
-    int signal_number;         // SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGTRAP
-    int signal_code;           // the signal's si_code
-    uint32_t code;             // the exception code (see os_fault_code)
-    uintptr_t address;         // the faulting instruction (rip)
-    uintptr_t data_address;    // the address the signal names (si_addr)
+    int signal_number;       // SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGTRAP
+    int signal_code;         // the signal's si_code
+    uint32_t code;           // the exception code (see os_fault_code)
+    uintptr_t address;       // the faulting instruction (rip)
+    uintptr_t data_address;  // the address the signal names (si_addr)
     os_fault_registers_t registers;
-    void* signal_context;      // the interrupted context, for os_stack_walk_fault only
+    void* signal_context;  // the interrupted context, for os_stack_walk_fault only
 };
 
 // Called on the alternate stack with the fault; async-signal-safe calls only.

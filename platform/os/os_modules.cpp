@@ -25,7 +25,7 @@ struct module_entry_t {
     uintptr_t base;
     unsigned segment_count;
     segment_t segments[MAX_SEGMENTS];
-    const ElfW(Sym)* symbols;  // null when the module's dynamic symbols cannot be had
+    const ElfW(Sym) * symbols;  // null when the module's dynamic symbols cannot be had
     unsigned symbol_count;
     const char* strings;
     uintptr_t string_size;
@@ -93,8 +93,8 @@ unsigned gnu_hash_symbol_count(const module_entry_t& module, const uint32_t* tab
     const uint32_t bucket_count = table[0];
     const uint32_t first_symbol = table[1];
     const uint32_t bloom_words = table[2];
-    const uint32_t* buckets = reinterpret_cast<const uint32_t*>(
-        reinterpret_cast<const ElfW(Addr)*>(table + 4) + bloom_words);
+    const uint32_t* buckets =
+        reinterpret_cast<const uint32_t*>(reinterpret_cast<const ElfW(Addr)*>(table + 4) + bloom_words);
     if (!holds_range(module, reinterpret_cast<uintptr_t>(buckets), uintptr_t(bucket_count) * sizeof(uint32_t)))
         return 0;
     uint32_t last = 0;
@@ -121,12 +121,23 @@ void read_dynamic_symbols(const dl_phdr_info* info, module_entry_t* module)
     for (const ElfW(Dyn)* d = dynamic; d->d_tag != DT_NULL; ++d) {
         if (!holds_range(*module, reinterpret_cast<uintptr_t>(d + 1), sizeof(ElfW(Dyn)))) return;
         switch (d->d_tag) {
-        case DT_SYMTAB: symbols = dynamic_address(d->d_un.d_ptr, module->base); break;
-        case DT_STRTAB: strings = dynamic_address(d->d_un.d_ptr, module->base); break;
-        case DT_STRSZ: string_size = d->d_un.d_val; break;
-        case DT_HASH: hash = dynamic_address(d->d_un.d_ptr, module->base); break;
-        case DT_GNU_HASH: gnu_hash = dynamic_address(d->d_un.d_ptr, module->base); break;
-        default: break;
+        case DT_SYMTAB:
+            symbols = dynamic_address(d->d_un.d_ptr, module->base);
+            break;
+        case DT_STRTAB:
+            strings = dynamic_address(d->d_un.d_ptr, module->base);
+            break;
+        case DT_STRSZ:
+            string_size = d->d_un.d_val;
+            break;
+        case DT_HASH:
+            hash = dynamic_address(d->d_un.d_ptr, module->base);
+            break;
+        case DT_GNU_HASH:
+            gnu_hash = dynamic_address(d->d_un.d_ptr, module->base);
+            break;
+        default:
+            break;
         }
     }
     unsigned count = 0;
@@ -163,14 +174,14 @@ int add_module(dl_phdr_info* info, size_t, void* data)
 }
 
 // The symbol's name when its text lies inside the module's string table.
-const char* symbol_name(const module_entry_t& module, const ElfW(Sym)& symbol)
+const char* symbol_name(const module_entry_t& module, const ElfW(Sym) & symbol)
 {
     if (symbol.st_name >= module.string_size) return nullptr;
     const char* name = module.strings + symbol.st_name;
     return std::memchr(name, '\0', module.string_size - symbol.st_name) ? name : nullptr;
 }
 
-bool is_code_or_data(const ElfW(Sym)& symbol)
+bool is_code_or_data(const ElfW(Sym) & symbol)
 {
     const unsigned type = ELF64_ST_TYPE(symbol.st_info);
     return symbol.st_shndx != SHN_UNDEF && (type == STT_FUNC || type == STT_OBJECT);
@@ -202,8 +213,7 @@ bool os_modules_place(uintptr_t address, os_module_place_t* out)
     int segment = -1;
     const module_entry_t* module = module_of(current_table(), address, &segment);
     if (!module) return false;
-    *out = {module->path, module->base, static_cast<unsigned>(segment + 1),
-            address - module->segments[segment].start};
+    *out = {module->path, module->base, static_cast<unsigned>(segment + 1), address - module->segments[segment].start};
     return true;
 }
 
@@ -227,7 +237,8 @@ bool os_modules_symbol(uintptr_t address, const char** name, uintptr_t* displace
         best_start = start;
     }
     if (!best) return false;
-    const bool holds = best->st_size ? address - best_start < best->st_size : segment_of(*module, best_start) == segment;
+    const bool holds =
+        best->st_size ? address - best_start < best->st_size : segment_of(*module, best_start) == segment;
     const char* text = holds ? symbol_name(*module, *best) : nullptr;
     if (!text) return false;
     *name = text;

@@ -17,10 +17,10 @@ namespace zelvo {
 
 // Where an address lies among the modules.
 struct os_module_place_t {
-    const char* path;   // the module's file; "" when no module holds the address
-    uintptr_t base;     // the module's load base (0 when none)
-    unsigned segment;   // number, from 1, of its loadable segment that holds the address; 0 when none
-    uintptr_t offset;   // the address's offset within that segment (0 when none)
+    const char* path;  // the module's file; "" when no module holds the address
+    uintptr_t base;    // the module's load base (0 when none)
+    unsigned segment;  // number, from 1, of its loadable segment that holds the address; 0 when none
+    uintptr_t offset;  // the address's offset within that segment (0 when none)
 };
 
 // Rebuilds the module table from the dynamic loader's list and starts tracking library

@@ -72,7 +72,8 @@ TEST(os_fault, own_codes_have_texts_and_the_system_codes_none)
 TEST(os_fault, memory_reads_mark_unreadable_pages_and_go_on_past_them)
 {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    char* block = static_cast<char*>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char* block =
+        static_cast<char*>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(block, MAP_FAILED);
     std::memset(block, 0x11, page);
     std::memset(block + 2 * page, 0x33, page);
