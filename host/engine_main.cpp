@@ -10,6 +10,7 @@
 #include "host/host_log.h"
 #include "host/host_options.h"
 #include "host/mem_sys.h"
+#include "host/mm_proc.h"
 #include "host/process_list.h"
 #include "host/sys_info.h"
 #include "host/sys_lifecycle.h"
@@ -53,6 +54,7 @@ int engine_main(os_library* module)
     sys_startup();
     cmd_register_builtin();
     sys_apply_env("-lenv");
+    mm_proc_start();
     // Without an executed library every process is told to shut down, so the loop ends
     // as soon as they have died.
     if (!sys_load_libraries()) process_terminate_all();

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/os/os_vmem.h"
+
 namespace zelvo {
 
 namespace {
@@ -40,6 +42,19 @@ void mem_sys_free(void* block)
     if (!block) return;
     usage_bytes -= malloc_usable_size(block);
     std::free(block);
+}
+
+void mem_info(size_t* total_physical, size_t* available_physical, size_t* total_virtual,
+              size_t* available_virtual)
+{
+    os_memory_status_t status;
+    os_memory_status(&status);
+    if (total_physical) *total_physical = status.has_physical ? size_t(status.total_physical) : MEM_INFO_UNKNOWN;
+    if (available_physical)
+        *available_physical = status.has_physical ? size_t(status.available_physical) : MEM_INFO_UNKNOWN;
+    if (total_virtual) *total_virtual = status.has_virtual ? size_t(status.total_virtual) : MEM_INFO_UNKNOWN;
+    if (available_virtual)
+        *available_virtual = status.has_virtual ? size_t(status.available_virtual) : MEM_INFO_UNKNOWN;
 }
 
 size_t mem_sys_usage() { return usage_bytes; }

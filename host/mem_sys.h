@@ -1,13 +1,16 @@
-// The host's system heap.
+// The host's system heap and the machine's memory.
 //
 // The allocation functions the host hands to the core library at start-up (for single
 // objects and arrays alike) and exports to the libraries: the C runtime's heap, with a
-// running count of the bytes the blocks really occupy.
+// running count of the bytes the blocks really occupy. Beside them the memory status, from
+// which the memory manager sizes its pool.
 #pragma once
 
 #include <cstddef>
 
 namespace zelvo {
+
+constexpr size_t MEM_INFO_UNKNOWN = 64u * 1024u * 1024u;  // bytes
 
 extern "C" {
 
@@ -21,6 +24,11 @@ void* mem_sys_calloc(size_t size);
 void* mem_sys_realloc(void* block, size_t size);
 // Frees a block of this family and subtracts its size; null is ignored.
 void mem_sys_free(void* block);
+// The machine's memory status in bytes into each pointer that is not null: the physical
+// memory installed and available, the commit limit and what is left of it. A value the
+// system does not give is MEM_INFO_UNKNOWN.
+void mem_info(size_t* total_physical, size_t* available_physical, size_t* total_virtual,
+              size_t* available_virtual);
 
 }  // extern "C"
 
