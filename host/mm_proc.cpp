@@ -35,7 +35,7 @@ void mm_set_mem_info_source(mm_mem_info_fn source) { mem_info_source = source; }
 mm_proc_t::mm_proc_t() : vprocess_t(0), bank_(create_bank()), units_(create_units(bank_)), manager_(units_)
 {
     set_name("mm");
-    if (!units_) error("[mem] no memory for the engine unit system");
+    if (!units_) zelvo::error("[mem] no memory for the engine unit system");
     size_t total_physical = 0, available_physical = 0, total_virtual = 0, available_virtual = 0;
     (mem_info_source ? mem_info_source : &mem_info)(&total_physical, &available_physical, &total_virtual,
                                                      &available_virtual);
@@ -95,7 +95,7 @@ void mm_proc_t::system()
     manager_.remove_unreferenced(-1, nullptr);
     if (++shutdown_passes_ <= MM_SHUTDOWN_PASSES || lock_count == 0) return;
     mm_dump(manager_, MM_DUMP_ITEMS, false);
-    error("[mem] Number of safe iterations exceeded, aborting...");
+    zelvo::error("[mem] Number of safe iterations exceeded, aborting...");
     life_state = LIFE_DEAD;
 }
 

@@ -21,13 +21,16 @@
 //   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
 //                         integer division by zero), "store" (a store to an unmapped
 //                         address), "jump" (a call to one) or "recurse" (unbounded recursion)
+//   tp_hold name          obtains the named resource (a unit of this plug-in that locks the
+//                         "mm" process and the plug-in's guard while bound) and never lets go
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
 // tp_absent, which is not detected; both count the frames their handler ran in. They leave
 // the host's table when the process ends, which logs their counts and the number of frames
 // it lived (each frame's system step counts one), or at the latest when the plug-in is
-// unregistered. The plug-in binds the host's hw_ functions itself, in dl_symbols.
+// unregistered. The plug-in binds the host's hw_ functions and its memory manager request
+// itself, in dl_symbols.
 //
 // Mode 0 of dl_execute starts the process; mode 1 refuses, for the tests of a failed
 // execution; mode 2 starts nothing and makes the plug-in "forget" to unregister tp_store
@@ -56,6 +59,7 @@
 #include "zxshared/host_api/oswindow_record.h"
 #include "zxshared/hw/hw_device.h"
 #include "zxshared/process/dlguard_proc.h"
+#include "zxshared/resource/resource_unit.h"
 
 // The faulting functions of tp_crash, exported so that the report names them from the
 // plug-in's dynamic symbols.
@@ -173,6 +177,44 @@ dlguard_proc_t* guard = nullptr;  // null once it may have been deleted
 int guard_pid = 0;
 bool is_forgetful = false;  // mode 2: tp_store and tp_stored stay registered at unload
 
+// The memory manager's request, bound in dl_symbols.
+namespace mm_api {
+
+c_item_t* (*_mm_obtain_resource)(unsigned type, const string& name, const unit_descriptor_t* descriptor,
+                                 unsigned flags) = nullptr;
+
+const host_binding_entry_t family[] = {ZX_HOST_BINDING(_mm_obtain_resource)};
+
+}  // namespace mm_api
+
+}  // namespace
+
+// A resource whose unit keeps the "mm" process and this plug-in's code alive while bound.
+class tp_resource_u : public resource_unit_u {
+    ZX_UNIT(tp_resource_u, resource_unit_u);
+
+    void bind_item(c_item_t* bound) override
+    {
+        resource_unit_u::bind_item(bound);
+        host_api::process_mm_lock();
+        locked_guard = guard;
+        if (locked_guard) locked_guard->lock();
+    }
+    void unbind_item(c_item_t* bound) override
+    {
+        host_api::process_mm_unlock();
+        if (locked_guard) locked_guard->unlock();
+        locked_guard = nullptr;
+        resource_unit_u::unbind_item(bound);
+    }
+
+    dlguard_proc_t* locked_guard = nullptr;
+};
+
+ZX_UNIT_DEFINE(tp_resource_u);
+
+namespace {
+
 int mount_home_handler(cmd_call_t* call)
 {
     if (!mounts) mounts = zx_create<std_mount_t>();
@@ -252,6 +294,15 @@ int quit_handler(cmd_call_t*)
     return CMD_DONE;
 }
 
+int hold_handler(cmd_call_t* call)
+{
+    if (call->args.count != 2 || !mm_api::_mm_obtain_resource || !host_api::process_mm_lock) return CMD_FAILED;
+    c_item_t* item = mm_api::_mm_obtain_resource(5, call->args[1], &tp_resource_u::unit_descriptor, 0);
+    if (!item) return CMD_FAILED;
+    message("[testplug] holding %s", item->get_name());
+    return CMD_DONE;
+}
+
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t window_record = {"tp_window", window_handler};
 cmd_record_t message_box_record = {"tp_message_box", message_box_handler};
@@ -288,6 +339,7 @@ cmd_record_t store_record = {"tp_store", store_handler};
 cmd_record_t wait_record = {"tp_wait", wait_handler};
 cmd_record_t hw_suspend_record = {"tp_hw_suspend", hw_suspend_handler};
 cmd_record_t hw_revive_record = {"tp_hw_revive", hw_revive_handler};
+cmd_record_t hold_record = {"tp_hold", hold_handler};
 
 // Reads the native file whole and runs it as a block of lines.
 void run_file(const char* path)
@@ -360,7 +412,9 @@ class testplug_ops_t : public dl_ops_t {
 public:
     bool dl_symbols(void* main_module, void*) override
     {
-        return host_bind_family(main_module, "hardware device", hw_api::family, std::size(hw_api::family)) == 0;
+        unsigned missing = host_bind_family(main_module, "hardware device", hw_api::family, std::size(hw_api::family));
+        missing += host_bind_family(main_module, "memory manager", mm_api::family, std::size(mm_api::family));
+        return missing == 0;
     }
 
     bool dl_register(void*, void* library_module) override
@@ -383,6 +437,7 @@ public:
         host_api::_cmd_register_command(&quit_record, CMD_NO_QUEUE);
         insert_devices();
         host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&hold_record, CMD_NO_QUEUE);
         return true;
     }
 
@@ -397,6 +452,7 @@ public:
         host_api::cmd_unregister_command(&message_box_record);
         host_api::cmd_unregister_command(&quit_record);
         host_api::cmd_unregister_command(&crash_record);
+        host_api::cmd_unregister_command(&hold_record);
         remove_devices();
         for (cvar_t* v : variables) {
             if (!is_forgetful || v != &tp_stored) host_api::cvar_unregister_variable(v);
