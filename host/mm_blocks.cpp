@@ -8,8 +8,9 @@
 
 namespace zelvo {
 
-// The index links of a free block, in the space from its owner field on.
-struct mm_heap_t::links_t {
+// The index links of a free block, in the space from its owner field on (read and written
+// only as links while the block is free).
+struct __attribute__((may_alias)) mm_heap_t::links_t {
     mm_block_t* larger;   // the previous (larger) size, or the previous block of a chain
     mm_block_t* smaller;  // the next smaller size; null in a chain
     mm_block_t* same;     // the next block of the same size

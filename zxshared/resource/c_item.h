@@ -106,8 +106,6 @@ public:
     c_item_server_t* server;             // the manager that owns the item
     resource_unit_u* unit = nullptr;     // the bound unit (one reference held on it)
     void* data = nullptr;                // the data in the pool; null (or a child's offset) when not resident
-    c_item_t* bucket_prev = nullptr;     // the item's name bucket
-    c_item_t* bucket_next = nullptr;
     c_item_t* lru_newer = nullptr;       // the memory LRU list
     c_item_t* lru_older = nullptr;
     size_t size = 0;                     // bytes of data held in the pool
@@ -125,6 +123,8 @@ public:
     c_item_t* prev_sibling = nullptr;
     c_item_t* next_sibling = nullptr;
     bool is_loading = false;             // a load runs; a request for the item from within it fails
+    c_item_t* bucket_prev = nullptr;     // the item's name bucket (last, beside a named item's hash)
+    c_item_t* bucket_next = nullptr;
 
     c_item_t(const c_item_t&) = delete;
     c_item_t& operator=(const c_item_t&) = delete;
