@@ -142,4 +142,3 @@ BENCHMARK(pool_alloc_free);
 BENCHMARK(malloc_free);
 BENCHMARK(items_find)->Arg(1000)->Arg(10000);
 BENCHMARK(unordered_map_find)->Arg(1000)->Arg(10000);
-

@@ -26,7 +26,10 @@ void mm_set_active(mm_manager_t* manager, unit_system_t* units, unit_bank_t* ban
     engine_bank = manager ? bank : nullptr;
 }
 
-mm_manager_t* mm_get_active() { return active_manager; }
+mm_manager_t* mm_get_active()
+{
+    return active_manager;
+}
 
 void* mm_alloc_mem(size_t size)
 {
@@ -40,8 +43,7 @@ void mm_free_mem(void* block)
     if (mm_manager_t* manager = running_manager()) manager->free_block(block);
 }
 
-c_item_t* _mm_obtain_resource(unsigned type, const string& name, const unit_descriptor_t* descriptor,
-                              unsigned flags)
+c_item_t* _mm_obtain_resource(unsigned type, const string& name, const unit_descriptor_t* descriptor, unsigned flags)
 {
     mm_manager_t* manager = running_manager();
     return manager ? manager->obtain(type, name, descriptor, flags) : nullptr;
@@ -72,8 +74,14 @@ void _mm_remove_unreferenced(int hw_type, const unit_descriptor_t* descriptor)
     if (mm_manager_t* manager = running_manager()) manager->remove_unreferenced(hw_type, descriptor);
 }
 
-unit_system_t* get_engine_usystem() { return engine_units; }
+unit_system_t* get_engine_usystem()
+{
+    return engine_units;
+}
 
-unit_bank_t* get_engine_ubank() { return engine_bank; }
+unit_bank_t* get_engine_ubank()
+{
+    return engine_bank;
+}
 
 }  // namespace zelvo

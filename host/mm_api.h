@@ -26,8 +26,7 @@ void* mm_alloc_mem(size_t size);
 // the pool is refused with an error.
 void mm_free_mem(void* block);
 // The item of a resource (mm_manager_t::obtain), or null.
-c_item_t* _mm_obtain_resource(unsigned type, const string& name, const unit_descriptor_t* descriptor,
-                              unsigned flags);
+c_item_t* _mm_obtain_resource(unsigned type, const string& name, const unit_descriptor_t* descriptor, unsigned flags);
 // The free operations: hw_type -1 selects every hardware type, a null descriptor every
 // class (mm_manager.h).
 void _mm_hw_free_unreferenced(int hw_type, const unit_descriptor_t* descriptor);

@@ -20,7 +20,7 @@ namespace {
 
 constexpr size_t HEADER = sizeof(mm_block_t);
 constexpr size_t LINKS_IN_DATA = 3 * sizeof(void*) - sizeof(c_item_t*);  // link bytes past the header
-constexpr size_t SPLIT_REST = HEADER + MM_MIN_BLOCK;  // what a split-off block needs
+constexpr size_t SPLIT_REST = HEADER + MM_MIN_BLOCK;                     // what a split-off block needs
 
 static_assert(LINKS_IN_DATA <= MM_MIN_BLOCK, "a free block must hold the index links");
 
@@ -43,7 +43,10 @@ mm_block_t* place_header(unsigned char* at)
     return reinterpret_cast<mm_block_t*>(at);
 }
 
-bool is_free(const mm_block_t* block) { return block && !block->is_used(); }
+bool is_free(const mm_block_t* block)
+{
+    return block && !block->is_used();
+}
 
 }  // namespace
 
@@ -132,8 +135,14 @@ void mm_heap_t::index_insert(mm_block_t* block)
     }
     l.larger = before;
     l.smaller = after;
-    if (before) links(before).smaller = block; else index_head_ = block;
-    if (after) links(after).larger = block; else index_tail_ = block;
+    if (before)
+        links(before).smaller = block;
+    else
+        index_head_ = block;
+    if (after)
+        links(after).larger = block;
+    else
+        index_tail_ = block;
 }
 
 void mm_heap_t::index_remove(mm_block_t* block)
@@ -152,8 +161,14 @@ void mm_heap_t::index_remove(mm_block_t* block)
     }
     mm_block_t* to_larger = taker ? taker : l.smaller;
     mm_block_t* to_smaller = taker ? taker : l.larger;
-    if (l.larger) links(l.larger).smaller = to_larger; else index_head_ = to_larger;
-    if (l.smaller) links(l.smaller).larger = to_smaller; else index_tail_ = to_smaller;
+    if (l.larger)
+        links(l.larger).smaller = to_larger;
+    else
+        index_head_ = to_larger;
+    if (l.smaller)
+        links(l.smaller).larger = to_smaller;
+    else
+        index_tail_ = to_smaller;
     const unsigned c = size_class(block->size());
     if (class_heads_[c] != block) return;
     if (!taker && l.smaller && size_class(l.smaller->size()) == c) taker = l.smaller;
@@ -168,8 +183,8 @@ mm_block_t* mm_heap_t::index_best_fit(size_t size) const
     if (mm_block_t* head = class_heads_[c]) {
         if (head->size() >= size) {
             fit = head;
-            for (mm_block_t* next = links(fit).smaller;
-                 next && next->size() >= size && size_class(next->size()) == c; next = links(next).smaller)
+            for (mm_block_t* next = links(fit).smaller; next && next->size() >= size && size_class(next->size()) == c;
+                 next = links(next).smaller)
                 fit = next;
         } else {
             fit = links(head).larger;
@@ -313,8 +328,7 @@ bool mm_heap_t::is_used_block(const void* data) const
 {
     const mm_pool_t* pool = find_pool(data);
     const uintptr_t address = reinterpret_cast<uintptr_t>(data);
-    if (!pool || address % MM_BLOCK_ALIGN || address - reinterpret_cast<uintptr_t>(pool->start) < HEADER)
-        return false;
+    if (!pool || address % MM_BLOCK_ALIGN || address - reinterpret_cast<uintptr_t>(pool->start) < HEADER) return false;
     const mm_block_t* block = reinterpret_cast<const mm_block_t*>(address - HEADER);
     if (!block->is_used()) return false;
     if (block->prev && (!pool->contains(block->prev) || block->prev->next != block)) return false;
@@ -363,8 +377,7 @@ mm_block_t* mm_heap_t::slide_down(mm_block_t* block, mm_move_listener_t& listene
 // The data moves into the free block target, whose rest beyond it stays free (*rest) when
 // it can hold a block; the old place becomes free and is returned (merged with what
 // follows).
-mm_block_t* mm_heap_t::move_into(mm_block_t* block, mm_block_t* target, mm_move_listener_t& listener,
-                                 mm_block_t** rest)
+mm_block_t* mm_heap_t::move_into(mm_block_t* block, mm_block_t* target, mm_move_listener_t& listener, mm_block_t** rest)
 {
     index_remove(target);
     if (target->size() - block->size() >= SPLIT_REST) {

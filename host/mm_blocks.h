@@ -38,10 +38,10 @@ constexpr unsigned MM_MAX_POOLS = 16;
 struct mm_block_t {
     static constexpr size_t USED_BIT = 1;
 
-    mm_block_t* prev;    // null for the first block of a pool
-    mm_block_t* next;    // null for the last
-    size_t size_used;    // data size in bytes; USED_BIT set while in use
-    c_item_t* owner;     // a used block's item (null: anonymous); a free block's links start here
+    mm_block_t* prev;  // null for the first block of a pool
+    mm_block_t* next;  // null for the last
+    size_t size_used;  // data size in bytes; USED_BIT set while in use
+    c_item_t* owner;   // a used block's item (null: anonymous); a free block's links start here
 
     size_t size() const { return size_used & ~USED_BIT; }
     bool is_used() const { return (size_used & USED_BIT) != 0; }
@@ -61,9 +61,9 @@ size_t mm_block_size(size_t size);
 
 // One registered pool.
 struct mm_pool_t {
-    void* memory = nullptr;       // as given to add_pool
+    void* memory = nullptr;          // as given to add_pool
     unsigned char* start = nullptr;  // the first header (memory aligned up)
-    size_t size = 0;              // bytes from start, a multiple of MM_BLOCK_ALIGN
+    size_t size = 0;                 // bytes from start, a multiple of MM_BLOCK_ALIGN
     mm_block_t* first() const { return reinterpret_cast<mm_block_t*>(start); }
     bool contains(const void* address) const
     {
@@ -144,15 +144,14 @@ private:
     mm_block_t* make_free(mm_block_t* block);
     mm_block_t* split_off(mm_block_t* block, size_t front_size);
     mm_block_t* slide_down(mm_block_t* block, mm_move_listener_t& listener);
-    mm_block_t* move_into(mm_block_t* block, mm_block_t* target, mm_move_listener_t& listener,
-                          mm_block_t** rest);
+    mm_block_t* move_into(mm_block_t* block, mm_block_t* target, mm_move_listener_t& listener, mm_block_t** rest);
     void move_data(mm_block_t* from, mm_block_t* to, mm_move_listener_t& listener);
     bool check_pool(const mm_pool_t& pool) const;
 
     mm_pool_t pools_[MM_MAX_POOLS];
     unsigned pool_count_ = 0;
-    mm_block_t* index_head_ = nullptr;  // the largest free block
-    mm_block_t* index_tail_ = nullptr;  // the smallest distinct size
+    mm_block_t* index_head_ = nullptr;      // the largest free block
+    mm_block_t* index_tail_ = nullptr;      // the smallest distinct size
     mm_block_t* class_heads_[CLASS_COUNT];  // the largest free block of each size class
     uint64_t class_bits_[CLASS_WORDS];      // which classes have blocks
 };

@@ -38,10 +38,18 @@ int dump_handler(cmd_call_t* call)
     for (unsigned i = 1; i < call->args.count; ++i) {
         for (const char* letter = call->args[i].c_str(); *letter; ++letter) {
             switch (*letter) {
-            case 'b': mode = MM_DUMP_BLOCKS; break;
-            case 'i': mode = MM_DUMP_ITEMS; break;
-            case 'm': mode = MM_DUMP_LRU; break;
-            case 'c': with_children = !with_children; break;
+            case 'b':
+                mode = MM_DUMP_BLOCKS;
+                break;
+            case 'i':
+                mode = MM_DUMP_ITEMS;
+                break;
+            case 'm':
+                mode = MM_DUMP_LRU;
+                break;
+            case 'c':
+                with_children = !with_children;
+                break;
             case '?':
                 dump_help();
                 return CMD_DONE;
@@ -104,11 +112,8 @@ int sys_handler(cmd_call_t*)
 }
 
 cmd_record_t records[] = {
-    {"mm_dump", dump_handler},
-    {"mm_flush", flush_handler},
-    {"mm_check", check_handler},
-    {"mm_defrag", defrag_handler},
-    {"mm_sys", sys_handler},
+    {"mm_dump", dump_handler},     {"mm_flush", flush_handler}, {"mm_check", check_handler},
+    {"mm_defrag", defrag_handler}, {"mm_sys", sys_handler},
 };
 
 }  // namespace

@@ -14,23 +14,38 @@ uint32_t mm_name_hash(const char* name)
     return hash;
 }
 
-mm_item_t::mm_item_t(mm_manager_t* manager) : c_item_t(manager) {}
+mm_item_t::mm_item_t(mm_manager_t* manager) : c_item_t(manager)
+{}
 
 mm_item_t::~mm_item_t() = default;
 
-mm_manager_t* mm_item_t::manager() const { return static_cast<mm_manager_t*>(server); }
+mm_manager_t* mm_item_t::manager() const
+{
+    return static_cast<mm_manager_t*>(server);
+}
 
-void mm_item_t::lru_enter() { manager()->lru_enter(this); }
+void mm_item_t::lru_enter()
+{
+    manager()->lru_enter(this);
+}
 
-void mm_item_t::lru_leave() { manager()->lru_leave(this); }
+void mm_item_t::lru_leave()
+{
+    manager()->lru_leave(this);
+}
 
-void mm_item_t::lru_touch() { manager()->lru_touch(this); }
+void mm_item_t::lru_touch()
+{
+    manager()->lru_touch(this);
+}
 
-void mm_item_t::destroy() { manager()->destroy_item(this); }
+void mm_item_t::destroy()
+{
+    manager()->destroy_item(this);
+}
 
 mm_named_item_t::mm_named_item_t(mm_manager_t* manager, const string& name)
     : mm_item_t(manager), name_hash(mm_name_hash(name)), name(name)
-{
-}
+{}
 
 }  // namespace zelvo

@@ -13,12 +13,27 @@ namespace zelvo {
 
 namespace {
 
-bool is_request_loading(unsigned type) { return type == 2 || type == 3 || type == 6 || type == 7; }
-bool is_request_failing_load(unsigned type) { return type == 3 || type == 7; }
-bool is_request_keeping_reference(unsigned type) { return type >= 4; }
-bool is_request_anonymous(unsigned type) { return type == 0 || type == 4; }
+bool is_request_loading(unsigned type)
+{
+    return type == 2 || type == 3 || type == 6 || type == 7;
+}
+bool is_request_failing_load(unsigned type)
+{
+    return type == 3 || type == 7;
+}
+bool is_request_keeping_reference(unsigned type)
+{
+    return type >= 4;
+}
+bool is_request_anonymous(unsigned type)
+{
+    return type == 0 || type == 4;
+}
 
-bool is_counting_child(const c_item_t* item) { return (item->flags & C_ITEM_SHARED_COUNTERS) != 0; }
+bool is_counting_child(const c_item_t* item)
+{
+    return (item->flags & C_ITEM_SHARED_COUNTERS) != 0;
+}
 
 const char* class_name_of(const c_item_t* item)
 {
@@ -33,7 +48,10 @@ mm_manager_t::mm_manager_t(unit_system_t* units) : units_(units)
     named_items_.set_pars(sizeof(mm_named_item_t), ITEMS_PER_CHUNK);
 }
 
-mm_manager_t::~mm_manager_t() { destroy_all(); }
+mm_manager_t::~mm_manager_t()
+{
+    destroy_all();
+}
 
 bool mm_manager_t::add_pool(void* memory, size_t size)
 {
@@ -74,8 +92,7 @@ void* mm_manager_t::allocate_block(size_t size, c_item_t* owner)
     const size_t wanted = mm_block_size(size);
     if (wanted) {
         if (heap_.is_index_empty()) evict_one();
-        while (heap_.get_largest_free() < wanted && evict_one()) {
-        }
+        while (heap_.get_largest_free() < wanted && evict_one()) {}
         if (heap_.get_largest_free() >= wanted || heap_.compact(wanted, *this)) {
             if (void* data = heap_.allocate(size, owner)) return data;
         }
@@ -112,7 +129,8 @@ void mm_manager_t::free_item_data(c_item_t* item)
 {
     lru_leave(item);
     void* data = item->data;
-    const bool owns_block = item->is_resident() && heap_.is_used_block(data) && mm_block_t::of_data(data)->owner == item;
+    const bool owns_block =
+        item->is_resident() && heap_.is_used_block(data) && mm_block_t::of_data(data)->owner == item;
     item->flags &= ~C_ITEM_RESIDENT;
     item->size = 0;
     item->data = nullptr;
@@ -224,8 +242,7 @@ bool mm_manager_t::bind_new_unit(c_item_t* item, const unit_descriptor_t* descri
     return true;
 }
 
-c_item_t* mm_manager_t::obtain(unsigned type, const string& name, const unit_descriptor_t* descriptor,
-                               uint32_t flags)
+c_item_t* mm_manager_t::obtain(unsigned type, const string& name, const unit_descriptor_t* descriptor, uint32_t flags)
 {
     if (type > MAX_REQUEST_TYPE) {
         error("[mem] Unknown request type %u for the resource '%s'.", type, name.c_str());
@@ -308,9 +325,15 @@ bool mm_manager_t::evict_one()
     return true;
 }
 
-bool mm_manager_t::compact(size_t wanted) { return heap_.compact(wanted, *this); }
+bool mm_manager_t::compact(size_t wanted)
+{
+    return heap_.compact(wanted, *this);
+}
 
-bool mm_manager_t::is_movable(c_item_t* owner) { return owner->fix_count == 0; }
+bool mm_manager_t::is_movable(c_item_t* owner)
+{
+    return owner->fix_count == 0;
+}
 
 void mm_manager_t::before_move(c_item_t* owner, void* old_data, void* new_data)
 {

@@ -18,9 +18,15 @@ namespace {
 
 mm_mem_info_fn mem_info_source = nullptr;
 
-unit_bank_t* create_bank() { return new unit_bank_t(); }
+unit_bank_t* create_bank()
+{
+    return new unit_bank_t();
+}
 
-unit_system_t* create_units(unit_bank_t* bank) { return bank ? new unit_system_t(*bank) : nullptr; }
+unit_system_t* create_units(unit_bank_t* bank)
+{
+    return bank ? new unit_system_t(*bank) : nullptr;
+}
 
 }  // namespace
 
@@ -30,7 +36,10 @@ size_t mm_pool_size_for(uint64_t total_physical)
     return size > MM_POOL_MAX ? MM_POOL_MAX : size_t(size);
 }
 
-void mm_set_mem_info_source(mm_mem_info_fn source) { mem_info_source = source; }
+void mm_set_mem_info_source(mm_mem_info_fn source)
+{
+    mem_info_source = source;
+}
 
 mm_proc_t::mm_proc_t() : vprocess_t(0), bank_(create_bank()), units_(create_units(bank_)), manager_(units_)
 {
@@ -38,7 +47,7 @@ mm_proc_t::mm_proc_t() : vprocess_t(0), bank_(create_bank()), units_(create_unit
     if (!units_) zelvo::error("[mem] no memory for the engine unit system");
     size_t total_physical = 0, available_physical = 0, total_virtual = 0, available_virtual = 0;
     (mem_info_source ? mem_info_source : &mem_info)(&total_physical, &available_physical, &total_virtual,
-                                                     &available_virtual);
+                                                    &available_virtual);
     message("physical memory detected (%zuK/%zuK)", total_physical / 1024, available_physical / 1024);
     message("virtual memory detected (%zuK/%zuK)", total_virtual / 1024, available_virtual / 1024);
     pool_size_ = mm_pool_size_for(total_physical);

@@ -75,8 +75,8 @@ TEST_F(heap_test, a_block_is_split_only_when_the_rest_holds_a_header_and_a_minim
     } cases[] = {
         {32, true, "0:32u 64:16f "},   // 48 remain: split, the item takes the front
         {48, true, "0:80u "},          // 32 remain: taken whole
-        {33, true, "0:80u "},
-        {1, true, "0:16u 48:32f "},
+        {33, true, "0:80u "},          // a block of 48: taken whole
+        {1, true, "0:16u 48:32f "},    // a block of 16: split
         {32, false, "0:16f 48:32u "},  // anonymous: the back part
         {48, false, "0:80u "},
     };
@@ -110,11 +110,11 @@ TEST_F(heap_test, a_freed_block_merges_with_its_free_neighbours)
         std::vector<int> frees;  // 0 A, 1 B, 2 C
         const char* layout;
     } cases[] = {
-        {{1}, "0:16u 48:16f 96:16u 144:336f "},     // neither neighbour free
-        {{1, 0}, "0:64f 96:16u 144:336f "},         // with the following block
-        {{0, 1}, "0:64f 96:16u 144:336f "},         // with the preceding block
-        {{2}, "0:16u 48:16u 96:384f "},             // with the free rest
-        {{0, 2, 1}, "0:480f "},                     // with both
+        {{1}, "0:16u 48:16f 96:16u 144:336f "},  // neither neighbour free
+        {{1, 0}, "0:64f 96:16u 144:336f "},      // with the following block
+        {{0, 1}, "0:64f 96:16u 144:336f "},      // with the preceding block
+        {{2}, "0:16u 48:16u 96:384f "},          // with the free rest
+        {{0, 2, 1}, "0:480f "},                  // with both
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -198,8 +198,7 @@ TEST_F(heap_test, random_allocations_and_frees_agree_with_a_model_and_keep_the_p
             if (!data) continue;
             ASSERT_EQ(reinterpret_cast<uintptr_t>(data) % 16, 0u);
             ASSERT_GE(mm_block_t::of_data(data)->size(), size);
-            for (const live_t& other : live)
-                ASSERT_TRUE(data + size <= other.data || other.data + other.size <= data);
+            for (const live_t& other : live) ASSERT_TRUE(data + size <= other.data || other.data + other.size <= data);
             const unsigned char seed = static_cast<unsigned char>(step);
             std::memset(data, seed, size);
             live.push_back({data, size, seed});
@@ -226,22 +225,25 @@ TEST_F(heap_test, the_check_reports_damaged_links_without_following_them)
         void (*apply)(mm_block_t* first, mm_block_t* second, unsigned char* start);
         const char* message;
     } cases[] = {
-        {"next outside the pool", [](mm_block_t* first, mm_block_t*, unsigned char* start) {
+        {"next outside the pool",
+         [](mm_block_t* first, mm_block_t*, unsigned char* start) {
              first->next = reinterpret_cast<mm_block_t*>(start + (1 << 20));
-         }, "[mem] memory pool corrupted!"},
+         },
+         "[mem] memory pool corrupted!"},
         {"next before its block", [](mm_block_t* first, mm_block_t*, unsigned char*) { first->next = first; },
          "[mem] memory pool corrupted!"},
-        {"next inside its block", [](mm_block_t* first, mm_block_t*, unsigned char* start) {
+        {"next inside its block",
+         [](mm_block_t* first, mm_block_t*, unsigned char* start) {
              first->next = reinterpret_cast<mm_block_t*>(start + H);
-         }, "[mem] memory pool corrupted!"},
+         },
+         "[mem] memory pool corrupted!"},
         {"no link back", [](mm_block_t*, mm_block_t* second, unsigned char*) { second->prev = second; },
          "[mem] memory pool corrupted!"},
-        {"size too large", [](mm_block_t* first, mm_block_t*, unsigned char*) {
-             first->size_used = 64 | mm_block_t::USED_BIT;
-         }, "[mem] memory pool corrupted!"},
-        {"last size too small", [](mm_block_t*, mm_block_t* second, unsigned char*) {
-             second->size_used = 16;
-         }, "[mem] integrity check failed ... size 96,  should be 512"},
+        {"size too large",
+         [](mm_block_t* first, mm_block_t*, unsigned char*) { first->size_used = 64 | mm_block_t::USED_BIT; },
+         "[mem] memory pool corrupted!"},
+        {"last size too small", [](mm_block_t*, mm_block_t* second, unsigned char*) { second->size_used = 16; },
+         "[mem] integrity check failed ... size 96,  should be 512"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
@@ -288,7 +290,12 @@ TEST_F(heap_test, reading_freed_pool_space_is_caught_by_the_sanitizer)
     unsigned char* data = static_cast<unsigned char*>(heap.allocate(256, owner));
     data[255] = 1;
     heap.free(data);
-    EXPECT_DEATH({ volatile unsigned char value = data[64]; (void)value; }, "use-after-poison");
+    EXPECT_DEATH(
+        {
+            volatile unsigned char value = data[64];
+            (void)value;
+        },
+        "use-after-poison");
 }
 #endif
 

@@ -25,7 +25,8 @@ std::string right(const std::string& text, size_t width)
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-const std::string COLUMNS = pad("Name", 50) + " " + pad("Type", 14) + " Itemsize " + pad("Pos/Offs", MM_DUMP_ADDRESS_WIDTH);
+const std::string COLUMNS =
+    pad("Name", 50) + " " + pad("Type", 14) + " Itemsize " + pad("Pos/Offs", MM_DUMP_ADDRESS_WIDTH);
 const std::string ITEM_HEADER = COLUMNS + " Ref Lck Fix Flags";
 const std::string LRU_HEADER = COLUMNS + " Flags";
 
@@ -96,8 +97,8 @@ TEST_F(mm_console_test, dump_arguments_and_the_lines_they_print)
     add_items();
     const std::vector<std::string> items = {"Items in memory manager @:", ITEM_HEADER, SHORT_LINE, KILO_LINE,
                                             "2 entries, 20479 bytes occupied"};
-    const std::vector<std::string> items_with_children = {"Items in memory manager @:", ITEM_HEADER, SHORT_LINE,
-                                                          PART_LINE, KILO_LINE, "3 entries, 20479 bytes occupied"};
+    const std::vector<std::string> items_with_children = {
+        "Items in memory manager @:", ITEM_HEADER, SHORT_LINE, PART_LINE, KILO_LINE, "3 entries, 20479 bytes occupied"};
     const std::vector<std::string> help = {"Flags:", " c - child item      m - memory-valid    h - HW valid",
                                            " d - imm-destroy     M - in memory-LRU   D - memory-LRU disal",
                                            " s - shared", " r - referenced      f - fixed           l - locked"};
@@ -114,8 +115,9 @@ TEST_F(mm_console_test, dump_arguments_and_the_lines_they_print)
          {"Blocks in memory manager @:", LRU_HEADER, "---- memory pool 0 (memory @, size 12M) ----", SHORT_LINE,
           PART_LINE, KILO_LINE, "3 entries, 20479 bytes occupied"}},
         {"mm_dump m",
-         {"Items in memory-LRU for memory manager @:", LRU_HEADER, pad("kilo", 50) + " " + pad("test_resource", 14) +
-          "      10K @ m  M s   ", pad("short", 50) + " " + pad("test_resource", 14) + "    10239 @ m  M sr  ",
+         {"Items in memory-LRU for memory manager @:", LRU_HEADER,
+          pad("kilo", 50) + " " + pad("test_resource", 14) + "      10K @ m  M s   ",
+          pad("short", 50) + " " + pad("test_resource", 14) + "    10239 @ m  M sr  ",
           "Memory LRU contains 2 entries, 20479 bytes occupied"}},
         {"mm_dump bx", {"Usage: mm_dump [?bim] (help, blocks, items, mlru) [c] (children)"}},
         {"mm_dump b ?", help},
@@ -145,8 +147,8 @@ TEST_F(mm_console_test, sizes_and_long_names_in_their_columns)
     const struct {
         size_t bytes;
         const char* shown;
-    } sizes[] = {{0, "0"},           {10239, "10239"},      {10240, "10K"},
-                 {0x9FFFFF, "10239K"}, {0xA00000, "10M"}, {150u << 20, "150M"}};
+    } sizes[] = {{0, "0"},          {10239, "10239"},    {10240, "10K"}, {0x9FFFFF, "10239K"},
+                 {0xA00000, "10M"}, {150u << 20, "150M"}};
     for (const auto& c : sizes) {
         char text[24];
         mm_format_size(c.bytes, text, sizeof text);
@@ -194,7 +196,8 @@ TEST_F(mm_console_test, defrag_moves_the_data_that_stays_to_the_front)
 
 TEST_F(mm_console_test, sys_prints_the_system_heap_usage)
 {
-    EXPECT_EQ(run("mm_sys"), (std::vector<std::string>{"system memory usage : " + std::to_string(mem_sys_usage()) + " bytes"}));
+    EXPECT_EQ(run("mm_sys"),
+              (std::vector<std::string>{"system memory usage : " + std::to_string(mem_sys_usage()) + " bytes"}));
 }
 
 TEST_F(mm_console_test, without_a_running_manager_the_commands_say_so)

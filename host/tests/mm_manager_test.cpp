@@ -255,12 +255,14 @@ TEST_F(mm_test, requests_by_type_and_flags)
     };
     const char* name = "/def/sample.def";
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "type " << c.type << " flags " << c.flags << (c.is_failing_load ? " failing" : ""));
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " flags " << c.flags
+                                        << (c.is_failing_load ? " failing" : ""));
         if (c.is_failing_load) test_resources().failing = {name};
         capture_log_t log;
         c_item_t* item = manager.obtain(c.type, name, &test_resource_u::unit_descriptor, c.flags);
         ASSERT_EQ(item != nullptr, c.has_item);
-        EXPECT_EQ(log.contains("[mem] Caching of the resource '/def/sample.def' failed.", message_t::TYPE_WARNING), c.warns);
+        EXPECT_EQ(log.contains("[mem] Caching of the resource '/def/sample.def' failed.", message_t::TYPE_WARNING),
+                  c.warns);
         if (item) {
             EXPECT_EQ(item->ref_count, c.ref_count);
             EXPECT_EQ(item->is_resident(), c.is_resident);
@@ -389,7 +391,8 @@ TEST_F(mm_test, allocating_data_an_item_already_has_frees_the_old_block_first)
     void* old = item->data;
     capture_log_t log;
     void* data = manager.allocate_item_data(item, 500);
-    EXPECT_TRUE(log.contains("[mem] The item 'twice' has already allocated 100 bytes of memory!!!", message_t::TYPE_ERROR));
+    EXPECT_TRUE(
+        log.contains("[mem] The item 'twice' has already allocated 100 bytes of memory!!!", message_t::TYPE_ERROR));
     EXPECT_EQ(data, old);  // the old block went back first and was the best fit again
     EXPECT_EQ(item->size, 500u);
     EXPECT_TRUE(manager.get_heap().check());
@@ -504,7 +507,7 @@ TEST_F(mm_child_test, destroying_the_last_child_lets_an_unreferenced_parent_go)
     parent->release();
     parent->unit->unload_memory();
     EXPECT_EQ(manager.find("atlas"), parent);  // the child holds it
-    part->release();                          // the child goes, and its parent with it
+    part->release();                           // the child goes, and its parent with it
     EXPECT_EQ(manager.find("atlas/glyph"), nullptr);
     EXPECT_EQ(manager.find("atlas"), nullptr);
     EXPECT_EQ(manager.get_item_count(), 0u);

@@ -19,8 +19,13 @@ TEST(mm_pool_size, two_thirds_of_the_physical_memory_at_most_150_mib)
     const struct {
         uint64_t physical;
         size_t pool;
-    } cases[] = {{0, 0}, {3, 2}, {48 * MIB, 32 * MIB}, {60 * MIB, 40 * MIB}, {225 * MIB, 150 * MIB},
-                 {226 * MIB, 150 * MIB}, {uint64_t(24) << 30, 150 * MIB}};
+    } cases[] = {{0, 0},
+                 {3, 2},
+                 {48 * MIB, 32 * MIB},
+                 {60 * MIB, 40 * MIB},
+                 {225 * MIB, 150 * MIB},
+                 {226 * MIB, 150 * MIB},
+                 {uint64_t(24) << 30, 150 * MIB}};
     for (const auto& c : cases) EXPECT_EQ(mm_pool_size_for(c.physical), c.pool) << c.physical;
 }
 

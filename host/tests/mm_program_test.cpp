@@ -18,8 +18,9 @@ protected:
     {
         work_.write("script.cfg", script);
         const std::string log = work_.path() + "/run.log";
-        const int status = run_zelvox({"-log", log, "-exec", "testplug", "-lenv", "tp_file=" + work_.path() + "/script.cfg"},
-                                      work_.path(), {{"XDG_DOCUMENTS_DIR", work_.path()}, {"HOME", work_.path()}});
+        const int status =
+            run_zelvox({"-log", log, "-exec", "testplug", "-lenv", "tp_file=" + work_.path() + "/script.cfg"},
+                       work_.path(), {{"XDG_DOCUMENTS_DIR", work_.path()}, {"HOME", work_.path()}});
         EXPECT_EQ(status, 0);
         log_ = read_file(log);
         return log_texts(log_);
@@ -53,7 +54,9 @@ TEST_F(mm_program, a_resource_held_for_ever_stops_the_shutdown_after_a_hundred_p
     EXPECT_EQ(count(texts, "Items in memory manager "), 1u);
     EXPECT_EQ(count(texts, "/def/held.def      "), 1u);  // the dump's line
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "[mem] Number of safe iterations exceeded, aborting..."), 1);
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "[mem] 1 items are still held; they are destroyed with the memory manager"), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         "[mem] 1 items are still held; they are destroyed with the memory manager"),
+              1);
     EXPECT_EQ(count(texts, "[testplug] unregistered"), 1u);
     EXPECT_EQ(texts.back(), "[sys] process shutdown");
 }

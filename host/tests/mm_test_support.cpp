@@ -35,7 +35,10 @@ unsigned pattern_seed(const std::string& name)
     return seed;
 }
 
-unsigned char pattern_byte(unsigned seed, size_t i) { return static_cast<unsigned char>(seed + i * 7u); }
+unsigned char pattern_byte(unsigned seed, size_t i)
+{
+    return static_cast<unsigned char>(seed + i * 7u);
+}
 
 }  // namespace
 
@@ -91,8 +94,7 @@ void take_access(c_item_t* item)
 
 void give_back(c_item_t* item)
 {
-    if (!(item->flags & (C_ITEM_IN_LRU | C_ITEM_NO_LRU)) && !item->is_fixed() && !item->is_locked())
-        item->lru_enter();
+    if (!(item->flags & (C_ITEM_IN_LRU | C_ITEM_NO_LRU)) && !item->is_fixed() && !item->is_locked()) item->lru_enter();
     item->release();
 }
 
@@ -130,7 +132,8 @@ std::vector<block_view_t> pool_layout(const mm_pool_t& pool)
 {
     std::vector<block_view_t> layout;
     for (mm_block_t* block = pool.first(); block; block = block->next)
-        layout.push_back({size_t(reinterpret_cast<unsigned char*>(block) - pool.start), block->size(), block->is_used()});
+        layout.push_back(
+            {size_t(reinterpret_cast<unsigned char*>(block) - pool.start), block->size(), block->is_used()});
     return layout;
 }
 
@@ -151,7 +154,8 @@ std::string mask_addresses(const std::string& text)
     size_t i = 0;
     while (i < text.size()) {
         size_t end = i;
-        if (text.compare(i, 2, "0x") == 0 && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+        if (text.compare(i, 2, "0x") == 0 && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             end = i + 2;
             while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
         } else if (text.compare(i, 5, "(nil)") == 0) {

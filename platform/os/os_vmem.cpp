@@ -31,10 +31,17 @@ bool read_meminfo(meminfo_t* out)
         char key[64];
         unsigned long long value = 0;
         if (std::sscanf(line, "%63[^:]: %llu", key, &value) != 2) continue;
-        if (std::strcmp(key, "MemTotal") == 0) out->total_kb = value;
-        else if (std::strcmp(key, "MemAvailable") == 0) out->available_kb = value;
-        else if (std::strcmp(key, "CommitLimit") == 0) { out->commit_limit_kb = value; has_limit = true; }
-        else if (std::strcmp(key, "Committed_AS") == 0) { out->committed_kb = value; has_committed = true; }
+        if (std::strcmp(key, "MemTotal") == 0)
+            out->total_kb = value;
+        else if (std::strcmp(key, "MemAvailable") == 0)
+            out->available_kb = value;
+        else if (std::strcmp(key, "CommitLimit") == 0) {
+            out->commit_limit_kb = value;
+            has_limit = true;
+        } else if (std::strcmp(key, "Committed_AS") == 0) {
+            out->committed_kb = value;
+            has_committed = true;
+        }
     }
     std::fclose(file);
     out->has_commit = has_limit && has_committed;

@@ -25,8 +25,8 @@ struct os_memory_status_t {
     uint64_t total_physical = 0;      // installed memory
     uint64_t available_physical = 0;  // what can be had without swapping
     bool has_virtual = false;
-    uint64_t total_virtual = 0;       // the commit limit
-    uint64_t available_virtual = 0;   // the commit limit less what is committed (0 when over)
+    uint64_t total_virtual = 0;      // the commit limit
+    uint64_t available_virtual = 0;  // the commit limit less what is committed (0 when over)
 };
 
 // Fills out from the system's memory counters. False, with out cleared, when the system

@@ -4,9 +4,15 @@ namespace zelvo {
 
 c_item_t::~c_item_t() = default;
 
-const char* c_item_t::get_name() const { return "anonymous"; }
+const char* c_item_t::get_name() const
+{
+    return "anonymous";
+}
 
-bool c_item_t::is_named() const { return false; }
+bool c_item_t::is_named() const
+{
+    return false;
+}
 
 void c_item_t::on_unreferenced()
 {
@@ -26,6 +32,9 @@ void c_item_t::set_alias(c_item_t* target)
     if (former) former->release();
 }
 
-c_item_t* c_item_t::resolve_alias() { return (flags & C_ITEM_ALIAS) && alias ? alias : this; }
+c_item_t* c_item_t::resolve_alias()
+{
+    return (flags & C_ITEM_ALIAS) && alias ? alias : this;
+}
 
 }  // namespace zelvo

@@ -30,15 +30,15 @@ class resource_unit_u;
 
 // Item flags.
 enum c_item_flag_t : uint32_t {
-    C_ITEM_IN_LRU = 0x1,               // in the memory LRU list
-    C_ITEM_NO_LRU = 0x2,               // barred from the memory LRU; flushing leaves its data
-    C_ITEM_RESIDENT = 0x4,             // its data is in the pool
+    C_ITEM_IN_LRU = 0x1,                 // in the memory LRU list
+    C_ITEM_NO_LRU = 0x2,                 // barred from the memory LRU; flushing leaves its data
+    C_ITEM_RESIDENT = 0x4,               // its data is in the pool
     C_ITEM_DESTROY_UNREFERENCED = 0x10,  // destroyed as soon as its last reference goes
-    C_ITEM_ALIAS = 0x20,               // stands for the item in alias
-    C_ITEM_UNSHARED = 0x40,            // never found by name
-    C_ITEM_SHARED_COUNTERS = 0x80,     // a child counting its locks and fixes on its parent
-    C_ITEM_HW_VALID = 0x100,           // its hardware copy is valid
-    C_ITEM_KEEP_HW = 0x400,            // flushing all hardware copies leaves this one
+    C_ITEM_ALIAS = 0x20,                 // stands for the item in alias
+    C_ITEM_UNSHARED = 0x40,              // never found by name
+    C_ITEM_SHARED_COUNTERS = 0x80,       // a child counting its locks and fixes on its parent
+    C_ITEM_HW_VALID = 0x100,             // its hardware copy is valid
+    C_ITEM_KEEP_HW = 0x400,              // flushing all hardware copies leaves this one
 };
 
 // The memory manager as its items and resource units reach it (an item's server).
@@ -102,28 +102,28 @@ public:
     bool is_locked() const { return lock_count > 0; }
     bool is_fixed() const { return fix_count > 0; }
 
-    uint32_t flags = 0;                  // c_item_flag_t bits
-    c_item_server_t* server;             // the manager that owns the item
-    resource_unit_u* unit = nullptr;     // the bound unit (one reference held on it)
-    void* data = nullptr;                // the data in the pool; null (or a child's offset) when not resident
-    c_item_t* lru_newer = nullptr;       // the memory LRU list
+    uint32_t flags = 0;               // c_item_flag_t bits
+    c_item_server_t* server;          // the manager that owns the item
+    resource_unit_u* unit = nullptr;  // the bound unit (one reference held on it)
+    void* data = nullptr;             // the data in the pool; null (or a child's offset) when not resident
+    c_item_t* lru_newer = nullptr;    // the memory LRU list
     c_item_t* lru_older = nullptr;
-    size_t size = 0;                     // bytes of data held in the pool
-    unsigned ref_count = 0;              // holders of the item
-    unsigned lock_count = 0;             // current readers of the data
-    unsigned fix_count = 0;              // holders that forbid moving or unloading the data
-    int hw_type = -1;                    // the kind of hardware copy; -1 none
-    int hw_bytes = 0;                    // kept by the unit for its hardware copy
-    int hw_handle = -1;                  // kept by the unit for its hardware copy
-    c_item_t* parent = nullptr;          // the parent of a child item
+    size_t size = 0;                        // bytes of data held in the pool
+    unsigned ref_count = 0;                 // holders of the item
+    unsigned lock_count = 0;                // current readers of the data
+    unsigned fix_count = 0;                 // holders that forbid moving or unloading the data
+    int hw_type = -1;                       // the kind of hardware copy; -1 none
+    int hw_bytes = 0;                       // kept by the unit for its hardware copy
+    int hw_handle = -1;                     // kept by the unit for its hardware copy
+    c_item_t* parent = nullptr;             // the parent of a child item
     unsigned* shared_lock_count = nullptr;  // a counting child: its parent's lock counter
     unsigned* shared_fix_count = nullptr;   // a counting child: its parent's fix counter
-    c_item_t* alias = nullptr;           // what the item stands for (C_ITEM_ALIAS)
-    c_item_t* first_child = nullptr;     // the child list, resident children first
+    c_item_t* alias = nullptr;              // what the item stands for (C_ITEM_ALIAS)
+    c_item_t* first_child = nullptr;        // the child list, resident children first
     c_item_t* prev_sibling = nullptr;
     c_item_t* next_sibling = nullptr;
-    bool is_loading = false;             // a load runs; a request for the item from within it fails
-    c_item_t* bucket_prev = nullptr;     // the item's name bucket (last, beside a named item's hash)
+    bool is_loading = false;          // a load runs; a request for the item from within it fails
+    c_item_t* bucket_prev = nullptr;  // the item's name bucket (last, beside a named item's hash)
     c_item_t* bucket_next = nullptr;
 
     c_item_t(const c_item_t&) = delete;

@@ -8,7 +8,10 @@ ZX_UNIT_DEFINE(resource_unit_u);
 
 namespace {
 
-uintptr_t address_of(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
+uintptr_t address_of(const void* pointer)
+{
+    return reinterpret_cast<uintptr_t>(pointer);
+}
 
 // Keeps the resident children at the head of the parent's list: a child that has become
 // resident behind a child that is not moves to the head.
@@ -86,11 +89,14 @@ void resource_unit_u::unload_memory()
     if (item->is_resident()) item->server->free_item_data(item);
 }
 
-void resource_unit_u::pre_move(void*, void*) {}
+void resource_unit_u::pre_move(void*, void*)
+{}
 
-void resource_unit_u::post_move(void*, void*) {}
+void resource_unit_u::post_move(void*, void*)
+{}
 
-void resource_unit_u::hw_load() {}
+void resource_unit_u::hw_load()
+{}
 
 void resource_unit_u::hw_unload()
 {
