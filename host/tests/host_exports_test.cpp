@@ -25,9 +25,11 @@
 namespace zelvo {
 namespace {
 
-// Every function of the host's list is exported by the host with the pointer's type.
+// Every function of the host's list is exported by the host with the pointer's type (those
+// listed as built later are not exported yet).
 #define ZX_HOST_FUNCTION(family, result, name, parameters) \
     static_assert(std::is_same_v<decltype(&zelvo::name), decltype(host_api::name)>, #name);
+#define ZX_HOST_FUNCTION_LATER(family, result, name, parameters)
 #include "zxshared/host_api/host_api_list.inc"
 
 TEST(host_exports, shared_library_binds_the_host_functions_by_name)
@@ -36,6 +38,7 @@ TEST(host_exports, shared_library_binds_the_host_functions_by_name)
     zxshared_init(os_library_open_program());
 #define ZX_HOST_FUNCTION(family, result, name, parameters) \
     EXPECT_EQ(host_api::name, &zelvo::name) << #name;
+#define ZX_HOST_FUNCTION_LATER(family, result, name, parameters)
 #include "zxshared/host_api/host_api_list.inc"
     // The host exports every function the library binds.
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);

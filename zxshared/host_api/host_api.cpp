@@ -16,6 +16,7 @@ namespace {
 // The binding entries in the list's order, and beside each the name of its family.
 const host_binding_entry_t entries[] = {
 #define ZX_HOST_FUNCTION(family, result, name, parameters) ZX_HOST_BINDING(name),
+#define ZX_HOST_FUNCTION_LATER(family, result, name, parameters) ZX_HOST_BINDING_QUIET(name),
 #include "zxshared/host_api/host_api_list.inc"
 };
 

@@ -23,6 +23,9 @@ class net_iface_t;
 struct net_saddr_t;
 class net_sock_t;
 struct net_part_t;
+class r_buffer_t;
+class r_packet_t;
+class r_proto_t;
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.
@@ -37,7 +40,8 @@ namespace host_api {
 
 // Binds every pointer above from the host module (an os_library handle as void*), family
 // by family in the list's order; each missing name is logged as an error naming its
-// family. Returns the number of missing names.
+// family, except the names listed as built later. Returns the number of names reported
+// missing.
 unsigned host_api_bind(void* host_module);
 
 }  // namespace zelvo

@@ -13,7 +13,7 @@ unsigned host_bind_family(void* host_module, const char* family,
     for (unsigned i = 0; i < count; ++i) {
         void* address = module ? os_library_symbol(module, entries[i].name) : nullptr;
         entries[i].store(address);
-        if (address) continue;
+        if (address || !entries[i].report_missing) continue;
         error("[sys] host function '%s' of the %s family is missing", entries[i].name, family);
         ++missing;
     }

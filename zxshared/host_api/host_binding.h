@@ -10,16 +10,18 @@
 
 namespace zelvo {
 
-// One export to bind: its name and the function that stores its address (null when
-// missing) into the pointer of the right type.
+// One export to bind: its name, the function that stores its address (null when missing)
+// into the pointer of the right type, and whether a missing name is reported.
 struct host_binding_entry_t {
     const char* name;
     void (*store)(void* address);
+    bool report_missing = true;
 };
 
 // Looks up every entry of a family on the host module (an os_library handle as void*)
-// and stores what it finds. Each missing name is logged as an error naming the family;
-// a null module binds nothing and logs each name. Returns the number of missing names.
+// and stores what it finds. Each missing name is logged as an error naming the family,
+// unless its entry is quiet; a null module binds nothing. Returns the number of names
+// reported missing.
 unsigned host_bind_family(void* host_module, const char* family,
                           const host_binding_entry_t* entries, unsigned count);
 
@@ -30,4 +32,11 @@ unsigned host_bind_family(void* host_module, const char* family,
     ::zelvo::host_binding_entry_t                                                         \
     {                                                                                     \
         #pointer, [](void* address) { pointer = reinterpret_cast<decltype(pointer)>(address); } \
+    }
+
+// The same for a function the host does not export yet: a missing name is not reported.
+#define ZX_HOST_BINDING_QUIET(pointer)                                                    \
+    ::zelvo::host_binding_entry_t                                                         \
+    {                                                                                     \
+        #pointer, [](void* address) { pointer = reinterpret_cast<decltype(pointer)>(address); }, false \
     }
