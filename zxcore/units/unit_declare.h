@@ -32,7 +32,8 @@
 // unit_attr_t record. Classes overriding the save and load hooks declare them as usual.
 //
 // ZX_UNIT_DEFINE_ABSTRACT defines a class that cannot be instantiated: its descriptor has
-// no create_instance and its clone is refused.
+// no create_instance and its clone is refused. ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE does the
+// same for a class that defines its clone itself (to refuse it with a message of its own).
 #pragma once
 
 #include <cstddef>
@@ -191,8 +192,12 @@ public: \
     ::zelvo::unit_base_t* X::clone() const { return ::zelvo::unit_clone<X>(this); } \
     static_assert(true, "")
 
-#define ZX_UNIT_DEFINE_ABSTRACT(X, ...) \
+#define ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE(X, ...) \
     ZX_UNIT_DEFINE_COMMON_(X, nullptr __VA_OPT__(, ) __VA_ARGS__) \
     ::zelvo::unit_base_t* X::create_instance(::zelvo::unit_system_t*) { return nullptr; } \
+    static_assert(true, "")
+
+#define ZX_UNIT_DEFINE_ABSTRACT(X, ...) \
+    ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE(X __VA_OPT__(, ) __VA_ARGS__); \
     ::zelvo::unit_base_t* X::clone() const { return ::zelvo::unit_refuse_abstract_clone(this); } \
     static_assert(true, "")
