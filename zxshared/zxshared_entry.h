@@ -13,7 +13,8 @@ typedef struct os_library os_library;
 
 extern "C" {
 
-// Binds the host's API from host_module. Missing names are logged as errors and their
+// Binds the host's API from host_module, then resets the world matrix stack, the view
+// stack and the camera matrix stack. Missing names are logged as errors and their
 // pointers stay null.
 void zxshared_init(os_library* host_module);
 
