@@ -62,5 +62,3 @@ void sphere_visible(benchmark::State& state)
 BENCHMARK(sphere_visible)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

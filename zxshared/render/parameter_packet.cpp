@@ -22,10 +22,7 @@ ZX_UNIT_DEFINE(parameter_packet_u);
 
 ZX_UNIT_DEFINE(parameter_packet_holder_u, ZX_UNIT_ATTR(packets, OWNED_UNIT_ARRAY, &packets_domain));
 
-ZX_UNIT_DEFINE(pp_camera_u,
-               ZX_UNIT_ATTR(projection, MAT4),
-               ZX_UNIT_ATTR(matrix, MAT4),
-               ZX_UNIT_ATTR(matrix_inv, MAT4));
+ZX_UNIT_DEFINE(pp_camera_u, ZX_UNIT_ATTR(projection, MAT4), ZX_UNIT_ATTR(matrix, MAT4), ZX_UNIT_ATTR(matrix_inv, MAT4));
 
 pp_camera_u::pp_camera_u(unit_system_t* system) : parameter_packet_u(system)
 {

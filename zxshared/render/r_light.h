@@ -14,10 +14,10 @@ namespace zelvo {
 
 // A light: 21 four-byte words, all zero after construction. Value type.
 struct r_light_t {
-    vec4_t ambient;         // colour
-    vec4_t diffuse;         // colour
-    vec4_t specular;        // colour
-    vec4_t position;        // homogeneous: w 0 for a directional light
+    vec4_t ambient;   // colour
+    vec4_t diffuse;   // colour
+    vec4_t specular;  // colour
+    vec4_t position;  // homogeneous: w 0 for a directional light
     vec3_t spot_direction;
     float spot_exponent = 0;
     float spot_cutoff = 0;  // degrees

@@ -14,8 +14,7 @@ extern const uint32_t packet_float3_const = r_packet_format(R_COMPONENT_FLOAT, 3
 extern const uint32_t packet_float4 = r_packet_format(R_COMPONENT_FLOAT, 4, 0);
 extern const uint32_t packet_ushort1 = r_packet_format(R_COMPONENT_USHORT, 1, 0);
 extern const uint32_t packet_ubyte4 = r_packet_format(R_COMPONENT_UBYTE, 4, R_FORMAT_UBYTE);
-extern const uint32_t packet_ubyte4_const =
-    r_packet_format(R_COMPONENT_UBYTE, 4, R_FORMAT_UBYTE | R_FORMAT_CONST);
+extern const uint32_t packet_ubyte4_const = r_packet_format(R_COMPONENT_UBYTE, 4, R_FORMAT_UBYTE | R_FORMAT_CONST);
 
 r_packet_t::r_packet_t() : ref_count(1)
 {

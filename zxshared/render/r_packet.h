@@ -73,14 +73,14 @@ public:
     // packet does not have is reported and changes nothing.
     void release();
 
-    uintptr_t host_word = 0;                               // the host's; cleared by free
-    r_buffer_t* buffer = nullptr;                          // counted
-    const r_vertex_fibre_table_t* vertex_fibres = nullptr; // null in an index packet
-    const r_index_fibre_table_t* index_fibres = nullptr;   // null in a vertex packet
-    void* data = nullptr;                                  // handed to the fetch functions
-    void* user_pointer = nullptr;                          // free for the client
-    uintptr_t user_word = 0;                               // free for the client
-    uint32_t ref_count = 0;                                // holders of the packet
+    uintptr_t host_word = 0;                                // the host's; cleared by free
+    r_buffer_t* buffer = nullptr;                           // counted
+    const r_vertex_fibre_table_t* vertex_fibres = nullptr;  // null in an index packet
+    const r_index_fibre_table_t* index_fibres = nullptr;    // null in a vertex packet
+    void* data = nullptr;                                   // handed to the fetch functions
+    void* user_pointer = nullptr;                           // free for the client
+    uintptr_t user_word = 0;                                // free for the client
+    uint32_t ref_count = 0;                                 // holders of the packet
 
     r_packet_t(const r_packet_t&) = delete;
     r_packet_t& operator=(const r_packet_t&) = delete;

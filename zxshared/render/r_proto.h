@@ -53,13 +53,13 @@ public:
     // proto does not have is reported and changes nothing.
     void release();
 
-    uint32_t ref_count = 1;                             // holders of the proto
-    r_packet_t* vpacket[2] = {nullptr, nullptr};        // vertex packets, counted
-    r_packet_t* ipacket = nullptr;                      // the index packet, counted; null: not indexed
-    c_item_t* material = nullptr;                       // the material's item, counted
-    array_t<unit_base_t*>* parameter_packets = nullptr; // parameter packet units by slot; not counted
-    uint32_t flags = 0;                                 // r_proto_flag_t bits and the host's own
-    uintptr_t draw_value = 0;                           // the host's, from its immediate drawing
+    uint32_t ref_count = 1;                              // holders of the proto
+    r_packet_t* vpacket[2] = {nullptr, nullptr};         // vertex packets, counted
+    r_packet_t* ipacket = nullptr;                       // the index packet, counted; null: not indexed
+    c_item_t* material = nullptr;                        // the material's item, counted
+    array_t<unit_base_t*>* parameter_packets = nullptr;  // parameter packet units by slot; not counted
+    uint32_t flags = 0;                                  // r_proto_flag_t bits and the host's own
+    uintptr_t draw_value = 0;                            // the host's, from its immediate drawing
 
     r_proto_t(const r_proto_t&) = delete;
     r_proto_t& operator=(const r_proto_t&) = delete;

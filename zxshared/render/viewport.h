@@ -21,16 +21,16 @@ struct viewport_t {
     void set_scissor(const rect_t& r);
     void set_depth_range(float near, float far);
 
-    rect_t rect;                 // where the view is drawn; the perspective takes its aspect from it
-    float depth_near = 0.0f;     // the depth range
+    rect_t rect;              // where the view is drawn; the perspective takes its aspect from it
+    float depth_near = 0.0f;  // the depth range
     float depth_far = 1.0f;
     float near_distance = 0.0f;  // the perspective (and the orthographic depths)
     float far_distance = 0.0f;
-    float fov = 0.0f;            // degrees (r_frustum_projection_matrix)
-    bool driver_flag = false;    // carried to the driver; nothing here reads it
-    bool scissor = false;        // scissor_rect is used
+    float fov = 0.0f;          // degrees (r_frustum_projection_matrix)
+    bool driver_flag = false;  // carried to the driver; nothing here reads it
+    bool scissor = false;      // scissor_rect is used
     rect_t scissor_rect;
-    bool orthographic = false;   // ortho_rect is projected orthographically
+    bool orthographic = false;  // ortho_rect is projected orthographically
     rect_t ortho_rect;
 };
 

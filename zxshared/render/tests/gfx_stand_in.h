@@ -19,8 +19,8 @@ class r_proto_t;
 namespace test {
 
 struct gfx_stand_in_t {
-    r_buffer_t default_buffer;          // held once by the "host", as the real one is
-    bool gives_default_buffer = true;   // false: gfx_get_default_buffer answers null
+    r_buffer_t default_buffer;         // held once by the "host", as the real one is
+    bool gives_default_buffer = true;  // false: gfx_get_default_buffer answers null
     std::vector<r_buffer_t*> freed_buffers;
     std::vector<r_packet_t*> freed_packets;
     std::vector<r_proto_t*> freed_protos;

@@ -2,16 +2,13 @@
 // attribute offsets, and a holder written to a unit text file and read back.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 #include "zxcore/collections/owner_ptr.h"
 #include "zxcore/files/file.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/geometry/projection.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/temp_dir.h"
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_system.h"
 #include "zxcore/units/unit_text_load.h"
@@ -218,28 +215,16 @@ TEST_F(parameter_packet_t, a_pass_reads_each_value_at_its_attribute_offset)
     unit_base_t::discard(fog);
 }
 
-// A fresh native folder mounted at "/pp" in the tree; removed at destruction.
+// A fresh native folder mounted at "/pp" in the tree; unmounted and removed at destruction.
 class mounted_folder_t {
 public:
-    mounted_folder_t()
-    {
-        const char* tmp = std::getenv("TEST_TMPDIR");
-        if (!tmp) tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp ? tmp : "/tmp") + "/zx_pp_XXXXXX";
-        if (mkdtemp(pattern.data())) root_ = pattern;
-        device_ = root_.empty() ? nullptr : ufs_mount(FS_DEVICE_DIRECTORY, root_.c_str(), "/pp", false, 100);
-    }
-    ~mounted_folder_t()
-    {
-        ufs_unmount(device_);
-        std::error_code ignored;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-    }
+    mounted_folder_t() : device_(ufs_mount(FS_DEVICE_DIRECTORY, folder_.path().c_str(), "/pp", false, 100)) {}
+    ~mounted_folder_t() { ufs_unmount(device_); }
     bool ok() const { return device_ != nullptr; }
 
 private:
-    std::string root_;
-    ufs_device_t* device_ = nullptr;
+    test::temp_dir_t folder_{"zx_pp"};
+    ufs_device_t* device_;
 };
 
 TEST_F(parameter_packet_t, a_holder_saved_to_a_unit_file_reads_back_equal)
