@@ -10,6 +10,7 @@
 #include "host/dll_registry.h"
 #include "host/host_log.h"
 #include "host/mem_sys.h"
+#include "host/mm_api.h"
 #include "host/oswindow.h"
 #include "host/net_manager.h"
 #include "host/net_sock.h"

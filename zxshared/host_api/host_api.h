@@ -26,6 +26,8 @@ struct net_part_t;
 class r_buffer_t;
 class r_packet_t;
 class r_proto_t;
+class c_item_t;
+struct unit_descriptor_t;
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.

@@ -3,6 +3,7 @@
 #include "zxcore/log/message.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/render/r_packet.h"
+#include "zxshared/resource/c_item.h"
 
 namespace zelvo {
 
@@ -39,8 +40,17 @@ void r_proto_t::set_ipacket(r_packet_t* p)
     p->add_ref();
 }
 
+void r_proto_t::set_material(c_item_t* item)
+{
+    if (item) item->add_ref();
+    c_item_t* old = material;
+    material = item;
+    if (old) old->release();
+}
+
 void r_proto_t::free()
 {
+    set_material(nullptr);
     release_packet(&vpacket[0]);
     release_packet(&vpacket[1]);
     release_packet(&ipacket);
