@@ -19,7 +19,7 @@ struct test_sphere_t {
     float radius;
 };
 
-// Spheres scattered around the camera, about a third of them in view.
+// Spheres scattered around the camera, about a sixth of them in view.
 std::vector<test_sphere_t> make_spheres()
 {
     std::mt19937 random(222);
