@@ -40,9 +40,9 @@ public:
     void set_vpacket(unsigned index, r_packet_t* p);
     // The same for the index packet.
     void set_ipacket(r_packet_t* p);
-    // Holds item (null: none) as the material: adds a reference to item first, then
-    // releases the old material item (whose last reference gone runs its last-reference
-    // operation), then stores item. Setting the item already held keeps it alive.
+    // Holds item (null: none) as the material: adds a reference to item first, stores it,
+    // then releases the old material item (whose last reference gone runs its
+    // last-reference operation). Setting the item already held keeps it alive.
     void set_material(c_item_t* item);
     // Releases the material item and both vertex packets and the index packet, and clears
     // them; the parameter packets, the flags and the host's word stay. Nothing for what is
