@@ -3,26 +3,9 @@
 #include <cstdio>
 
 #include "zxcore/log/message.h"
+#include "zxshared/process/prefixed_log.h"
 
 namespace zelvo {
-
-namespace {
-
-typedef void (*core_log_fn)(const char* format, ...);
-
-// Formats "[name] " and the caller's text into one bounded buffer and hands it on.
-void log_prefixed(core_log_fn log, const char* name, const char* format, va_list args)
-{
-    char text[vprocess_t::LOG_BUFFER_SIZE];
-    int prefix = std::snprintf(text, sizeof text, "[%s] ", name);
-    if (prefix < 0) prefix = 0;
-    if (static_cast<unsigned>(prefix) < sizeof text)
-        std::vsnprintf(text + prefix, sizeof text - static_cast<unsigned>(prefix), format, args);
-    text[sizeof text - 1] = '\0';
-    log("%s", text);
-}
-
-}  // namespace
 
 vprocess_t::vprocess_t(int priority) : priority(priority)
 {

@@ -18,6 +18,7 @@
 #include <cstdarg>
 
 #include "zxcore/system/alloc.h"
+#include "zxshared/process/prefixed_log.h"
 
 namespace zelvo {
 
@@ -35,7 +36,7 @@ public:
 
     static constexpr unsigned NAME_SIZE = 128;     // name characters, terminator included
     static constexpr double MAX_DELTA = 0.5;       // seconds; longer updates are clamped
-    static constexpr unsigned LOG_BUFFER_SIZE = 10240;  // bytes of one prefixed log text
+    static constexpr unsigned LOG_BUFFER_SIZE = PREFIXED_LOG_SIZE;  // bytes of one prefixed log text
 
     // Awake, running, unlocked, no parent, pid 0, both times 0, named "anonymous".
     explicit vprocess_t(int priority);
