@@ -50,12 +50,17 @@ entity_base_t* entity_create(const entity_reg_t* record, bool server, void* plac
     if (!record || !place) return nullptr;
     const entity_factory_fn factory = server ? record->server_factory : record->client_factory;
     const entity_destroy_fn destroy = server ? record->server_destroy : record->client_destroy;
+    const char* class_name = record->name ? record->name : "";
+    const char* side = server ? "server" : "client";
+    if (!factory || !destroy) {
+        error("[entity_reg] can't create entity - class '%s' has no %s side!", class_name, side);
+        return nullptr;
+    }
     zxshared_dl_lock();
-    entity_base_t* entity = factory && destroy ? factory(place) : nullptr;
+    entity_base_t* entity = factory(place);
     if (!entity) {
         zxshared_dl_unlock();
-        error("[entity_reg] can't create entity - class '%s' has no %s entity!", record->name ? record->name : "",
-              server ? "server" : "client");
+        error("[entity_reg] can't create entity - the %s factory of class '%s' failed!", side, class_name);
         return nullptr;
     }
     entity->destroy_function = destroy;
