@@ -55,11 +55,13 @@ int engine_main(os_library* module)
     cmd_register_builtin();
     sys_apply_env("-lenv");
     mm_proc_start();
+    zxshared_startup();
     // Without an executed library every process is told to shut down, so the loop ends
     // as soon as they have died.
     if (!sys_load_libraries()) process_terminate_all();
     process_run();
     sys_shutdown();
+    zxshared_shutdown();
     message("[sys] process shutdown");
     cmd_registry().shutdown();
     cvar_registry().shutdown();
