@@ -6,6 +6,7 @@
 #include "zxcore/text/c_string.h"
 #include "zxshared/entity/member_editors.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/resource/c_item.h"
 
 namespace zelvo {
 
@@ -260,6 +261,16 @@ void entity_base_t::set_namef(const char* format, ...)
     const int length = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     set_name(length < 0 ? "" : text);
+}
+
+void entity_base_t::add_child(c_item_t* child)
+{
+    if (own_item && child) own_item->server->add_child(own_item, child);
+}
+
+void entity_base_t::remove_child(c_item_t* child)
+{
+    if (own_item && child) own_item->server->remove_child(own_item, child);
 }
 
 }  // namespace zelvo

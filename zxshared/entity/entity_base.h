@@ -141,6 +141,11 @@ public:
     void set_namef(const char* format, ...) __attribute__((format(printf, 2, 3)));
     const char* get_name() const { return name; }
 
+    // Has the server of the entity's own item make child a child of the own item (at the
+    // head of its children) / take it out again. Nothing while the entity has no item.
+    void add_child(c_item_t* child);
+    void remove_child(c_item_t* child);
+
     // The static root rows for the table macros (evalue.h, pin.h).
     static evalue_def_t* evalue_table();
     static pin_def_t* pin_table() { return nullptr; }

@@ -27,6 +27,7 @@ namespace zelvo {
 
 class c_item_t;
 class resource_unit_u;
+struct entity_reg_t;
 
 // Item flags.
 enum c_item_flag_t : uint32_t {
@@ -39,6 +40,15 @@ enum c_item_flag_t : uint32_t {
     C_ITEM_SHARED_COUNTERS = 0x80,       // a child counting its locks and fixes on its parent
     C_ITEM_HW_VALID = 0x100,             // its hardware copy is valid
     C_ITEM_KEEP_HW = 0x400,              // flushing all hardware copies leaves this one
+};
+
+// What an item holds, as its unit says when it binds it.
+enum c_item_kind_t : int {
+    C_ITEM_KIND_NONE = 0,
+    C_ITEM_KIND_ENTITY = 2,            // an entity
+    C_ITEM_KIND_ENTITY_STRUCTURE = 3,  // an entity structure
+    C_ITEM_KIND_FONT = 5,
+    C_ITEM_KIND_MATERIAL = 6,
 };
 
 // The memory manager as its items and resource units reach it (an item's server).
@@ -123,6 +133,8 @@ public:
     c_item_t* prev_sibling = nullptr;
     c_item_t* next_sibling = nullptr;
     bool is_loading = false;          // a load runs; a request for the item from within it fails
+    int kind = C_ITEM_KIND_NONE;      // a c_item_kind_t
+    const entity_reg_t* entity_class = nullptr;  // an entity item's class record
     c_item_t* bucket_prev = nullptr;  // the item's name bucket (last, beside a named item's hash)
     c_item_t* bucket_next = nullptr;
 
