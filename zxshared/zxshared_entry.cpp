@@ -24,7 +24,10 @@ system_proc_t* system_process = nullptr;
 
 cvar_t profile_handlers = {"p_profile_handlers", "0", cvar_t::TYPE_INT, nullptr, false, false};
 
-system_proc_t::system_proc_t() : dlguard_proc_t(nullptr) { system_process = this; }
+system_proc_t::system_proc_t() : dlguard_proc_t(nullptr)
+{
+    system_process = this;
+}
 
 system_proc_t::~system_proc_t()
 {
@@ -69,8 +72,14 @@ void zxshared_dl_unlock()
     if (system_process) system_process->unlock();
 }
 
-cvar_t& zxshared_profile_handlers_variable() { return profile_handlers; }
+cvar_t& zxshared_profile_handlers_variable()
+{
+    return profile_handlers;
+}
 
-vprocess_t* zxshared_system_process() { return system_process; }
+vprocess_t* zxshared_system_process()
+{
+    return system_process;
+}
 
 }  // namespace zelvo

@@ -15,9 +15,8 @@ const int16_t no_rid = -1;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 constinit evalue_def_t entity_t::evd_rid = [] {
-    evalue_def_t row = evalue_single<decltype(&entity_t::rid)>("rid", offsetof(entity_t, rid), me_s16)
-                           .flag_bits(1)
-                           .defaults(&no_rid);
+    evalue_def_t row =
+        evalue_single<decltype(&entity_t::rid)>("rid", offsetof(entity_t, rid), me_s16).flag_bits(1).defaults(&no_rid);
     row.next = &entity_base_t::evd_name;
     return row;
 }();
@@ -28,23 +27,40 @@ const level_list_t entity_t::destroy_list = {nullptr, 3, {-10, 0, 10}};
 
 entity_t::entity_t() = default;
 
-evalue_def_t* entity_t::evalue_table() { return &evd_rid; }
+evalue_def_t* entity_t::evalue_table()
+{
+    return &evd_rid;
+}
 
-evalue_def_t* entity_t::get_evalue_root() { return evalue_table(); }
+evalue_def_t* entity_t::get_evalue_root()
+{
+    return evalue_table();
+}
 
-void entity_t::handler() {}
+void entity_t::handler()
+{}
 
-int entity_t::init(int) { return 0; }
+int entity_t::init(int)
+{
+    return 0;
+}
 
-int entity_t::destroy(int) { return 0; }
+int entity_t::destroy(int)
+{
+    return 0;
+}
 
-void entity_t::precache() {}
+void entity_t::precache()
+{}
 
-void entity_t::pre_draw() {}
+void entity_t::pre_draw()
+{}
 
-void entity_t::draw() {}
+void entity_t::draw()
+{}
 
-void entity_t::use(entity_t*) {}
+void entity_t::use(entity_t*)
+{}
 
 void entity_t::pin_io()
 {
@@ -67,23 +83,36 @@ void entity_t::pin_io()
     }
 }
 
-void entity_t::net_send() {}
+void entity_t::net_send()
+{}
 
-void entity_t::net_receive(void*) {}
+void entity_t::net_receive(void*)
+{}
 
-void entity_t::store_state(file_t&) {}
+void entity_t::store_state(file_t&)
+{}
 
-void entity_t::restore_state(file_t&) {}
+void entity_t::restore_state(file_t&)
+{}
 
-void entity_t::store_user_state(file_t&) {}
+void entity_t::store_user_state(file_t&)
+{}
 
-void entity_t::restore_user_state(file_t&) {}
+void entity_t::restore_user_state(file_t&)
+{}
 
-void entity_t::mem_move(int) {}
+void entity_t::mem_move(int)
+{}
 
-const level_list_t* entity_t::get_init_list() { return &init_list; }
+const level_list_t* entity_t::get_init_list()
+{
+    return &init_list;
+}
 
-const level_list_t* entity_t::get_destroy_list() { return &destroy_list; }
+const level_list_t* entity_t::get_destroy_list()
+{
+    return &destroy_list;
+}
 
 void entity_t::message(const char* format, ...)
 {
@@ -117,9 +146,21 @@ void entity_t::verbose(const char* format, ...)
     va_end(args);
 }
 
-void entity_t::vmessage(const char* format, va_list args) { log_prefixed(&zelvo::message, name, format, args); }
-void entity_t::vwarning(const char* format, va_list args) { log_prefixed(&zelvo::warning, name, format, args); }
-void entity_t::verror(const char* format, va_list args) { log_prefixed(&zelvo::error, name, format, args); }
-void entity_t::vverbose(const char* format, va_list args) { log_prefixed(&zelvo::verbose, name, format, args); }
+void entity_t::vmessage(const char* format, va_list args)
+{
+    log_prefixed(&zelvo::message, name, format, args);
+}
+void entity_t::vwarning(const char* format, va_list args)
+{
+    log_prefixed(&zelvo::warning, name, format, args);
+}
+void entity_t::verror(const char* format, va_list args)
+{
+    log_prefixed(&zelvo::error, name, format, args);
+}
+void entity_t::vverbose(const char* format, va_list args)
+{
+    log_prefixed(&zelvo::verbose, name, format, args);
+}
 
 }  // namespace zelvo

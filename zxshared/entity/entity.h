@@ -80,14 +80,14 @@ public:
     static const level_list_t init_list;
     static const level_list_t destroy_list;
 
-    int16_t rid = -1;                       // the entity's index in its block's rid table; -1 none
+    int16_t rid = -1;  // the entity's index in its block's rid table; -1 none
     uint16_t reserved_short = 0xFFFF;
     int32_t reserved_words[2] = {-1, -1};
     // The second and third are exchanged when a block is cloned for a client.
     void* reserved_pointers[3] = {nullptr, nullptr, nullptr};
-    uint8_t run_flags = 1;                  // bit 0 set, bits 1 and 2 cleared at construction
+    uint8_t run_flags = 1;  // bit 0 set, bits 1 and 2 cleared at construction
     uint32_t reserved_tail = 0;
-    entity_proc_t* owner = nullptr;         // the process that runs the entity
+    entity_proc_t* owner = nullptr;  // the process that runs the entity
 };
 
 }  // namespace zelvo

@@ -52,11 +52,20 @@ entity_base_t::entity_base_t()
 
 entity_base_t::~entity_base_t() = default;
 
-evalue_def_t* entity_base_t::evalue_table() { return &evd_name; }
+evalue_def_t* entity_base_t::evalue_table()
+{
+    return &evd_name;
+}
 
-evalue_def_t* entity_base_t::get_evalue_root() { return evalue_table(); }
+evalue_def_t* entity_base_t::get_evalue_root()
+{
+    return evalue_table();
+}
 
-pin_def_t* entity_base_t::get_pin_root() { return nullptr; }
+pin_def_t* entity_base_t::get_pin_root()
+{
+    return nullptr;
+}
 
 void entity_base_t::pre_destructor()
 {
@@ -65,45 +74,74 @@ void entity_base_t::pre_destructor()
     }
 }
 
-void entity_base_t::post_create() {}
+void entity_base_t::post_create()
+{}
 
-bool entity_base_t::edit_evalue_valid(evalue_def_t*) { return true; }
+bool entity_base_t::edit_evalue_valid(evalue_def_t*)
+{
+    return true;
+}
 
 int entity_base_t::edit_draw(edit_draw_command_t*, vec_t<float, 3>*, edit_draw_state_t, const vec_t<float, 3>&)
 {
     return 0;
 }
 
-void entity_base_t::edit_draw_3d(r_context_t*, edit_draw_state_t, const vec_t<float, 3>&, const vec_t<float, 3>&) {}
+void entity_base_t::edit_draw_3d(r_context_t*, edit_draw_state_t, const vec_t<float, 3>&, const vec_t<float, 3>&)
+{}
 
-bool entity_base_t::edit_draw_icon() { return true; }
+bool entity_base_t::edit_draw_icon()
+{
+    return true;
+}
 
-void entity_base_t::edit_set_initial(evalue_def_t*, int) {}
+void entity_base_t::edit_set_initial(evalue_def_t*, int)
+{}
 
-void entity_base_t::edit_init() {}
+void entity_base_t::edit_init()
+{}
 
-void entity_base_t::edit_post_init(edit_placement_test_fn, edit_list_fn) {}
+void entity_base_t::edit_post_init(edit_placement_test_fn, edit_list_fn)
+{}
 
 bool entity_base_t::edit_val_changed(const char*, int, const char*, const char*, edit_placement_test_fn, edit_point_fn)
 {
     return false;
 }
 
-void entity_base_t::edit_destroy() {}
+void entity_base_t::edit_destroy()
+{}
 
-unsigned entity_base_t::edit_camera_ctrl() { return 0; }
+unsigned entity_base_t::edit_camera_ctrl()
+{
+    return 0;
+}
 
-bool entity_base_t::edit_get_camera(vec_t<float, 3>*, vec_t<float, 3>*, float*, float) { return false; }
+bool entity_base_t::edit_get_camera(vec_t<float, 3>*, vec_t<float, 3>*, float*, float)
+{
+    return false;
+}
 
-bool entity_base_t::edit_check_me(char*, int) { return false; }
+bool entity_base_t::edit_check_me(char*, int)
+{
+    return false;
+}
 
-bool entity_base_t::edit_save(void*, const char*, int, vec_t<float, 3>*, edit_writer_fn) { return false; }
+bool entity_base_t::edit_save(void*, const char*, int, vec_t<float, 3>*, edit_writer_fn)
+{
+    return false;
+}
 
-void entity_base_t::edit_post_save(void*, const char*, int, vec_t<float, 3>*, edit_writer_fn) {}
+void entity_base_t::edit_post_save(void*, const char*, int, vec_t<float, 3>*, edit_writer_fn)
+{}
 
-void entity_base_t::edit_get_range(vec_t<float, 3>*, vec_t<float, 3>*) {}
+void entity_base_t::edit_get_range(vec_t<float, 3>*, vec_t<float, 3>*)
+{}
 
-const char* entity_base_t::get_default_name() { return "entity"; }
+const char* entity_base_t::get_default_name()
+{
+    return "entity";
+}
 
 bool entity_base_t::copy_from(entity_base_t* other)
 {
@@ -155,7 +193,10 @@ unsigned entity_base_t::get_value(const char* value_name, unsigned index, char* 
     return row->get(this, row, index, buffer, size);
 }
 
-bool entity_base_t::set_value(const char* value_name, const char* text) { return set_value(value_name, 0, text); }
+bool entity_base_t::set_value(const char* value_name, const char* text)
+{
+    return set_value(value_name, 0, text);
+}
 
 bool entity_base_t::set_value(const char* value_name, int index, const char* text)
 {
@@ -236,11 +277,16 @@ bool entity_base_t::match_type_user(uint32_t mask, int mode) const
 {
     const uint32_t bits = user_type_bits;
     switch (mode) {
-    case 0: return bits != 0 && (bits & ~mask) == 0;
-    case 1: return bits != 0 && (mask & ~bits) == 0;
-    case 2: return (bits & mask) != 0;
-    case 3: return (bits & mask) == 0;
-    default: return false;
+    case 0:
+        return bits != 0 && (bits & ~mask) == 0;
+    case 1:
+        return bits != 0 && (mask & ~bits) == 0;
+    case 2:
+        return (bits & mask) != 0;
+    case 3:
+        return (bits & mask) == 0;
+    default:
+        return false;
     }
 }
 

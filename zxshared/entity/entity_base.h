@@ -50,7 +50,7 @@ typedef int (*edit_writer_fn)(void* stream, const char* format, ...);
 // new.
 class entity_base_t {
 public:
-    static constexpr unsigned NAME_SIZE = 64;        // name characters, terminator included
+    static constexpr unsigned NAME_SIZE = 64;         // name characters, terminator included
     static constexpr unsigned COPY_TEXT_SIZE = 2048;  // bytes of one value text in copy_from
 
     // Empty name, type bits zero, server flag -1, no destroy function, no item.
@@ -86,8 +86,7 @@ public:
     virtual unsigned edit_camera_ctrl();
     virtual bool edit_get_camera(vec_t<float, 3>* position, vec_t<float, 3>* target, float* fov, float aspect);
     virtual bool edit_check_me(char* buffer, int size);
-    virtual bool edit_save(void* stream, const char* name, int index, vec_t<float, 3>* offset,
-                           edit_writer_fn writer);
+    virtual bool edit_save(void* stream, const char* name, int index, vec_t<float, 3>* offset, edit_writer_fn writer);
     virtual void edit_post_save(void* stream, const char* name, int index, vec_t<float, 3>* offset,
                                 edit_writer_fn writer);
     virtual void edit_get_range(vec_t<float, 3>* low, vec_t<float, 3>* high);
@@ -152,14 +151,14 @@ public:
     static evalue_def_t evd_name;
 
     char name[NAME_SIZE];
-    uint32_t name_hash;                   // v_strhash of name
-    uint32_t parent_type_bits = 0;        // tested by parent_type
-    uint32_t user_type_bits = 0;          // tested by match_type_user; the UI's kind bits
-    int32_t server = -1;                  // 1 in a server block, 0 in a client block, -1 not placed
+    uint32_t name_hash;             // v_strhash of name
+    uint32_t parent_type_bits = 0;  // tested by parent_type
+    uint32_t user_type_bits = 0;    // tested by match_type_user; the UI's kind bits
+    int32_t server = -1;            // 1 in a server block, 0 in a client block, -1 not placed
     uint32_t reserved_one = 1;
     entity_destroy_fn destroy_function = nullptr;  // set by entity_create
     uint32_t reserved_word = 0;
-    c_item_t* own_item = nullptr;         // the item that holds this entity; set by whoever places it
+    c_item_t* own_item = nullptr;  // the item that holds this entity; set by whoever places it
 
     entity_base_t(const entity_base_t&) = delete;
     entity_base_t& operator=(const entity_base_t&) = delete;

@@ -20,7 +20,10 @@ bool is_profile_on()
     return text[0] != '\0' && text[0] != '0';
 }
 
-entity_t* entity_of(void* data) { return static_cast<entity_t*>(static_cast<entity_base_t*>(data)); }
+entity_t* entity_of(void* data)
+{
+    return static_cast<entity_t*>(static_cast<entity_base_t*>(data));
+}
 
 }  // namespace
 
@@ -165,6 +168,7 @@ c_item_t* entity_proc_t::alloc_eitem()
     return item;
 }
 
-void entity_proc_t::precache() {}
+void entity_proc_t::precache()
+{}
 
 }  // namespace zelvo

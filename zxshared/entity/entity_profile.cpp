@@ -31,7 +31,8 @@ void handler_profile_t::record(c_item_t* item, uint64_t cycles)
 
 void handler_profile_t::sort()
 {
-    std::stable_sort(entries_, entries_ + count_, [](const entry_t& a, const entry_t& b) { return a.cycles > b.cycles; });
+    std::stable_sort(entries_, entries_ + count_,
+                     [](const entry_t& a, const entry_t& b) { return a.cycles > b.cycles; });
 }
 
 handler_profile_t& entity_handler_profile()

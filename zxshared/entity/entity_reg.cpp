@@ -24,7 +24,10 @@ void entity_reg_init()
     if (!registry.init_mm(NODES_PER_CHUNK, &registry_pool)) error("[entity_reg] the class registry cannot be prepared");
 }
 
-void entity_reg_shutdown() { registry.remove_all(); }
+void entity_reg_shutdown()
+{
+    registry.remove_all();
+}
 
 void entity_register(const entity_reg_t* record)
 {
@@ -43,7 +46,10 @@ const entity_reg_t* entity_get_struct(const char* name)
     return nullptr;
 }
 
-const vptrlist_t* entity_list_structs() { return &registry; }
+const vptrlist_t* entity_list_structs()
+{
+    return &registry;
+}
 
 entity_base_t* entity_create(const entity_reg_t* record, bool server, void* place)
 {

@@ -29,12 +29,12 @@ typedef entity_base_t* (*entity_factory_fn)(void* place);
 // One class record. The registering module owns it and keeps it alive while registered.
 // A class that exists on one side only has size 0 and null functions on the other.
 struct entity_reg_t {
-    const char* name;                 // such as "ui.comp.button"
+    const char* name;  // such as "ui.comp.button"
     uint32_t reserved;
-    uint32_t server_size;             // bytes of an entity in a server block
+    uint32_t server_size;  // bytes of an entity in a server block
     entity_factory_fn server_factory;
     entity_destroy_fn server_destroy;
-    uint32_t client_size;             // bytes of an entity in a client block
+    uint32_t client_size;  // bytes of an entity in a client block
     entity_factory_fn client_factory;
     entity_destroy_fn client_destroy;
 };
@@ -93,8 +93,14 @@ constexpr entity_reg_t entity_reg_of(const char* name)
 template <class T>
 constexpr entity_reg_t entity_reg_client_of(const char* name)
 {
-    return entity_reg_t{name, 0, 0, nullptr, nullptr, static_cast<uint32_t>(sizeof(T)),
-                        &entity_construct_in_place<T>, &entity_destroy_in_place<T>};
+    return entity_reg_t{name,
+                        0,
+                        0,
+                        nullptr,
+                        nullptr,
+                        static_cast<uint32_t>(sizeof(T)),
+                        &entity_construct_in_place<T>,
+                        &entity_destroy_in_place<T>};
 }
 
 }  // namespace zelvo

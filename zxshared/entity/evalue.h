@@ -46,8 +46,7 @@ struct evalue_def_t;
 
 // The member editor callbacks of a row (member_editors.h gives their behaviour). The
 // object is the entity's address; index is the element (0 for a single value).
-typedef unsigned (*me_get_fn)(const void* object, const evalue_def_t* row, unsigned index, char* buffer,
-                              unsigned size);
+typedef unsigned (*me_get_fn)(const void* object, const evalue_def_t* row, unsigned index, char* buffer, unsigned size);
 typedef bool (*me_set_fn)(void* object, const evalue_def_t* row, unsigned index, const char* text);
 typedef void (*me_remove_fn)(void* object, const evalue_def_t* row, unsigned index, unsigned count);
 typedef bool (*me_insert_fn)(void* object, const evalue_def_t* row, unsigned index, unsigned count);
@@ -61,8 +60,7 @@ typedef long (*me_write_fn)(void* stream, const void* data, unsigned size);
 typedef long (*me_read_fn)(void* stream, void* data, unsigned size);
 typedef void (*me_bstore_fn)(const void* object, const evalue_def_t* row, unsigned index, void* stream,
                              me_write_fn write);
-typedef void (*me_brestore_fn)(void* object, const evalue_def_t* row, unsigned index, void* stream,
-                               me_read_fn read);
+typedef void (*me_brestore_fn)(void* object, const evalue_def_t* row, unsigned index, void* stream, me_read_fn read);
 typedef void (*me_copy_fn)(void* object, const void* source, const evalue_def_t* row, unsigned index);
 
 // The editors of one member type, with the type code its rows get by default and the
@@ -92,8 +90,8 @@ struct evalue_name_t {
 
 // Row flags.
 enum evalue_flag_t : uint32_t {
-    EVALUE_DYNAMIC = 0x2,      // the member holds a pointer to heap storage of the elements
-    EVALUE_HASH_VALID = 0x4,   // the name hash is computed
+    EVALUE_DYNAMIC = 0x2,     // the member holds a pointer to heap storage of the elements
+    EVALUE_HASH_VALID = 0x4,  // the name hash is computed
 };
 
 // Type codes of the shared library's families.
@@ -105,24 +103,24 @@ enum evalue_type_t : int {
     EVALUE_TYPE_S16 = 5,
     EVALUE_TYPE_U32 = 6,
     EVALUE_TYPE_REAL = 8,
-    EVALUE_TYPE_STRING = 14,     // fixed or dynamic string
+    EVALUE_TYPE_STRING = 14,  // fixed or dynamic string
     EVALUE_TYPE_UI_RECT = 16,
 };
 
 // One row of a class's value table. Rows are static objects of their class; the name hash
 // and flag 4 are written on first use, everything else is constant.
 struct evalue_def_t {
-    evalue_def_t* next;            // the following row; the base class's rows follow the class's own
+    evalue_def_t* next;  // the following row; the base class's rows follow the class's own
     const char* name;
-    uint32_t hash;                 // v_strhash of the name once flag 4 is set
-    const void* default_value;     // what diff_orig compares with and constr copies; null: none
-    int type;                      // an evalue_type_t or a code of another module
-    uint32_t flags;                // evalue_flag_t bits; other bits belong to the defining module
-    uint32_t element_size;         // bytes
-    int capacity;                  // -1 single value; fixed table: largest count; dynamic: granule
-    int member_offset;             // the value, or for a dynamic table the storage pointer
-    int change_offset;             // a byte whose bits record changes; -1 none
-    int count_offset;              // the 32-bit element count of a table; -1 for a single value
+    uint32_t hash;              // v_strhash of the name once flag 4 is set
+    const void* default_value;  // what diff_orig compares with and constr copies; null: none
+    int type;                   // an evalue_type_t or a code of another module
+    uint32_t flags;             // evalue_flag_t bits; other bits belong to the defining module
+    uint32_t element_size;      // bytes
+    int capacity;               // -1 single value; fixed table: largest count; dynamic: granule
+    int member_offset;          // the value, or for a dynamic table the storage pointer
+    int change_offset;          // a byte whose bits record changes; -1 none
+    int count_offset;           // the 32-bit element count of a table; -1 for a single value
     uint32_t reserved;
     me_get_fn get;
     me_set_fn set;
@@ -141,21 +139,30 @@ struct evalue_def_t {
     bool is_dynamic() const { return (flags & EVALUE_DYNAMIC) != 0; }
 
     // Modifiers for declaring rows (see the top of this file).
-    constexpr evalue_def_t type_code(int code) const { evalue_def_t r = *this; r.type = code; return r; }
-    constexpr evalue_def_t flag_bits(uint32_t bits) const { evalue_def_t r = *this; r.flags |= bits; return r; }
-    constexpr evalue_def_t defaults(const void* value) const { evalue_def_t r = *this; r.default_value = value; return r; }
+    constexpr evalue_def_t type_code(int code) const { return with_field(&evalue_def_t::type, code); }
+    constexpr evalue_def_t flag_bits(uint32_t bits) const { return with_field(&evalue_def_t::flags, flags | bits); }
+    constexpr evalue_def_t defaults(const void* value) const { return with_field(&evalue_def_t::default_value, value); }
     constexpr evalue_def_t changes(size_t offset) const
     {
-        evalue_def_t r = *this;
-        r.change_offset = static_cast<int>(offset);
-        return r;
+        return with_field(&evalue_def_t::change_offset, static_cast<int>(offset));
     }
-    constexpr evalue_def_t names(const evalue_name_t* table) const { evalue_def_t r = *this; r.value_names = table; return r; }
-    constexpr evalue_def_t with_get(me_get_fn f) const { evalue_def_t r = *this; r.get = f; return r; }
-    constexpr evalue_def_t with_set(me_set_fn f) const { evalue_def_t r = *this; r.set = f; return r; }
-    constexpr evalue_def_t with_brestore(me_brestore_fn f) const { evalue_def_t r = *this; r.brestore = f; return r; }
-    constexpr evalue_def_t with_bstore(me_bstore_fn f) const { evalue_def_t r = *this; r.bstore = f; return r; }
-    constexpr evalue_def_t with_diff_orig(me_diff_orig_fn f) const { evalue_def_t r = *this; r.diff_orig = f; return r; }
+    constexpr evalue_def_t names(const evalue_name_t* table) const
+    {
+        return with_field(&evalue_def_t::value_names, table);
+    }
+    constexpr evalue_def_t with_get(me_get_fn f) const { return with_field(&evalue_def_t::get, f); }
+    constexpr evalue_def_t with_set(me_set_fn f) const { return with_field(&evalue_def_t::set, f); }
+    constexpr evalue_def_t with_bstore(me_bstore_fn f) const { return with_field(&evalue_def_t::bstore, f); }
+    constexpr evalue_def_t with_brestore(me_brestore_fn f) const { return with_field(&evalue_def_t::brestore, f); }
+    constexpr evalue_def_t with_diff_orig(me_diff_orig_fn f) const { return with_field(&evalue_def_t::diff_orig, f); }
+
+    template <class T>
+    constexpr evalue_def_t with_field(T evalue_def_t::*field, T value) const
+    {
+        evalue_def_t row = *this;
+        row.*field = value;
+        return row;
+    }
 };
 
 // An element count passed by value (the size form of set_value_size).
@@ -226,10 +233,12 @@ constexpr void ev_check_element(const me_family_t& family)
 constexpr evalue_def_t ev_row(const char* name, const me_family_t& family, size_t offset, size_t element_size,
                               int capacity, uint32_t flags, int count_offset)
 {
+    // clang-format off
     return evalue_def_t{nullptr, name, 0, nullptr, family.type, flags, static_cast<uint32_t>(element_size),
                         capacity, static_cast<int>(offset), -1, count_offset, 0, family.get, family.set,
                         family.remove, family.insert, family.realloc, family.diff_orig, family.constr,
                         family.destr, family.bstore, family.brestore, family.copy, nullptr};
+    // clang-format on
 }
 
 }  // namespace detail
@@ -303,6 +312,7 @@ entity_row_table_t(const Row (&)[N]) -> entity_row_table_t<Row, N>;
 }  // namespace zelvo
 
 // In the class body: the class's value table and its get_evalue_root.
+// clang-format off
 #define ZX_EVALUES(X) \
 public: \
     static ::zelvo::evalue_def_t* evalue_table(); \
@@ -327,9 +337,10 @@ public: \
     ::zelvo::evalue_single<decltype(&evalue_self_t::member)>(name, offsetof(evalue_self_t, member), family)
 
 #define ZX_EVALUE_ARRAY(name, member, count_member, family) \
-    ::zelvo::evalue_array<decltype(&evalue_self_t::member), decltype(&evalue_self_t::count_member)>(name, offsetof(evalue_self_t, member), \
-                                                            offsetof(evalue_self_t, count_member), family)
+    ::zelvo::evalue_array<decltype(&evalue_self_t::member), decltype(&evalue_self_t::count_member)>( \
+        name, offsetof(evalue_self_t, member), offsetof(evalue_self_t, count_member), family)
 
 #define ZX_EVALUE_DYNAMIC(name, member, count_member, granule, family) \
-    ::zelvo::evalue_dynamic<decltype(&evalue_self_t::member), decltype(&evalue_self_t::count_member)>(name, offsetof(evalue_self_t, member), \
-                                                              offsetof(evalue_self_t, count_member), granule, family)
+    ::zelvo::evalue_dynamic<decltype(&evalue_self_t::member), decltype(&evalue_self_t::count_member)>( \
+        name, offsetof(evalue_self_t, member), offsetof(evalue_self_t, count_member), granule, family)
+// clang-format on

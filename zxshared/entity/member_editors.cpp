@@ -20,7 +20,10 @@ constexpr uint8_t CHANGED_BY_SET = 6;
 constexpr uint8_t CHANGED_BY_REMOVE = 4;
 constexpr unsigned LONGEST_STORED_TEXT = 0xFFFF;
 
-const char* text_or_empty(const char* text) { return text ? text : ""; }
+const char* text_or_empty(const char* text)
+{
+    return text ? text : "";
+}
 
 // Formats into the caller's buffer; the length of what it holds (cut to fit).
 unsigned put_text(char* buffer, unsigned size, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -542,8 +545,9 @@ void me_gen_remove(void* object, const evalue_def_t* row, unsigned index, unsign
     if (count > old_count - index) count = old_count - index;
     if (row->destr) row->destr(object, row, index, count);
     const unsigned tail = old_count - index - count;
-    if (tail) std::memmove(evalue_element(object, row, index), evalue_element(object, row, index + count),
-                           static_cast<size_t>(tail) * row->element_size);
+    if (tail)
+        std::memmove(evalue_element(object, row, index), evalue_element(object, row, index + count),
+                     static_cast<size_t>(tail) * row->element_size);
     *count_field = old_count - count;
     evalue_mark(object, row, CHANGED_BY_REMOVE);
 }
@@ -568,8 +572,9 @@ bool me_gen_insert(void* object, const evalue_def_t* row, unsigned index, unsign
         return false;
     }
     const unsigned tail = old_count - index;
-    if (tail) std::memmove(evalue_element(object, row, index + count), evalue_element(object, row, index),
-                           static_cast<size_t>(tail) * row->element_size);
+    if (tail)
+        std::memmove(evalue_element(object, row, index + count), evalue_element(object, row, index),
+                     static_cast<size_t>(tail) * row->element_size);
     *count_field = new_count;
     if (row->constr) row->constr(object, row, index, count);
     return true;
@@ -601,7 +606,10 @@ bool me_gen_diff_orig(const void* object, const evalue_def_t* row, unsigned inde
     return bytes_differ(object, row, index, row->element_size);
 }
 
-bool me_gen_diff_orig_tautol(const void*, const evalue_def_t*, unsigned) { return true; }
+bool me_gen_diff_orig_tautol(const void*, const evalue_def_t*, unsigned)
+{
+    return true;
+}
 
 void me_gen_constr(void* object, const evalue_def_t* row, unsigned index, unsigned count)
 {
@@ -614,16 +622,19 @@ void me_gen_constr(void* object, const evalue_def_t* row, unsigned index, unsign
     }
 }
 
-void me_gen_destr(void*, const evalue_def_t*, unsigned, unsigned) {}
+void me_gen_destr(void*, const evalue_def_t*, unsigned, unsigned)
+{}
 
 void me_gen_copy(void* object, const void* source, const evalue_def_t* row, unsigned index)
 {
     std::memcpy(evalue_element(object, row, index), evalue_element(source, row, index), row->element_size);
 }
 
-void me_gen_bstore(const void*, const evalue_def_t*, unsigned, void*, me_write_fn) {}
+void me_gen_bstore(const void*, const evalue_def_t*, unsigned, void*, me_write_fn)
+{}
 
-void me_gen_brestore(void*, const evalue_def_t*, unsigned, void*, me_read_fn) {}
+void me_gen_brestore(void*, const evalue_def_t*, unsigned, void*, me_read_fn)
+{}
 
 unsigned me_invalid_call(const void*, const evalue_def_t*, unsigned, char* buffer, unsigned size)
 {
@@ -631,8 +642,12 @@ unsigned me_invalid_call(const void*, const evalue_def_t*, unsigned, char* buffe
     return 0;
 }
 
-bool me_invalid_call(void*, const evalue_def_t*, unsigned, const char*) { return false; }
+bool me_invalid_call(void*, const evalue_def_t*, unsigned, const char*)
+{
+    return false;
+}
 
-void me_invalid_call(void*, const evalue_def_t*, unsigned, unsigned) {}
+void me_invalid_call(void*, const evalue_def_t*, unsigned, unsigned)
+{}
 
 }  // namespace zelvo

@@ -140,6 +140,7 @@ void me_invalid_call(void* object, const evalue_def_t* row, unsigned index, unsi
 // (.type_code): the editors of the modules that use them decide it.
 inline constexpr int ME_TYPE_GIVEN_BY_ROW = -1;
 
+// clang-format off
 inline constexpr me_family_t me_bool = {
     EVALUE_TYPE_BOOL, 1, true, me_bool_get, me_bool_set, me_gen_remove, me_gen_insert, me_gen_realloc,
     me_bool_diff_orig, me_gen_constr, me_gen_destr, me_bool_bstore, me_bool_brestore, me_gen_copy};
@@ -181,5 +182,6 @@ inline constexpr me_family_t me_dstring = {
     EVALUE_TYPE_STRING, sizeof(dstring_t), false, me_dstring_get, me_dstring_set, me_gen_remove, me_gen_insert,
     me_gen_realloc, me_dstring_diff_orig, me_dstring_constr, me_dstring_destr, me_dstring_bstore,
     me_dstring_brestore, me_dstring_copy};
+// clang-format on
 
 }  // namespace zelvo

@@ -12,7 +12,10 @@ namespace zelvo {
 
 namespace {
 
-char* field(entity_base_t* entity, int offset) { return reinterpret_cast<char*>(entity) + offset; }
+char* field(entity_base_t* entity, int offset)
+{
+    return reinterpret_cast<char*>(entity) + offset;
+}
 
 entity_base_t** pointer_field(entity_base_t* entity, int offset)
 {
@@ -41,7 +44,10 @@ bool is_number_text(const char* text)
     return *text >= '0' && *text <= '9';
 }
 
-bool is_true_text(const char* text) { return strcasecmp(text, "true") == 0; }
+bool is_true_text(const char* text)
+{
+    return strcasecmp(text, "true") == 0;
+}
 
 int32_t clamp_to_int32(long value)
 {
@@ -59,7 +65,10 @@ int32_t float_to_int32(float value)
     return static_cast<int32_t>(value);
 }
 
-const char* as_text(const void* value) { return value ? static_cast<const char*>(value) : ""; }
+const char* as_text(const void* value)
+{
+    return value ? static_cast<const char*>(value) : "";
+}
 
 template <class T>
 T read_value(const void* value)
@@ -72,9 +81,12 @@ T read_value(const void* value)
 int32_t incoming_int(int kind, const void* value)
 {
     switch (kind) {
-    case PIN_KIND_BOOL: return read_value<uint8_t>(value);
-    case PIN_KIND_INT: return read_value<int32_t>(value);
-    case PIN_KIND_REAL: return float_to_int32(read_value<float>(value));
+    case PIN_KIND_BOOL:
+        return read_value<uint8_t>(value);
+    case PIN_KIND_INT:
+        return read_value<int32_t>(value);
+    case PIN_KIND_REAL:
+        return float_to_int32(read_value<float>(value));
     default: {
         const char* text = as_text(value);
         if (is_number_text(text)) return clamp_to_int32(std::strtol(text, nullptr, 0));
@@ -86,9 +98,12 @@ int32_t incoming_int(int kind, const void* value)
 double incoming_real(int kind, const void* value)
 {
     switch (kind) {
-    case PIN_KIND_BOOL: return read_value<uint8_t>(value);
-    case PIN_KIND_INT: return read_value<int32_t>(value);
-    case PIN_KIND_REAL: return read_value<float>(value);
+    case PIN_KIND_BOOL:
+        return read_value<uint8_t>(value);
+    case PIN_KIND_INT:
+        return read_value<int32_t>(value);
+    case PIN_KIND_REAL:
+        return read_value<float>(value);
     default: {
         const char* text = as_text(value);
         if (is_number_text(text)) return std::strtod(text, nullptr);
@@ -100,16 +115,20 @@ double incoming_real(int kind, const void* value)
 uint8_t incoming_bool(int kind, const void* value)
 {
     switch (kind) {
-    case PIN_KIND_BOOL: return read_value<uint8_t>(value);
-    case PIN_KIND_INT: return read_value<int32_t>(value) != 0;
-    case PIN_KIND_REAL: return read_value<float>(value) != 0.0f;
-    default: return incoming_int(kind, value) != 0;
+    case PIN_KIND_BOOL:
+        return read_value<uint8_t>(value);
+    case PIN_KIND_INT:
+        return read_value<int32_t>(value) != 0;
+    case PIN_KIND_REAL:
+        return read_value<float>(value) != 0.0f;
+    default:
+        return incoming_int(kind, value) != 0;
     }
 }
 
 // Stores size bytes unless the pin only takes changes and they are equal; marks the pin.
-bool store_value(entity_base_t* entity, pin_def_t* pin, entity_base_t* origin, entity_base_t* sender,
-                 const void* bytes, size_t size)
+bool store_value(entity_base_t* entity, pin_def_t* pin, entity_base_t* origin, entity_base_t* sender, const void* bytes,
+                 size_t size)
 {
     if (pin->value_offset < 0) return false;
     char* stored = field(entity, pin->value_offset);
@@ -121,9 +140,15 @@ bool store_value(entity_base_t* entity, pin_def_t* pin, entity_base_t* origin, e
 
 }  // namespace
 
-wire_t* pin_wire_alloc() { return new wire_t; }
+wire_t* pin_wire_alloc()
+{
+    return new wire_t;
+}
 
-void pin_wire_free(wire_t* wire) { delete wire; }
+void pin_wire_free(wire_t* wire)
+{
+    delete wire;
+}
 
 bool pin_wire_add(entity_base_t* entity, pin_def_t* pin, entity_base_t* target, pin_def_t* target_pin, wire_t* wire)
 {
@@ -166,9 +191,15 @@ void pin_gen_reinit(entity_base_t* entity, pin_def_t* pin)
     clear_origin_and_sender(entity, pin);
 }
 
-void mp_gen_reset(entity_base_t* entity, pin_def_t* pin) { copy_default(entity, pin); }
+void mp_gen_reset(entity_base_t* entity, pin_def_t* pin)
+{
+    copy_default(entity, pin);
+}
 
-void pin_gen_ent_unlock(entity_base_t* entity, pin_def_t* pin) { clear_origin_and_sender(entity, pin); }
+void pin_gen_ent_unlock(entity_base_t* entity, pin_def_t* pin)
+{
+    clear_origin_and_sender(entity, pin);
+}
 
 void pin_gen_destroy(entity_base_t* entity, pin_def_t* pin)
 {
@@ -230,10 +261,18 @@ bool mp_gen_set_string(entity_base_t* entity, pin_def_t* pin, entity_base_t* ori
     char number[32];
     const char* text = number;
     switch (kind) {
-    case PIN_KIND_BOOL: std::snprintf(number, sizeof number, "%d", read_value<uint8_t>(value)); break;
-    case PIN_KIND_INT: std::snprintf(number, sizeof number, "%d", read_value<int32_t>(value)); break;
-    case PIN_KIND_REAL: std::snprintf(number, sizeof number, "%g", static_cast<double>(read_value<float>(value))); break;
-    default: text = as_text(value); break;
+    case PIN_KIND_BOOL:
+        std::snprintf(number, sizeof number, "%d", read_value<uint8_t>(value));
+        break;
+    case PIN_KIND_INT:
+        std::snprintf(number, sizeof number, "%d", read_value<int32_t>(value));
+        break;
+    case PIN_KIND_REAL:
+        std::snprintf(number, sizeof number, "%g", static_cast<double>(read_value<float>(value)));
+        break;
+    default:
+        text = as_text(value);
+        break;
     }
     char* stored = field(entity, pin->value_offset);
     const size_t length = strnlen(text, pin->size - 1);
@@ -245,8 +284,8 @@ bool mp_gen_set_string(entity_base_t* entity, pin_def_t* pin, entity_base_t* ori
     return true;
 }
 
-bool mp_gen_set(entity_base_t* entity, pin_def_t* pin, entity_base_t* origin, entity_base_t* sender,
-                const void* bytes, unsigned size)
+bool mp_gen_set(entity_base_t* entity, pin_def_t* pin, entity_base_t* origin, entity_base_t* sender, const void* bytes,
+                unsigned size)
 {
     if (!entity || !pin || !bytes) return false;
     return store_value(entity, pin, origin, sender, bytes, size < pin->size ? size : pin->size);

@@ -69,29 +69,42 @@ struct wire_t : zx_object_t {
 
 // One row of a class's pin table; a static object of its class.
 struct pin_def_t {
-    pin_def_t* next;            // the following row; the base class's rows follow the class's own
+    pin_def_t* next;  // the following row; the base class's rows follow the class's own
     const char* name;
     const void* default_value;  // the bytes that initialise the value; null: zeros
     int kind;                   // a pin_kind_t: what the pin's value is and what it sends
     uint32_t flags;             // pin_flag_t bits
     uint32_t size;              // bytes of the value; a text's capacity with its terminator
     int value_offset;
-    int changed_offset;         // a byte whose bit 0 marks a changed value; -1 none
-    int origin_offset;          // an entity_base_t*: where the value first came from; -1 none
-    int sender_offset;          // an entity_base_t*: the latest sender; -1 none
-    int wires_offset;           // the wire_t* head of the pin's wire list; -1 none
+    int changed_offset;  // a byte whose bit 0 marks a changed value; -1 none
+    int origin_offset;   // an entity_base_t*: where the value first came from; -1 none
+    int sender_offset;   // an entity_base_t*: the latest sender; -1 none
+    int wires_offset;    // the wire_t* head of the pin's wire list; -1 none
     pin_handler_fn handler;
 
     // Modifiers for declaring rows (see the top of this file).
-    constexpr pin_def_t flag_bits(uint32_t bits) const { pin_def_t r = *this; r.flags |= bits; return r; }
-    constexpr pin_def_t defaults(const void* value) const { pin_def_t r = *this; r.default_value = value; return r; }
-    constexpr pin_def_t changes(size_t offset) const { pin_def_t r = *this; r.changed_offset = static_cast<int>(offset); return r; }
-    constexpr pin_def_t origin(size_t offset) const { pin_def_t r = *this; r.origin_offset = static_cast<int>(offset); return r; }
-    constexpr pin_def_t sender(size_t offset) const { pin_def_t r = *this; r.sender_offset = static_cast<int>(offset); return r; }
-    constexpr pin_def_t wires(size_t offset) const { pin_def_t r = *this; r.wires_offset = static_cast<int>(offset); return r; }
+    constexpr pin_def_t flag_bits(uint32_t bits) const { return with_field(&pin_def_t::flags, flags | bits); }
+    constexpr pin_def_t defaults(const void* value) const { return with_field(&pin_def_t::default_value, value); }
+    constexpr pin_def_t changes(size_t offset) const { return with_offset(&pin_def_t::changed_offset, offset); }
+    constexpr pin_def_t origin(size_t offset) const { return with_offset(&pin_def_t::origin_offset, offset); }
+    constexpr pin_def_t sender(size_t offset) const { return with_offset(&pin_def_t::sender_offset, offset); }
+    constexpr pin_def_t wires(size_t offset) const { return with_offset(&pin_def_t::wires_offset, offset); }
+
+    template <class T>
+    constexpr pin_def_t with_field(T pin_def_t::*field, T value) const
+    {
+        pin_def_t row = *this;
+        row.*field = value;
+        return row;
+    }
+    constexpr pin_def_t with_offset(int pin_def_t::*field, size_t offset) const
+    {
+        return with_field(field, static_cast<int>(offset));
+    }
 };
 
-constexpr void entity_row_check(const pin_def_t&) {}
+constexpr void entity_row_check(const pin_def_t&)
+{}
 
 namespace detail {
 
@@ -107,8 +120,9 @@ constexpr pin_def_t pin_row(const char* name, size_t offset, int kind, pin_handl
     } else if (sizeof(member_t) != (kind == PIN_KIND_BOOL ? 1u : 4u)) {
         pin_member_does_not_fit_its_kind();
     }
-    return pin_def_t{nullptr, name, nullptr, kind, 0, static_cast<uint32_t>(sizeof(member_t)),
-                     static_cast<int>(offset), -1, -1, -1, -1, handler};
+    return pin_def_t{
+        nullptr, name, nullptr, kind, 0,      static_cast<uint32_t>(sizeof(member_t)), static_cast<int>(offset),
+        -1,      -1,   -1,      -1,   handler};
 }
 
 }  // namespace detail
@@ -162,12 +176,13 @@ bool mp_gen_set_real(entity_base_t* entity, pin_def_t* pin, entity_base_t* origi
 bool mp_gen_set_string(entity_base_t* entity, pin_def_t* pin, entity_base_t* origin, entity_base_t* sender, int kind,
                        const void* value);
 // Raw bytes: compares and copies size bytes (at most the pin's size) into the value.
-bool mp_gen_set(entity_base_t* entity, pin_def_t* pin, entity_base_t* origin, entity_base_t* sender,
-                const void* bytes, unsigned size);
+bool mp_gen_set(entity_base_t* entity, pin_def_t* pin, entity_base_t* origin, entity_base_t* sender, const void* bytes,
+                unsigned size);
 
 }  // namespace zelvo
 
 // In the class body: the class's pin table and its get_pin_root.
+// clang-format off
 #define ZX_PINS(X) \
 public: \
     static ::zelvo::pin_def_t* pin_table(); \
@@ -190,3 +205,4 @@ public: \
 
 #define ZX_PIN(name, member, kind, handler) \
     ::zelvo::detail::pin_row<decltype(&pin_self_t::member)>(name, offsetof(pin_self_t, member), kind, handler)
+// clang-format on

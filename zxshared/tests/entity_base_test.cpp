@@ -35,6 +35,7 @@ class valued_entity_t : public entity_t {
 
 const int32_t level_default = 3;
 
+// clang-format off
 ZX_EVALUE_TABLE(valued_entity_t, entity_t,
     ZX_EVALUE("level", level, me_int).defaults(&level_default).changes(ZX_EV_AT(changes)),
     ZX_EVALUE_ARRAY("items", items, item_count, me_int),
@@ -43,6 +44,7 @@ ZX_EVALUE_TABLE(valued_entity_t, entity_t,
     ZX_EVALUE("flag", flag, me_bool),
     ZX_EVALUE_ARRAY("switches", switches, switch_count, me_bool),
     ZX_EVALUE("hidden", hidden, me_int).type_code(EVALUE_TYPE_NOT_COPIED));
+// clang-format on
 
 // Entities live in place in memory that their block owns; the tests give them a buffer.
 template <class T>
@@ -95,7 +97,8 @@ TEST_F(entity_base, a_plain_entity_has_rid_then_name)
     placed_t<valued_entity_t> v;
     names.clear();
     for (evalue_def_t* row = v->get_evalue_root(); row; row = row->next) names.push_back(row->name);
-    EXPECT_EQ(names, (std::vector<std::string>{"level", "items", "labels", "values", "flag", "switches", "hidden", "rid", "name"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"level", "items", "labels", "values", "flag", "switches", "hidden",
+                                               "rid", "name"}));
 }
 
 TEST_F(entity_base, value_names_are_exact)
@@ -147,11 +150,9 @@ TEST_F(entity_base, user_and_parent_type_bits)
         bool is_match;
     };
     const case_t cases[] = {
-        {0, 0xFF, 0, false}, {0x3, 0x7, 0, true},  {0x9, 0x7, 0, false},
-        {0, 0x0, 1, false},  {0x7, 0x3, 1, true},  {0x1, 0x3, 1, false},
-        {0x6, 0x2, 2, true}, {0x6, 0x1, 2, false}, {0, 0xFF, 2, false},
-        {0, 0xFF, 3, true},  {0x6, 0x1, 3, true},  {0x6, 0x2, 3, false},
-        {0x6, 0x6, 4, false}, {0x6, 0x6, -1, false},
+        {0, 0xFF, 0, false},  {0x3, 0x7, 0, true},  {0x9, 0x7, 0, false}, {0, 0x0, 1, false},    {0x7, 0x3, 1, true},
+        {0x1, 0x3, 1, false}, {0x6, 0x2, 2, true},  {0x6, 0x1, 2, false}, {0, 0xFF, 2, false},   {0, 0xFF, 3, true},
+        {0x6, 0x1, 3, true},  {0x6, 0x2, 3, false}, {0x6, 0x6, 4, false}, {0x6, 0x6, -1, false},
     };
     placed_t<entity_t> e;
     for (const case_t& c : cases) {

@@ -44,8 +44,7 @@ public:
         events.push_back(std::string(name) + ".handler");
         if (busy_usec) {
             const uint64_t start = tmr_get_cycles();
-            while (tmr_cycles_to_usec(tmr_get_cycles() - start) < busy_usec) {
-            }
+            while (tmr_cycles_to_usec(tmr_get_cycles() - start) < busy_usec) {}
         }
         if (action) action(this);
     }
@@ -112,8 +111,7 @@ protected:
         }
         EXPECT_EQ(guard->lock_count, guard_locks);
         process_terminate_all();
-        for (int frame = 0; frame < 10 && process_frame() != 0; ++frame) {
-        }
+        for (int frame = 0; frame < 10 && process_frame() != 0; ++frame) {}
         EXPECT_EQ(process_count(), 0u);
         zxshared_shutdown();
         sys_clocks_destroy();
@@ -182,8 +180,8 @@ TEST_F(entity_process, awake_entities_run_handler_then_pin_io_once_a_frame_in_li
     EXPECT_EQ(process->lock_count, 3);
     EXPECT_EQ(guard->lock_count, guard_locks + 3);
     EXPECT_EQ(a->ref_count, 2u);  // the creation reference and the process's
-    EXPECT_EQ(frame(), (std::vector<std::string>{"a.handler", "a.pin_io", "b.handler", "b.pin_io", "c.handler",
-                                                 "c.pin_io"}));
+    EXPECT_EQ(frame(),
+              (std::vector<std::string>{"a.handler", "a.pin_io", "b.handler", "b.pin_io", "c.handler", "c.pin_io"}));
 
     // Sleeping entities cost nothing; sleeping twice or waking an awake one changes nothing.
     process->entity_sleep(a);
@@ -278,7 +276,8 @@ TEST_F(entity_process, class_names_are_exact_and_an_unknown_one_is_logged)
     unsigned char place[sizeof(probe_t)];
     EXPECT_EQ(entity_get_struct("Test.probe"), nullptr);
     EXPECT_EQ(entity_create("Test.probe", false, place), nullptr);
-    EXPECT_TRUE(log.contains("[entity_reg] can't create entity - class 'Test.probe' not found!", message_t::TYPE_ERROR));
+    EXPECT_TRUE(
+        log.contains("[entity_reg] can't create entity - class 'Test.probe' not found!", message_t::TYPE_ERROR));
     EXPECT_EQ(guard->lock_count, guard_locks);
 }
 
@@ -314,8 +313,9 @@ TEST_F(entity_process, the_profile_lists_the_ten_slowest_handlers_of_the_frame)
         SCOPED_TRACE(lines[line]);
         char item[32] = {};
         double ms = 0;
-        ASSERT_EQ(std::sscanf(lines[line].c_str(), "[entities] test.probe           [item %31[^]]] time %lf ms", item, &ms),
-                  2);
+        ASSERT_EQ(
+            std::sscanf(lines[line].c_str(), "[entities] test.probe           [item %31[^]]] time %lf ms", item, &ms),
+            2);
         char prefix[64];
         std::snprintf(prefix, sizeof prefix, "[entities] %-20s [item ", "test.probe");
         EXPECT_EQ(lines[line].compare(0, std::strlen(prefix), prefix), 0);
@@ -330,7 +330,8 @@ TEST_F(entity_process, the_profile_lists_the_ten_slowest_handlers_of_the_frame)
         std::snprintf(text, sizeof text, "%p", static_cast<void*>(item));
         slow_items.push_back(text);
     }
-    for (const std::string& item : listed) EXPECT_NE(std::find(slow_items.begin(), slow_items.end(), item), slow_items.end()) << item;
+    for (const std::string& item : listed)
+        EXPECT_NE(std::find(slow_items.begin(), slow_items.end(), item), slow_items.end()) << item;
     EXPECT_EQ(lines[11], "[entities] ---");
 
     log.clear();
@@ -381,8 +382,7 @@ TEST(handler_profile, keeps_ten_slow_handlers_and_orders_them_by_all_64_bits)
 
     // Once full, only a handler slower than all so far replaces the fastest entry.
     profile.reset();
-    for (unsigned i = 0; i < handler_profile_t::PROFILE_ENTRIES; ++i)
-        profile.record(items[0], (i + 1) * second);
+    for (unsigned i = 0; i < handler_profile_t::PROFILE_ENTRIES; ++i) profile.record(items[0], (i + 1) * second);
     profile.record(items[1], 5 * second);  // not the slowest: dropped
     profile.record(items[2], 20 * second);
     profile.sort();

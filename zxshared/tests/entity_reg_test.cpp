@@ -32,8 +32,14 @@ public:
 
 const entity_reg_t probe_class = entity_reg_of<probe_entity_t>("ui.comp.probe");
 const entity_reg_t client_only_class = entity_reg_client_of<probe_entity_t>("ui.comp.client_only");
-const entity_reg_t failing_class = {"ui.comp.failing", 0, 64, [](void*) -> entity_base_t* { return nullptr; },
-                                    entity_destroy_in_place<probe_entity_t>, 0, nullptr, nullptr};
+const entity_reg_t failing_class = {"ui.comp.failing",
+                                    0,
+                                    64,
+                                    [](void*) -> entity_base_t* { return nullptr; },
+                                    entity_destroy_in_place<probe_entity_t>,
+                                    0,
+                                    nullptr,
+                                    nullptr};
 
 // The scheduler and the variable registry of a stand-in host: the library's start-up adds
 // its system process and its variable here.
@@ -46,7 +52,10 @@ vprocess_t* fake_process_add(vprocess_t* p, vprocess_t* parent)
     return parent;
 }
 
-void fake_register_variable(cvar_t* variable, bool) { registered_variables.push_back(variable); }
+void fake_register_variable(cvar_t* variable, bool)
+{
+    registered_variables.push_back(variable);
+}
 
 class entity_reg : public testing::Test {
 protected:
@@ -134,8 +143,10 @@ TEST_F(entity_reg, a_failed_creation_gives_the_lock_back)
     const case_t cases[] = {
         {"ui.comp.missing", true, "[entity_reg] can't create entity - class 'ui.comp.missing' not found!"},
         {"UI.COMP.PROBE", false, "[entity_reg] can't create entity - class 'UI.COMP.PROBE' not found!"},
-        {"ui.comp.client_only", true, "[entity_reg] can't create entity - class 'ui.comp.client_only' has no server side!"},
-        {"ui.comp.failing", true, "[entity_reg] can't create entity - the server factory of class 'ui.comp.failing' failed!"},
+        {"ui.comp.client_only", true,
+         "[entity_reg] can't create entity - class 'ui.comp.client_only' has no server side!"},
+        {"ui.comp.failing", true,
+         "[entity_reg] can't create entity - the server factory of class 'ui.comp.failing' failed!"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.name);

@@ -49,8 +49,8 @@ struct sample_t {
 };
 
 #define SAMPLE_ROW(member, family) \
-    evalue_single<decltype(&sample_t::member)>(#member, offsetof(sample_t, member), family).changes( \
-        offsetof(sample_t, changes))
+    evalue_single<decltype(&sample_t::member)>(#member, offsetof(sample_t, member), family) \
+        .changes(offsetof(sample_t, changes))
 
 const int32_t seven = 7;
 const int16_t minus_one = -1;
@@ -75,8 +75,10 @@ evalue_def_t row_fixed = evalue_array<decltype(&sample_t::fixed), decltype(&samp
                              .changes(offsetof(sample_t, changes));
 evalue_def_t row_dynamic = evalue_dynamic<decltype(&sample_t::dynamic), decltype(&sample_t::dynamic_count)>(
     "dynamic", offsetof(sample_t, dynamic), offsetof(sample_t, dynamic_count), 8, me_int);
-evalue_def_t row_dstrings = evalue_dynamic<decltype(&sample_t::dstrings), decltype(&sample_t::dstring_count)>(
-    "dstrings", offsetof(sample_t, dstrings), offsetof(sample_t, dstring_count), 4, me_dstring).defaults("new");
+evalue_def_t row_dstrings =
+    evalue_dynamic<decltype(&sample_t::dstrings), decltype(&sample_t::dstring_count)>(
+        "dstrings", offsetof(sample_t, dstrings), offsetof(sample_t, dstring_count), 4, me_dstring)
+        .defaults("new");
 evalue_def_t row_names = evalue_array<decltype(&sample_t::names), decltype(&sample_t::names_count)>(
                              "names", offsetof(sample_t, names), offsetof(sample_t, names_count), me_string)
                              .changes(offsetof(sample_t, changes));
@@ -131,25 +133,36 @@ TEST_F(member_editors, set_then_get_by_family)
     };
     const std::string long_text(100, 'x');
     const case_t cases[] = {
-        {&row_flag, "true", true, "true"},      {&row_flag, "1", true, "true"},
-        {&row_flag, "TRUE", true, "true"},      {&row_flag, "0", true, "false"},
-        {&row_flag, "FALSE", true, "false"},    {&row_flag, "True", false, "false"},
-        {&row_flag, "yes", false, "false"},     {&row_flag, "", false, "false"},
-        {&row_number, "0x10", true, "16"},      {&row_number, "010", true, "8"},
-        {&row_number, "letters", true, "0"},    {&row_number, "-5", true, "-5"},
+        {&row_flag, "true", true, "true"},
+        {&row_flag, "1", true, "true"},
+        {&row_flag, "TRUE", true, "true"},
+        {&row_flag, "0", true, "false"},
+        {&row_flag, "FALSE", true, "false"},
+        {&row_flag, "True", false, "false"},
+        {&row_flag, "yes", false, "false"},
+        {&row_flag, "", false, "false"},
+        {&row_number, "0x10", true, "16"},
+        {&row_number, "010", true, "8"},
+        {&row_number, "letters", true, "0"},
+        {&row_number, "-5", true, "-5"},
         {&row_number, "99999999999", true, "2147483647"},
         {&row_number, "-99999999999", true, "-2147483648"},
-        {&row_count_u, "0x20", true, "32"},     {&row_count_u, "-1", true, "4294967295"},
+        {&row_count_u, "0x20", true, "32"},
+        {&row_count_u, "-1", true, "4294967295"},
         {&row_count_u, "-5", true, "4294967291"},
         {&row_count_u, "99999999999", true, "4294967295"},
         {&row_word, "4294967295", true, "4294967295"},
-        {&row_hex, "FF", true, "FF"},           {&row_hex, "ff", true, "FF"},
-        {&row_hex, "", false, "0"},             {&row_hex, "zz", false, "0"},
+        {&row_hex, "FF", true, "FF"},
+        {&row_hex, "ff", true, "FF"},
+        {&row_hex, "", false, "0"},
+        {&row_hex, "zz", false, "0"},
         {&row_hex, "FFFFFFFF", true, "FFFFFFFF"},
         {&row_hex, "1FFFFFFFF", true, "FFFFFFFF"},
-        {&row_small, "65535", true, "65535"},   {&row_small, "12", true, "12"},
+        {&row_small, "65535", true, "65535"},
+        {&row_small, "12", true, "12"},
         {&row_small, "x", false, "0"},
-        {&row_real, "1.5", true, "1.50000"},    {&row_real, "abc", true, "0.00000"},
+        {&row_real, "1.5", true, "1.50000"},
+        {&row_real, "abc", true, "0.00000"},
         {&row_point, "1 2 3", false, "< 0 0 0 >"},
         {&row_point, "< 1 2 >", false, "< 0 0 0 >"},
         {&row_point, "< 1 2 3 >", true, "< 1 2 3 >"},
@@ -224,12 +237,22 @@ TEST_F(member_editors, diff_orig_against_the_default)
         bool is_different;
     };
     const case_t cases[] = {
-        {&row_flag, "true", false},  {&row_flag, "false", true},  {&row_number, "7", false},
-        {&row_number, "8", true},    {&row_small, "65535", false}, {&row_small, "1", true},
-        {&row_real, "0.5", false},   {&row_real, "0.25", true},   {&row_text, "abc", false},
-        {&row_text, "abcd", true},   {&row_dtext, "abc", false},  {&row_dtext, "ab", true},
+        {&row_flag, "true", false},
+        {&row_flag, "false", true},
+        {&row_number, "7", false},
+        {&row_number, "8", true},
+        {&row_small, "65535", false},
+        {&row_small, "1", true},
+        {&row_real, "0.5", false},
+        {&row_real, "0.25", true},
+        {&row_text, "abc", false},
+        {&row_text, "abcd", true},
+        {&row_dtext, "abc", false},
+        {&row_dtext, "ab", true},
         // Rows without a default always differ.
-        {&row_word, nullptr, true},  {&row_point, nullptr, true}, {&row_uirect, nullptr, true},
+        {&row_word, nullptr, true},
+        {&row_point, nullptr, true},
+        {&row_uirect, nullptr, true},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(std::string(c.row->name) + " " + (c.text ? c.text : "(none)"));
@@ -252,10 +275,10 @@ TEST_F(member_editors, binary_forms_round_trip_and_short_streams_change_nothing)
         size_t stored_size;
     };
     const case_t cases[] = {
-        {&row_flag, "true", 1},         {&row_number, "-123", 4},   {&row_count_u, "4000000000", 4},
-        {&row_word, "4294967295", 4},   {&row_hex, "BEEF", 4},      {&row_small, "65535", 2},
-        {&row_real, "2.5", 4},          {&row_point, "< 1 2 3 >", 12}, {&row_point4, "< 1 2 3 4 >", 16},
-        {&row_rect, "1 2 3 4", 16},     {&row_uirect, "1 2 3 4", 16}, {&row_text, "hello", 7},
+        {&row_flag, "true", 1},       {&row_number, "-123", 4},      {&row_count_u, "4000000000", 4},
+        {&row_word, "4294967295", 4}, {&row_hex, "BEEF", 4},         {&row_small, "65535", 2},
+        {&row_real, "2.5", 4},        {&row_point, "< 1 2 3 >", 12}, {&row_point4, "< 1 2 3 4 >", 16},
+        {&row_rect, "1 2 3 4", 16},   {&row_uirect, "1 2 3 4", 16},  {&row_text, "hello", 7},
         {&row_dtext, "hello", 7},
     };
     for (const case_t& c : cases) {

@@ -31,6 +31,7 @@ class receiver_t : public entity_t {
     entity_base_t* sender = nullptr;
 };
 
+// clang-format off
 ZX_PIN_TABLE(receiver_t, entity_t,
     ZX_PIN("on", on, PIN_KIND_BOOL, mp_gen_set_bool).changes(ZX_PIN_AT(changed[0])),
     ZX_PIN("count", count, PIN_KIND_INT, mp_gen_set_int)
@@ -44,6 +45,7 @@ ZX_PIN_TABLE(receiver_t, entity_t,
     ZX_PIN("short_text", short_text, PIN_KIND_STRING, mp_gen_set_string)
         .flag_bits(PIN_ONLY_CHANGES).changes(ZX_PIN_AT(changed[6])),
     ZX_PIN("text", text, PIN_KIND_STRING, mp_gen_set_string).changes(ZX_PIN_AT(changed[7])));
+// clang-format on
 
 template <class T>
 class placed_t {
@@ -69,18 +71,34 @@ struct incoming_t {
     const void* pointer() const
     {
         switch (kind) {
-        case PIN_KIND_BOOL: return &b;
-        case PIN_KIND_INT: return &i;
-        case PIN_KIND_REAL: return &f;
-        default: return text;
+        case PIN_KIND_BOOL:
+            return &b;
+        case PIN_KIND_INT:
+            return &i;
+        case PIN_KIND_REAL:
+            return &f;
+        default:
+            return text;
         }
     }
 };
 
-incoming_t as_text(const char* t) { return {PIN_KIND_STRING, 0, 0, 0, t}; }
-incoming_t as_int(int32_t v) { return {PIN_KIND_INT, v, 0, 0, nullptr}; }
-incoming_t as_real(float v) { return {PIN_KIND_REAL, 0, v, 0, nullptr}; }
-incoming_t as_byte(uint8_t v) { return {PIN_KIND_BOOL, 0, 0, v, nullptr}; }
+incoming_t as_text(const char* t)
+{
+    return {PIN_KIND_STRING, 0, 0, 0, t};
+}
+incoming_t as_int(int32_t v)
+{
+    return {PIN_KIND_INT, v, 0, 0, nullptr};
+}
+incoming_t as_real(float v)
+{
+    return {PIN_KIND_REAL, 0, v, 0, nullptr};
+}
+incoming_t as_byte(uint8_t v)
+{
+    return {PIN_KIND_BOOL, 0, 0, v, nullptr};
+}
 
 std::string stored_text(receiver_t* r, const char* pin_name)
 {
@@ -88,7 +106,8 @@ std::string stored_text(receiver_t* r, const char* pin_name)
     if (pin->kind >= PIN_KIND_STRING) return reinterpret_cast<const char*>(r) + pin->value_offset;
     const char* value = reinterpret_cast<const char*>(r) + pin->value_offset;
     char buffer[64];
-    if (pin->kind == PIN_KIND_BOOL) std::snprintf(buffer, sizeof buffer, "%u", *reinterpret_cast<const uint8_t*>(value));
+    if (pin->kind == PIN_KIND_BOOL)
+        std::snprintf(buffer, sizeof buffer, "%u", *reinterpret_cast<const uint8_t*>(value));
     if (pin->kind == PIN_KIND_INT) std::snprintf(buffer, sizeof buffer, "%d", *reinterpret_cast<const int32_t*>(value));
     if (pin->kind == PIN_KIND_REAL) std::snprintf(buffer, sizeof buffer, "%g", *reinterpret_cast<const float*>(value));
     return buffer;
@@ -193,12 +212,14 @@ class sender_t : public entity_t {
     wire_t* label_wires = nullptr;
 };
 
+// clang-format off
 ZX_PIN_TABLE(sender_t, entity_t,
     ZX_PIN("level", level, PIN_KIND_INT, mp_gen_set_int)
         .flag_bits(PIN_OUTPUT).changes(ZX_PIN_AT(level_changed)).wires(ZX_PIN_AT(level_wires)),
     ZX_PIN("label", label, PIN_KIND_STRING, mp_gen_set_string)
         .flag_bits(PIN_OUTPUT | PIN_KEEP_CHANGED).changes(ZX_PIN_AT(label_changed)).wires(ZX_PIN_AT(label_wires)),
     ZX_PIN("quiet", quiet, PIN_KIND_INT, mp_gen_set_int).flag_bits(PIN_OUTPUT).changes(ZX_PIN_AT(quiet_changed)));
+// clang-format on
 
 class pin_io : public testing::Test {
 protected:
