@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,15 @@ TEST_F(entity_reg, a_failed_creation_gives_the_lock_back)
     }
     EXPECT_EQ(entity_create(&probe_class, true, nullptr), nullptr);
     EXPECT_EQ(guard->lock_count, 0);
+
+    // An entity that entity_create did not make holds no lock and is not destroyed here.
+    probe_entity_t* stray = ::new (place) probe_entity_t();
+    log.clear();
+    entity_destroy(stray, place);
+    EXPECT_EQ(guard->lock_count, 0);
+    EXPECT_TRUE(
+        log.contains("[entity_reg] entity '' was not made by entity_create - not destroyed!", message_t::TYPE_ERROR));
+    stray->~probe_entity_t();
 }
 
 }  // namespace
