@@ -34,6 +34,7 @@
 // and the element size come from the family and the member (a member whose size does not
 // fit the family does not compile); .type_code, .flag_bits, .defaults, .changes, .names and
 // the .with_<callback> modifiers change a row. ZX_EV_AT(member) is a member's offset.
+// ZX_EVALUES leaves the class body in public access; the rows may name private members.
 #pragma once
 
 #include <cstddef>

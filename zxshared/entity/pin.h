@@ -19,7 +19,7 @@
 //       wire_t* level_wires;
 //   };
 //
-//   // lamp.cpp
+//   // lamp.cpp (ZX_PINS leaves the class body in public access)
 //   ZX_PIN_TABLE(lamp_t, entity_t,
 //       ZX_PIN("level", level, PIN_KIND_INT, mp_gen_set_int)
 //           .flag_bits(PIN_OUTPUT).changes(ZX_PIN_AT(level_changed)).wires(ZX_PIN_AT(level_wires)));

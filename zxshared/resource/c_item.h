@@ -132,9 +132,11 @@ public:
     c_item_t* first_child = nullptr;        // the child list, resident children first
     c_item_t* prev_sibling = nullptr;
     c_item_t* next_sibling = nullptr;
-    bool is_loading = false;          // a load runs; a request for the item from within it fails
-    int kind = C_ITEM_KIND_NONE;      // a c_item_kind_t
+
+    int kind = C_ITEM_KIND_NONE;                 // a c_item_kind_t, set by the unit that binds the item
     const entity_reg_t* entity_class = nullptr;  // an entity item's class record
+
+    bool is_loading = false;          // a load runs; a request for the item from within it fails
     c_item_t* bucket_prev = nullptr;  // the item's name bucket (last, beside a named item's hash)
     c_item_t* bucket_next = nullptr;
 
