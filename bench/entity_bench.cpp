@@ -15,7 +15,7 @@
 #include "zxshared/entity/entity_proc.h"
 #include "zxshared/entity/entity_reg.h"
 #include "zxshared/resource/c_item.h"
-#include "zxshared/resource/item_access.h"
+#include "zxshared/resource/c_item_lock.h"
 #include "zxshared/zxshared_entry.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "host/mm_dump.h"
 #include "host/mm_item.h"
+#include "host/mm_loaders.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/resource/resource_unit.h"
@@ -230,7 +231,11 @@ void mm_manager_t::release_item(mm_item_t* item)
 bool mm_manager_t::bind_new_unit(c_item_t* item, const unit_descriptor_t* descriptor)
 {
     unit_base_t* unit = nullptr;
-    if (descriptor && units_ && unit_system_t::inherits_from(descriptor, &resource_unit_u::unit_descriptor))
+    if (!descriptor) {
+        descriptor = mm_loaders_choose_class(string(item->get_name()));
+        if (!descriptor) return false;
+    }
+    if (units_ && unit_system_t::inherits_from(descriptor, &resource_unit_u::unit_descriptor))
         unit = units_->create_unit(*descriptor);
     if (!unit) {
         error("[mem] The resource '%s' unit-creation failed.", item->get_name());

@@ -6,6 +6,7 @@
 #include "host/mm_api.h"
 #include "host/mm_commands.h"
 #include "host/mm_dump.h"
+#include "host/mm_loaders.h"
 #include "host/process_list.h"
 #include "platform/os/os_vmem.h"
 #include "zxcore/log/message.h"
@@ -54,6 +55,8 @@ mm_proc_t::mm_proc_t() : vprocess_t(0), bank_(create_bank()), units_(create_unit
     reserve_pool();
     manager_.add_pool(pool_memory_, pool_size_);
     mm_set_active(&manager_, units_, bank_);
+    if (bank_) plain_u::register_class(*bank_);
+    mm_register_loader(&mm_fallback_loader());
     mm_commands_register();
 }
 
@@ -81,6 +84,7 @@ void mm_proc_t::reserve_pool()
 mm_proc_t::~mm_proc_t()
 {
     mm_commands_unregister();
+    mm_unregister_loader(&mm_fallback_loader());
     manager_.hw_free_all(-1, nullptr);
     manager_.mem_free_all(-1, nullptr);
     manager_.remove_unreferenced(-1, nullptr);
@@ -99,9 +103,9 @@ mm_proc_t::~mm_proc_t()
 void mm_proc_t::system()
 {
     if (life_state != LIFE_WAITING_LOCKS) return;
-    manager_.hw_free_unreferenced(-1, nullptr);
-    manager_.mem_free_unreferenced(-1, nullptr);
-    manager_.remove_unreferenced(-1, nullptr);
+    manager_.hw_free_unreferenced(-1, &plain_u::unit_descriptor);
+    manager_.mem_free_unreferenced(-1, &plain_u::unit_descriptor);
+    manager_.remove_unreferenced(-1, &plain_u::unit_descriptor);
     if (++shutdown_passes_ <= MM_SHUTDOWN_PASSES || lock_count == 0) return;
     mm_dump(manager_, MM_DUMP_ITEMS, false);
     zelvo::error("[mem] Number of safe iterations exceeded, aborting...");

@@ -10,10 +10,11 @@
 // had.
 //
 // Resource units lock the process while they are bound, so it does not die while
-// resources exist. In every frame of its shutdown (life state 2) it frees what nobody
-// references; when that has not let it die after 100 passes, it dumps the items that are
-// left, logs "[mem] Number of safe iterations exceeded, aborting..." once and dies all the
-// same. Its destruction unloads everything, removes the pool (a pool still in use is shown
+// resources exist. It registers the fall-back loader (mm_loaders.h) at its creation and
+// unregisters it at its destruction. In every frame of its shutdown (life state 2) it frees
+// the plain resources that nobody references (the libraries free their own classes);
+// when that has not let it die after 100 passes, it dumps the items that are left, logs
+// "[mem] Number of safe iterations exceeded, aborting..." once and dies all the same. Its destruction unloads everything, removes the pool (a pool still in use is shown
 // with the block dump), destroys the items that are still held and deletes the unit system
 // and bank.
 #pragma once

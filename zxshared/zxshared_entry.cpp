@@ -1,37 +1,63 @@
 #include "zxshared/zxshared_entry.h"
 
+#include "zxcore/cpu/cpu_ident.h"
 #include "zxcore/log/message.h"
+#include "zxcore/runtime/command_line.h"
+#include "zxcore/system/dispatch.h"
 #include "zxshared/console/cvar.h"
 #include "zxshared/entity/entity_reg.h"
 #include "zxshared/host_api/host_api.h"
-#include "zxshared/process/dlguard_proc.h"
 #include "zxshared/render/matrix_stack.h"
 #include "zxshared/render/view_stack.h"
+#include "zxshared/resource/resource_tie_handler.h"
+#include "zxshared/zxshared_proc.h"
 
 namespace zelvo {
 
 namespace {
 
-// The library's guard. It has no library handle: the library is linked by the host and
-// by every plug-in and is never unloaded on its own.
-class system_proc_t : public dlguard_proc_t {
-public:
-    system_proc_t();
-    ~system_proc_t() override;
-};
-
-system_proc_t* system_process = nullptr;
-
 cvar_t profile_handlers = {"p_profile_handlers", "0", cvar_t::TYPE_INT, nullptr, false, false};
 
-system_proc_t::system_proc_t() : dlguard_proc_t(nullptr)
-{
-    system_process = this;
-}
+// Installs the library's tie handler for its lifetime and puts a base handler back at its
+// end (also when the library is unloaded with the holder still there). The base handler is
+// the core library's default, which the core deletes at its shutdown.
+class tie_holder_t {
+public:
+    tie_holder_t()
+    {
+        unit_resource_tie_t::destroy_instance();
+        new resource_tie_handler_t();
+    }
+    ~tie_holder_t()
+    {
+        unit_resource_tie_t::destroy_instance();
+        unit_resource_tie_startup();
+    }
+};
 
-system_proc_t::~system_proc_t()
+tie_holder_t* tie_holder = nullptr;
+
+struct tie_holder_guard_t {
+    ~tie_holder_guard_t()
+    {
+        delete tie_holder;
+        tie_holder = nullptr;
+    }
+} tie_holder_guard;
+
+// Reports the processor ("-nocpu" keeps the detection quiet) and sets the code up for it.
+void report_processor()
 {
-    if (system_process == this) system_process = nullptr;
+    const bool is_forced = cdl_param("-nocpu", 1) != CDL_NOT_FOUND;
+    if (is_forced) {
+        identify_cpu();
+        zxshared_init_cpu_trampoline(2, false, true);
+        return;
+    }
+    message("[cpu] detecting cpu...");
+    const uint32_t features = identify_cpu();
+    message("[cpu] %s [%s] at ~%uMHz.", get_cpu_vendor(), get_cpu_name(), get_cpu_speed());
+    zxshared_init_cpu_trampoline(features, false, false);
 }
 
 }  // namespace
@@ -39,6 +65,9 @@ system_proc_t::~system_proc_t()
 void zxshared_init(os_library* host_module)
 {
     host_api_bind(host_module);
+    delete tie_holder;
+    tie_holder = new tie_holder_t();
+    report_processor();
     gfx_clear_stack();
     gfx_view_reset();
     gfx_camera_reset();
@@ -47,8 +76,8 @@ void zxshared_init(os_library* host_module)
 void zxshared_startup()
 {
     entity_reg_init();
-    if (!system_process && host_api::process_add) {
-        system_proc_t* process = new system_proc_t();
+    if (!zxshared_get_proc() && host_api::process_add) {
+        zxshared_proc_t* process = new zxshared_proc_t();
         if (process)
             host_api::process_add(process, nullptr);
         else
@@ -60,16 +89,19 @@ void zxshared_startup()
 void zxshared_shutdown()
 {
     entity_reg_shutdown();
+    if (host_api::cvar_unregister_variable) host_api::cvar_unregister_variable(&profile_handlers);
+    delete tie_holder;
+    tie_holder = nullptr;
 }
 
 void zxshared_dl_lock()
 {
-    if (system_process) system_process->lock();
+    if (zxshared_proc_t* process = zxshared_get_proc()) process->lock();
 }
 
 void zxshared_dl_unlock()
 {
-    if (system_process) system_process->unlock();
+    if (zxshared_proc_t* process = zxshared_get_proc()) process->unlock();
 }
 
 cvar_t& zxshared_profile_handlers_variable()
@@ -79,7 +111,16 @@ cvar_t& zxshared_profile_handlers_variable()
 
 vprocess_t* zxshared_system_process()
 {
-    return system_process;
+    return zxshared_get_proc();
+}
+
+void zxshared_init_cpu_trampoline(uint32_t features, bool, bool forced)
+{
+    message("[cpu] setting the code base up with the default routines");
+    if (forced)
+        message("[cpu] the code base is forced to its default routines");
+    else
+        message("[cpu] cpu features utilized: %s", get_cpuflag_caps(features));
 }
 
 }  // namespace zelvo

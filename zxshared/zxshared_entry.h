@@ -1,16 +1,27 @@
-// Start-up of the shared engine library.
+// Start-up and shutdown of the shared engine library.
 //
-// The host calls zxshared_init once, early in its start-up and before the graphics, sound
-// and input base libraries start, with its own module handle. The library binds the
-// host's exported functions by name on that module (host_api.h); every later call of the
-// library into the host goes through those pointers. Once the scheduler runs,
-// zxshared_startup prepares the entity class registry, starts the library's system
-// process and registers the library's variables; zxshared_shutdown, after the main loop,
-// undoes what is left.
+// The host calls, in this order:
+//   zxshared_init       once, early in its start-up and before the graphics, sound and input
+//                       base libraries start, with its own module handle: binds the host's
+//                       exported functions by name (host_api.h; a missing one is reported
+//                       and bound to a stub), installs the library's resource-tie handler
+//                       (resource/resource_tie_handler.h), reports the processor and
+//                       resets the world matrix stack, the view stack and the camera
+//                       matrix stack;
+//   zxshared_startup    once the memory manager's process "mm" exists: prepares the entity
+//                       class registry, creates the library's system process
+//                       (zxshared_proc.h), which registers the library's resource loaders,
+//                       and registers "p_profile_handlers";
+//   zxshared_shutdown   after the main loop: shuts the entity class registry down and puts a
+//                       base resource-tie handler back, so unit files with resource
+//                       attributes can no longer be read or written.
 //
-// The system process is the library's guard: objects of the library that must not
-// outlive it (every entity) lock it with zxshared_dl_lock while they live.
+// The system process is the library's guard: objects of the library that must not outlive
+// it (every entity, the library's resource units while bound) lock it with
+// zxshared_dl_lock while they live.
 #pragma once
+
+#include <cstdint>
 
 namespace zelvo {
 
@@ -21,22 +32,20 @@ class vprocess_t;
 
 extern "C" {
 
-// Binds the host's API from host_module, then resets the world matrix stack, the view
-// stack and the camera matrix stack. Missing names are logged as errors and their
-// pointers stay null.
 void zxshared_init(os_library* host_module);
-
-// Prepares the entity class registry, adds the system process ("__dl_guard", priority
-// 1000, no library handle) to the scheduler and registers "p_profile_handlers".
 void zxshared_startup();
-
-// Shuts the entity class registry down.
 void zxshared_shutdown();
 
-// Lock and unlock the library's system process (and its parents); nothing while it does
-// not exist.
+// Lock and unlock the library's system process (and its parents), so that it does not die
+// while the caller's objects need the library. Nothing while the process does not exist.
 void zxshared_dl_lock();
 void zxshared_dl_unlock();
+
+// Sets the library's processor-dependent code up and reports it: the library has only its
+// default routines, which serve every processor. forced: processor-specific code is
+// switched off ("-nocpu"); otherwise the features used are named. The second argument is
+// not read.
+void zxshared_init_cpu_trampoline(uint32_t features, bool unused, bool forced);
 
 }  // extern "C"
 

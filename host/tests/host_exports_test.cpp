@@ -11,6 +11,7 @@
 #include "host/host_log.h"
 #include "host/mem_sys.h"
 #include "host/mm_api.h"
+#include "host/mm_loaders.h"
 #include "host/oswindow.h"
 #include "host/net_manager.h"
 #include "host/net_sock.h"
@@ -33,16 +34,27 @@ namespace {
 #define ZX_HOST_FUNCTION_LATER(family, result, name, parameters)
 #include "zxshared/host_api/host_api_list.inc"
 
+// The names whose host side comes later.
+constexpr unsigned LATER_NAMES = 0
+#define ZX_HOST_FUNCTION(family, result, name, parameters)
+#define ZX_HOST_FUNCTION_LATER(family, result, name, parameters) +1
+#include "zxshared/host_api/host_api_list.inc"
+    ;
+
 TEST(host_exports, shared_library_binds_the_host_functions_by_name)
 {
     capture_log_t log;
     zxshared_init(os_library_open_program());
 #define ZX_HOST_FUNCTION(family, result, name, parameters) \
     EXPECT_EQ(host_api::name, &zelvo::name) << #name;
-#define ZX_HOST_FUNCTION_LATER(family, result, name, parameters)
+#define ZX_HOST_FUNCTION_LATER(family, result, name, parameters) \
+    EXPECT_NE(host_api::name, nullptr) << #name;
 #include "zxshared/host_api/host_api_list.inc"
-    // The host exports every function the library binds.
+    // The host exports every function the library binds; those that come later are counted
+    // by family.
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    EXPECT_GT(LATER_NAMES, 0u);
+    EXPECT_TRUE(log.contains("[sys] 122 functions of the graphics family are not exported by the host yet"));
 }
 
 TEST(host_exports, history_exports_have_their_plain_names)

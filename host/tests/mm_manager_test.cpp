@@ -348,11 +348,19 @@ TEST_F(mm_test, a_found_item_of_another_class_is_refused)
 
 TEST_F(mm_test, a_request_without_a_resource_class_fails_and_keeps_no_item)
 {
-    const unit_descriptor_t* classes[] = {nullptr, &unit_t::unit_descriptor};
-    for (const unit_descriptor_t* descriptor : classes) {
+    // No loader is registered here, not even the fall-back loader of the "mm" process.
+    const struct {
+        const unit_descriptor_t* descriptor;
+        const char* error;
+    } cases[] = {
+        {nullptr, "[mem] Even the fall-back loader refused the resource 'plain.bin'!"},
+        {&unit_t::unit_descriptor, "[mem] The resource 'plain.bin' unit-creation failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
         capture_log_t log;
-        EXPECT_EQ(manager.obtain(5, "plain.bin", descriptor, 0), nullptr);
-        EXPECT_TRUE(log.contains("[mem] The resource 'plain.bin' unit-creation failed.", message_t::TYPE_ERROR));
+        EXPECT_EQ(manager.obtain(5, "plain.bin", c.descriptor, 0), nullptr);
+        EXPECT_TRUE(log.contains(c.error, message_t::TYPE_ERROR));
         EXPECT_EQ(manager.get_item_count(), 0u);
     }
 }

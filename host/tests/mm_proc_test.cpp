@@ -6,6 +6,7 @@
 #include "host/cmd_registry.h"
 #include "host/mem_sys.h"
 #include "host/mm_api.h"
+#include "host/mm_loaders.h"
 #include "host/mm_proc.h"
 #include "mm_test_support.h"
 
@@ -116,11 +117,12 @@ TEST_F(mm_proc_test, start_up_reserves_the_pool_and_publishes_the_manager_until_
     EXPECT_TRUE(log.contains("[mem] The memory manager is not running."));
 }
 
-TEST_F(mm_proc_test, shutdown_frees_what_nobody_holds_and_gives_up_after_a_hundred_passes)
+TEST_F(mm_proc_test, shutdown_frees_the_plain_resources_nobody_holds_and_gives_up_after_a_hundred_passes)
 {
     mm_proc_t* process = new mm_proc_t();
     c_item_t* held = _mm_obtain_resource(7, "held", &test_resource_u::unit_descriptor, 0);
-    _mm_obtain_resource(3, "cached", &test_resource_u::unit_descriptor, 0);
+    _mm_obtain_resource(1, "cached", &plain_u::unit_descriptor, 0);
+    c_item_t* other = _mm_obtain_resource(3, "other", &test_resource_u::unit_descriptor, 0);
     hold_fixed(held);
     process->lock();  // as a bound resource would
     process->shutdown(false);
@@ -129,6 +131,8 @@ TEST_F(mm_proc_test, shutdown_frees_what_nobody_holds_and_gives_up_after_a_hundr
     process->system();
     EXPECT_EQ(process->get_manager().find("cached"), nullptr);
     EXPECT_EQ(process->get_manager().find("held"), held);
+    // The libraries free their own classes.
+    EXPECT_EQ(process->get_manager().find("other"), other);
     for (unsigned pass = 2; pass <= MM_SHUTDOWN_PASSES; ++pass) process->system();
     EXPECT_EQ(process->life_state, vprocess_t::LIFE_WAITING_LOCKS);
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);

@@ -7,7 +7,7 @@
 #include "zxshared/entity/entity_reg.h"
 #include "zxshared/entity/entity_unit.h"
 #include "zxshared/resource/c_item.h"
-#include "zxshared/resource/item_access.h"
+#include "zxshared/resource/c_item_lock.h"
 #include "zxshared/zxshared_entry.h"
 
 namespace zelvo {

@@ -6,7 +6,7 @@
 #include "zxshared/entity/entity.h"
 #include "zxshared/entity/entity_reg.h"
 #include "zxshared/host_api/host_api.h"
-#include "zxshared/resource/item_access.h"
+#include "zxshared/resource/c_item_lock.h"
 
 namespace zelvo {
 

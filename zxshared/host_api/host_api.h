@@ -3,7 +3,8 @@
 // One pointer per host function that the libraries use, filled by host_api_bind from the
 // host module that zxshared_init is given. The functions and their families are listed
 // once, in host_api_list.inc; the declarations below are made from that list. A pointer
-// stays null until bound and after a failed lookup; callers test it.
+// stays null until bound; a name the host does not export is bound to a stub that logs
+// the call and answers the failure value (host_binding.h).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,9 @@ class r_packet_t;
 class r_proto_t;
 class c_item_t;
 struct unit_descriptor_t;
+class resource_loader_t;
+class unit_system_t;
+class unit_bank_t;
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.
@@ -42,8 +46,9 @@ namespace host_api {
 
 // Binds every pointer above from the host module (an os_library handle as void*), family
 // by family in the list's order; each missing name is logged as an error naming its
-// family, except the names listed as built later. Returns the number of names reported
-// missing.
+// family and bound to its stub (host_binding.h), except the names listed as built later,
+// which are stubbed and counted in one message for their family. Returns the number of
+// names reported missing.
 unsigned host_api_bind(void* host_module);
 
 }  // namespace zelvo

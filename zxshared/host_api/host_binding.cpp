@@ -5,19 +5,30 @@
 
 namespace zelvo {
 
+void host_report_missing_call(const char* name)
+{
+    error("[sys] host function '%s' called, but the host does not export it", name);
+}
+
 unsigned host_bind_family(void* host_module, const char* family,
                           const host_binding_entry_t* entries, unsigned count)
 {
     os_library* module = static_cast<os_library*>(host_module);
-    unsigned missing = 0;
+    unsigned reported = 0;
+    unsigned later = 0;
     for (unsigned i = 0; i < count; ++i) {
         void* address = module ? os_library_symbol(module, entries[i].name) : nullptr;
         entries[i].store(address);
-        if (address || !entries[i].report_missing) continue;
+        if (address) continue;
+        if (!entries[i].report_missing) {
+            ++later;
+            continue;
+        }
         error("[sys] host function '%s' of the %s family is missing", entries[i].name, family);
-        ++missing;
+        ++reported;
     }
-    return missing;
+    if (later) message("[sys] %u functions of the %s family are not exported by the host yet", later, family);
+    return reported;
 }
 
 }  // namespace zelvo

@@ -54,7 +54,13 @@ void resource_unit_u::unbind_item(c_item_t* bound)
 
 bool resource_unit_u::load_memory()
 {
-    if (!item || !(item->flags & C_ITEM_SHARED_COUNTERS) || !item->parent) return false;
+    if (!item || !(item->flags & C_ITEM_SHARED_COUNTERS)) return false;
+    return resource_load_child(item);
+}
+
+bool resource_load_child(c_item_t* item)
+{
+    if (!item || !item->parent) return false;
     if (item->is_resident()) return true;
     c_item_t* parent = item->parent;
     if (!parent->is_resident()) {

@@ -45,4 +45,10 @@ class resource_unit_u : public unit_t {
     c_item_t* item = nullptr;  // the bound item; null while unbound
 };
 
+// Makes a child item resident as a part of its parent's data: loads the parent when it is
+// not resident (else moves it to the LRU's newest end), turns the child's offset into an
+// address and moves the child to the head of the parent's list. False for an item without a
+// parent, or when the parent cannot be loaded or has no data.
+bool resource_load_child(c_item_t* item);
+
 }  // namespace zelvo

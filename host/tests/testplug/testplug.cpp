@@ -29,8 +29,7 @@
 // tp_absent, which is not detected; both count the frames their handler ran in. They leave
 // the host's table when the process ends, which logs their counts and the number of frames
 // it lived (each frame's system step counts one), or at the latest when the plug-in is
-// unregistered. The plug-in binds the host's hw_ functions and its memory manager request
-// itself, in dl_symbols.
+// unregistered. The plug-in binds the host's hw_ functions itself, in dl_symbols.
 //
 // Mode 0 of dl_execute starts the process; mode 1 refuses, for the tests of a failed
 // execution; mode 2 starts nothing and makes the plug-in "forget" to unregister tp_store
@@ -177,16 +176,6 @@ dlguard_proc_t* guard = nullptr;  // null once it may have been deleted
 int guard_pid = 0;
 bool is_forgetful = false;  // mode 2: tp_store and tp_stored stay registered at unload
 
-// The memory manager's request, bound in dl_symbols.
-namespace mm_api {
-
-c_item_t* (*_mm_obtain_resource)(unsigned type, const string& name, const unit_descriptor_t* descriptor,
-                                 unsigned flags) = nullptr;
-
-const host_binding_entry_t family[] = {ZX_HOST_BINDING(_mm_obtain_resource)};
-
-}  // namespace mm_api
-
 }  // namespace
 
 // A resource whose unit keeps the "mm" process and this plug-in's code alive while bound.
@@ -296,8 +285,8 @@ int quit_handler(cmd_call_t*)
 
 int hold_handler(cmd_call_t* call)
 {
-    if (call->args.count != 2 || !mm_api::_mm_obtain_resource || !host_api::process_mm_lock) return CMD_FAILED;
-    c_item_t* item = mm_api::_mm_obtain_resource(5, call->args[1], &tp_resource_u::unit_descriptor, 0);
+    if (call->args.count != 2) return CMD_FAILED;
+    c_item_t* item = host_api::_mm_obtain_resource(5, call->args[1], &tp_resource_u::unit_descriptor, 0);
     if (!item) return CMD_FAILED;
     message("[testplug] holding %s", item->get_name());
     return CMD_DONE;
@@ -412,9 +401,7 @@ class testplug_ops_t : public dl_ops_t {
 public:
     bool dl_symbols(void* main_module, void*) override
     {
-        unsigned missing = host_bind_family(main_module, "hardware device", hw_api::family, std::size(hw_api::family));
-        missing += host_bind_family(main_module, "memory manager", mm_api::family, std::size(mm_api::family));
-        return missing == 0;
+        return host_bind_family(main_module, "hardware device", hw_api::family, std::size(hw_api::family)) == 0;
     }
 
     bool dl_register(void*, void* library_module) override
