@@ -1,0 +1,63 @@
+// The shared library in the running program: its processor report, the binding of the
+// host's API, and its system process, which lets the memory manager go at the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console_test_util.h"
+#include "program_runner.h"
+
+namespace zelvo {
+namespace {
+
+class zxshared_program : public testing::Test {
+protected:
+    // Runs "zelvox -exec testplug" with the extra arguments; the log's texts.
+    std::vector<std::string> run(const std::vector<std::string>& extra)
+    {
+        const std::string log = work_.path() + "/run.log";
+        std::vector<std::string> arguments = {"-log", log, "-exec", "testplug"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run_zelvox(arguments, work_.path(), {{"XDG_DOCUMENTS_DIR", work_.path()}, {"HOME", work_.path()}}),
+                  0);
+        log_ = read_file(log);
+        return log_texts(log_);
+    }
+    static size_t count(const std::vector<std::string>& texts, const std::string& part)
+    {
+        return size_t(std::count_if(texts.begin(), texts.end(),
+                                    [&](const std::string& text) { return text.find(part) != std::string::npos; }));
+    }
+
+    temp_folder_t work_;
+    std::string log_;
+};
+
+TEST_F(zxshared_program, the_library_starts_and_stops_in_order_and_the_memory_manager_ends_empty)
+{
+    const std::vector<std::string> texts = run({});
+    EXPECT_EQ(count(texts, "[cpu] detecting cpu..."), 1u) << log_;
+    EXPECT_EQ(count(texts, "MHz."), 1u);
+    EXPECT_EQ(count(texts, "[cpu] cpu features utilized: "), 1u);
+    // Every typed host function is exported; the front ends still to come are named once.
+    EXPECT_EQ(count(texts, "is missing"), 0u);
+    EXPECT_EQ(count(texts, "functions of the graphics family are not exported by the host yet"), 1u);
+    // The system process let the "mm" process go (it died before the loop ended) and the
+    // manager had nothing left to destroy.
+    EXPECT_EQ(count(texts, "Number of safe iterations exceeded"), 0u);
+    EXPECT_EQ(count(texts, "items are still held"), 0u);
+    EXPECT_EQ(texts.back(), "[sys] process shutdown");
+}
+
+TEST_F(zxshared_program, nocpu_gives_only_the_two_trampoline_lines)
+{
+    const std::vector<std::string> texts = run({"-nocpu"});
+    EXPECT_EQ(count(texts, "[cpu] "), 2u) << log_;
+    EXPECT_EQ(count(texts, "[cpu] the code base is forced to its default routines"), 1u);
+    EXPECT_EQ(count(texts, "[cpu] detecting cpu..."), 0u);
+}
+
+}  // namespace
+}  // namespace zelvo
