@@ -139,7 +139,8 @@ TEST_F(proto_material_t, the_loaded_resource_shortcut_gives_loaded_items_or_null
     host_api_bind(nullptr);
     log.clear();
     EXPECT_EQ(obtain_loaded_resource("/sample/one", &sample_resource_u::unit_descriptor, 0), nullptr);
-    EXPECT_TRUE(log.contains("the host has no _mm_obtain_resource", message_t::TYPE_ERROR));
+    EXPECT_TRUE(log.contains("[sys] host function '_mm_obtain_resource' called, but the host does not export it",
+                             message_t::TYPE_ERROR));
 }
 
 }  // namespace

@@ -224,9 +224,12 @@ TEST_F(render_objects_t, without_the_host_functions_objects_are_kept_with_an_err
     packet.release();
     r_proto_t proto;
     proto.release();
-    EXPECT_TRUE(log.contains("the host has no gfx_free_buffer", message_t::TYPE_ERROR));
-    EXPECT_TRUE(log.contains("the host has no gfx_free_packet", message_t::TYPE_ERROR));
-    EXPECT_TRUE(log.contains("the host has no gfx_free_proto", message_t::TYPE_ERROR));
+    EXPECT_TRUE(log.contains("[sys] host function 'gfx_free_buffer' called, but the host does not export it",
+                             message_t::TYPE_ERROR));
+    EXPECT_TRUE(log.contains("[sys] host function 'gfx_free_packet' called, but the host does not export it",
+                             message_t::TYPE_ERROR));
+    EXPECT_TRUE(log.contains("[sys] host function 'gfx_free_proto' called, but the host does not export it",
+                             message_t::TYPE_ERROR));
     EXPECT_TRUE(gfx_stand_in().freed_buffers.empty());
 }
 
