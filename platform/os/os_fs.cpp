@@ -103,6 +103,11 @@ bool os_fs_remove(const char* native_path)
     return native_path && ::unlink(native_path) == 0;
 }
 
+bool os_fs_truncate(const char* native_path, uint64_t size)
+{
+    return native_path && size <= uint64_t(INT64_MAX) && ::truncate(native_path, static_cast<off_t>(size)) == 0;
+}
+
 bool os_fs_rename(const char* from_path, const char* to_path)
 {
     return from_path && to_path && std::rename(from_path, to_path) == 0;

@@ -58,6 +58,9 @@ bool os_fs_rmdir(const char* native_path);
 // Deletes one file (not a directory); true when it was deleted.
 bool os_fs_remove(const char* native_path);
 
+// Cuts a file to its first size bytes; true on success.
+bool os_fs_truncate(const char* native_path, uint64_t size);
+
 // Renames or moves a file or directory, replacing a file at the target; true on success.
 bool os_fs_rename(const char* from_path, const char* to_path);
 

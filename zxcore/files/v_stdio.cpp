@@ -10,16 +10,28 @@ namespace {
 
 constexpr size_t COPY_BLOCK = 4096;
 
-void copy_stream(FILE* destination, FILE* source)
+// Copies the rest of the source; false when a read or a write failed.
+bool copy_stream(FILE* destination, FILE* source)
 {
     char block[COPY_BLOCK];
     for (;;) {
         const size_t n = std::fread(block, 1, sizeof(block), source);
-        if (n == 0) break;
-        std::fwrite(block, 1, n, destination);
+        if (n == 0) return !std::ferror(source);
+        if (std::fwrite(block, 1, n, destination) != n) return false;
     }
 }
 
+// Whether a regular file stands at the path: only such a destination is cut back or
+// removed after a failed copy (never a device such as "/dev/full").
+bool is_regular_file(const char* path)
+{
+    os_fs_status_t st;
+    return os_fs_status(path, &st) && st.kind == OS_FS_FILE;
+}
+
+// Copies the source file into the destination opened with mode ("wb" or "ab"). Every
+// write and the closing of the destination are checked; after a failure the destination
+// is as before for an append (cut back to its old length) and removed for a copy.
 bool copy_file(const char* destination_path, const char* source_path, const char* mode)
 {
     FILE* source = v_fopen(source_path, "rb");
@@ -29,10 +41,19 @@ bool copy_file(const char* destination_path, const char* source_path, const char
         std::fclose(source);
         return false;
     }
-    copy_stream(destination, source);
+    const bool appending = mode[0] == 'a';
+    const long old_length = appending ? v_filesize(destination) : 0;
+    bool copied = old_length >= 0 && copy_stream(destination, source);
     std::fclose(source);
-    std::fclose(destination);
-    return true;
+    copied = std::fflush(destination) == 0 && copied;
+    copied = std::fclose(destination) == 0 && copied;
+    if (!copied && is_regular_file(destination_path)) {
+        if (appending)
+            os_fs_truncate(destination_path, static_cast<uint64_t>(old_length < 0 ? 0 : old_length));
+        else
+            os_fs_remove(destination_path);
+    }
+    return copied;
 }
 
 }  // namespace
@@ -78,8 +99,7 @@ long v_filesize(FILE* stream)
 bool v_file_copy(FILE* destination, FILE* source)
 {
     if (!destination || !source) return false;
-    copy_stream(destination, source);
-    return true;
+    return copy_stream(destination, source);
 }
 
 bool v_file_copy(const char* destination_path, const char* source_path)

@@ -19,12 +19,16 @@ int v_fputs(const char* text, FILE* stream);
 // The length in bytes of the stream's file (buffered writes flushed first), or -1.
 long v_filesize(FILE* stream);
 
-// Copies from the source's current position to its end; false when either stream is null.
+// Copies from the source's current position to its end; false when either stream is null
+// or a read or write failed (bytes still buffered in the destination are its owner's to
+// flush and check).
 bool v_file_copy(FILE* destination, FILE* source);
 // Copies the source file into a new or truncated destination; false when either cannot
-// be opened.
+// be opened or a write or the closing of the destination failed (a full disk), and then a
+// destination that is a regular file is removed, so that no partial copy is left.
 bool v_file_copy(const char* destination_path, const char* source_path);
-// Appends the source file to the destination; false when either cannot be opened.
+// Appends the source file to the destination; false when either cannot be opened or a
+// write or the closing failed, and then the destination is cut back to what it held.
 bool v_file_append(const char* destination_path, const char* source_path);
 
 // Deletes a file; true when deleted.

@@ -1,5 +1,6 @@
 // The stdio helpers, the wildcard search and the memory cursor.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,12 +10,14 @@
 #include "zxcore/files/mbio.h"
 #include "zxcore/files/v_stdio.h"
 #include "zxcore/files/v_wildcard.h"
+#include "zxcore/testing/file_size_limit.h"
 #include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {
 
 using test::exists;
+using test::file_size_limit_t;
 using test::read_file;
 using test::temp_dir_t;
 using test::write_file;
@@ -101,6 +104,41 @@ TEST_F(v_stdio_test, copies_appends_and_whole_file_reads)
     EXPECT_EQ(size, 0u);
     v_freefile(whole);
     EXPECT_EQ(v_readfile(dir.at("missing").c_str(), nullptr), nullptr);
+}
+
+// A full disk: the copies say so, leave no partial copy and keep what an append target
+// held. "/dev/full" accepts every open and refuses every write; it stays what it is.
+TEST_F(v_stdio_test, copies_report_a_full_disk)
+{
+    const std::string big(100000, 'b');
+    write_file(dir.at("src.bin"), big);
+    write_file(dir.at("old.txt"), "old content\n");
+    struct stat device;
+    ASSERT_EQ(stat("/dev/full", &device), 0);
+
+    EXPECT_FALSE(v_file_copy("/dev/full", dir.at("src.bin").c_str()));
+    EXPECT_FALSE(v_file_append("/dev/full", dir.at("src.bin").c_str()));
+    struct stat after;
+    ASSERT_EQ(stat("/dev/full", &after), 0) << "a device is never removed";
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, device.st_rdev);
+
+    {
+        file_size_limit_t full(4096 * 3 + 5);
+        ASSERT_TRUE(full.is_set());
+        EXPECT_FALSE(v_file_copy(dir.at("copy.bin").c_str(), dir.at("src.bin").c_str()));
+        EXPECT_FALSE(v_file_append(dir.at("old.txt").c_str(), dir.at("src.bin").c_str()));
+    }
+    EXPECT_FALSE(exists(dir.at("copy.bin"))) << "no partial copy is left";
+    EXPECT_EQ(read_file(dir.at("old.txt")), "old content\n");
+
+    // The stream form reports the refused write; its owner closes the stream.
+    FILE* in = v_fopen(dir.at("src.bin").c_str(), "rb");
+    FILE* out = v_fopen("/dev/full", "wb");
+    ASSERT_TRUE(in && out);
+    EXPECT_FALSE(v_file_copy(out, in));
+    v_fclose(in);
+    v_fclose(out);
 }
 
 TEST_F(v_stdio_test, directory_helpers)
