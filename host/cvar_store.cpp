@@ -65,18 +65,6 @@ bool cvar_write_stored(file_t& file)
     return true;
 }
 
-namespace {
-
-// Whether the closed file holds the bytes that were written to it. A buffered write may
-// fail only when the file is closed, which closing does not report.
-bool is_complete(const string& path, uint32_t size)
-{
-    fs_stat_t status;
-    return fs_stat(path, &status, FS_TYPE_TREE) && status.kind == FS_KIND_FILE && status.size == size;
-}
-
-}  // namespace
-
 void process_store_cfg(const string& path)
 {
     string_dyn_t temporary_path(path);
@@ -93,14 +81,13 @@ void process_store_cfg(const string& path)
     }
     verbose("storing cvars");
     bool is_written = cvar_write_stored(*file);
-    const uint32_t size = file->position;
     string_dyn_t native_temporary;
     string_dyn_t native_target;
     if (!native_paths(file, path, &native_temporary, &native_target)) native_target.assign(string::EMPTY);
-    file->flush();
+    // A buffered write may fail only when the file is closed: the close tells.
+    is_written = file->close() && is_written;
     delete file;
 
-    is_written = is_written && is_complete(temporary_path, size);
     if (is_written) is_written = replace_file(temporary_path, native_temporary, native_target, path);
     if (!is_written) {
         error("[cvar] writing the variable file '%s' failed", path.c_str());

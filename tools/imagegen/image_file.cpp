@@ -53,8 +53,9 @@ bool image_file_save(const std::string& path, const image_recipe_t& recipe, cons
         *error = "cannot create '" + temporary + "'";
         return false;
     }
-    // The size counts the bytes still buffered once they reached the disk.
-    const bool written = write_image(file, is_png, recipe, pixels) && file->size() == file->position;
+    // The close tells whether the bytes still buffered reached the disk.
+    bool written = write_image(file, is_png, recipe, pixels);
+    written = file->close() && written;
     delete file;
     if (!written) {
         *error = "cannot write '" + temporary + "'";

@@ -13,10 +13,14 @@ bool file_t::read(void*, uint32_t)
 bool file_t::write(const void*, uint32_t)
 {
     error = FS_ERROR_UNSUPPORTED;
+    set_write_error(FS_ERROR_UNSUPPORTED);
     return false;
 }
 
-void file_t::flush() {}
+void file_t::flush()
+{
+    error = write_error;
+}
 
 file_request_t* file_t::read_request(void*, uint32_t)
 {
@@ -45,6 +49,19 @@ bool file_t::stat(fs_stat_t*)
 file_t::~file_t()
 {
     if (device) device->close(this);
+}
+
+bool file_t::close()
+{
+    flush();
+    if (device) device->close(this);
+    device = nullptr;
+    return write_error == FS_ERROR_NONE;
+}
+
+void file_t::set_write_error(fs_error_t code)
+{
+    if (write_error == FS_ERROR_NONE) write_error = code;
 }
 
 uint32_t file_t::size()

@@ -45,6 +45,8 @@ public:
     virtual bool read(void* buffer, uint32_t n);
     // Writes n bytes; false (error FS_ERROR_SHORT) when fewer were written.
     virtual bool write(const void* buffer, uint32_t n);
+    // Hands buffered bytes to the system. Afterwards get_error is the file's write error:
+    // FS_ERROR_NONE only while every write and flush so far succeeded.
     virtual void flush();
     virtual file_request_t* read_request(void* buffer, uint32_t n);
     virtual file_request_t* write_request(const void* buffer, uint32_t n);
@@ -55,8 +57,17 @@ public:
     virtual bool stat(fs_stat_t* out);
     // Closes the file through its device.
     virtual ~file_t();
+    // Flushes and closes the file through its device now; deleting it afterwards closes
+    // nothing more. True when every write and flush of the file and the close itself
+    // succeeded, so that the file holds all that was written to it; false otherwise.
+    virtual bool close();
 
     fs_error_t get_error() const { return error; }
+    // The first failure of a write, a flush or the close of this file, kept for the file's
+    // life (FS_ERROR_NONE while there was none): a buffered write may fail only later.
+    fs_error_t get_write_error() const { return write_error; }
+    // Records a failed write, flush or close; the first failure is the one kept.
+    void set_write_error(fs_error_t code);
     uint32_t size();
     int32_t time();
     bool eof();
@@ -72,6 +83,7 @@ public:
     string_dyn_t path;
     uint32_t position = 0;
     fs_error_t error = FS_ERROR_NONE;
+    fs_error_t write_error = FS_ERROR_NONE;
 
 protected:
     file_t(fs_device_t* device, const string& path) : device(device), path(path) {}

@@ -84,7 +84,8 @@ void native_device_t::close(file_t* file)
 {
     native_file_t* native = static_cast<native_file_t*>(file);
     if (native && native->stream) {
-        std::fclose(native->stream);
+        // Closing writes what is still buffered: its failure is the file's too.
+        if (std::fclose(native->stream) != 0) native->set_write_error(FS_ERROR_SHORT);
         native->stream = nullptr;
     }
 }
@@ -200,6 +201,7 @@ bool native_file_t::write(const void* buffer, uint32_t n)
     if (v_fwrite(buffer, 1, n, stream) != n) {
         restore_stream();
         error = FS_ERROR_SHORT;
+        set_write_error(FS_ERROR_SHORT);
         return false;
     }
     position += n;
@@ -214,8 +216,9 @@ bool native_file_t::write(const void* buffer, uint32_t n)
 
 void native_file_t::flush()
 {
-    if (stream) std::fflush(stream);
+    if (stream && std::fflush(stream) != 0) set_write_error(FS_ERROR_SHORT);
     written = false;
+    error = write_error;
 }
 
 file_request_t* native_file_t::read_request(void* buffer, uint32_t n)
@@ -260,6 +263,8 @@ bool native_file_t::seek(int32_t offset, fs_seek_t origin)
         error = FS_ERROR_SEEK;
         return false;
     }
+    // A seek writes what is buffered; a failure there belongs to the writes.
+    if (written) flush();
     if (std::fseek(stream, target, mode) != 0) {
         restore_stream();
         error = FS_ERROR_SEEK;

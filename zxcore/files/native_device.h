@@ -59,6 +59,8 @@ public:
 
     bool read(void* buffer, uint32_t n) override;
     bool write(const void* buffer, uint32_t n) override;
+    // Flushes the stream; a refused flush becomes the file's write error, as does a failed
+    // write or a refused close (the device's close).
     void flush() override;
     // The request's result is n when the transfer succeeded, else 0.
     file_request_t* read_request(void* buffer, uint32_t n) override;

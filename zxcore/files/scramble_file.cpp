@@ -31,6 +31,7 @@ void cfile_t::follow()
 {
     position = inner->position;
     error = inner->error;
+    if (inner->write_error != FS_ERROR_NONE) set_write_error(inner->write_error);
 }
 
 bool cfile_t::read(void* buffer, uint32_t n)
@@ -53,6 +54,7 @@ bool cfile_t::write(const void* buffer, uint32_t n)
     unsigned char* copy = static_cast<unsigned char*>(zx_alloc_vector(n));
     if (!copy) {
         error = FS_ERROR_SHORT;
+        set_write_error(FS_ERROR_SHORT);
         return false;
     }
     const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
@@ -66,7 +68,20 @@ bool cfile_t::write(const void* buffer, uint32_t n)
 
 void cfile_t::flush()
 {
-    if (inner) inner->flush();
+    if (!inner) return file_t::flush();
+    inner->flush();
+    follow();
+    error = write_error;
+}
+
+bool cfile_t::close()
+{
+    if (!inner) return file_t::close();
+    inner->close();
+    follow();
+    // The wrapped file is closed: nothing of this wrapper is left to close.
+    device = nullptr;
+    return write_error == FS_ERROR_NONE;
 }
 
 file_request_t* cfile_t::read_request(void* buffer, uint32_t n)

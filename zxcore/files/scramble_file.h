@@ -28,6 +28,8 @@ public:
     // when there is no memory for the copy.
     bool write(const void* buffer, uint32_t n) override;
     void flush() override;
+    // Closes the wrapped file; true when it and this wrapper lost no write.
+    bool close() override;
     file_request_t* read_request(void* buffer, uint32_t n) override;
     file_request_t* write_request(const void* buffer, uint32_t n) override;
     bool seek(int32_t offset, fs_seek_t origin) override;
@@ -36,7 +38,7 @@ public:
     file_t* inner;
 
 private:
-    // Takes the wrapped file's position and error after an operation.
+    // Takes the wrapped file's position, error and write error after an operation.
     void follow();
 };
 

@@ -117,7 +117,12 @@ bool ufs_copy(const string& destination, const string& source)
         delete in;
         return false;
     }
-    const bool copied = ufs_copy(out, in);
+    bool copied = ufs_copy(out, in);
+    // Bytes still buffered reach the file only at its close.
+    if (copied && !out->close()) {
+        error("[ufs_copy] error writing dest file %s", out->path.c_str());
+        copied = false;
+    }
     delete out;
     delete in;
     return copied;

@@ -40,7 +40,8 @@ bool ufs_file_exists(const string& path);
 bool ufs_copy(file_t* destination, file_t* source);
 // Copies the tree file source to the tree file destination (created or truncated).
 // "Cannot open %s." and "Cannot create copy of %s." (with the source) when a file cannot
-// be had.
+// be had; a destination that does not take every byte (a full disk, found also when it
+// is closed) is "[ufs_copy] error writing dest file %s" and false.
 bool ufs_copy(const string& destination, const string& source);
 
 }  // namespace zelvo

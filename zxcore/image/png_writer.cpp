@@ -146,7 +146,7 @@ bool write_header(chunk_writer_t& chunk, const hbmp_t* image, uint8_t colour_typ
 bool write_image_chunks(chunk_writer_t& chunk, image_stream_t& stream, unsigned height,
                         size_t row_bytes)
 {
-    size_t rows_per_chunk = row_bytes ? chunk_row_budget / row_bytes : chunk_row_budget;
+    size_t rows_per_chunk = chunk_row_budget / row_bytes;
     if (rows_per_chunk == 0) rows_per_chunk = 1;
     size_t stride = row_bytes + 1;
     for (size_t first = 0; first < height; first += rows_per_chunk) {
@@ -182,6 +182,12 @@ bool png_simple_save(file_t* file, const hbmp_t* image)
                      __func__);
         return false;
     }
+    if (!image->width || !image->height) {
+        // PNG has no image without pixels: no decoder takes such a header.
+        error("[image] png_simple_save of an image of %u x %u pixels: a PNG needs both sides", image->width,
+              image->height);
+        return false;
+    }
     static const uint8_t signature[8] = {137, 'P', 'N', 'G', '\r', '\n', 26, '\n'};
     if (!file->write(signature, sizeof(signature))) return false;
 
@@ -189,7 +195,7 @@ bool png_simple_save(file_t* file, const hbmp_t* image)
     unsigned pixel_size;
     if (!colour_type_of(image->type, &colour_type, &pixel_size)) return false;
     size_t row_bytes = size_t(image->width) * pixel_size;
-    if (!image->data && row_bytes && image->height) {
+    if (!image->data) {
         v_abort_fail("[image] png_simple_save of an image without pixels", __FILE__, __LINE__,
                      __func__);
         return false;
@@ -205,7 +211,10 @@ bool png_simple_save(file_t* file, const hbmp_t* image)
 
     uint8_t adler[4];
     put_u32_be(adler, stream.adler.get_checksum());
-    return chunk.whole("IDAT", adler, 4) && chunk.whole("IEND", nullptr, 0);
+    if (!chunk.whole("IDAT", adler, 4) || !chunk.whole("IEND", nullptr, 0)) return false;
+    // Buffered bytes may still fail to reach the file: the file's write error tells.
+    file->flush();
+    return file->get_write_error() == FS_ERROR_NONE;
 }
 
 }  // namespace zelvo

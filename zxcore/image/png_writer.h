@@ -11,9 +11,11 @@
 
 namespace zelvo {
 
-// Writes the first level of image (type 1, 2 or 5; rows from the top) to the open file.
-// Returns false for any other type (after the signature was written) and at the first
-// failed write; true otherwise. The file stays open; its owner closes it.
+// Writes the first level of image (type 1, 2 or 5; rows from the top) to the open file
+// and flushes it. An image with a side of 0 is refused with an error and nothing written.
+// Returns false for any other type (after the signature was written), at the first failed
+// write and when the flushed file reports a write error (get_write_error); true
+// otherwise. The file stays open; its owner closes it.
 bool png_simple_save(file_t* file, const hbmp_t* image);
 
 }  // namespace zelvo

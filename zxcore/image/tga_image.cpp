@@ -246,7 +246,9 @@ bool tga_write(file_t& file, const void* pixels, unsigned width, unsigned height
         in += n * pixel_size;
         remaining -= n;
     }
-    return true;
+    // Buffered bytes may still fail to reach the file: the file's write error tells.
+    file.flush();
+    return file.get_write_error() == FS_ERROR_NONE;
 }
 
 }  // namespace zelvo

@@ -43,8 +43,9 @@ bool tga_compress(void* destination, const void* pixels, unsigned width, unsigne
                   hbmp_type_t type);
 
 // Writes the header of tga_compress and the pixels, red and blue exchanged, rows in the
-// order given, to the open file. The pixels are not modified. Other types, and sides beyond
-// 16 bits, return false without writing; otherwise false at the first failed write.
+// order given, to the open file, and flushes it. The pixels are not modified. Other types,
+// and sides beyond 16 bits, return false without writing; otherwise false at the first
+// failed write, and when the flushed file reports a write error (get_write_error).
 bool tga_write(file_t& file, const void* pixels, unsigned width, unsigned height,
                hbmp_type_t type);
 

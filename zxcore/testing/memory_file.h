@@ -29,6 +29,7 @@ public:
     {
         if (bytes.size() + n > write_limit) {
             error = FS_ERROR_SHORT;
+            set_write_error(FS_ERROR_SHORT);
             return false;
         }
         const uint8_t* p = static_cast<const uint8_t*>(buffer);

@@ -14,12 +14,15 @@
 
 #include "zxcore/files/fs.h"
 #include "zxcore/files/native_device.h"
+#include "zxcore/files/scramble_file.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/file_size_limit.h"
 #include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 namespace {
 
+using test::file_size_limit_t;
 using test::read_file;
 using test::temp_dir_t;
 using test::write_file;
@@ -72,6 +75,57 @@ TEST_F(native_file_test, write_then_read_back_with_positions_and_status)
     delete location;
     EXPECT_STREQ(in->device_name().c_str(), "");
     delete in;
+}
+
+TEST_F(native_file_test, close_reports_whether_everything_written_reached_the_file)
+{
+    const std::string path = dir.at("ok.bin");
+    file_t* file = fs_create(path.c_str(), FS_TYPE_NATIVE);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->write("abc", 3));
+    file->flush();
+    EXPECT_EQ(file->get_error(), FS_ERROR_NONE);
+    EXPECT_TRUE(file->close());
+    EXPECT_TRUE(file->close()) << "a second close has nothing left to do";
+    delete file;  // closes nothing more
+    EXPECT_EQ(read_file(path), "abc");
+}
+
+// On a full disk the buffered writes succeed; the flush, the close and the query tell.
+TEST_F(native_file_test, a_write_error_found_late_is_kept_and_reported)
+{
+    const std::string block(1000, 'x');
+    for (int wrapped = 0; wrapped < 2; ++wrapped) {
+        SCOPED_TRACE(wrapped ? "through the scrambling file" : "plain");
+        const std::string path = dir.at(wrapped ? "full-wrapped.bin" : "full.bin");
+        file_size_limit_t full(100);
+        ASSERT_TRUE(full.is_set());
+        file_t* file = fs_create(path.c_str(), FS_TYPE_NATIVE);
+        ASSERT_NE(file, nullptr);
+        if (wrapped) file = new cfile_t(file);
+        EXPECT_TRUE(file->write(block.data(), 500)) << "buffered";
+        EXPECT_EQ(file->get_write_error(), FS_ERROR_NONE);
+        file->flush();
+        EXPECT_EQ(file->get_error(), FS_ERROR_SHORT);
+        EXPECT_EQ(file->get_write_error(), FS_ERROR_SHORT);
+        ASSERT_TRUE(file->seek(0, FS_SEEK_SET));
+        char byte;
+        EXPECT_TRUE(file->read(&byte, 1)) << "what did reach the file reads";
+        EXPECT_EQ(file->get_error(), FS_ERROR_NONE);
+        EXPECT_EQ(file->get_write_error(), FS_ERROR_SHORT) << "sticky";
+        EXPECT_FALSE(file->close());
+        delete file;
+    }
+
+    // A failure found only when the file is closed.
+    const std::string path = dir.at("closed.bin");
+    file_size_limit_t full(100);
+    file_t* file = fs_create(path.c_str(), FS_TYPE_NATIVE);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->write(block.data(), 200));
+    EXPECT_FALSE(file->close());
+    EXPECT_EQ(file->get_write_error(), FS_ERROR_SHORT);
+    delete file;
 }
 
 TEST_F(native_file_test, short_read_fails_and_keeps_the_position)

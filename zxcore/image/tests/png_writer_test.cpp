@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "zxcore/testing/memory_file.h"
+#include "zxcore/files/fs.h"
 #include "zxcore/image/png_writer.h"
+#include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/file_size_limit.h"
+#include "zxcore/testing/memory_file.h"
+#include "zxcore/testing/temp_dir.h"
 
 using namespace zelvo;
 
@@ -190,21 +194,36 @@ TEST(png_simple_save, round_trips_through_an_independent_reader)
     }
 }
 
-TEST(png_simple_save, empty_images_end)
+// No decoder takes a PNG header with a side of 0: such images are refused, nothing written.
+TEST(png_simple_save, refuses_images_without_pixels)
 {
     bytes_t none;
-    hbmp_t flat = image_of(HBMP_RGB, 4, 0, none);
-    memory_file_t file;
-    ASSERT_TRUE(png_simple_save(&file, &flat));
-    // IHDR, zlib header, Adler-32 of nothing, IEND.
-    size_t expected = 8 + (12 + 13) + (12 + 2) + (12 + 4) + 12;
-    EXPECT_EQ(file.bytes.size(), expected);
+    const uint16_t sides[][2] = {{4, 0}, {0, 3}, {0, 0}};
+    for (const auto& side : sides) {
+        SCOPED_TRACE(std::to_string(side[0]) + " x " + std::to_string(side[1]));
+        hbmp_t image = image_of(HBMP_RGB, side[0], side[1], none);
+        memory_file_t file;
+        capture_log_t log;
+        EXPECT_FALSE(png_simple_save(&file, &image));
+        EXPECT_TRUE(file.bytes.empty());
+        EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+    }
+}
 
-    hbmp_t thin = image_of(HBMP_RGB, 0, 3, none);
-    memory_file_t thin_file;
-    ASSERT_TRUE(png_simple_save(&thin_file, &thin));
-    // One chunk of the three filter bytes.
-    EXPECT_EQ(thin_file.bytes.size(), expected + 12 + 5 + 3);
+// A full disk that only the flush finds: the image fits the stream's buffer, the file's
+// limit does not hold it.
+TEST(png_simple_save, a_write_error_found_at_the_flush_fails_the_save)
+{
+    test::temp_dir_t dir;
+    bytes_t pixels = pattern(16 * 16 * 3);
+    hbmp_t image = image_of(HBMP_RGB, 16, 16, pixels);
+    test::file_size_limit_t full(100);
+    ASSERT_TRUE(full.is_set());
+    file_t* file = fs_create(dir.at("shot.png").c_str(), FS_TYPE_NATIVE);
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(png_simple_save(file, &image));
+    EXPECT_EQ(file->get_write_error(), FS_ERROR_SHORT);
+    delete file;
 }
 
 TEST(png_simple_save, refuses_other_types_after_the_signature)

@@ -2,11 +2,14 @@
 
 #include <vector>
 
-#include "zxcore/testing/memory_file.h"
+#include "zxcore/files/fs.h"
 #include "zxcore/image/hbmp_pixels.h"
 #include "zxcore/image/pixel_rows.h"
 #include "zxcore/image/tga_image.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/file_size_limit.h"
+#include "zxcore/testing/memory_file.h"
+#include "zxcore/testing/temp_dir.h"
 
 using namespace zelvo;
 
@@ -184,6 +187,15 @@ TEST(tga_write, failures)
     EXPECT_FALSE(tga_write(file, pixels.data(), 10, 10, HBMP_BGR));
     EXPECT_FALSE(tga_write(file, pixels.data(), 10, 10, HBMP_RGB565));
     EXPECT_TRUE(file.bytes.empty());
+
+    // A full disk that only the flush finds: every write fits the stream's buffer.
+    test::temp_dir_t dir;
+    test::file_size_limit_t full(100);
+    ASSERT_TRUE(full.is_set());
+    file_t* native = fs_create(dir.at("small.tga").c_str(), FS_TYPE_NATIVE);
+    ASSERT_NE(native, nullptr);
+    EXPECT_FALSE(tga_write(*native, pixels.data(), 10, 10, HBMP_RGB));
+    delete native;
 }
 
 TEST(tga_decompress, run_length_matches_uncompressed)
