@@ -167,7 +167,7 @@ void hbmp_resample(hbmp_t* destination, const hbmp_t* source)
 
 void hbmp_convert(void* destination, const void* source, hbmp_type_t destination_type,
                   hbmp_type_t source_type, unsigned width, unsigned height,
-                  unsigned destination_levels, unsigned source_levels)
+                  unsigned destination_levels, unsigned source_levels, size_t source_size)
 {
     if (is_s3tc_type(destination_type)) {
         hbmp_compress_s3tc(destination, source, destination_type, source_type, width, height,
@@ -176,12 +176,18 @@ void hbmp_convert(void* destination, const void* source, hbmp_type_t destination
     }
     if (is_s3tc_type(source_type)) {
         hbmp_decompress_s3tc(destination, source, destination_type, source_type, width, height,
-                             destination_levels, source_levels);
+                             destination_levels, source_levels, source_size);
         return;
     }
     if (!destination || !source) return;
     if (destination_levels > source_levels) {
         v_abort_fail("[image] more destination than source levels", __FILE__, __LINE__, __func__);
+        return;
+    }
+    const size_t needed = hbmp_mem_size(width, height, source_levels, source_type);
+    if (source_size < needed) {
+        error("[image] hbmp_convert: the source holds %zu bytes, its %u levels of %u x %u need %zu", source_size,
+              source_levels, width, height, needed);
         return;
     }
 
@@ -197,9 +203,9 @@ void hbmp_convert(void* destination, const void* source, hbmp_type_t destination
 
     const uint8_t* in = static_cast<const uint8_t*>(source);
     uint8_t* out = static_cast<uint8_t*>(destination);
-    unsigned source_size = hbmp_pixel_size(source_type);
+    unsigned source_pixel_size = hbmp_pixel_size(source_type);
     unsigned destination_size = hbmp_pixel_size(destination_type);
-    const uint8_t* pixels = in + skipped_pixels * source_size;
+    const uint8_t* pixels = in + skipped_pixels * source_pixel_size;
     static const unsigned rgb_order[3] = {0, 1, 2};
     static const unsigned bgr_order[3] = {2, 1, 0};
 
@@ -240,7 +246,7 @@ void hbmp_convert(void* destination, const void* source, hbmp_type_t destination
     case HBMP_XRGB8888:
     case HBMP_ARGB4444:
     case HBMP_XRGB1555:
-        if (destination_type == source_type) std::memcpy(out, pixels, n * source_size);
+        if (destination_type == source_type) std::memcpy(out, pixels, n * source_pixel_size);
         break;
     default:
         break;

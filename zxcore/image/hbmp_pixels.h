@@ -36,10 +36,12 @@ void hbmp_resample(hbmp_t* destination, const hbmp_t* source);
 // to RGBA, BGR to RGB and RGBA (red and blue exchanged), palette RGB (8) to RGB and 8,
 // palette RGBA (9) to RGB, RGBA and 9, types 11 to 14 each to itself. A 3-byte source into
 // a 4-byte destination keeps the destination's alpha bytes. An S3TC destination is
-// hbmp_compress_s3tc, an S3TC source hbmp_decompress_s3tc.
+// hbmp_compress_s3tc, an S3TC source hbmp_decompress_s3tc. source_size is the bytes that
+// source holds: a source shorter than its whole chain (palette included) is refused with
+// an error and nothing converted.
 void hbmp_convert(void* destination, const void* source, hbmp_type_t destination_type,
                   hbmp_type_t source_type, unsigned width, unsigned height,
-                  unsigned destination_levels, unsigned source_levels);
+                  unsigned destination_levels, unsigned source_levels, size_t source_size);
 
 // Converts width x height pixels between bit-mask formats. Masks c0..c3 are the red,
 // green, blue and alpha bits of a pixel read as a little-endian integer of its bytes per

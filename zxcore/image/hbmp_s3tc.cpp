@@ -101,9 +101,20 @@ size_t hbmp_s3tc_level_size(hbmp_type_t type, unsigned width, unsigned height)
     return size_t((width + 3) / 4) * ((height + 3) / 4) * block_bytes;
 }
 
+size_t hbmp_s3tc_chain_size(hbmp_type_t type, unsigned width, unsigned height, unsigned levels)
+{
+    size_t total = 0;
+    for (unsigned level = 0; level < levels; ++level) {
+        total += hbmp_s3tc_level_size(type, width, height);
+        if (width > 1) width /= 2;
+        if (height > 1) height /= 2;
+    }
+    return total;
+}
+
 void hbmp_decompress_s3tc(void* destination, const void* source, hbmp_type_t destination_type,
                           hbmp_type_t source_type, unsigned width, unsigned height,
-                          unsigned destination_levels, unsigned source_levels)
+                          unsigned destination_levels, unsigned source_levels, size_t source_size)
 {
     if (destination_type != HBMP_RGBA) {
         error("hbmp_decompress_s3tc() into non-RGBA is not implemented.");
@@ -121,6 +132,14 @@ void hbmp_decompress_s3tc(void* destination, const void* source, hbmp_type_t des
     }
     if (refusal) {
         error("%s", refusal);
+        if (out) fill_magenta(out, pixels);
+        return;
+    }
+    // A texture read from a file may be cut short: no block is read past the source.
+    const size_t needed = hbmp_s3tc_chain_size(source_type, width, height, source_levels);
+    if (source_size < needed) {
+        error("[image] hbmp_decompress_s3tc: the source holds %zu bytes, its %u levels of %u x %u need %zu",
+              source_size, source_levels, width, height, needed);
         if (out) fill_magenta(out, pixels);
         return;
     }

@@ -12,18 +12,21 @@
 
 namespace zelvo {
 
-// Decodes source_levels levels of width x height (first level) from source into the
-// destination chain (4 bytes per pixel, largest level first). A destination type other
-// than RGBA logs "hbmp_decompress_s3tc() into non-RGBA is not implemented." and writes
-// nothing. Level counts that differ, or sides that are not powers of two, log their error
-// and leave every destination pixel opaque magenta (255, 0, 255, 255). A source type
-// other than 15 to 17 logs an error and leaves the magenta image too.
+// Decodes source_levels levels of width x height (first level) from source, which holds
+// source_size bytes, into the destination chain (4 bytes per pixel, largest level first).
+// A destination type other than RGBA logs "hbmp_decompress_s3tc() into non-RGBA is not
+// implemented." and writes nothing. Level counts that differ, or sides that are not
+// powers of two, log their error and leave every destination pixel opaque magenta (255,
+// 0, 255, 255). A source type other than 15 to 17, and a source shorter than its levels
+// (hbmp_s3tc_chain_size), log an error and leave the magenta image too.
 void hbmp_decompress_s3tc(void* destination, const void* source, hbmp_type_t destination_type,
                           hbmp_type_t source_type, unsigned width, unsigned height,
-                          unsigned destination_levels, unsigned source_levels);
+                          unsigned destination_levels, unsigned source_levels, size_t source_size);
 
 // Bytes of one level of width x height in an S3TC type: 8 (DXT1) or 16 bytes per block of
 // ceiling(width / 4) x ceiling(height / 4) blocks; 0 for other types.
 size_t hbmp_s3tc_level_size(hbmp_type_t type, unsigned width, unsigned height);
+// Bytes of a chain of levels of an S3TC type, sides halving down to 1; 0 for other types.
+size_t hbmp_s3tc_chain_size(hbmp_type_t type, unsigned width, unsigned height, unsigned levels);
 
 }  // namespace zelvo

@@ -215,7 +215,7 @@ TEST(hbmp_convert, supported_pairs)
     for (const convert_case_t& c : cases) {
         SCOPED_TRACE(c.name);
         bytes_t destination = c.destination;
-        hbmp_convert(destination.data(), c.source.data(), c.to, c.from, 2, 1, 1, 1);
+        hbmp_convert(destination.data(), c.source.data(), c.to, c.from, 2, 1, 1, 1, c.source.size());
         EXPECT_EQ(destination, c.expected);
     }
 }
@@ -226,7 +226,7 @@ TEST(hbmp_convert, skips_the_first_source_levels)
     bytes_t source;
     for (unsigned i = 0; i < 11; ++i) source.insert(source.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
     bytes_t destination(3 * 4, 0xEE);
-    hbmp_convert(destination.data(), source.data(), HBMP_RGBA, HBMP_RGB, 4, 2, 2, 3);
+    hbmp_convert(destination.data(), source.data(), HBMP_RGBA, HBMP_RGB, 4, 2, 2, 3, source.size());
     EXPECT_EQ(destination, (bytes_t{8, 8, 8, 0xEE, 9, 9, 9, 0xEE, 10, 10, 10, 0xEE}));
 
     // Palette formats skip indices behind the palette.
@@ -234,7 +234,7 @@ TEST(hbmp_convert, skips_the_first_source_levels)
     for (unsigned i = 0; i < 256; ++i) paletted[i * 3] = uint8_t(i);
     for (unsigned i = 0; i < 11; ++i) paletted.push_back(uint8_t(100 + i));
     bytes_t last(3, 0xEE);
-    hbmp_convert(last.data(), paletted.data(), HBMP_RGB, HBMP_PAL_RGB, 4, 2, 1, 3);
+    hbmp_convert(last.data(), paletted.data(), HBMP_RGB, HBMP_PAL_RGB, 4, 2, 1, 3, paletted.size());
     EXPECT_EQ(last, (bytes_t{110, 0, 0}));
 }
 
@@ -243,9 +243,35 @@ TEST(hbmp_convert, more_destination_than_source_levels_converts_nothing)
     capture_log_t log;
     bytes_t source(12, 1);
     bytes_t destination(12, 0xEE);
-    hbmp_convert(destination.data(), source.data(), HBMP_RGB, HBMP_RGB, 2, 2, 3, 1);
+    hbmp_convert(destination.data(), source.data(), HBMP_RGB, HBMP_RGB, 2, 2, 3, 1, source.size());
     EXPECT_EQ(destination, bytes_t(12, 0xEE));
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+}
+
+TEST(hbmp_convert, a_source_shorter_than_its_chain_is_refused)
+{
+    struct short_case_t {
+        const char* name;
+        hbmp_type_t from, to;
+        size_t given, needed;
+    };
+    // 4 x 2 with 2 levels: 8 + 2 pixels.
+    const short_case_t cases[] = {
+        {"rgb", HBMP_RGB, HBMP_RGBA, 29, 30},
+        {"palette rgb", HBMP_PAL_RGB, HBMP_RGB, 777, 778},
+        {"palette rgba", HBMP_PAL_RGBA, HBMP_RGBA, 1024, 1034},
+    };
+    for (const short_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        bytes_t source(c.needed, 1);
+        bytes_t destination(10 * 4, 0xEE);
+        capture_log_t log;
+        hbmp_convert(destination.data(), source.data(), c.to, c.from, 4, 2, 2, 2, c.given);
+        EXPECT_EQ(destination, bytes_t(10 * 4, 0xEE));
+        EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+        hbmp_convert(destination.data(), source.data(), c.to, c.from, 4, 2, 2, 2, c.needed);
+        EXPECT_NE(destination, bytes_t(10 * 4, 0xEE)) << "the whole chain converts";
+    }
 }
 
 TEST(hbmp_convert, to_s3tc_reports_that_there_is_no_compressor)
@@ -253,7 +279,7 @@ TEST(hbmp_convert, to_s3tc_reports_that_there_is_no_compressor)
     capture_log_t log;
     bytes_t source(16 * 4, 1);
     bytes_t destination(8, 0xEE);
-    hbmp_convert(destination.data(), source.data(), HBMP_DXT1, HBMP_RGBA, 4, 4, 1, 1);
+    hbmp_convert(destination.data(), source.data(), HBMP_DXT1, HBMP_RGBA, 4, 4, 1, 1, source.size());
     EXPECT_EQ(destination, bytes_t(8, 0xEE));
     EXPECT_TRUE(log.contains("hbmp_compress_s3tc() is not implemented.", message_t::TYPE_ERROR));
 }

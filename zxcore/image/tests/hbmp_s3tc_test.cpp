@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "zxcore/image/hbmp_pixels.h"
@@ -46,7 +47,7 @@ pixel_t pixel_at(const bytes_t& rgba, unsigned width, unsigned x, unsigned y)
 bytes_t decode(hbmp_type_t type, const bytes_t& block)
 {
     bytes_t out(64, 0xEE);
-    hbmp_decompress_s3tc(out.data(), block.data(), HBMP_RGBA, type, 4, 4, 1, 1);
+    hbmp_decompress_s3tc(out.data(), block.data(), HBMP_RGBA, type, 4, 4, 1, 1, block.size());
     return out;
 }
 
@@ -130,7 +131,7 @@ TEST(hbmp_s3tc, two_by_two_level_writes_only_its_pixels)
     const unsigned indices[16] = {1, 0, 0, 0, 0, 1, 0, 0};
     bytes_t block = join(alpha_part(10, 20, indices), colour_part(red565, blue565, {0x04, 0x01, 0xFF, 0xFF}));
     bytes_t out(2 * 2 * 4, 0xEE);  // exactly the level: anything written past it is caught
-    hbmp_decompress_s3tc(out.data(), block.data(), HBMP_RGBA, HBMP_DXT5, 2, 2, 1, 1);
+    hbmp_decompress_s3tc(out.data(), block.data(), HBMP_RGBA, HBMP_DXT5, 2, 2, 1, 1, block.size());
     EXPECT_EQ(pixel_at(out, 2, 0, 0), (pixel_t{255, 0, 0, 20}));
     EXPECT_EQ(pixel_at(out, 2, 1, 0), (pixel_t{0, 0, 255, 10}));
     EXPECT_EQ(pixel_at(out, 2, 0, 1), (pixel_t{0, 0, 255, 10}));
@@ -149,7 +150,7 @@ TEST(hbmp_s3tc, mip_chain_of_dxt1)
     }
     ASSERT_EQ(source.size(), hbmp_s3tc_level_size(HBMP_DXT1, 8, 8) + 3 * 8);
     bytes_t out(hbmp_pixel_count(8, 8, 4) * 4, 0xEE);
-    hbmp_convert(out.data(), source.data(), HBMP_RGBA, HBMP_DXT1, 8, 8, 4, 4);
+    hbmp_convert(out.data(), source.data(), HBMP_RGBA, HBMP_DXT1, 8, 8, 4, 4, source.size());
     size_t offset = 0;
     unsigned side = 8;
     for (unsigned level = 0; level < 4; ++level, side /= 2) {
@@ -184,7 +185,7 @@ TEST(hbmp_s3tc, refusals)
         size_t pixels = hbmp_pixel_count(c.width, c.height, c.destination_levels);
         bytes_t out(pixels * 4, 0xEE);
         hbmp_decompress_s3tc(out.data(), source.data(), c.destination_type, c.source_type, c.width, c.height,
-                             c.destination_levels, c.source_levels);
+                             c.destination_levels, c.source_levels, source.size());
         EXPECT_TRUE(log.contains(c.message, message_t::TYPE_ERROR));
         EXPECT_EQ(log.count(), 1u);
         for (size_t i = 0; i < pixels; ++i) {
@@ -193,6 +194,37 @@ TEST(hbmp_s3tc, refusals)
             ASSERT_EQ(p, expected) << i;
         }
     }
+}
+
+// A texture cut short: each format refuses a source one byte short of its blocks, on the
+// first level and on a later one, and reads nothing past it (the sanitizer would tell).
+TEST(hbmp_s3tc, truncated_sources_are_refused)
+{
+    const pixel_t magenta = {255, 0, 255, 255};
+    const hbmp_type_t types[] = {HBMP_DXT1, HBMP_DXT3, HBMP_DXT5};
+    for (hbmp_type_t type : types) {
+        for (unsigned levels : {1u, 3u}) {
+            SCOPED_TRACE(std::to_string(type) + ", levels " + std::to_string(levels));
+            const size_t whole = hbmp_s3tc_chain_size(type, 8, 4, levels);
+            // Exactly the bytes given, on the heap, so a read past them is caught.
+            std::vector<uint8_t> source(whole - 1, 0x55);
+            const size_t pixels = hbmp_pixel_count(8, 4, levels);
+            bytes_t out(pixels * 4, 0xEE);
+            capture_log_t log;
+            hbmp_decompress_s3tc(out.data(), source.data(), HBMP_RGBA, type, 8, 4, levels, levels, source.size());
+            EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+            EXPECT_TRUE(log.contains("hbmp_decompress_s3tc: the source holds", message_t::TYPE_ERROR));
+            for (size_t i = 0; i < pixels; ++i) {
+                ASSERT_EQ((pixel_t{out[i * 4], out[i * 4 + 1], out[i * 4 + 2], out[i * 4 + 3]}), magenta) << i;
+            }
+            source.push_back(0x55);
+            capture_log_t quiet;
+            hbmp_convert(out.data(), source.data(), HBMP_RGBA, type, 8, 4, levels, levels, source.size());
+            EXPECT_EQ(quiet.count(), 0u) << "the whole chain decodes";
+        }
+    }
+    EXPECT_EQ(hbmp_s3tc_chain_size(HBMP_DXT1, 8, 4, 3), 16u + 8u + 8u);
+    EXPECT_EQ(hbmp_s3tc_chain_size(HBMP_DXT5, 8, 8, 4), 64u + 16u + 16u + 16u);
 }
 
 TEST(hbmp_s3tc, level_sizes)

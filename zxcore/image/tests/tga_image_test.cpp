@@ -117,7 +117,7 @@ TEST(tga_compress, stores_bottom_row_first_with_red_and_blue_exchanged)
     EXPECT_EQ(tga_type(out.data(), out.size()), HBMP_BGR);
     hbmp_flip(HBMP_BGR, 2, 2, decoded.data());
     bytes_t restored(12);
-    hbmp_convert(restored.data(), decoded.data(), HBMP_RGB, HBMP_BGR, 2, 2, 1, 1);
+    hbmp_convert(restored.data(), decoded.data(), HBMP_RGB, HBMP_BGR, 2, 2, 1, 1, decoded.size());
     EXPECT_EQ(restored, rgb);
 }
 
