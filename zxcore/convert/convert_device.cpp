@@ -34,12 +34,11 @@ void convert_if_out_of_date(const string& path)
     if (resource_is_out_of_date(path, nullptr)) ufs_cvfs_device_t::convert(path);
 }
 
-}  // namespace
+// The tree mounts converting devices by their kind from the moment the library is loaded:
+// files/ knows the kind, this area the device.
+const bool g_maker_registered = (ufs_register_device_maker(FS_DEVICE_CONVERTING, make_converting), true);
 
-void ufs_cvfs_register_maker()
-{
-    ufs_register_device_maker(FS_DEVICE_CONVERTING, make_converting);
-}
+}  // namespace
 
 bool resource_is_out_of_date(const string& path, mstring_t* reason)
 {

@@ -26,11 +26,6 @@ inline constexpr priority_range_t CVFS_SOURCE_RANGE = {401, 499};
 // The converter program, a native path relative to the working directory.
 inline constexpr const char* CVFS_CONVERTER_PROGRAM = "tools/resconvert.exe";
 
-// Makes ufs_mount create converting devices for FS_DEVICE_CONVERTING, replacing any other
-// maker of that kind. The standard mount set calls it before it mounts the converting
-// device; until someone does, mounting that kind gives null.
-void ufs_cvfs_register_maker();
-
 // Whether the converted resource at the tree path must be made again. When true, reason
 // (may be null) receives why: "The resource is not converted.", "Failed to read
 // dependency list.", "Dependency '%s' does not exist." or "Dependency '%s' is newer."
@@ -46,7 +41,8 @@ public:
     virtual void notify(const string& path, bool starting) = 0;
 };
 
-// The converting device. Created by ufs_mount, deleted by ufs_unmount.
+// The converting device. Created by ufs_mount (FS_DEVICE_CONVERTING: the library registers
+// its maker when it is loaded), deleted by ufs_unmount.
 class ufs_cvfs_device_t : public ufs_device_t {
 public:
     ufs_cvfs_device_t(fs_type_t kind, const string& native_root, const string& mount_point,

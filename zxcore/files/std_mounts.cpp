@@ -9,9 +9,6 @@
 #include <vector>
 
 #include "platform/os/os_user_dirs.h"
-// The mount set is the one part of files/ that reaches up: one of its rows is the
-// converting device.
-#include "zxcore/convert/convert_device.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/log/message.h"
@@ -84,7 +81,6 @@ bool std_mount_t::mount_row(const std_mount_row_t& row)
 {
     if (row.slot >= STD_MOUNT_SLOTS) return false;
     if (row.create_first && !fs_mkdir(row.native_root, FS_TYPE_NATIVE)) return false;
-    if (row.type == FS_DEVICE_CONVERTING) ufs_cvfs_register_maker();
     ufs_device_t* device = ufs_mount(row.type, row.native_root, row.mount_point, row.read_only, row.priority);
     // The device the slot held stays mounted: remember it so that it is unmounted too.
     if (ufs_device_t* previous = slots_[row.slot]) {

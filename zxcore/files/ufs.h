@@ -2,8 +2,8 @@
 //
 // ufs_mount creates a device of the asked kind over a native directory or archive and
 // adds it to the tree; ufs_unmount takes it out and deletes it. The converting device is
-// made by its own area, which registers its maker with ufs_register_device_maker; until
-// then mounting that kind gives null.
+// made by its own area (convert/), which registers its maker with
+// ufs_register_device_maker when the library is loaded.
 #pragma once
 
 #include "zxcore/files/file.h"

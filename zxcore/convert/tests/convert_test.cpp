@@ -63,7 +63,6 @@ protected:
     convert_test() : cwd(dir.path())
     {
         test::write_script(dir.at("tools/resconvert.exe"), CONVERTER);
-        ufs_cvfs_register_maker();
         mount(FS_DEVICE_LISTING, "base", 450);
         mount(FS_DEVICE_CONVERTING, "", 200);
         mount(FS_DEVICE_DIRECTORY, "rsrc", 150);
@@ -98,6 +97,16 @@ protected:
     recorder_t recorder;
     ufs_cvfs_callback_t* previous = nullptr;
 };
+
+// The kind works from the start: nothing in this program mounts the standard set.
+TEST(ufs_cvfs_mount, a_direct_mount_makes_a_converting_device)
+{
+    ufs_device_t* device = ufs_mount(FS_DEVICE_CONVERTING, "", "", true, 200);
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(dynamic_cast<ufs_cvfs_device_t*>(device), nullptr);
+    EXPECT_EQ(device->priority, 200);
+    ufs_unmount(device);
+}
 
 TEST_F(convert_test, a_resource_older_than_its_source_is_converted_once)
 {
