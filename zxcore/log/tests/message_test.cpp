@@ -112,11 +112,14 @@ TEST(failed_checks, use_their_formats_and_return)
     capture_log_t log;
     v_assert_fail("x > 0", "src/a.cpp", 12, "fn");
     v_abort_fail("bounds check failed", "src/b.cpp", 7, "unknown fn");
+    const unsigned line = __LINE__ + 1;
     V_ASSERT(1 + 1 == 3);
     ASSERT_EQ(log.count(message_t::TYPE_ERROR), 3u);
     EXPECT_EQ(log.entries[0].text, "src/a.cpp:12: fn: Assertion `x > 0' failed.");
     EXPECT_EQ(log.entries[1].text, "src/b.cpp:7: unknown fn: bounds check failed");
-    EXPECT_TRUE(log.contains("Assertion `1 + 1 == 3' failed."));
+    // The build's own folder never reaches the log: the source is named from the project's top.
+    EXPECT_EQ(log.entries[2].text, "zxcore/log/tests/message_test.cpp:" + std::to_string(line) +
+                                       ": TestBody: Assertion `1 + 1 == 3' failed.");
 }
 
 TEST(failed_checks, errno_and_its_text)

@@ -102,10 +102,13 @@ TEST_F(substance_db_test, the_table_lives_while_it_is_requested)
     substance_db_release();
     EXPECT_STREQ(substance_idx2name(2).c_str(), "");
 
-    // A release too many is refused, so the next request is a first one again.
+    // A release too many is refused, so the next request is a first one again. The check
+    // names its source from the project's top, not the build machine's folder.
     capture_log_t log;
     substance_db_release();
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+    ASSERT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+    EXPECT_EQ(log.entries[0].text.rfind("zxcore/parser/substance_db.cpp:", 0), 0u) << log.entries[0].text;
+    EXPECT_NE(log.entries[0].text.find("substance_db_release without a request"), std::string::npos);
     substance_db_request();
     EXPECT_STREQ(substance_idx2name(2).c_str(), "snow");
     substance_db_release();
