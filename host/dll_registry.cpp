@@ -1,7 +1,6 @@
 #include "host/dll_registry.h"
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "host/cmd_registry.h"
 #include "host/cvar_registry.h"
@@ -34,14 +33,30 @@ dl_lib_t* find_by_file_name(const string& file_name)
     return nullptr;
 }
 
-// Copies the loaded library into the lowest free slot. A 32nd library ends the program.
-dl_lib_t* take_slot(const dl_lib_t& loaded)
+// The lowest free slot, or DLL_SLOTS when every slot is taken.
+unsigned free_slot()
 {
     unsigned slot = 0;
-    while (slot < 32 && is_used(slot)) ++slot;
+    while (slot < DLL_SLOTS && is_used(slot)) ++slot;
+    return slot;
+}
+
+// A library beyond the slots is refused; the program goes on without it.
+void report_no_slot(const dl_lib_t& library)
+{
+    error("[sys] Too many libraries in the system - can not add '%s'", library.get_file_name().c_str());
+}
+
+// Copies the registered library into the lowest free slot. When none is left (the
+// plug-in's own registration may have taken the last one) the library is refused and
+// unregistered again.
+dl_lib_t* take_slot(dl_lib_t& loaded)
+{
+    const unsigned slot = free_slot();
     if (slot >= DLL_SLOTS) {
-        error("[sys] Too many libraries in the system - can not add '%s'", loaded.get_file_name().c_str());
-        std::exit(1);
+        report_no_slot(loaded);
+        loaded.unregister();
+        return nullptr;
     }
     used_mask |= 1u << slot;
     slots[slot] = loaded;
@@ -55,6 +70,10 @@ dl_lib_t* dll_register(const string& name)
     dl_lib_t::set_release_hook(withdraw_module);
     dl_lib_t library(name);
     if (dl_lib_t* registered = find_by_file_name(library.get_file_name())) return registered;
+    if (free_slot() >= DLL_SLOTS) {
+        report_no_slot(library);
+        return nullptr;
+    }
     if (!library.register_only()) return nullptr;
     return take_slot(library);
 }
@@ -66,6 +85,10 @@ dl_lib_t* dll_register_and_execute(const string& name, unsigned mode, void* argu
     if (find_by_file_name(library.get_file_name())) {
         error("[sys] Tried to register and execute library that is already registered - '%s'",
               library.get_file_name().c_str());
+        return nullptr;
+    }
+    if (free_slot() >= DLL_SLOTS) {
+        report_no_slot(library);
         return nullptr;
     }
     if (!library.register_and_execute(mode, argument)) return nullptr;

@@ -21,12 +21,15 @@ constexpr unsigned DLL_SLOTS = 31;
 extern "C" {
 
 // The registered library of that name, or the library loaded and registered into the
-// lowest free slot; null when it cannot be loaded or registered.
+// lowest free slot; null when it cannot be loaded or registered. With every slot taken the
+// library is refused ("[sys] Too many libraries in the system - can not add '%s'"): not
+// loaded, or unregistered again when its own registration took the last slot; the
+// program goes on.
 dl_lib_t* dll_register(const string& name);
 // Loads, registers and executes the library (dl_execute with mode and argument) into the
 // lowest free slot; a refused dl_execute unregisters it again. Null on failure, and with
 // "[sys] Tried to register and execute library that is already registered - '%s'" when
-// the name is registered.
+// the name is registered; refused as dll_register refuses it when no slot is left.
 dl_lib_t* dll_register_and_execute(const string& name, unsigned mode, void* argument);
 // The module handle of the library; for null the host program's own.
 void* dll_handle(dl_lib_t* library);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console_test_util.h"
+#include "host/cvar_store.h"
 #include "host/host_options.h"
 #include "host/process_list.h"
 #include "host/sys_clock.h"
@@ -31,6 +32,37 @@ ZX_LINKED_PLUGIN(15) ZX_LINKED_PLUGIN(16) ZX_LINKED_PLUGIN(17) ZX_LINKED_PLUGIN(
 ZX_LINKED_PLUGIN(20) ZX_LINKED_PLUGIN(21) ZX_LINKED_PLUGIN(22) ZX_LINKED_PLUGIN(23) ZX_LINKED_PLUGIN(24)
 ZX_LINKED_PLUGIN(25) ZX_LINKED_PLUGIN(26) ZX_LINKED_PLUGIN(27) ZX_LINKED_PLUGIN(28) ZX_LINKED_PLUGIN(29)
 ZX_LINKED_PLUGIN(30) ZX_LINKED_PLUGIN(31)
+
+namespace {
+
+// A linked plug-in that counts what the host asked of it; its registration may register
+// another library first.
+class counted_ops_t : public zelvo::dl_ops_t {
+public:
+    bool dl_symbols(void*, void*) override
+    {
+        ++symbols;
+        return true;
+    }
+    bool dl_register(void*, void*) override
+    {
+        ++registers;
+        if (nested) zelvo::dll_register(nested);
+        return true;
+    }
+    bool dl_unregister(void*, void*) override
+    {
+        ++unregisters;
+        return true;
+    }
+    unsigned symbols = 0, registers = 0, unregisters = 0;
+    const char* nested = nullptr;
+};
+counted_ops_t counted_ops;
+
+}  // namespace
+
+extern "C" zelvo::dl_ops_t* counted_get_dl_ops() { return &counted_ops; }
 
 namespace zelvo {
 namespace {
@@ -189,18 +221,50 @@ TEST_F(dll_registry, what_an_unloaded_library_forgot_to_unregister_is_withdrawn)
     cvar_unregister_variable(&shared);
 }
 
-TEST_F(dll_registry, a_32nd_library_ends_the_program)
+// With every slot taken a library is refused and the program goes on: it still stores its
+// variables. Run in a child process, which keeps the 31 libraries it registers.
+TEST_F(dll_registry, a_32nd_library_is_refused_and_the_program_goes_on)
 {
-    auto register_all = [] {
+    mounted_folder_t home("/home");
+    cvar_t& stored = def({"g_after_refusal", "kept", cvar_t::TYPE_STRING, nullptr, true});
+    auto fill_and_go_on = [&] {
+        int failures = 0;
+        auto check = [&](bool ok, const char* what) {
+            if (ok) return;
+            std::fprintf(stderr, "failed: %s\n", what);
+            ++failures;
+        };
         char name[16];
-        for (int i = 0; i < 31; ++i) {
+        for (int i = 0; i < 30; ++i) {
             std::snprintf(name, sizeof name, "linked%02d", i);
-            if (dll_slot_of(dll_register(name)) != i) std::exit(2);
+            check(dll_slot_of(dll_register(name)) == i, "the first 30 libraries take their slots");
         }
-        dll_register("linked31");
-        std::exit(0);
+        // Its registration takes the last slot itself: it is refused and unregistered.
+        counted_ops.nested = "linked30";
+        capture_log_t log;
+        check(dll_register("counted") == nullptr, "a library left without a slot is refused");
+        check(counted_ops.registers == 1 && counted_ops.unregisters == 1, "the refused library was unregistered");
+        check(log.contains("[sys] Too many libraries in the system - can not add 'counted.so'", message_t::TYPE_ERROR),
+              "the refusal is reported");
+        check(dll_count() == 31, "31 libraries stay registered");
+
+        // Every slot taken: the next one is refused before anything of it runs.
+        counted_ops = counted_ops_t();
+        log.clear();
+        check(dll_register("counted") == nullptr, "a 32nd library is refused");
+        check(dll_register_and_execute("linked31", 0, nullptr) == nullptr, "a 32nd executed library is refused");
+        check(counted_ops.symbols == 0, "a refused library is not loaded");
+        check(log.contains("[sys] Too many libraries in the system - can not add 'linked31.so'", message_t::TYPE_ERROR),
+              "the refusal names the library");
+        check(dll_slot_of(dll_register("linked05")) == 5, "registered libraries are still found");
+
+        _cvar_register_variable(&stored, false);
+        process_store_cfg("/home/config.cfg");
+        check(home.read("config.cfg").find("uset g_after_refusal \"kept\"") != std::string::npos,
+              "the program stores its variables");
+        std::exit(failures);
     };
-    EXPECT_EXIT(register_all(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(fill_and_go_on(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(dll_registry, unknown_handles_are_reported_and_ignored)
