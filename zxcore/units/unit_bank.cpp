@@ -50,20 +50,22 @@ bool unit_bank_t::register_class(const unit_descriptor_t& descriptor)
 bool unit_bank_t::unregister_class(const unit_descriptor_t& descriptor)
 {
     const char* name = descriptor.get_name();
-    void* removed = classes_.remove_key(name, key_length(descriptor));
-    if (!removed) {
+    const void* stored = classes_.find(name, key_length(descriptor));
+    if (!stored) {
         verbose("[unit] Attempt to unregister unit type '%s' - but it was not registered at all.", name);
         return false;
     }
+    // Only a class's own entry goes: another class of the same name stays registered.
+    if (stored != &descriptor) {
+        error("[unit] Unregister unit type '%s', but there was some other class registered under this name.", name);
+        return false;
+    }
+    classes_.remove_key(name, key_length(descriptor));
     for (unsigned i = 0; i < order_.count; ++i) {
-        if (order_.data[i] == removed) {
+        if (order_.data[i] == &descriptor) {
             order_.remove(i);
             break;
         }
-    }
-    if (removed != &descriptor) {
-        error("[unit] Unregister unit type '%s', but there was some other class registered under this name.", name);
-        return false;
     }
     return true;
 }

@@ -26,9 +26,9 @@ public:
     // error "[unit] Attempt to register unit type '%s', but the type name is already
     // taken.", false, the bank unchanged.
     bool register_class(const unit_descriptor_t& descriptor);
-    // Removes the entry of the descriptor's class name: true when it was this descriptor.
-    // Nothing stored: verbose, false. Another descriptor stored there: error, false (that
-    // entry is removed all the same).
+    // Removes the descriptor's own entry: true. Nothing stored under its class name:
+    // verbose, false. Another descriptor stored there: error, false, and that other
+    // class stays registered.
     bool unregister_class(const unit_descriptor_t& descriptor);
     // The descriptor registered under name (exact, case-sensitive), or null.
     const unit_descriptor_t* get_descriptor(const string& name) const;

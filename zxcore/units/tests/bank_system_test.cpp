@@ -69,8 +69,11 @@ TEST(unit_bank, unregistering_reports_absent_and_foreign_entries)
     EXPECT_TRUE(log.contains(
         "[unit] Unregister unit type 'cargo', but there was some other class registered under this name.",
         message_t::TYPE_ERROR));
-    EXPECT_EQ(bank.get_descriptor("cargo"), nullptr);  // the entry goes all the same
-    EXPECT_EQ(bank.get_class_count(), 4u);
+    // The foreign descriptor removes nothing: the class of that name stays registered.
+    EXPECT_EQ(bank.get_descriptor("cargo"), &cargo_u::unit_descriptor);
+    ASSERT_EQ(bank.get_class_count(), 5u);
+    EXPECT_STREQ(bank.get_class_name(4), "cargo");
+    EXPECT_TRUE(bank.unregister_class(cargo_u::unit_descriptor));
 }
 
 TEST(unit_bank, reset_keeps_only_the_roots)
