@@ -43,6 +43,21 @@ struct cursor_t {
     bool has(uint32_t i) const { return at + i < n; }
 };
 
+// The integer token of length characters as a C string for the C library's conversion,
+// in buffer (size bytes). Leading zeros of the digits are left out, so that only a value
+// beyond 64 bits is too long for the buffer: false then.
+bool integer_text(const cursor_t& s, uint32_t length, char* buffer, size_t size)
+{
+    uint32_t at = 0;
+    size_t out = 0;
+    if (s.get(0) == '-' || s.get(0) == '+') buffer[out++] = s.get(at++);
+    while (at + 1 < length && s.get(at) == '0' && is_digit(s.get(at + 1))) ++at;
+    if (out + (length - at) >= size) return false;
+    for (; at < length; ++at) buffer[out++] = s.get(at);
+    buffer[out] = '\0';
+    return true;
+}
+
 // Case-insensitive match of word (lower case) at i.
 bool match_word(const cursor_t& s, uint32_t i, const char* word)
 {
@@ -578,18 +593,13 @@ bool unit_scanner_t::scan_signed()
     const uint32_t length = lex_integer(s, true, 0, &hex, &hex_digits);
     if (length == 0) return fail_found_here("integral value");
     if (hex && hex_digits > 16) return fail_found("integer number", length);
+    // A value beyond 64 bits is malformed like any other number that does not convert.
     char buffer[40];
-    if (length >= sizeof buffer) {
-        // Only a long decimal run gets here; it saturates like the conversion does.
-        signed_ = s.get(0) == '-' ? INT64_MIN : INT64_MAX;
-    } else {
-        std::memcpy(buffer, s.c + s.at, length);
-        buffer[length] = '\0';
-        char* end = nullptr;
-        errno = 0;
-        signed_ = std::strtoll(buffer, &end, hex ? 16 : 10);
-        if (end != buffer + length) return fail_found("integer number", length);
-    }
+    if (!integer_text(s, length, buffer, sizeof buffer)) return fail_found("integer number", length);
+    char* end = nullptr;
+    errno = 0;
+    signed_ = std::strtoll(buffer, &end, hex ? 16 : 10);
+    if (*end != '\0' || errno == ERANGE) return fail_found("integer number", length);
     frame_->pos += length;
     return true;
 }
@@ -604,16 +614,11 @@ bool unit_scanner_t::scan_unsigned()
     if (length == 0) return fail_found_here("unsigned value");
     if (hex && hex_digits > 16) return fail_found("positive integer number", length);
     char buffer[40];
-    if (length >= sizeof buffer) {
-        unsigned_ = UINT64_MAX;
-    } else {
-        std::memcpy(buffer, s.c + s.at, length);
-        buffer[length] = '\0';
-        char* end = nullptr;
-        errno = 0;
-        unsigned_ = std::strtoull(buffer, &end, hex ? 16 : 10);
-        if (end != buffer + length) return fail_found("positive integer number", length);
-    }
+    if (!integer_text(s, length, buffer, sizeof buffer)) return fail_found("positive integer number", length);
+    char* end = nullptr;
+    errno = 0;
+    unsigned_ = std::strtoull(buffer, &end, hex ? 16 : 10);
+    if (*end != '\0' || errno == ERANGE) return fail_found("positive integer number", length);
     frame_->pos += length;
     return true;
 }

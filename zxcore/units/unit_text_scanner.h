@@ -75,9 +75,10 @@ public:
     bool scan_unit_name();
     // A text value, bare or quoted (unescaped), into get_text().
     bool scan_text();
-    // A signed integer (decimal, or hexadecimal after "0x") into get_signed().
+    // A signed integer (decimal, or hexadecimal after "0x") into get_signed(); a value
+    // beyond 64 bits is refused ("integer number"), with its line like every error.
     bool scan_signed();
-    // An unsigned integer into get_unsigned().
+    // An unsigned integer into get_unsigned(); beyond 64 bits: "positive integer number".
     bool scan_unsigned();
     // A Boolean ("0", "1", "false", "true", "no", "yes", any case, bare or quoted).
     bool scan_bool();

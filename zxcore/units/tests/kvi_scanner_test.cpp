@@ -108,7 +108,7 @@ TEST(kvi_scanner, longest_match_leaves_the_rest_for_the_next_expectation)
     }
 }
 
-TEST(kvi_scanner, integers_convert_with_64_bit_saturation)
+TEST(kvi_scanner, integers_convert_within_64_bits)
 {
     struct case_t {
         const char* text;
@@ -123,11 +123,19 @@ TEST(kvi_scanner, integers_convert_with_64_bit_saturation)
         {"0x1F", true, true, 31, 0, nullptr},
         {"-0x10", true, true, -16, 0, nullptr},
         {"010", true, true, 10, 0, nullptr},  // no octal
-        {"99999999999999999999", true, true, INT64_MAX, 0, nullptr},
-        {"-99999999999999999999", true, true, INT64_MIN, 0, nullptr},
+        {"9223372036854775807", true, true, INT64_MAX, 0, nullptr},
+        {"-9223372036854775808", true, true, INT64_MIN, 0, nullptr},
+        {"000000000000000000000000000000000000000000042", true, true, 42, 0, nullptr},
         {"+7", false, true, 0, 7, nullptr},
         {"0xFFFFFFFFFFFFFFFF", false, true, 0, UINT64_MAX, nullptr},
-        {"99999999999999999999", false, true, 0, UINT64_MAX, nullptr},
+        {"18446744073709551615", false, true, 0, UINT64_MAX, nullptr},
+        // Beyond 64 bits: refused, never held at the limit.
+        {"9223372036854775808", true, false, 0, 0, "Expecting integer number, found '9223372036854775808'"},
+        {"-9223372036854775809", true, false, 0, 0, "Expecting integer number, found '-9223372036854775809'"},
+        {"99999999999999999999999999999999999999999999", true, false, 0, 0,
+         "Expecting integer number, found '99999999999999999999999999999999999999999999'"},
+        {"18446744073709551616", false, false, 0, 0,
+         "Expecting positive integer number, found '18446744073709551616'"},
         {"-1", false, false, 0, 0, "Expecting unsigned value, found '-1'"},
         {"x", true, false, 0, 0, "Expecting integral value, found 'x'"},
         {"0x11111111111111111", true, false, 0, 0, "Expecting integer number, found '0x11111111111111111'"},
