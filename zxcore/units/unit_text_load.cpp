@@ -29,6 +29,17 @@ bool is_nameless_name(const string& name)
 
 unit_base_t* const NO_UNIT = nullptr;
 
+// The name the file wrote for the unit a proxy stands for: a named unit takes its name
+// over from its proxy in the first binding phase and carries it from then on.
+void get_written_name(unit_proxy_u* proxy, mstring_t* out)
+{
+    const unit_base_t* target = proxy->target;
+    if (proxy->get_name_record().is_nameless() && target && !target->is_anonymous())
+        target->get_name(out);
+    else
+        proxy->get_name(out);
+}
+
 }  // namespace
 
 unit_load_t::unit_load_t(file_t& file, unit_system_t& system) : file_(&file), system_(&system) {}
@@ -642,7 +653,7 @@ bool unit_load_t::bind_links()
                     if (!(array ? target->get_value(row, i, &held) : target->get_value(row, &held))) continue;
                     if (!held || !held->is_proxy()) continue;
                     unit_proxy_u* link = static_cast<unit_proxy_u*>(held);
-                    link->get_name(&proxy_name);
+                    get_written_name(link, &proxy_name);
                     unit_base_t* bound = nullptr;
                     if (link->target && link->target->is_alive()) {
                         bound = link->target;
@@ -755,7 +766,7 @@ bool unit_load_t::bind_owned()
                     if (!held || !held->is_proxy()) continue;
                     unit_proxy_u* proxy = static_cast<unit_proxy_u*>(held);
                     unit_base_t* owned = proxy->target_owner;
-                    proxy->get_name(&proxy_name);
+                    get_written_name(proxy, &proxy_name);
                     unit->get_name(&holder_name);
                     if (!proxy->target || !proxy->target->is_alive() || !owned || !owned->is_alive()) {
                         fail("[unit] The unit '%s' of type '%s' has dangling pointer (to '%s') in the attribute "

@@ -36,6 +36,15 @@ class hooked_u : public unit_t {
 std::string hooked_u::trace;
 ZX_UNIT_DEFINE(hooked_u, ZX_UNIT_ATTR(fail_load, BOOL), ZX_UNIT_ATTR(id, INT));
 
+// A unit whose link takes parts only.
+class hitch_u : public unit_t {
+    ZX_UNIT(hitch_u, unit_t);
+
+    unit_base_t* towed = nullptr;
+};
+static const unit_attr_t<UNIT_ATTR_LINKED_UNIT> towed_domain = {&part_u::unit_descriptor, false};
+ZX_UNIT_DEFINE(hitch_u, ZX_UNIT_ATTR(towed, LINKED_UNIT, &towed_domain));
+
 namespace {
 
 using kvi_test::errors;
@@ -48,6 +57,7 @@ protected:
     {
         kvi_world_t::SetUp();
         hooked_u::register_class(bank);
+        hitch_u::register_class(bank);
     }
 
     part_u* part(const char* name)
@@ -159,6 +169,21 @@ TEST_F(kvi_load_t, malformed_files_fail_with_their_message_and_leave_nothing)
         // The engine's domain takes parts only; a unit of the file is checked once it is known.
         {"KviNunit{\nvehicle : v { engine: .c }\ncargo : .c { }\n}",
          {B, "[unit] The requested value '_nameless.c' of the attribute 'engine' of unit 'v' (of type 'vehicle') is out of the attribute domain."},
+         {"v"}},
+        // A unit named by the file and refused by a domain is named as the file wrote it,
+        // also once it has taken its name over from its stand-in.
+        {"KviNunit{\nvehicle : v { engine: bad.k2 }\nvehicle : bad.k2 { }\n}",
+         {B, "[unit] The requested value 'bad.k2' of the attribute 'engine' of unit 'v' (of type 'vehicle') is out of the attribute domain."},
+         {"v", "bad.k2"}},
+        {"KviNunit{\nhitch : bad.k2 { }\nhitch : h { towed: bad.k2 }\n}",
+         {B, "[unit] The requested value 'bad.k2' of the attribute 'towed' of unit 'h' (of type 'hitch') is out of the attribute domain."},
+         {"h", "bad.k2"}},
+        // Numbers beyond 64 bits are errors on their line.
+        {"KviNunit{\nvehicle : v {\n odometer: 1\n distance: -9223372036854775809\n}\n}",
+         {P + "4:", "Expecting integer number, found '-9223372036854775809'"},
+         {"v"}},
+        {"KviNunit{\nvehicle : v {\n\n odometer: 18446744073709551616\n}\n}",
+         {P + "4:", "Expecting positive integer number, found '18446744073709551616'"},
          {"v"}},
         {"KviNunit{\nhooked : h { fail_load: yes }\n}",
          {B, "[unit] The unit 'h' of type 'hooked' failed in its post-load hook."},
