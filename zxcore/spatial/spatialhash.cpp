@@ -318,10 +318,41 @@ void spatialhash_t::move_in_level(level_t& level, object_record_t* record, const
     if (!complete) error("[spatialhash] no memory to enter object %p into every cell", record->object);
 }
 
+uint64_t spatialhash_t::count_cells(const level_t& level, const aabox_t& box) const
+{
+    cell_range_t range;
+    range_of(box, level.origin, level.cell_size, range.low, range.high);
+    uint64_t count = 1;
+    for (unsigned i = 0; i < 3; ++i) {
+        // At most 2^16 before and 2^32 + 1 cells on an axis: the product fits.
+        count *= uint64_t(int64_t(range.high[i]) - range.low[i] + 1);
+        if (count > MAX_CELLS_PER_BOX) return MAX_CELLS_PER_BOX + 1;
+    }
+    return count;
+}
+
+int spatialhash_t::choose_bounded_level(const aabox_t& box, const void* object) const
+{
+    const int chosen = static_cast<int>(choose_level(box));
+    for (int i = chosen; i >= 0; --i) {
+        if (count_cells(levels_[i], box) > MAX_CELLS_PER_BOX) continue;
+        if (i != chosen)
+            warning("[spatialhash] object %p covers over %u cells at level %d: it lives at level %d", object,
+                    MAX_CELLS_PER_BOX, chosen, i);
+        return i;
+    }
+    error("[spatialhash] object %p covers over %u cells even at level 0: it is not stored", object,
+          MAX_CELLS_PER_BOX);
+    return -1;
+}
+
 void spatialhash_t::insert(const vec3_t& a, const vec3_t& b, void* object)
 {
     // One record per object: a second insertion replaces the first.
     if (find(object)) remove(object);
+    const aabox_t box = ordered_box(a, b);
+    const int level = level_count_ ? choose_bounded_level(box, object) : -1;
+    if (level_count_ && level < 0) return;
     const unsigned bucket = crc12(&object, sizeof(object));
     vdatalist_node_t* first = object_buckets_[bucket];
     vdatalist_node_t* node = first ? records_.insert(first) : records_.append();
@@ -332,9 +363,9 @@ void spatialhash_t::insert(const vec3_t& a, const vec3_t& b, void* object)
     object_buckets_[bucket] = node;
     object_record_t* record = static_cast<object_record_t*>(node->data());
     record->object = object;
-    record->box = ordered_box(a, b);
+    record->box = box;
     record->bucket = bucket;
-    record->level = level_count_ ? static_cast<int>(choose_level(record->box)) : -1;
+    record->level = level;
     enter_levels(record);
     bounds_.enlarge(record->box);
 }
@@ -346,6 +377,11 @@ bool spatialhash_t::update(void* object, const vec3_t& a, const vec3_t& b)
     object_record_t* record = static_cast<object_record_t*>(node->data());
     const aabox_t box = ordered_box(a, b);
     if (length_squared(box.min - record->box.min) + length_squared(box.max - record->box.max) == 0) return true;
+    if (record->level >= 0 && count_cells(levels_[record->level], box) > MAX_CELLS_PER_BOX) {
+        error("[spatialhash] the new box of object %p covers over %u cells at its level %d: it keeps its box",
+              object, MAX_CELLS_PER_BOX, record->level);
+        return false;
+    }
     for (int i = record->level; i >= 0; --i) move_in_level(levels_[i], record, box);
     record->box = box;
     bounds_.enlarge(box);

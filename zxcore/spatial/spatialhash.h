@@ -14,6 +14,8 @@
 // two opposite corners.
 #pragma once
 
+#include <cstdint>
+
 #include "zxcore/collections/vdatalist.h"
 #include "zxcore/collections/vptrlist.h"
 #include "zxcore/geometry/aabox.h"
@@ -30,6 +32,10 @@ public:
     static constexpr unsigned MAX_LEVELS = 4;
     // The number of object buckets that find an object again by its pointer.
     static constexpr unsigned OBJECT_BUCKETS = 4096;
+    // The most cells a box is entered into at one level. A box that covers more at the
+    // level its size chooses lives at the first coarser level where it covers no more
+    // (with a warning), and is refused (with an error) when even level 0 is too fine.
+    static constexpr unsigned MAX_CELLS_PER_BOX = 65536;
 
     // Cell size 200, ratio 8, 4 levels, threshold 3: levels of 102400, 12800, 1600 and 200.
     spatialhash_t();
@@ -43,10 +49,12 @@ public:
     ~spatialhash_t();
 
     // Stores the object with the box between corners a and b. An object already stored is
-    // entered anew with the new box.
+    // entered anew with the new box. A box too large for every level (MAX_CELLS_PER_BOX) is
+    // logged and not stored.
     void insert(const vec3_t& a, const vec3_t& b, void* object);
     // Gives the stored object the box between a and b (it keeps its level); false when the
-    // object is not stored.
+    // object is not stored, and with an error when the new box covers more than
+    // MAX_CELLS_PER_BOX cells at the object's level (the object keeps its old box).
     bool update(void* object, const vec3_t& a, const vec3_t& b);
     // Takes the object out; false when it is not stored. The bounds are not shrunk.
     bool remove(void* object);
@@ -78,6 +86,11 @@ private:
     vdatalist_node_t* find(const void* object) const;
     void unlink_object_bucket(vdatalist_node_t* node);
     unsigned choose_level(const aabox_t& box) const;
+    // The cells of the box at the level, counted up to MAX_CELLS_PER_BOX + 1.
+    uint64_t count_cells(const level_t& level, const aabox_t& box) const;
+    // The level the box's size chooses, or the first coarser one where it covers at most
+    // MAX_CELLS_PER_BOX cells; -1 (logged) when there is none.
+    int choose_bounded_level(const aabox_t& box, const void* object) const;
     void enter_levels(object_record_t* record);
     void leave_levels(object_record_t* record);
     void move_in_level(level_t& level, object_record_t* record, const aabox_t& new_box);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "zxcore/testing/capture_log.h"
+
 namespace zelvo {
 namespace {
 
@@ -228,6 +230,50 @@ TEST(spatialhash, far_and_odd_coordinates_stay_safe)
     EXPECT_EQ(to_vector(hash.query(vec3_t(-3e9f, 0, 0), vec3_t(-3e9f, 1, 1))), std::vector<void*>{&objects[0]});
     EXPECT_EQ(to_vector(hash.query(vec3_t(3e9f, 0, 0), vec3_t(3e9f, 1, 1))), std::vector<void*>{&objects[1]});
     EXPECT_EQ(to_vector(hash.query(vec3_t(-2, -2, -2), vec3_t(0, 0, 0))), std::vector<void*>{&objects[2]});
+}
+
+// A box of 1e9 units would cover some 10^12 cells of the coarsest default level: it is
+// refused and logged at once, and the bounds stay as they were.
+TEST(spatialhash, a_huge_box_is_logged_and_refused)
+{
+    spatialhash_t hash;
+    char small, huge;
+    hash.insert(vec3_t(0, 0, 0), vec3_t(10, 10, 10), &small);
+    capture_log_t log;
+    hash.insert(vec3_t(-5e8f, -5e8f, -5e8f), vec3_t(5e8f, 5e8f, 5e8f), &huge);
+    EXPECT_TRUE(log.contains("covers over 65536 cells even at level 0: it is not stored", message_t::TYPE_ERROR));
+    EXPECT_EQ(hash.get_object_level(&huge), -1);
+    EXPECT_EQ(hash.get_object_count(), 1u);
+    EXPECT_EQ(hash.get_bounds().max, vec3_t(10, 10, 10));
+
+    // An update to such a box is refused too; the object keeps its box and cells.
+    log.clear();
+    EXPECT_FALSE(hash.update(&small, vec3_t(-5e8f, 0, 0), vec3_t(5e8f, 1e6f, 1e6f)));
+    EXPECT_TRUE(log.contains("it keeps its box", message_t::TYPE_ERROR));
+    EXPECT_EQ(to_vector(hash.query(vec3_t(1, 1, 1), vec3_t(2, 2, 2))), std::vector<void*>{&small});
+
+    // A flat box that a coarse level holds in few cells is stored as before.
+    log.clear();
+    char flat;
+    hash.insert(vec3_t(-1e6f, -1e6f, 0), vec3_t(1e6f, 1e6f, 1), &flat);
+    EXPECT_EQ(hash.get_object_level(&flat), 0);
+    EXPECT_EQ(log.count(), 0u);
+}
+
+// With a loose threshold a box may fit its level by size and still cover too many cells:
+// it moves to the first coarser level that holds it in few enough.
+TEST(spatialhash, a_box_too_large_for_its_level_lives_at_a_coarser_one)
+{
+    spatialhash_t hash(1.0f, 100.0f, 2, 1000.0f);  // levels of 100 and 1 units
+    char object;
+    capture_log_t log;
+    hash.insert(vec3_t(0, 0, 0), vec3_t(99, 99, 99), &object);  // 100^3 cells at level 1
+    EXPECT_TRUE(log.contains("covers over 65536 cells at level 1: it lives at level 0", message_t::TYPE_WARNING));
+    EXPECT_EQ(hash.get_object_level(&object), 0);
+    EXPECT_EQ(to_vector(hash.query(vec3_t(50, 50, 50), vec3_t(51, 51, 51))), std::vector<void*>{&object});
+    char fits;
+    hash.insert(vec3_t(0, 0, 0), vec3_t(30, 30, 30), &fits);  // 31^3 cells: stays at level 1
+    EXPECT_EQ(hash.get_object_level(&fits), 1);
 }
 
 TEST(spatialhash, without_levels_only_records_and_bounds_are_kept)
