@@ -53,6 +53,21 @@ private:
     const char* p_;
 };
 
+// Whether a record's name is a path inside the archive's tree: not beginning with "/" and
+// without "." or ".." components, which the tree never opens.
+bool is_tree_name(const char* name)
+{
+    if (name[0] == '/') return false;
+    for (const char* p = name; *p;) {
+        const char* start = p;
+        while (*p && *p != '/') ++p;
+        const size_t length = static_cast<size_t>(p - start);
+        if (start[0] == '.' && (length == 1 || (length == 2 && start[1] == '.'))) return false;
+        if (*p) ++p;
+    }
+    return true;
+}
+
 zipfs_entry_t* new_entry(const string& name, uint32_t offset, uint32_t size, fs_kind_t kind)
 {
     zipfs_entry_t* entry = new zipfs_entry_t;
@@ -205,6 +220,11 @@ void zipfs_device_t::read_central_directory()
         if (attributes & DIRECTORY_ATTRIBUTE) {
             kind = FS_KIND_DIRECTORY;
             if (name[name_length - 1] == '/') name[name_length - 1] = '\0';
+        }
+        if (!is_tree_name(name)) {
+            error("[zipfs] Central directory record #%u - %s names no path of the tree, from file '%s'.", i,
+                  name, path);
+            continue;
         }
         // The local header and the data must lie inside the archive (the data's exact
         // start is checked again when the entry is opened).

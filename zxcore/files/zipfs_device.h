@@ -7,7 +7,9 @@
 // open. Only the subset the system writes is read: the end record at exactly 22 bytes
 // before the end (no archive comment), central directory records, local headers, method 0.
 // Every offset and size is checked against the archive's size before use; a damaged or
-// missing archive is reported and mounted with the entries read until then.
+// missing archive is reported and mounted with the entries read until then. Records the
+// device cannot serve are reported and left out: other methods, data outside the archive,
+// and names that begin with "/" or hold a "." or ".." component.
 #pragma once
 
 #include <cstdint>

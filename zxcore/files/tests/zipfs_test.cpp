@@ -215,6 +215,36 @@ TEST_F(zipfs_test, deflated_records_are_left_out)
     EXPECT_EQ(d->get_checksum(), zip_writer_t::crc32("stored one") ^ zip_writer_t::crc32("stored two"));
 }
 
+// Names the tree never opens are left out at mount, each reported, so that no listing
+// shows "/.." or "/dir/.".
+TEST_F(zipfs_test, records_whose_names_leave_the_tree_are_left_out)
+{
+    zip_writer_t zip;
+    zip.add("../up.txt", "outside");
+    zip.add("dir/./x", "dotted");
+    zip.add("/abs.txt", "rooted");
+    zip.add_dir("dir/../");
+    zip.add_dir("./");
+    zip.add("dir/kept.txt", "kept");
+    zip.add(".hidden", "a dot name is a name");
+    zipfs_device_t* d = mount_bytes(zip.finish());
+    ASSERT_NE(d, nullptr);
+    const char* refused[] = {"#0 - ../up.txt", "#1 - dir/./x", "#2 - /abs.txt", "#3 - dir/..", "#4 - ."};
+    for (const char* record : refused) {
+        char expected[512];
+        std::snprintf(expected, sizeof(expected),
+                      "[zipfs] Central directory record %s names no path of the tree, from file '%s'.", record,
+                      dir.at("a.qar").c_str());
+        EXPECT_TRUE(log.contains(expected, message_t::TYPE_ERROR)) << expected;
+    }
+    EXPECT_EQ(listing_names(fs_read_dir("/", false, FS_TYPE_TREE)), (std::vector<std::string>{"dir/", ".hidden"}));
+    EXPECT_EQ(listing_names(fs_read_dir("/dir", false, FS_TYPE_TREE)), (std::vector<std::string>{"kept.txt"}));
+    EXPECT_EQ(tree_contents("/dir/kept.txt"), "kept");
+    EXPECT_EQ(tree_contents("/.hidden"), "a dot name is a name");
+    EXPECT_EQ(tree_contents("/abs.txt"), "<none>");
+    EXPECT_EQ(d->get_checksum(), zip_writer_t::crc32("kept") ^ zip_writer_t::crc32("a dot name is a name"));
+}
+
 TEST_F(zipfs_test, local_header_that_claims_compression_is_refused)
 {
     zip_writer_t zip;
