@@ -30,6 +30,7 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
 #include "zxcore/geometry/aabox.h"
 #include "zxcore/geometry/plane_equation.h"
@@ -127,9 +128,15 @@ bool for_each_field(aabox_t& b, F&& f)
     return for_each_field(b.min, f) && for_each_field(b.max, f);
 }
 
-// Whether T is a value type with a field list.
+// A visitor that only lets unit_has_fields ask whether T has fields.
+struct unit_field_probe_t {
+    bool operator()(const unit_field_t&) const { return true; }
+};
+
+// Whether T is a value type with a field list (false for void: the requirement names T&
+// inside an expression, where every compiler takes a void T as unsatisfied).
 template <class T>
-inline constexpr bool unit_has_fields = requires(T& value) { for_each_field(value, [](const unit_field_t&) { return true; }); };
+inline constexpr bool unit_has_fields = requires { for_each_field(std::declval<T&>(), unit_field_probe_t{}); };
 
 // The number of fields of a T.
 template <class T>
