@@ -1,0 +1,183 @@
+#include "fuzz/fuzz_seeds.h"
+
+#include <cstdint>
+
+#include "tools/qar/zip_writer.h"
+
+namespace zelvo {
+
+namespace {
+
+std::string archive_of_stored_entries()
+{
+    zip_writer_t zip;
+    zip.add("d/a.txt", "alpha");
+    zip.add_dir("d/e/");
+    zip.add("b.bin", std::string(40, 'b'));
+    return zip.finish();
+}
+
+// As the packer writes a game archive: a record for every folder, sorted names.
+std::string archive_of_folders()
+{
+    zip_writer_t zip;
+    zip.add("autoexec.cfg", "exec /home/config.cfg\r\n");
+    zip.add_dir("material/");
+    zip.add("material/material.db", "");
+    zip.add_dir("material/sample/");
+    zip.add("material/sample/grey.tga", std::string(18 + 4 * 3, '\x7f'));
+    return zip.finish();
+}
+
+std::string archive_with_extras()
+{
+    zip_writer_t zip;
+    zip_writer_t::options_t options;
+    options.extra = std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
+    options.comment = "a comment";
+    zip.add("x.txt", "with extra field and comment", options);
+    zip.add("y.txt", "plain");
+    return zip.finish();
+}
+
+std::string archive_with_compressed_records()
+{
+    zip_writer_t zip;
+    zip.add("before.txt", "stored one");
+    zip_writer_t::options_t deflated;
+    deflated.method = 8;
+    zip.add("packed.txt", "pretend this is deflated", deflated);
+    zip_writer_t::options_t liar;
+    liar.local_method = 8;
+    zip.add("liar.txt", "data", liar);
+    return zip.finish();
+}
+
+std::string archive_of_refused_names()
+{
+    zip_writer_t zip;
+    zip.add("../up.txt", "outside");
+    zip.add("dir/./x", "dotted");
+    zip.add("/abs.txt", "rooted");
+    zip.add_dir("./");
+    zip.add("dir/kept.txt", "kept");
+    zip.add("thing", "a file");
+    zip.add("thing/inner.txt", "cannot live under a file");
+    return zip.finish();
+}
+
+// The end record claims more records than the directory holds.
+std::string archive_that_miscounts()
+{
+    zip_writer_t zip;
+    zip.add("one.txt", "1");
+    zip.add("two.txt", "22");
+    return zip.finish(3);
+}
+
+struct tga_fields_t {
+    uint8_t image_type = 2;
+    uint8_t depth = 24;
+    uint16_t width = 2;
+    uint16_t height = 2;
+    uint8_t entry_bits = 0;
+    uint16_t map_length = 0;
+    uint8_t id_length = 0;
+};
+
+// A header (followed by an image ID of id_length bytes), then the body.
+std::string tga_file(const tga_fields_t& f, const std::string& body)
+{
+    std::string out(18, '\0');
+    out[0] = char(f.id_length);
+    out[1] = char(f.map_length ? 1 : 0);
+    out[2] = char(f.image_type);
+    out[5] = char(f.map_length & 0xFF);
+    out[6] = char(f.map_length >> 8);
+    out[7] = char(f.entry_bits);
+    out[12] = char(f.width & 0xFF);
+    out[13] = char(f.width >> 8);
+    out[14] = char(f.height & 0xFF);
+    out[15] = char(f.height >> 8);
+    out[16] = char(f.depth);
+    for (unsigned i = 0; i < f.id_length; ++i) out += char('a' + i % 26);
+    return out + body;
+}
+
+std::string pattern(size_t size, unsigned seed)
+{
+    std::string out(size, '\0');
+    for (size_t i = 0; i < size; ++i) out[i] = char(i * 13 + seed);
+    return out;
+}
+
+}  // namespace
+
+std::vector<fuzz_seed_t> fuzz_zip_seeds()
+{
+    return {
+        {"stored.qar", archive_of_stored_entries()},
+        {"folders.qar", archive_of_folders()},
+        {"extras.qar", archive_with_extras()},
+        {"compressed.qar", archive_with_compressed_records()},
+        {"refused-names.qar", archive_of_refused_names()},
+        {"miscounted.qar", archive_that_miscounts()},
+    };
+}
+
+std::vector<fuzz_seed_t> fuzz_tga_seeds()
+{
+    std::vector<fuzz_seed_t> seeds;
+    tga_fields_t f;
+    f.width = 4;
+    f.height = 2;
+    seeds.push_back({"true-colour-24.tga", tga_file(f, pattern(4 * 2 * 3, 1))});
+    f.depth = 32;
+    f.id_length = 3;
+    seeds.push_back({"true-colour-32-id.tga", tga_file(f, pattern(4 * 2 * 4, 2))});
+
+    // Runs and raw packets: three of A, B, C, two of D, E.
+    for (unsigned size : {3u, 4u}) {
+        const std::string a = pattern(size, 1), b = pattern(size, 2), c = pattern(size, 3), d = pattern(size, 4),
+                          e = pattern(size, 5);
+        tga_fields_t packed;
+        packed.image_type = 10;
+        packed.depth = uint8_t(size * 8);
+        packed.width = 4;
+        packed.height = 2;
+        seeds.push_back({"run-length-" + std::to_string(size * 8) + ".tga",
+                         tga_file(packed, "\x82" + a + "\x01" + b + c + "\x81" + d + std::string(1, '\0') + e)});
+    }
+
+    const std::string map24 = "\x01\x02\x03\x04\x05\x06\x07\x08\x09";
+    tga_fields_t mapped;
+    mapped.image_type = 1;
+    mapped.depth = 8;
+    mapped.entry_bits = 24;
+    mapped.map_length = 3;
+    mapped.id_length = 5;
+    mapped.width = 3;
+    mapped.height = 1;
+    seeds.push_back({"colour-mapped-24.tga", tga_file(mapped, map24 + std::string("\x02\x00\x01", 3))});
+    mapped.image_type = 9;
+    mapped.width = 5;
+    seeds.push_back({"colour-mapped-run-length.tga", tga_file(mapped, map24 + std::string("\x82\x01\x01\x00\x02", 5))});
+    mapped.image_type = 1;
+    mapped.entry_bits = 32;
+    mapped.map_length = 2;
+    mapped.width = 2;
+    mapped.id_length = 0;
+    seeds.push_back({"colour-mapped-32.tga", tga_file(mapped, "\x01\x02\x03\x04\x05\x06\x07\x08\x01\x01")});
+
+    // A true-colour image may carry a colour map of 15-bit entries, which is skipped.
+    tga_fields_t skipped;
+    skipped.width = 2;
+    skipped.height = 1;
+    skipped.entry_bits = 15;
+    skipped.map_length = 3;
+    skipped.id_length = 2;
+    seeds.push_back({"true-colour-with-map.tga", tga_file(skipped, std::string(6, '\xab') + pattern(2 * 3, 9))});
+    return seeds;
+}
+
+}  // namespace zelvo

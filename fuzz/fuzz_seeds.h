@@ -1,0 +1,28 @@
+// The seed corpora of the archive and TGA fuzz targets.
+//
+// The seeds are the shapes the tests' fixtures build: archives of stored entries and
+// folders, with extra fields and comments, a compressed record, names the tree refuses,
+// a file standing where a folder would be; TGA images of every type and depth the reader
+// takes, with image IDs, colour maps and run-length packets. fuzz_make_seeds writes them
+// under fuzz/corpus/<target>/, where they are kept, and the seeds test checks that the
+// kept files are still exactly these. The unit text seeds (fuzz/corpus/kvi/) are written
+// by hand.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zelvo {
+
+// One seed: its file name in the target's corpus folder and its bytes.
+struct fuzz_seed_t {
+    std::string name;
+    std::string bytes;
+};
+
+// The seeds of zip_fuzz (".qar" archives).
+std::vector<fuzz_seed_t> fuzz_zip_seeds();
+// The seeds of tga_fuzz (".tga" images).
+std::vector<fuzz_seed_t> fuzz_tga_seeds();
+
+}  // namespace zelvo

@@ -1,0 +1,39 @@
+// fuzz_make_seeds FOLDER: writes the seed corpora of the archive and TGA fuzz targets
+// (fuzz_seeds.h) into FOLDER/zip/ and FOLDER/tga/, creating the folders; run with the
+// project's fuzz/corpus to renew the kept seeds. Exits 1 when a file cannot be written.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "fuzz/fuzz_seeds.h"
+
+namespace {
+
+bool write_all(const std::filesystem::path& folder, const std::vector<zelvo::fuzz_seed_t>& seeds)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    for (const zelvo::fuzz_seed_t& seed : seeds) {
+        std::ofstream out(folder / seed.name, std::ios::binary | std::ios::trunc);
+        out.write(seed.bytes.data(), static_cast<std::streamsize>(seed.bytes.size()));
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "fuzz_make_seeds: cannot write '%s'\n", (folder / seed.name).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path top(argv[1]);
+    const bool written = write_all(top / "zip", zelvo::fuzz_zip_seeds()) && write_all(top / "tga", zelvo::fuzz_tga_seeds());
+    return written ? 0 : 1;
+}
