@@ -288,17 +288,22 @@ TEST_F(ufs_test, mounting_unknown_kinds_gives_null)
         EXPECT_TRUE(log.contains("[fs] a directory cannot be mounted without a native root",
                                  message_t::TYPE_ERROR));
     }
-    EXPECT_EQ(ufs_mount(FS_DEVICE_CONVERTING, "", "", true, 200), nullptr)
-        << "no maker registered for the converting device";
+    // The converting kind has its maker from the start (convert/ registers it when the
+    // library loads); a maker registered in its place serves the kind until put back.
+    ufs_device_t* converting = ufs_mount(FS_DEVICE_CONVERTING, "", "", true, 200);
+    EXPECT_NE(converting, nullptr);
+    ufs_unmount(converting);
     static ufs_device_t* (*maker)(const string&, const string&, bool, int32_t) =
         [](const string& root, const string& point, bool ro, int32_t priority) -> ufs_device_t* {
         return new disk_listing_device_t(FS_TYPE_TREE, root, point, ro, priority);
     };
-    EXPECT_EQ(ufs_register_device_maker(FS_DEVICE_CONVERTING, maker), nullptr);
+    const ufs_device_maker_fn previous = ufs_register_device_maker(FS_DEVICE_CONVERTING, maker);
+    EXPECT_NE(previous, nullptr);
     ufs_device_t* d = ufs_mount(FS_DEVICE_CONVERTING, dir.path().c_str(), "", true, 200);
-    EXPECT_NE(d, nullptr);
+    EXPECT_NE(dynamic_cast<disk_listing_device_t*>(d), nullptr);
     ufs_unmount(d);
-    EXPECT_EQ(ufs_register_device_maker(FS_DEVICE_CONVERTING, nullptr), maker);
+    EXPECT_EQ(ufs_register_device_maker(FS_DEVICE_CONVERTING, previous), maker);
+    EXPECT_EQ(ufs_register_device_maker(static_cast<fs_device_type_t>(4), maker), nullptr);
 }
 
 TEST_F(ufs_test, copy_between_tree_files)
