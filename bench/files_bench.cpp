@@ -179,7 +179,8 @@ void files_archive_one_file(benchmark::State& state)
     std::vector<char> buffer(size_t(state.range(0)));
     size_t bytes = 0;
     for (auto _ : state) bytes += read_through_tree(path, buffer);
-    if (!archive.is_mounted() || bytes != size_t(state.range(0)) * state.iterations()) state.SkipWithError("short read");
+    if (!archive.is_mounted() || bytes != size_t(state.range(0)) * state.iterations())
+        state.SkipWithError("short read");
     state.SetBytesProcessed(int64_t(bytes));
 }
 
@@ -195,7 +196,15 @@ void files_plain_one_file(benchmark::State& state)
 
 BENCHMARK(files_archive_every_entry)->Unit(benchmark::kMillisecond);
 BENCHMARK(files_plain_every_file)->Unit(benchmark::kMillisecond);
-BENCHMARK(files_archive_one_file)->Arg(SINGLE_SIZES[0])->Arg(SINGLE_SIZES[1])->Arg(SINGLE_SIZES[2])->Unit(benchmark::kMicrosecond);
-BENCHMARK(files_plain_one_file)->Arg(SINGLE_SIZES[0])->Arg(SINGLE_SIZES[1])->Arg(SINGLE_SIZES[2])->Unit(benchmark::kMicrosecond);
+BENCHMARK(files_archive_one_file)
+    ->Arg(SINGLE_SIZES[0])
+    ->Arg(SINGLE_SIZES[1])
+    ->Arg(SINGLE_SIZES[2])
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(files_plain_one_file)
+    ->Arg(SINGLE_SIZES[0])
+    ->Arg(SINGLE_SIZES[1])
+    ->Arg(SINGLE_SIZES[2])
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

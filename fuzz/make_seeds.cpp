@@ -34,6 +34,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::filesystem::path top(argv[1]);
-    const bool written = write_all(top / "zip", zelvo::fuzz_zip_seeds()) && write_all(top / "tga", zelvo::fuzz_tga_seeds());
+    const bool written =
+        write_all(top / "zip", zelvo::fuzz_zip_seeds()) && write_all(top / "tga", zelvo::fuzz_tga_seeds());
     return written ? 0 : 1;
 }

@@ -29,8 +29,14 @@
 namespace zelvo {
 namespace {
 
-void* fuzz_new(size_t size) { return std::malloc(size ? size : 1); }
-void fuzz_delete(void* block) { std::free(block); }
+void* fuzz_new(size_t size)
+{
+    return std::malloc(size ? size : 1);
+}
+void fuzz_delete(void* block)
+{
+    std::free(block);
+}
 
 // Keeps the log quiet: the reader reports every damaged image.
 class silent_log_t : public message_handler_t {

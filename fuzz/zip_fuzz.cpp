@@ -28,8 +28,14 @@
 namespace zelvo {
 namespace {
 
-void* fuzz_new(size_t size) { return std::malloc(size ? size : 1); }
-void fuzz_delete(void* block) { std::free(block); }
+void* fuzz_new(size_t size)
+{
+    return std::malloc(size ? size : 1);
+}
+void fuzz_delete(void* block)
+{
+    std::free(block);
+}
 
 // Keeps the log quiet: the device reports every damaged record.
 class silent_log_t : public message_handler_t {
@@ -52,8 +58,7 @@ void fail(const char* what, const std::string& path)
 
 bool is_component(const char* name)
 {
-    return *name && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 &&
-           std::strcmp(name, "..") != 0;
+    return *name && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
 // Reads the open file to its end twice: in pieces from the start, then from its middle.
