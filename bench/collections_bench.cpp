@@ -1,6 +1,7 @@
 // Speed of the pooled containers beside their standard counterparts: byte-keyed hash
-// insert and find against std::unordered_map, list push and pop against std::list, and
-// array appends against std::vector, on the same keys and counts.
+// insert and find against std::unordered_map (path and unit-name keys, 100 to 10,000 of
+// them), list push and pop against std::list, and array appends against std::vector, on
+// the same keys and counts.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,8 +19,9 @@ namespace {
 
 using namespace zelvo;
 
-// Names shaped like the ones the system hashes: class, unit and file names.
-std::vector<std::string> make_keys(size_t count)
+// Keys shaped like the ones the system hashes: file paths with numbers in them, and unit
+// names numbered in one namespace.
+std::vector<std::string> path_keys(size_t count)
 {
     std::vector<std::string> keys;
     keys.reserve(count);
@@ -31,7 +33,21 @@ std::vector<std::string> make_keys(size_t count)
     return keys;
 }
 
-void vptrhash_put_find(benchmark::State& state)
+std::vector<std::string> unit_name_keys(size_t count)
+{
+    std::vector<std::string> keys;
+    keys.reserve(count);
+    char text[64];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, "city.c%05zu", i);
+        keys.emplace_back(text);
+    }
+    return keys;
+}
+
+typedef std::vector<std::string> (*key_maker_t)(size_t count);
+
+void vptrhash_put_find(benchmark::State& state, key_maker_t make_keys)
 {
     const std::vector<std::string> keys = make_keys(size_t(state.range(0)));
     for (auto _ : state) {
@@ -42,7 +58,7 @@ void vptrhash_put_find(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void unordered_map_put_find(benchmark::State& state)
+void unordered_map_put_find(benchmark::State& state, key_maker_t make_keys)
 {
     const std::vector<std::string> keys = make_keys(size_t(state.range(0)));
     for (auto _ : state) {
@@ -53,7 +69,7 @@ void unordered_map_put_find(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void vptrhash_find(benchmark::State& state)
+void vptrhash_find(benchmark::State& state, key_maker_t make_keys)
 {
     const std::vector<std::string> keys = make_keys(size_t(state.range(0)));
     vptrhash_t hash;
@@ -64,7 +80,7 @@ void vptrhash_find(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void unordered_map_find(benchmark::State& state)
+void unordered_map_find(benchmark::State& state, key_maker_t make_keys)
 {
     const std::vector<std::string> keys = make_keys(size_t(state.range(0)));
     std::unordered_map<std::string, void*> map;
@@ -148,10 +164,14 @@ void vector_push_back(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(vptrhash_put_find)->Arg(100)->Arg(10000);
-BENCHMARK(unordered_map_put_find)->Arg(100)->Arg(10000);
-BENCHMARK(vptrhash_find)->Arg(100)->Arg(10000);
-BENCHMARK(unordered_map_find)->Arg(100)->Arg(10000);
+BENCHMARK_CAPTURE(vptrhash_put_find, paths, path_keys)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(unordered_map_put_find, paths, path_keys)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(vptrhash_find, paths, path_keys)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(unordered_map_find, paths, path_keys)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(vptrhash_put_find, unit_names, unit_name_keys)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(unordered_map_put_find, unit_names, unit_name_keys)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(vptrhash_find, unit_names, unit_name_keys)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK_CAPTURE(unordered_map_find, unit_names, unit_name_keys)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(list_push_pop)->Arg(1000);
 BENCHMARK(std_list_push_pop)->Arg(1000);
 BENCHMARK(vptrlist_append_remove)->Arg(1000);

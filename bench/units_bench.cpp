@@ -1,0 +1,157 @@
+// Speed of the unit text files: writing and loading generated ".kvi" files of 1k, 10k and
+// 100k units, all named in one namespace ("city.c000042") and each linking the unit after
+// it, so that every link but the last is written before the unit it names. Reported as
+// MB/s of file text and µs per unit; the time of a load is linear when µs per unit stays
+// flat from 10k to 100k units. Tearing the loaded units down is not timed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "zxcore/testing/memory_file.h"
+#include "zxcore/units/unit_declare.h"
+#include "zxcore/units/unit_system.h"
+#include "zxcore/units/unit_text_load.h"
+#include "zxcore/units/unit_text_save.h"
+
+namespace zelvo {
+
+// A unit shaped like the definitions the game loads: a text, numbers, a vector and a link.
+class bench_city_u : public unit_t {
+    ZX_UNIT(bench_city_u, unit_t);
+
+    string_dyn_t label;
+    float mass = 0;
+    vec3_t position;
+    uint32_t count = 0;
+    unit_base_t* next = nullptr;
+};
+
+ZX_UNIT_DEFINE(bench_city_u,
+    ZX_UNIT_ATTR(label, TEXT),
+    ZX_UNIT_ATTR(mass, REAL),
+    ZX_UNIT_ATTR(position, VEC3),
+    ZX_UNIT_ATTR(count, UINT32),
+    ZX_UNIT_ATTR(next, LINKED_UNIT));
+
+namespace {
+
+// A file over a string: the reader sees its text, the writer appends to it.
+class text_file_t : public memory_file_t {
+public:
+    text_file_t() { path.assign(string("bench.kvi")); }
+};
+
+// The bank and the one unit system of the benchmarks.
+struct world_t {
+    unit_bank_t bank;
+    unit_system_t* system;
+    world_t()
+    {
+        bench_city_u::register_class(bank);
+        system = new unit_system_t(bank);
+    }
+    ~world_t()
+    {
+        unit_system_t::clean_garbage();
+        delete system;
+    }
+};
+
+world_t& world()
+{
+    static world_t* instance = new world_t;
+    return *instance;
+}
+
+// Creates count linked units named city.cNNNNNN; they stay until destroy_units.
+std::vector<bench_city_u*> make_units(unsigned count)
+{
+    std::vector<bench_city_u*> units(count);
+    char name[32];
+    for (unsigned i = 0; i < count; ++i) {
+        units[i] = static_cast<bench_city_u*>(world().system->create_unit(bench_city_u::unit_descriptor));
+        units[i]->add_ref();
+        std::snprintf(name, sizeof name, "city.c%06u", i);
+        units[i]->set_name(string(name));
+        units[i]->label.assign(string(name + 5));
+        units[i]->mass = 0.5f + float(i % 97) * 1.25f;
+        units[i]->position = vec3_t(float(i % 1000), float(i / 1000), 0.1f * float(i % 7));
+        units[i]->count = i * 7u;
+    }
+    for (unsigned i = 0; i + 1 < count; ++i) {
+        units[i]->next = units[i + 1];
+        units[i + 1]->add_ref();
+    }
+    return units;
+}
+
+void destroy_units(std::vector<bench_city_u*>& units)
+{
+    for (bench_city_u* unit : units) {
+        unit->destroy();
+        unit->release_ref();
+    }
+    units.clear();
+    unit_system_t::clean_garbage();
+}
+
+bool write_units(const std::vector<bench_city_u*>& units, text_file_t* file)
+{
+    unit_save_t writer(*file, UNIT_TRAVERSE_NONE);
+    for (bench_city_u* unit : units) writer.add(unit);
+    return writer.save(UNIT_PAYLOAD_TEXT);
+}
+
+void report(benchmark::State& state, size_t bytes)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.counters["us_per_unit"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)) * 1e-6,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["file_MB"] = double(bytes) / 1e6;
+}
+
+void kvi_write(benchmark::State& state)
+{
+    std::vector<bench_city_u*> units = make_units(unsigned(state.range(0)));
+    text_file_t file;
+    write_units(units, &file);
+    const size_t bytes = file.bytes.size();
+    for (auto _ : state) {
+        file.bytes.clear();
+        file.position = 0;
+        if (!write_units(units, &file)) state.SkipWithError("the write failed");
+    }
+    destroy_units(units);
+    report(state, bytes);
+}
+
+void kvi_load(benchmark::State& state)
+{
+    text_file_t file;
+    {
+        std::vector<bench_city_u*> units = make_units(unsigned(state.range(0)));
+        write_units(units, &file);
+        destroy_units(units);
+    }
+    for (auto _ : state) {
+        file.position = 0;
+        unit_load_t* reader = new unit_load_t(file, *world().system);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = reader->load();
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        if (!ok || reader->get_root_count() != unsigned(state.range(0))) state.SkipWithError("the load failed");
+        delete reader;
+        unit_system_t::clean_garbage();
+    }
+    report(state, file.bytes.size());
+}
+
+}  // namespace
+
+BENCHMARK(kvi_write)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(kvi_load)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace zelvo
