@@ -13,6 +13,22 @@ constexpr unsigned bucket_counts[vhash_base_t::max_size_class + 1] = {
     17, 31, 61, 127, 257, 509, 1021, 2053, 4093, 8191, 16381, 32771, 65537,
 };
 
+// h % bucket_counts[c] as two multiplies: with m = 2^64 / d rounded up, the remainder of a
+// 32-bit h by a 32-bit d is the high half of (m * h mod 2^64) * d.
+constexpr uint64_t remainder_factor(unsigned d) { return ~uint64_t(0) / d + 1; }
+constexpr uint64_t bucket_factors[vhash_base_t::max_size_class + 1] = {
+    remainder_factor(17),   remainder_factor(31),    remainder_factor(61),    remainder_factor(127),
+    remainder_factor(257),  remainder_factor(509),   remainder_factor(1021),  remainder_factor(2053),
+    remainder_factor(4093), remainder_factor(8191),  remainder_factor(16381), remainder_factor(32771),
+    remainder_factor(65537),
+};
+
+inline unsigned bucket_of(uint32_t hash, int size_class)
+{
+    const uint64_t low = bucket_factors[size_class] * hash;
+    return static_cast<unsigned>((static_cast<unsigned __int128>(low) * bucket_counts[size_class]) >> 64);
+}
+
 constexpr unsigned entries_per_chunk = 4;
 // A bucket holding this many entries makes the next new key grow the table.
 constexpr unsigned bucket_run_limit = 4;
@@ -50,18 +66,63 @@ unsigned vhash_base_t::get_bucket_count() const
     return buckets_ ? bucket_counts[size_class_] : 0;
 }
 
+namespace {
+
+constexpr uint64_t mix_step = 0x9E3779B97F4A7C15ull;   // odd: every step is a full multiply
+constexpr uint64_t mix_final = 0xD6E8FEB86659FD93ull;
+
+// The 128-bit product of a and b with its halves folded together: every bit of either
+// factor reaches the low bits, which the bucket modulo reads.
+inline uint64_t multiply_fold(uint64_t a, uint64_t b)
+{
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+inline uint64_t load64(const unsigned char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+inline uint64_t load32(const unsigned char* p)
+{
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// The last 1 to 7 bytes of a key of n bytes as one word. Overlapping reads are fine: the
+// length is part of the hash already.
+inline uint64_t short_tail(const unsigned char* p, unsigned n)
+{
+    if (n >= 4) return load32(p) | (load32(p + n - 4) << 32);
+    return uint64_t(p[0]) | (uint64_t(p[n / 2]) << 8) | (uint64_t(p[n - 1]) << 16);
+}
+
+}  // namespace
+
 uint32_t vhash_base_t::hash_key(const void* key, unsigned length)
 {
-    const signed char* bytes = static_cast<const signed char*>(key);
-    uint32_t h = 0;
-    for (unsigned i = 0; i < length; ++i) h = h * 2 + static_cast<uint32_t>(static_cast<int32_t>(bytes[i]));
-    return h;
+    const unsigned char* bytes = static_cast<const unsigned char*>(key);
+    // The length is the seed, so keys that differ only by trailing zero bytes differ.
+    uint64_t h = multiply_fold(length ^ mix_final, mix_step);
+    unsigned i = 0;
+    for (; i + 8 <= length; i += 8) h = multiply_fold(h ^ load64(bytes + i), mix_step);
+    if (i < length) {
+        // The rest: the key's last 8 bytes (overlapping the word before), or a short key.
+        const uint64_t tail = length >= 8 ? load64(bytes + length - 8) : short_tail(bytes, length);
+        h = multiply_fold(h ^ tail, mix_step);
+    }
+    h = multiply_fold(h, mix_final);
+    return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 vdatalist_node_t* vhash_base_t::find_entry(const void* key, unsigned length) const
 {
     if (!buckets_) return nullptr;
-    const unsigned bucket = hash_key(key, length) % bucket_counts[size_class_];
+    const unsigned bucket = bucket_of(hash_key(key, length), size_class_);
     for (vdatalist_node_t* node = buckets_[bucket]; node; node = node->next) {
         const vhash_entry_t* entry = entry_of(node);
         if (entry->bucket != bucket) break;
@@ -88,7 +149,7 @@ bool vhash_base_t::grow()
     for (vdatalist_node_t* node = entries_.get_head(); node;) {
         vdatalist_node_t* next = node->next;
         vhash_entry_t* entry = entry_of(node);
-        entry->bucket = hash_key(chunk_space_t::get_data(entry->key), entry->key_length) % count;
+        entry->bucket = bucket_of(hash_key(chunk_space_t::get_data(entry->key), entry->key_length), size_class);
         vdatalist_node_t* first = buckets_[entry->bucket];
         if (first) {
             entries_.tremove_pos(node);
@@ -103,14 +164,14 @@ bool vhash_base_t::grow()
 vdatalist_node_t* vhash_base_t::insert_entry(const void* key, unsigned length)
 {
     if (!buckets_ && !grow()) return nullptr;
-    unsigned bucket = hash_key(key, length) % bucket_counts[size_class_];
+    unsigned bucket = bucket_of(hash_key(key, length), size_class_);
     unsigned run = 0;
     for (vdatalist_node_t* node = buckets_[bucket]; node && run < bucket_run_limit; node = node->next) {
         if (entry_of(node)->bucket != bucket) break;
         ++run;
     }
     // A failed growth leaves the buckets as they were; the key goes into the longer run.
-    if (run >= bucket_run_limit && grow()) bucket = hash_key(key, length) % bucket_counts[size_class_];
+    if (run >= bucket_run_limit && grow()) bucket = bucket_of(hash_key(key, length), size_class_);
 
     chunk_space_t::handle_t key_handle = keys_.insert(key, length);
     if (!key_handle) return nullptr;

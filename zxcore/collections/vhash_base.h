@@ -9,8 +9,11 @@
 //
 // The bucket count runs through 13 prime sizes (17 to 65537); the table grows to the next
 // one when a new key lands in a bucket that already holds 4 entries. The bucket of a key
-// is h modulo the bucket count, where h starts at 0 and takes h * 2 + b (32-bit
-// wrap-around) for each key byte b read as a signed 8-bit value.
+// is its hash (hash_key) modulo the bucket count. The hash reads the key 8 bytes at a
+// time, each step a 64-bit multiply whose two halves are folded together, so that keys
+// differing only in a few digits (numbered names and paths) spread over the buckets. No
+// stored file, message or listing holds a hash value or an order made from one: the
+// function may change between versions.
 //
 // An entry handle stays valid until its entry is removed.
 #pragma once
@@ -57,7 +60,8 @@ public:
 
     // The bucket count of a size class (0 to max_size_class).
     static unsigned bucket_count_of(int size_class);
-    // The hash of a key, before the modulo.
+    // The hash of a key, before the modulo: the length, then each 8-byte word and the
+    // remaining bytes mixed in by multiply-fold steps, and a final step.
     static uint32_t hash_key(const void* key, unsigned length);
 
     vhash_base_t(const vhash_base_t&) = delete;

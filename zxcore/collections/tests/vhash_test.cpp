@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "alloc_hooks.h"
 #include "zxcore/collections/vdatahash.h"
@@ -59,25 +61,61 @@ void expect_buckets_are_runs(const vhash_base_t& hash)
 
 }  // namespace
 
-TEST(vhash, hash_key_doubles_and_adds_signed_bytes)
+// Keys shaped like the ones the system hashes.
+std::vector<std::string> numbered_keys(const char* format, unsigned count)
 {
-    struct case_t {
-        const char* key;
-        unsigned length;
-        uint32_t hash;
-    };
-    const case_t cases[] = {
-        {"", 0, 0},
-        {"a", 1, 97},
-        {"ab", 2, 97 * 2 + 98},
-        {"\xff", 1, 0xFFFFFFFFu},
-        {"\x80\x01", 2, 0xFFFFFF01u},
-        {"a\0b", 3, (97u * 2 + 0) * 2 + 98},
-    };
-    for (const case_t& c : cases) {
-        SCOPED_TRACE(c.key);
-        EXPECT_EQ(vhash_base_t::hash_key(c.key, c.length), c.hash);
+    std::vector<std::string> keys;
+    char text[64];
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(text, sizeof text, format, i);
+        keys.emplace_back(text);
     }
+    return keys;
+}
+
+// count keys "k<n>" that fall into one bucket of a table of the given size class.
+std::vector<std::string> keys_of_one_bucket(int size_class, unsigned count)
+{
+    const unsigned buckets = vhash_base_t::bucket_count_of(size_class);
+    std::map<unsigned, std::vector<std::string>> by_bucket;
+    for (unsigned i = 0;; ++i) {
+        const std::string key = "k" + std::to_string(i);
+        std::vector<std::string>& run = by_bucket[vhash_base_t::hash_key(key.data(), unsigned(key.size())) % buckets];
+        run.push_back(key);
+        if (run.size() == count) return run;
+    }
+}
+
+TEST(vhash, numbered_keys_get_distinct_hashes)
+{
+    for (const char* format : {"/def/vehicle/part_%u.sii", "city.c%05u", "%u", "tex_%08u_diffuse.tga"}) {
+        SCOPED_TRACE(format);
+        std::set<uint32_t> hashes;
+        for (const std::string& key : numbered_keys(format, 10000))
+            hashes.insert(vhash_base_t::hash_key(key.data(), unsigned(key.size())));
+        // A random 32-bit function collides about once in 100 such sets; the doubling
+        // hash of earlier versions gave a few hundred values here.
+        EXPECT_GE(hashes.size(), 9995u);
+    }
+}
+
+TEST(vhash, every_byte_and_the_length_reach_the_hash)
+{
+    // Each byte of keys from 1 to 40 bytes long, flipped alone, changes the hash; so does
+    // one more zero byte.
+    std::string key;
+    for (unsigned length = 1; length <= 40; ++length) {
+        key.push_back(char('a' + length % 26));
+        const uint32_t hash = vhash_base_t::hash_key(key.data(), length);
+        for (unsigned i = 0; i < length; ++i) {
+            std::string changed = key;
+            changed[i] = char(changed[i] ^ 0x01);
+            EXPECT_NE(vhash_base_t::hash_key(changed.data(), length), hash) << "byte " << i << " of " << length;
+        }
+        const std::string padded = key + std::string(1, '\0');
+        EXPECT_NE(vhash_base_t::hash_key(padded.data(), length + 1), hash) << length;
+    }
+    EXPECT_EQ(vhash_base_t::hash_key("", 0), vhash_base_t::hash_key("x", 0));
     const unsigned expected_counts[] = {17, 31, 61, 127, 257, 509, 1021, 2053, 4093, 8191, 16381, 32771, 65537};
     for (int size_class = 0; size_class <= vhash_base_t::max_size_class; ++size_class) {
         EXPECT_EQ(vhash_base_t::bucket_count_of(size_class), expected_counts[size_class]);
@@ -90,27 +128,61 @@ TEST(vhash, a_fifth_key_in_one_bucket_grows_the_table_before_inserting)
     EXPECT_EQ(hash.get_size_class(), -1);
     EXPECT_EQ(hash.get_bucket_count(), 0u);
     EXPECT_EQ(find(hash, "x"), nullptr);
-    // Single bytes 1, 18, 35, 52 and 69 all fall into bucket 1 of 17.
-    const char keys[] = {1, 18, 35, 52, 69};
+    const std::vector<std::string> keys = keys_of_one_bucket(0, 5);
     for (int i = 0; i < 4; ++i) {
-        ASSERT_TRUE(hash.put(&keys[i], 1, p(100 + i)));
+        ASSERT_TRUE(put(hash, keys[i], uintptr_t(100 + i)));
         EXPECT_EQ(hash.get_bucket_count(), 17u);
     }
     expect_buckets_are_runs(hash);
-    ASSERT_TRUE(hash.put(&keys[4], 1, p(104)));
+    ASSERT_TRUE(put(hash, keys[4], 104));
     EXPECT_EQ(hash.get_size_class(), 1);
     EXPECT_EQ(hash.get_bucket_count(), 31u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(hash.find(&keys[i], 1), p(100 + i));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(find(hash, keys[i]), p(uintptr_t(100 + i)));
     expect_buckets_are_runs(hash);
+}
+
+// The longest run of entries that share a bucket.
+unsigned longest_run(const vhash_base_t& hash)
+{
+    unsigned longest = 0, run = 0, current = ~0u;
+    for (const vdatalist_node_t* node = hash.get_first_entry(); node; node = node->next) {
+        const unsigned bucket = entry_of(node)->bucket;
+        run = bucket == current ? run + 1 : 1;
+        current = bucket;
+        if (run > longest) longest = run;
+    }
+    return longest;
+}
+
+TEST(vhash, numbered_keys_make_short_runs)
+{
+    // 10,000 keys that differ in a few digits: a find compares a handful of entries.
+    for (const char* format : {"/def/vehicle/part_%u.sii", "city.c%05u"}) {
+        SCOPED_TRACE(format);
+        vptrhash_t hash;
+        const std::vector<std::string> keys = numbered_keys(format, 10000);
+        for (size_t i = 0; i < keys.size(); ++i) ASSERT_TRUE(put(hash, keys[i], i + 1));
+        EXPECT_LE(longest_run(hash), 5u);
+        for (size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(find(hash, keys[i]), p(i + 1));
+        expect_buckets_are_runs(hash);
+    }
 }
 
 TEST(vhash, colliding_keys_are_told_apart_by_their_bytes_and_length)
 {
+    // Two keys with the same hash, found by trying numbered ones: they share a bucket in
+    // every size class.
+    std::unordered_map<uint32_t, std::string> seen;
+    std::string long_a, long_b;
+    for (unsigned i = 0; long_a.empty(); ++i) {
+        const std::string key = "collision/" + std::to_string(i) + "/of/a/longer/key";
+        const auto [it, inserted] = seen.emplace(vhash_base_t::hash_key(key.data(), unsigned(key.size())), key);
+        if (!inserted) {
+            long_a = it->second;
+            long_b = key;
+        }
+    }
     vptrhash_t hash;
-    // Only the last 32 bytes reach the hash: these keys collide in every size class.
-    const std::string long_a = std::string(8, 'a') + std::string(32, 'z');
-    const std::string long_b = std::string(8, 'b') + std::string(32, 'z');
-    ASSERT_EQ(vhash_base_t::hash_key(long_a.data(), 40), vhash_base_t::hash_key(long_b.data(), 40));
     const std::string keys[] = {long_a, long_b, "ab", "abc", "", std::string("a\0", 2), "a"};
     for (uintptr_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) ASSERT_TRUE(put(hash, keys[i], i + 1));
     EXPECT_EQ(hash.get_count(), 7u);
@@ -119,7 +191,7 @@ TEST(vhash, colliding_keys_are_told_apart_by_their_bytes_and_length)
         EXPECT_EQ(find(hash, keys[i]), p(i + 1));
     }
     EXPECT_EQ(find(hash, "abcd"), nullptr);
-    EXPECT_EQ(find(hash, std::string(8, 'c') + std::string(32, 'z')), nullptr);
+    EXPECT_EQ(find(hash, long_a + "x"), nullptr);
 }
 
 TEST(vhash, put_of_an_existing_key_replaces_the_pointer)
