@@ -1,8 +1,8 @@
 // Speed of the unit text files: writing and loading generated ".kvi" files of 1k, 10k and
 // 100k units, all named in one namespace ("city.c000042") and each linking the unit after
 // it, so that every link but the last is written before the unit it names. Reported as
-// MB/s of file text and µs per unit; the time of a load is linear when µs per unit stays
-// flat from 10k to 100k units. Tearing the loaded units down is not timed.
+// MB/s of file text and units per second; the time of a load is linear when units per
+// second stay level from 10k to 100k units. Tearing the loaded units down is not timed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,22 +17,33 @@
 
 namespace zelvo {
 
-// A unit shaped like the definitions the game loads: a text, numbers, a vector and a link.
+// A unit shaped like the definitions the game loads: texts, numbers, vectors, a small
+// array and a link.
 class bench_city_u : public unit_t {
     ZX_UNIT(bench_city_u, unit_t);
 
     string_dyn_t label;
+    string_dyn_t model;
     float mass = 0;
     vec3_t position;
+    quat_t turn;
     uint32_t count = 0;
+    int32_t lane = 0;
+    bool lit = false;
+    array_dyn_t<float> heights;
     unit_base_t* next = nullptr;
 };
 
 ZX_UNIT_DEFINE(bench_city_u,
     ZX_UNIT_ATTR(label, TEXT),
+    ZX_UNIT_ATTR(model, TEXT),
     ZX_UNIT_ATTR(mass, REAL),
     ZX_UNIT_ATTR(position, VEC3),
+    ZX_UNIT_ATTR(turn, QUAT),
     ZX_UNIT_ATTR(count, UINT32),
+    ZX_UNIT_ATTR(lane, INT32),
+    ZX_UNIT_ATTR(lit, BOOL),
+    ZX_UNIT_ATTR(heights, REAL_ARRAY),
     ZX_UNIT_ATTR(next, LINKED_UNIT));
 
 namespace {
@@ -79,6 +90,12 @@ std::vector<bench_city_u*> make_units(unsigned count)
         units[i]->mass = 0.5f + float(i % 97) * 1.25f;
         units[i]->position = vec3_t(float(i % 1000), float(i / 1000), 0.1f * float(i % 7));
         units[i]->count = i * 7u;
+        std::snprintf(name, sizeof name, "/model/city/house_%u.pmd", i % 40);
+        units[i]->model.assign(string(name));
+        units[i]->turn.set(vec3_t(0, 1, 0), float(i % 360));
+        units[i]->lane = int32_t(i % 5) - 2;
+        units[i]->lit = i % 3 == 0;
+        for (unsigned h = 0; h < 3; ++h) units[i]->heights.append(2.5f * float(h + i % 4));
     }
     for (unsigned i = 0; i + 1 < count; ++i) {
         units[i]->next = units[i + 1];
@@ -107,8 +124,7 @@ bool write_units(const std::vector<bench_city_u*>& units, text_file_t* file)
 void report(benchmark::State& state, size_t bytes)
 {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-    state.counters["us_per_unit"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)) * 1e-6,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
     state.counters["file_MB"] = double(bytes) / 1e6;
 }
 

@@ -3,25 +3,41 @@
 #include <cstdint>
 #include <cstring>
 
+#include "zxcore/collections/vptrhash.h"
 #include "zxcore/system/alloc.h"
 #include "zxcore/text/name_token.h"
 #include "zxcore/units/unit.h"
 
 namespace zelvo {
 
+// The namespaces or the unit records under one namespace: a circular list, its length,
+// and, once the list is long, an index from each live token to its entry, so that finding
+// a name does not compare the siblings one by one. Dead tokens are not in the index; the
+// list keeps its order, the index only finds.
+template <class T>
+struct unit_name_list_t {
+    T* head;
+    unsigned count;
+    vptrhash_t* index;  // null while the list is short (or an index could not be had)
+};
+
 // A namespace of the name tree.
 struct unit_name_node_t {
-    unit_name_node_t* parent;    // null at the root
-    unit_name_node_t* next;      // circular list of sibling namespaces
+    unit_name_node_t* parent;                    // null at the root
+    unit_name_node_t* next;                      // circular list of sibling namespaces
     unit_name_node_t* prev;
-    uint64_t token;              // the component
-    unit_name_node_t* children;  // head of the child namespace list
-    unit_name_t* units;          // head of the list of units under this namespace
+    uint64_t token;                              // the component
+    unit_name_list_t<unit_name_node_t> children;  // the child namespaces
+    unit_name_list_t<unit_name_t> units;          // the units under this namespace
 };
 
 namespace {
 
 constexpr unsigned nodes_per_block = 256;
+
+// A list gets its index when it reaches this length, and tries again at every power of two
+// after a failed attempt. Shorter lists are searched faster one by one.
+constexpr unsigned index_threshold = 8;
 
 struct node_block_t {
     node_block_t* next;
@@ -30,8 +46,8 @@ struct node_block_t {
 
 // The one name tree of the process.
 struct name_tree_t {
-    unit_name_node_t* root_namespaces = nullptr;
-    unit_name_t* root_units = nullptr;
+    unit_name_list_t<unit_name_node_t> root_namespaces{};
+    unit_name_list_t<unit_name_t> root_units{};
     node_block_t* blocks = nullptr;
     unit_name_node_t* free_nodes = nullptr;  // linked through next
 };
@@ -72,6 +88,99 @@ void free_blocks()
     tree = name_tree_t{};
 }
 
+bool is_live(uint64_t token)
+{
+    return (token & unit_name_t::DEAD_BIT) == 0;
+}
+
+template <class T>
+void drop_index(unit_name_list_t<T>& list)
+{
+    zx_destroy(list.index);
+    list.index = nullptr;
+}
+
+// Puts item under its token; a failed put drops the index, so that it never misses a name.
+template <class T>
+void index_put(unit_name_list_t<T>& list, T* item)
+{
+    if (!list.index || !is_live(item->token)) return;
+    if (!list.index->put(&item->token, sizeof item->token, item)) drop_index(list);
+}
+
+// Takes item's token out of the index when the index holds item under it.
+template <class T>
+void index_remove(unit_name_list_t<T>& list, const T* item)
+{
+    if (!list.index || !is_live(item->token)) return;
+    void* removed = list.index->remove_key(&item->token, sizeof item->token);
+    if (removed && removed != item && !list.index->put(&item->token, sizeof item->token, removed)) drop_index(list);
+}
+
+// Indexes every live entry of a list that has none.
+template <class T>
+void build_index(unit_name_list_t<T>& list)
+{
+    list.index = zx_create<vptrhash_t>();
+    T* item = list.head;
+    do {
+        index_put(list, item);
+        item = item->next;
+    } while (list.index && item != list.head);
+}
+
+template <class T>
+void link_as_head(unit_name_list_t<T>& list, T* item)
+{
+    T*& head = list.head;
+    if (!head) {
+        item->next = item->prev = item;
+    } else {
+        item->next = head;
+        item->prev = head->prev;
+        head->prev->next = item;
+        head->prev = item;
+    }
+    head = item;
+    ++list.count;
+    if (list.index)
+        index_put(list, item);
+    else if (list.count >= index_threshold && (list.count & (list.count - 1)) == 0)
+        build_index(list);
+}
+
+template <class T>
+void unlink(unit_name_list_t<T>& list, T* item)
+{
+    index_remove(list, item);
+    T*& head = list.head;
+    if (item->next == item) {
+        head = nullptr;
+    } else {
+        item->prev->next = item->next;
+        item->next->prev = item->prev;
+        if (head == item) head = item->next;
+    }
+    item->next = item->prev = nullptr;
+    --list.count;
+    if (list.count == 0) drop_index(list);
+}
+
+// The entry of a live token, or null.
+template <class T>
+T* find_in(const unit_name_list_t<T>& list, uint64_t token)
+{
+    if (list.index) return static_cast<T*>(list.index->find(&token, sizeof token));
+    T* const head = list.head;
+    if (!head) return nullptr;
+    T* item = head;
+    do {
+        if (item->token == token) return item;
+        item = item->next;
+    } while (item != head);
+    return nullptr;
+}
+
 // Walks the components of a dotted name; runs of "." make no empty components.
 class name_cursor_t {
 public:
@@ -108,60 +217,21 @@ uint64_t reserved_token()
     return token;
 }
 
-// The head of the namespace list below parent (the root list for null).
-unit_name_node_t*& namespaces_of(unit_name_node_t* parent)
+// The namespace list below parent (the root list for null).
+unit_name_list_t<unit_name_node_t>& namespaces_of(unit_name_node_t* parent)
 {
     return parent ? parent->children : tree.root_namespaces;
 }
 
-unit_name_t*& units_of(unit_name_node_t* parent)
+unit_name_list_t<unit_name_t>& units_of(unit_name_node_t* parent)
 {
     return parent ? parent->units : tree.root_units;
-}
-
-template <class T>
-void link_as_head(T*& head, T* item)
-{
-    if (!head) {
-        item->next = item->prev = item;
-    } else {
-        item->next = head;
-        item->prev = head->prev;
-        head->prev->next = item;
-        head->prev = item;
-    }
-    head = item;
-}
-
-template <class T>
-void unlink(T*& head, T* item)
-{
-    if (item->next == item) {
-        head = nullptr;
-    } else {
-        item->prev->next = item->next;
-        item->next->prev = item->prev;
-        if (head == item) head = item->next;
-    }
-    item->next = item->prev = nullptr;
-}
-
-template <class T>
-T* find_in(T* head, uint64_t token)
-{
-    if (!head) return nullptr;
-    T* item = head;
-    do {
-        if (item->token == token) return item;
-        item = item->next;
-    } while (item != head);
-    return nullptr;
 }
 
 // Removes empty namespaces from node upwards.
 void prune(unit_name_node_t* node)
 {
-    while (node && !node->children && !node->units) {
+    while (node && !node->children.head && !node->units.head) {
         unit_name_node_t* parent = node->parent;
         unlink(namespaces_of(parent), node);
         give_node(node);
@@ -212,8 +282,11 @@ bool unit_name_is_valid(const string& text, bool refuse_reserved)
 bool unit_name_t::set_name(const string& name, bool refuse_reserved)
 {
     if (!unit_name_is_valid(name, refuse_reserved)) return false;
-    if (unit_name_t* holder = find_record(name)) return holder == this;
-    remove_name();
+    // A named unit looks first: giving up its own name may remove namespaces of the path.
+    if (!is_nameless()) {
+        if (unit_name_t* holder = find_record(name)) return holder == this;
+        remove_name();
+    }
 
     name_cursor_t cursor(name);
     unit_name_node_t* level = nullptr;
@@ -236,6 +309,10 @@ bool unit_name_t::set_name(const string& name, bool refuse_reserved)
             link_as_head(namespaces_of(level), node);
         }
         level = node;
+    }
+    if (find_in(units_of(level), component)) {
+        prune(level);
+        return false;  // another unit holds the name
     }
     token = component;
     parent = level;
@@ -281,7 +358,7 @@ void unit_name_t::take_name(unit_name_t& source)
     if (source.is_nameless()) return;
     token = source.token;
     parent = source.parent;
-    unit_name_t*& head = units_of(parent);
+    unit_name_list_t<unit_name_t>& list = units_of(parent);
     if (source.next == &source) {
         next = prev = this;
     } else {
@@ -290,10 +367,17 @@ void unit_name_t::take_name(unit_name_t& source)
         prev->next = this;
         next->prev = this;
     }
-    head = this;
+    list.head = this;
+    index_put(list, this);
     source.next = source.prev = nullptr;
     source.parent = nullptr;
     source.token = 0;
+}
+
+void unit_name_t::mark_dead()
+{
+    if (!is_nameless()) index_remove(units_of(parent), this);
+    token |= DEAD_BIT;
 }
 
 void unit_name_t::remove_name()
@@ -322,7 +406,7 @@ void unit_name_tree_end()
 
 bool unit_name_tree_is_empty()
 {
-    return !tree.root_namespaces && !tree.root_units;
+    return !tree.root_namespaces.head && !tree.root_units.head;
 }
 
 }  // namespace zelvo

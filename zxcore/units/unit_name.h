@@ -8,6 +8,10 @@
 // still in it. A nameless unit is written and read under a name made from its address
 // below the reserved first component "_nameless".
 //
+// Each namespace keeps its lists in the order names were given (the newest first) and,
+// once a list is long, an index of it, so that finding or giving a name takes the same
+// time however many units share the namespace.
+//
 // The tree holds no locks; it is used from the main thread only.
 #pragma once
 
@@ -52,7 +56,7 @@ public:
     // empty removed upwards.
     void remove_name();
     // The name no longer finds the unit; compose_name still gives it.
-    void mark_dead() { token |= DEAD_BIT; }
+    void mark_dead();
 
     bool is_nameless() const { return next == nullptr; }
 

@@ -67,10 +67,7 @@ void unit_load_t::fail(const char* format, ...)
 
 bool unit_load_t::is_own_proxy(const unit_base_t* unit) const
 {
-    if (!unit || !unit->is_proxy()) return false;
-    for (unsigned i = proxies_.count; i-- > 0;)
-        if (proxies_.data[i] == unit) return true;
-    return false;
+    return unit && unit->is_proxy() && own_proxies_.find(&unit, sizeof unit) != nullptr;
 }
 
 // --- the load ---------------------------------------------------------------------------
@@ -249,6 +246,12 @@ bool unit_load_t::bind_name(const string& written, unit_base_t* defined, unit_ba
         return false;
     }
     if (!proxies_.append(proxy)) {
+        unit_base_t::discard(proxy);
+        fail("[unit] Failed to set the name '%s' to proxy.", name.c_str());
+        return false;
+    }
+    if (!own_proxies_.put(&created, sizeof created, created)) {
+        proxies_.resize(proxies_.count - 1);
         unit_base_t::discard(proxy);
         fail("[unit] Failed to set the name '%s' to proxy.", name.c_str());
         return false;
@@ -843,6 +846,7 @@ void unit_load_t::release_proxies()
     }
     for (unsigned p = 0; p < proxies_.count; ++p) proxies_.data[p]->release_ref();
     proxies_.clear();
+    own_proxies_.clear();
 }
 
 void unit_load_t::destroy_roots()

@@ -22,6 +22,7 @@
 
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/collections/owner_ptr.h"
+#include "zxcore/collections/vptrhash.h"
 #include "zxcore/strings/mstring.h"
 #include "zxcore/system/alloc.h"
 
@@ -101,6 +102,7 @@ private:
     array_dyn_t<unit_base_t*> roots_;    // owned: each carries the owned flag and a reference
     array_dyn_t<unit_base_t*> created_;  // in creation order, not counted
     array_dyn_t<unit_base_t*> proxies_;  // counted links, in creation order
+    vptrhash_t own_proxies_;             // the same proxies, keyed by their addresses
     unit_base_t* unit_ = nullptr;        // the unit being read
     string_dyn_t unit_name_;
     uint32_t index_ = 0;                 // the element index read, or all bits for "[]"
