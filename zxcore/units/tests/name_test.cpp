@@ -1,8 +1,10 @@
 // Unit names, the name tree and proxies.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zxcore/units/tests/refuse_alloc.h"
@@ -232,6 +234,94 @@ TEST_F(unit_name_test_t, many_namespaces_and_units_come_and_go_in_any_order)
         units[i]->get_name_record().remove_name();
     }
     EXPECT_TRUE(unit_name_tree_is_empty());
+}
+
+// Every name of reference finds its unit (in upper case too), and the names of gone finds
+// nothing.
+void expect_names(const std::vector<std::pair<std::string, unit_t*>>& reference, const std::vector<std::string>& gone)
+{
+    for (const auto& [name, unit] : reference) {
+        std::string upper = name;
+        for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+        ASSERT_EQ(unit_system_t::find_unit(name.c_str()), unit) << name;
+        ASSERT_EQ(unit_system_t::find_unit(upper.c_str()), unit) << upper;
+    }
+    for (const std::string& name : gone) ASSERT_EQ(unit_system_t::find_unit(name.c_str()), nullptr) << name;
+}
+
+TEST_F(unit_name_test_t, long_namespace_lists_find_every_name_as_short_ones_do)
+{
+    // Lengths below, at and above the one where a list gets its index.
+    for (int count : {1, 7, 8, 9, 64, 300}) {
+        SCOPED_TRACE(count);
+        std::vector<std::pair<std::string, unit_t*>> reference;
+        std::vector<std::string> gone = {"big.absent", "absent.u0"};
+        for (int i = 0; i < count; ++i) {
+            const std::string unit_name = "big.u" + std::to_string(i);
+            const std::string space_name = "ns" + std::to_string(i) + ".x";  // root namespaces
+            reference.emplace_back(unit_name, named(unit_name.c_str()));
+            reference.emplace_back(space_name, named(space_name.c_str()));
+        }
+        expect_names(reference, gone);
+        EXPECT_FALSE(fresh()->set_name("big.u0"));
+
+        // A destroyed unit's name finds nothing and is free for a new unit.
+        unit_t* dead = reference[0].second;
+        dead->destroy();
+        gone.push_back(reference[0].first);
+        reference.erase(reference.begin());
+        expect_names(reference, gone);
+        unit_t* successor = named("big.u0");
+        reference.insert(reference.begin(), {"big.u0", successor});
+        gone.pop_back();
+
+        // A name taken over moves with its place; the old holder's name is gone.
+        unit_t* heir = fresh();
+        const size_t moved = reference.size() / 2;
+        heir->take_name(reference[moved].second);
+        reference[moved].second = heir;
+        expect_names(reference, gone);
+
+        // Every other unit gives its name up.
+        for (size_t i = 1; i < reference.size(); i += 2) {
+            reference[i].second->get_name_record().remove_name();
+            gone.push_back(reference[i].first);
+        }
+        for (size_t i = reference.size(); i-- > 1;)
+            if (i % 2 == 1) reference.erase(reference.begin() + long(i));
+        expect_names(reference, gone);
+        EXPECT_EQ(name_of(successor), "big.u0");
+
+        for (const auto& entry : reference) entry.second->get_name_record().remove_name();
+        dead->get_name_record().remove_name();
+        EXPECT_TRUE(unit_name_tree_is_empty());
+    }
+}
+
+TEST_F(unit_name_test_t, a_list_whose_index_cannot_be_made_is_still_searched)
+{
+    std::vector<std::pair<std::string, unit_t*>> reference;
+    for (int i = 0; i < 7; ++i) reference.emplace_back("yard.u" + std::to_string(i), nullptr);
+    for (auto& entry : reference) entry.second = named(entry.first.c_str());
+    std::vector<unit_t*> later;
+    for (int i = 0; i < 60; ++i) later.push_back(fresh());
+    {
+        // The index's buckets and keys cannot be had: names are given all the same.
+        refuse_vector_allocations_t refuse(0);
+        for (int i = 0; i < 30; ++i) {
+            const std::string name = "yard.v" + std::to_string(i);
+            ASSERT_TRUE(later[i]->set_name(name.c_str()));
+            reference.emplace_back(name, later[i]);
+        }
+        expect_names(reference, {"yard.v30"});
+    }
+    // With memory again the list gets its index at the next power of two.
+    for (int i = 30; i < 60; ++i) {
+        const std::string name = "yard.v" + std::to_string(i);
+        ASSERT_TRUE(later[i]->set_name(name.c_str()));
+        reference.emplace_back(name, later[i]);
+    }
+    expect_names(reference, {"yard.v60", "yard.u7"});
 }
 
 TEST_F(unit_name_test_t, a_name_that_runs_out_of_namespace_nodes_leaves_none_behind)
