@@ -54,7 +54,68 @@ void destroy_and_release(unit_base_t* unit)
     --cascade.depth;
 }
 
+// Clones nested deeper than this wait for the outermost one, for the same reason.
+constexpr unsigned CLONE_DEPTH_LIMIT = 256;
+
+// A clone whose attributes the outermost clone copies.
+struct pending_clone_t {
+    const unit_base_t* source;
+    unit_base_t* copy;
+    unit_clone_levels_fn copy_levels;
+};
+
+// The clones in progress and the ones left for the outermost (one process-wide cascade).
+struct clone_cascade_t {
+    unsigned depth = 0;
+    pending_clone_t* pending = nullptr;
+    unsigned count = 0;
+    unsigned capacity = 0;
+};
+clone_cascade_t clone_cascade;
+
+bool defer_clone(const pending_clone_t& clone)
+{
+    if (clone_cascade.count == clone_cascade.capacity) {
+        const unsigned capacity = clone_cascade.capacity ? clone_cascade.capacity * 2 : 64;
+        auto* grown = static_cast<pending_clone_t*>(zx_alloc_vector(sizeof(pending_clone_t) * capacity));
+        if (!grown) return false;
+        for (unsigned i = 0; i < clone_cascade.count; ++i) grown[i] = clone_cascade.pending[i];
+        zx_free_vector(clone_cascade.pending);
+        clone_cascade.pending = grown;
+        clone_cascade.capacity = capacity;
+    }
+    clone_cascade.pending[clone_cascade.count++] = clone;
+    return true;
+}
+
+bool copy_levels_nested(const pending_clone_t& clone)
+{
+    ++clone_cascade.depth;
+    const bool copied = clone.copy_levels(clone.source, clone.copy);
+    --clone_cascade.depth;
+    return copied;
+}
+
 }  // namespace
+
+bool unit_clone_attributes(const unit_base_t* source, unit_base_t* copy, unit_clone_levels_fn copy_levels)
+{
+    const pending_clone_t clone = {source, copy, copy_levels};
+    // Too deep (a memory shortage copies at once): the outermost clone finishes it. The copy
+    // is already in its owner's slot, so a later failure takes it down with the whole tree.
+    if (clone_cascade.depth >= CLONE_DEPTH_LIMIT && defer_clone(clone)) return true;
+    bool copied = copy_levels_nested(clone);
+    if (clone_cascade.depth != 0 || !clone_cascade.pending) return copied;
+    // After a failure the waiting copies are dropped: they belong to the failed tree.
+    while (clone_cascade.count > 0) {
+        const pending_clone_t next = clone_cascade.pending[--clone_cascade.count];
+        if (copied) copied = copy_levels_nested(next);
+    }
+    zx_free_vector(clone_cascade.pending);
+    clone_cascade.pending = nullptr;
+    clone_cascade.capacity = 0;
+    return copied;
+}
 
 const unit_descriptor_t unit_base_t::unit_descriptor = {
     &unit_base_t::class_name, &unit_base_t::create_instance, &unit_base_t::destroy_instance,

@@ -157,4 +157,11 @@ private:
 // null.
 unit_base_t* unit_refuse_abstract_clone(const unit_base_t* unit);
 
+// Copies every class level of source into its fresh clone copy (copy_levels is the
+// class's own _clone_to). Clones nested more than 256 deep are finished by the outermost
+// clone before it returns, so the depth of an owned tree does not limit its cloning.
+// False when a copy failed; a failure in a finished-later clone fails the outermost one.
+typedef bool (*unit_clone_levels_fn)(const unit_base_t* source, unit_base_t* copy);
+bool unit_clone_attributes(const unit_base_t* source, unit_base_t* copy, unit_clone_levels_fn copy_levels);
+
 }  // namespace zelvo

@@ -135,7 +135,10 @@ unit_base_t* unit_clone(const X* self)
     if (!system) return nullptr;
     unit_base_t* copy = X::create_instance(system);
     if (!copy) return nullptr;
-    if (!self->X::_clone_to(copy)) {
+    const unit_clone_levels_fn copy_levels = [](const unit_base_t* source, unit_base_t* target) {
+        return static_cast<const X*>(source)->X::_clone_to(target);
+    };
+    if (!unit_clone_attributes(self, copy, copy_levels)) {
         unit_base_t::discard(copy);
         return nullptr;
     }
