@@ -175,18 +175,22 @@ BENCHMARK(product_eigen);
 BENCHMARK_CAPTURE(points, slot_point_fast, &_mult_point_matrix_fast, &matrix_a);
 BENCHMARK_CAPTURE(points_variant, portable_point_fast, portable_mult_point_matrix_fast, &matrix_a);
 BENCHMARK_CAPTURE(points_variant, x87_point_fast, x87_mult_point_matrix_fast, &matrix_a);
+BENCHMARK_CAPTURE(points_variant, sse_point_fast, sse_mult_point_matrix_fast, &matrix_a);
 BENCHMARK(affine_points_eigen);
 
 BENCHMARK_CAPTURE(points, slot_point, &_mult_point_matrix, &projection);
 BENCHMARK_CAPTURE(points_variant, portable_point, portable_mult_point_matrix, &projection);
 BENCHMARK_CAPTURE(points_variant, x87_point, x87_mult_point_matrix, &projection);
+BENCHMARK_CAPTURE(points_variant, sse_point, sse_mult_point_matrix, &projection);
 BENCHMARK(full_points_eigen);
 
 BENCHMARK_CAPTURE(points, slot_normal_fast, &_mult_normal_matrix_fast, &matrix_a);
 BENCHMARK_CAPTURE(points_variant, portable_normal_fast, portable_mult_normal_matrix_fast, &matrix_a);
 BENCHMARK_CAPTURE(points_variant, x87_normal_fast, x87_mult_normal_matrix_fast, &matrix_a);
+BENCHMARK_CAPTURE(points_variant, sse_normal_fast, sse_mult_normal_matrix_fast, &matrix_a);
 BENCHMARK(normals_eigen);
 
 BENCHMARK_CAPTURE(inverse, slot, &matrix_get_inverse);
 BENCHMARK_CAPTURE(inverse_variant, portable, portable_matrix_get_inverse);
+BENCHMARK_CAPTURE(inverse_variant, sse, sse_matrix_get_inverse);
 BENCHMARK(inverse_eigen);

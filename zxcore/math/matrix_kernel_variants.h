@@ -2,7 +2,8 @@
 //
 // Every slot has its portable kernel; some have x87 variants (inline assembly on the x87
 // stack, extended precision, rounded to float on every store), one has x87 with MMX
-// stores, and the three products have an SSE variant (single precision). Each variant
+// stores, and the three products, the point, affine point and normal arrays and the
+// inverse have SSE variants (single precision). Each variant
 // gives the portable kernel's result up to float rounding. matrix_kernels_install puts
 // them into the slots; callers go through the slots. This header is for the installer, the
 // tests that hold each variant against the portable one, and the benchmarks.
@@ -63,5 +64,15 @@ void x87_mult_normal_matrix_fast(vec3_t* dst, const vec3_t* src, const mat4_t& m
 // Loads all of a first, then reads b and writes dst row by row: valid for all three
 // product slots (dst = a, dst = b or neither).
 void sse_mult_matrix_matrix(mat4_t* dst, const mat4_t& a, const mat4_t& b);
+// The point, affine point and normal kernels one element at a time, with the portable
+// kernels' results (x', y', z' divided by w' unless it is 0 in the full one).
+void sse_mult_point_matrix(vec3_t* dst, const vec3_t* src, const mat4_t& m, unsigned count,
+                           unsigned dst_stride, unsigned src_stride);
+void sse_mult_point_matrix_fast(vec3_t* dst, const vec3_t* src, const mat4_t& m, unsigned count,
+                                unsigned dst_stride, unsigned src_stride);
+void sse_mult_normal_matrix_fast(vec3_t* dst, const vec3_t* src, const mat4_t& m, unsigned count,
+                                 unsigned dst_stride, unsigned src_stride);
+// The portable kernel's cofactor inverse four elements at a time, with its results.
+bool sse_matrix_get_inverse(mat4_t* dst, const mat4_t& src);
 
 }  // namespace zelvo

@@ -91,6 +91,17 @@ void install_x87()
     _mult_normal_matrix_fast = x87_mult_normal_matrix_fast;
 }
 
+void install_sse()
+{
+    mult_matrix_matrix_lo = sse_mult_matrix_matrix;
+    mult_matrix_matrix_ro = sse_mult_matrix_matrix;
+    mult_matrix_matrix_no = sse_mult_matrix_matrix;
+    _mult_point_matrix = sse_mult_point_matrix;
+    _mult_point_matrix_fast = sse_mult_point_matrix_fast;
+    _mult_normal_matrix_fast = sse_mult_normal_matrix_fast;
+    matrix_get_inverse = sse_matrix_get_inverse;
+}
+
 }  // namespace
 
 matrix_set_fn matrix_set_identity = matrix_set_identity_trampoline;
@@ -122,11 +133,18 @@ void matrix_kernels_install(uint32_t features)
     if (features & CPU_FORCE_DEFAULT) return;
     if (features & CPU_FPU) install_x87();
     if ((features & CPU_FPU) && (features & CPU_MMX)) matrix_set_identity = x87_mmx_matrix_set_identity;
-    if ((features & CPU_FPU) && (features & CPU_SSE)) {
-        mult_matrix_matrix_lo = sse_mult_matrix_matrix;
-        mult_matrix_matrix_ro = sse_mult_matrix_matrix;
-        mult_matrix_matrix_no = sse_mult_matrix_matrix;
-    }
+    if ((features & CPU_FPU) && (features & CPU_SSE)) install_sse();
+}
+
+void matrix_kernels_install_detected(uint32_t features)
+{
+#if defined(__x86_64__)
+    install_portable();
+    if (features & CPU_FORCE_DEFAULT) return;
+    if ((features & CPU_FPU) && (features & CPU_SSE)) install_sse();
+#else
+    matrix_kernels_install(features);
+#endif
 }
 
 }  // namespace zelvo

@@ -86,8 +86,15 @@ extern matrix_get_inverse_fn matrix_get_inverse;
 
 // Fills every matrix slot for a processor feature word (cpu_feature_t bits of dispatch.h):
 // first every portable kernel; then, unless bit 31 is set, the x87 variants for "fpu", the
-// identity with 64-bit MMX stores for "fpu" with "mmx", and the SSE product for "fpu"
-// with "sse". Called by init_cpu_trampoline.
+// identity with 64-bit MMX stores for "fpu" with "mmx", and the SSE variants (the three
+// products, the point, affine point and normal arrays, the inverse) for "fpu" with "sse".
+// Called by init_cpu_trampoline for a feature word given by the caller.
 void matrix_kernels_install(uint32_t features);
+// Fills every matrix slot for the feature word that detection found. On x86-64, where SSE2
+// is always present and the compiler turns the portable kernels into SSE code that beats
+// the x87 stack, the slots get their portable kernels with only the SSE variants over
+// them; the x87 variants stay reachable through a feature word given explicitly.
+// Elsewhere the same as matrix_kernels_install.
+void matrix_kernels_install_detected(uint32_t features);
 
 }  // namespace zelvo

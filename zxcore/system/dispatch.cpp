@@ -142,7 +142,10 @@ void init_cpu_trampoline(uint32_t mode, bool verbose)
         if (verbose) message("[zxcore] code base forced to default C++ versions");
         return;
     }
-    matrix_kernels_install(features);
+    if (mode == CPU_MODE_DETECT)
+        matrix_kernels_install_detected(features);
+    else
+        matrix_kernels_install(features);
     mm_memcpy = select_memcpy(features);
 }
 

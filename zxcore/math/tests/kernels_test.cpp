@@ -53,17 +53,20 @@ TEST_F(matrix_slots, each_feature_word_installs_its_variants)
         matrix_transpose2_fn transpose2;
         mult_matrix_matrix_fn lo, ro, no;
         mult_point_matrix_fn point, point_fast, normal_fast;
+        matrix_get_inverse_fn inverse;
     };
     const expected_t portable = {"portable", CPU_FORCE_DEFAULT, portable_matrix_set_identity,
                                  portable_matrix_set_translate, portable_matrix_set_scale,
                                  portable_matrix_transpose, portable_matrix_transpose2,
                                  portable_mult_matrix_matrix_lo, portable_mult_matrix_matrix_ro,
                                  portable_mult_matrix_matrix_ro, portable_mult_point_matrix,
-                                 portable_mult_point_matrix_fast, portable_mult_normal_matrix_fast};
+                                 portable_mult_point_matrix_fast, portable_mult_normal_matrix_fast,
+                                 portable_matrix_get_inverse};
     const expected_t x87 = {"fpu", CPU_FPU, x87_matrix_set_identity, x87_matrix_set_translate,
                             x87_matrix_set_scale, x87_matrix_transpose, x87_matrix_transpose2,
                             x87_mult_matrix_matrix_lo, x87_mult_matrix_matrix_ro, x87_mult_matrix_matrix_ro,
-                            x87_mult_point_matrix, x87_mult_point_matrix_fast, x87_mult_normal_matrix_fast};
+                            x87_mult_point_matrix, x87_mult_point_matrix_fast, x87_mult_normal_matrix_fast,
+                            portable_matrix_get_inverse};
     expected_t cases[] = {portable, portable, portable, portable, x87, x87, x87, x87, x87};
     cases[1].name = "no fpu";
     cases[1].features = CPU_MMX | CPU_SSE | CPU_SSE2;
@@ -76,11 +79,16 @@ TEST_F(matrix_slots, each_feature_word_installs_its_variants)
     cases[5].identity = x87_mmx_matrix_set_identity;
     cases[6].name = "fpu+sse";
     cases[6].features = CPU_FPU | CPU_SSE;
-    cases[6].lo = cases[6].ro = cases[6].no = sse_mult_matrix_matrix;
     cases[7].name = "fpu+mmx+sse";
     cases[7].features = CPU_FPU | CPU_MMX | CPU_SSE;
     cases[7].identity = x87_mmx_matrix_set_identity;
-    cases[7].lo = cases[7].ro = cases[7].no = sse_mult_matrix_matrix;
+    for (expected_t* c : {&cases[6], &cases[7]}) {
+        c->lo = c->ro = c->no = sse_mult_matrix_matrix;
+        c->point = sse_mult_point_matrix;
+        c->point_fast = sse_mult_point_matrix_fast;
+        c->normal_fast = sse_mult_normal_matrix_fast;
+        c->inverse = sse_matrix_get_inverse;
+    }
     cases[8].name = "fpu+3dnow+sse2 (no sse)";
     cases[8].features = CPU_FPU | CPU_3DNOW | CPU_SSE2;
 
@@ -98,6 +106,7 @@ TEST_F(matrix_slots, each_feature_word_installs_its_variants)
         EXPECT_EQ(c.point, _mult_point_matrix);
         EXPECT_EQ(c.point_fast, _mult_point_matrix_fast);
         EXPECT_EQ(c.normal_fast, _mult_normal_matrix_fast);
+        EXPECT_EQ(c.inverse, matrix_get_inverse);
         // The slots without variants always hold their portable kernel.
         EXPECT_EQ(portable_matrix_set_translate_inv, matrix_set_translate_inv);
         EXPECT_EQ(portable_matrix_set_const_scale, matrix_set_const_scale);
@@ -109,8 +118,47 @@ TEST_F(matrix_slots, each_feature_word_installs_its_variants)
         EXPECT_EQ(portable_mult_normal_matrix, _mult_normal_matrix);
         EXPECT_EQ(portable_mult_vector_matrix, _mult_vector_matrix);
         EXPECT_EQ(portable_mult_vector_matrix, _mult_vector_matrix_fast);
-        EXPECT_EQ(portable_matrix_get_inverse, matrix_get_inverse);
     }
+}
+
+TEST_F(matrix_slots, detection_on_x86_64_keeps_the_portable_kernels_under_the_sse_ones)
+{
+#if defined(__x86_64__)
+    // SSE2 is always there and the compiled portable kernels beat the x87 stack: detection
+    // installs no x87 variant, and the SSE variants where a slot has one.
+    init_cpu_trampoline(CPU_MODE_DETECT, false);
+    ASSERT_NE(identify_cpu() & CPU_SSE, 0u);
+    EXPECT_EQ(portable_matrix_set_identity, matrix_set_identity);
+    EXPECT_EQ(portable_matrix_set_translate, matrix_set_translate);
+    EXPECT_EQ(portable_matrix_set_scale, matrix_set_scale);
+    EXPECT_EQ(portable_matrix_transpose, matrix_transpose);
+    EXPECT_EQ(portable_matrix_transpose2, matrix_transpose2);
+    EXPECT_EQ(sse_mult_matrix_matrix, mult_matrix_matrix_lo);
+    EXPECT_EQ(sse_mult_matrix_matrix, mult_matrix_matrix_ro);
+    EXPECT_EQ(sse_mult_matrix_matrix, mult_matrix_matrix_no);
+    EXPECT_EQ(sse_mult_point_matrix, _mult_point_matrix);
+    EXPECT_EQ(sse_mult_point_matrix_fast, _mult_point_matrix_fast);
+    EXPECT_EQ(sse_mult_normal_matrix_fast, _mult_normal_matrix_fast);
+    EXPECT_EQ(sse_matrix_get_inverse, matrix_get_inverse);
+    EXPECT_EQ(portable_mult_normal_matrix, _mult_normal_matrix);
+    EXPECT_EQ(portable_mult_point_matrix_z, _mult_point_matrix_z);
+    EXPECT_EQ(portable_mult_vector_matrix, _mult_vector_matrix);
+    EXPECT_EQ(portable_matrix_set_rotate, matrix_set_rotate);
+    // Without SSE in the detected word only the portable kernels are left.
+    matrix_kernels_install_detected(CPU_FPU | CPU_MMX | CPU_CMOV);
+    EXPECT_EQ(portable_matrix_set_identity, matrix_set_identity);
+    EXPECT_EQ(portable_mult_matrix_matrix_ro, mult_matrix_matrix_no);
+    EXPECT_EQ(portable_mult_point_matrix_fast, _mult_point_matrix_fast);
+    matrix_kernels_install_detected(CPU_FORCE_DEFAULT | CPU_FPU | CPU_SSE);
+    EXPECT_EQ(portable_matrix_get_inverse, matrix_get_inverse);
+    // The same word given explicitly still reaches the x87 variants.
+    init_cpu_trampoline(identify_cpu(), false);
+    EXPECT_TRUE(x87_matrix_set_identity == matrix_set_identity || x87_mmx_matrix_set_identity == matrix_set_identity);
+    EXPECT_EQ(x87_matrix_transpose, matrix_transpose);
+    EXPECT_EQ(sse_mult_point_matrix_fast, _mult_point_matrix_fast);
+#else
+    GTEST_SKIP() << "the detected installation differs only on x86-64";
+#endif
 }
 
 TEST_F(matrix_slots, dispatch_mode_two_installs_the_x87_kernels)
@@ -365,15 +413,22 @@ TEST_F(matrix_slots, transposes_swap_rows_and_columns)
 TEST_F(matrix_slots, inverse_undoes_every_invertible_matrix)
 {
     const mat4_t identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-    for (const named_matrix_t& m : matrix_table) {
-        SCOPED_TRACE(m.name);
-        mat4_t inverse, in_place = m.m;
-        ASSERT_TRUE(matrix_get_inverse(&inverse, m.m));
-        ASSERT_TRUE(matrix_get_inverse(&in_place, in_place));
-        EXPECT_EQ(inverse, in_place);
-        double product[16];
-        reference_product(product, m.m, inverse);
-        for (int e = 0; e < 16; ++e) EXPECT_NEAR(identity.m[e], product[e], 2e-3) << "element " << e;
+    for (const feature_word_t& word : feature_words) {
+        SCOPED_TRACE(word.name);
+        matrix_kernels_install(word.features);
+        for (const named_matrix_t& m : matrix_table) {
+            SCOPED_TRACE(m.name);
+            mat4_t inverse, in_place = m.m, portable;
+            ASSERT_TRUE(matrix_get_inverse(&inverse, m.m));
+            ASSERT_TRUE(matrix_get_inverse(&in_place, in_place));
+            EXPECT_EQ(inverse, in_place);
+            // Every variant forms the same cofactors in the same order.
+            ASSERT_TRUE(portable_matrix_get_inverse(&portable, m.m));
+            EXPECT_EQ(portable, inverse);
+            double product[16];
+            reference_product(product, m.m, inverse);
+            for (int e = 0; e < 16; ++e) EXPECT_NEAR(identity.m[e], product[e], 2e-3) << "element " << e;
+        }
     }
 }
 
@@ -398,12 +453,16 @@ TEST_F(matrix_slots, singular_inverse_fails_and_leaves_the_adjugate)
 {
     const mat4_t singular = {{1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 5, -2, 3, 0, 1, 1}};  // row 1 = 2 * row 0
     const mat4_t rank_three = {{1, 0, 0, 3, 0, 1, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1}};
-    for (const mat4_t* m : {&singular, &rank_three}) {
-        mat4_t dst;
-        EXPECT_FALSE(matrix_get_inverse(&dst, *m));
-        double adj[16];
-        reference_adjugate(adj, *m);
-        for (int e = 0; e < 16; ++e) EXPECT_NEAR(adj[e], dst.m[e], 1e-4) << "element " << e;
+    for (const feature_word_t& word : feature_words) {
+        SCOPED_TRACE(word.name);
+        matrix_kernels_install(word.features);
+        for (const mat4_t* m : {&singular, &rank_three}) {
+            mat4_t dst;
+            EXPECT_FALSE(matrix_get_inverse(&dst, *m));
+            double adj[16];
+            reference_adjugate(adj, *m);
+            for (int e = 0; e < 16; ++e) EXPECT_NEAR(adj[e], dst.m[e], 1e-4) << "element " << e;
+        }
     }
     // The adjugate of a rank 3 matrix is not zero: dst is not the identity either.
     mat4_t dst;
