@@ -16,8 +16,8 @@ using namespace zelvo;
 const mat4_t matrix_a = {{0.8f, -0.6f, 0.0f, 3.0f, 0.6f, 0.8f, 0.0f, -2.0f, 0.0f, 0.0f, 1.0f, 5.0f, 0, 0, 0, 1}};
 const mat4_t matrix_b = {{1.5f, 0.25f, -1.0f, 0.5f, 0.0f, 2.0f, 0.75f, 1.0f, -0.5f, 0.0f, 1.25f, -3.0f, 0, 0, 0, 1}};
 const mat4_t projection = {{1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, -1.002f, -0.2002f, 0, 0, -1, 0}};
-const mat4_t general = {{2.0f, 0.5f, -1.0f, 3.0f, 0.25f, 1.5f, 0.75f, -2.0f, -0.5f, 1.0f, 1.25f, 5.0f,
-                         0.1f, -0.2f, 0.3f, 1.0f}};
+const mat4_t general = {
+    {2.0f, 0.5f, -1.0f, 3.0f, 0.25f, 1.5f, 0.75f, -2.0f, -0.5f, 1.0f, 1.25f, 5.0f, 0.1f, -0.2f, 0.3f, 1.0f}};
 
 // Our matrices are stored row after row and transform column vectors.
 typedef Eigen::Matrix<float, 4, 4, Eigen::RowMajor> eigen_mat4_t;

@@ -64,8 +64,8 @@ std::string chain_file(unsigned count)
         char inner[24] = "null", buddy[24] = "null";
         if (i + 1 < count) std::snprintf(inner, sizeof inner, "yard.p%06u", i + 1);
         if (i + 2 < count) std::snprintf(buddy, sizeof buddy, "yard.p%06u", i + 2);
-        std::snprintf(unit, sizeof unit, "part : yard.p%06u {\r\n weight: %u\r\n inner: %s\r\n buddy: %s\r\n}\r\n", i, i,
-                      inner, buddy);
+        std::snprintf(unit, sizeof unit, "part : yard.p%06u {\r\n weight: %u\r\n inner: %s\r\n buddy: %s\r\n}\r\n", i,
+                      i, inner, buddy);
         text += unit;
     }
     return text + "}\r\n";
