@@ -139,6 +139,16 @@ struct evalue_def_t {
     bool is_single() const { return capacity == -1; }
     bool is_dynamic() const { return (flags & EVALUE_DYNAMIC) != 0; }
 
+    // A copy with one field changed; defined before the modifiers that use it, so that
+    // every compiler can evaluate them while compiling.
+    template <class T>
+    constexpr evalue_def_t with_field(T evalue_def_t::*field, T value) const
+    {
+        evalue_def_t row = *this;
+        row.*field = value;
+        return row;
+    }
+
     // Modifiers for declaring rows (see the top of this file).
     constexpr evalue_def_t type_code(int code) const { return with_field(&evalue_def_t::type, code); }
     constexpr evalue_def_t flag_bits(uint32_t bits) const { return with_field(&evalue_def_t::flags, flags | bits); }
@@ -156,14 +166,6 @@ struct evalue_def_t {
     constexpr evalue_def_t with_bstore(me_bstore_fn f) const { return with_field(&evalue_def_t::bstore, f); }
     constexpr evalue_def_t with_brestore(me_brestore_fn f) const { return with_field(&evalue_def_t::brestore, f); }
     constexpr evalue_def_t with_diff_orig(me_diff_orig_fn f) const { return with_field(&evalue_def_t::diff_orig, f); }
-
-    template <class T>
-    constexpr evalue_def_t with_field(T evalue_def_t::*field, T value) const
-    {
-        evalue_def_t row = *this;
-        row.*field = value;
-        return row;
-    }
 };
 
 // An element count passed by value (the size form of set_value_size).
