@@ -16,6 +16,7 @@
 #include "host/sys_lifecycle.h"
 #include "platform/os/os_fs.h"
 #include "platform/os/os_system.h"
+#include "rendbase/rend_entry.h"
 #include "zxcore/dl/dl_lib.h"
 #include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
@@ -50,6 +51,7 @@ int engine_main(os_library* module)
     sys_init();
     sys_apply_env("-env");
     zxshared_init(module);
+    gfx_shared_init(module);
     process_list_init();
     sys_startup();
     cmd_register_builtin();

@@ -1,0 +1,71 @@
+#include "rendbase/rend_host_api.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "zxcore/log/message.h"
+#include "zxshared/host_api/host_binding.h"
+
+namespace zelvo {
+
+namespace rend_host {
+
+#define ZX_REND_FUNCTION(family, result, name, parameters) result(*name) parameters = nullptr;
+#include "rendbase/rend_host_api_list.inc"
+
+namespace {
+
+void report_missing_call(const char* name) { error("[gfx] the host function '%s' is missing; nothing done", name); }
+
+template <class R>
+R failure_value()
+{
+    if constexpr (!std::is_void_v<R>) return R();
+}
+
+// The stand-ins of missing functions, one per function of the list.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#define ZX_REND_FUNCTION(family, result, name, parameters) \
+    result name##_missing parameters \
+    { \
+        report_missing_call(#name); \
+        return failure_value<result>(); \
+    }
+#include "rendbase/rend_host_api_list.inc"
+#pragma GCC diagnostic pop
+
+// The binding entries in the list's order: a missing name binds its stand-in.
+const host_binding_entry_t entries[] = {
+#define ZX_REND_FUNCTION(family, result, name, parameters) \
+    {#name, [](void* address) { name = address ? reinterpret_cast<decltype(name)>(address) : &name##_missing; }},
+#include "rendbase/rend_host_api_list.inc"
+};
+
+const char* const families[] = {
+#define ZX_REND_FUNCTION(family, result, name, parameters) #family,
+#include "rendbase/rend_host_api_list.inc"
+};
+
+constexpr unsigned ENTRY_COUNT = sizeof entries / sizeof entries[0];
+static_assert(sizeof families / sizeof families[0] == ENTRY_COUNT);
+
+}  // namespace
+
+}  // namespace rend_host
+
+unsigned rend_host_bind(void* host_module)
+{
+    using rend_host::ENTRY_COUNT;
+    unsigned missing = 0;
+    for (unsigned first = 0; first < ENTRY_COUNT;) {
+        const char* family = rend_host::families[first];
+        unsigned end = first + 1;
+        while (end < ENTRY_COUNT && std::strcmp(rend_host::families[end], family) == 0) ++end;
+        missing += host_bind_family(host_module, family, rend_host::entries + first, end - first);
+        first = end;
+    }
+    return missing;
+}
+
+}  // namespace zelvo
