@@ -1,0 +1,1 @@
+blend { src : one_minus_const_alpha dst : const_color }

@@ -1,0 +1,2 @@
+blend { src : one dst : one }
+blend { dst : src_alpha }

@@ -1,0 +1,1 @@
+cull { face : front } Blend { src : one }

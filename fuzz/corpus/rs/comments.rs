@@ -1,0 +1,4 @@
+# a comment { }
+// another }
+alpha { func : equal }
+// the end

@@ -1,0 +1,2 @@
+cull {
+ face : back
