@@ -138,7 +138,7 @@ private:
         case R_TOKEN_STAGE_CONST:
             advance();
             if (!integer(&first) || !parse_subscript(&second)) return false;
-            binding->index = unsigned(first + 2 * second + 2);
+            binding->index = unsigned(first) + 2u * unsigned(second) + 2u;  // 32-bit, as registers are
             binding->size = 1;
             return true;
         case R_TOKEN_IDENTIFIER:

@@ -1,7 +1,10 @@
 #include "rendbase/testing/fake_context.h"
 
 #include "rendbase/r_param.h"
+#include "zxshared/render/r_light.h"
 #include "zxshared/render/r_stream.h"
+#include "zxshared/render/viewport.h"
+#include "zxshared/resource/c_item.h"
 
 namespace zelvo {
 
@@ -64,9 +67,7 @@ void fake_context_t::fog(const r_fog_t* fog) { calls.add_record("fog", fog); }
 
 void fake_context_t::light(unsigned index, const r_light_t* light)
 {
-    fake_call_t& call = calls.add("light");
-    call.values = {double(index)};
-    call.objects = {light};
+    calls.add_record("light", light).values = {double(index)};
 }
 
 void fake_context_t::material(const r_fixed_material_t* material) { calls.add_record("material", material); }
@@ -162,7 +163,7 @@ void fake_context_t::draw(uintptr_t code) { calls.add("draw").values = {double(c
 
 void fake_context_t::flush() { calls.add("flush"); }
 
-void fake_context_t::viewport(const viewport_t* view) { calls.add("viewport").objects = {view}; }
+void fake_context_t::viewport(const viewport_t* view) { calls.add_record("viewport", view); }
 
 void fake_context_t::matrix_load(unsigned kind, const mat4_t* matrix)
 {
@@ -174,10 +175,15 @@ void fake_context_t::matrix_identity(unsigned kind) { calls.add("matrix_identity
 bool fake_context_t::hw_load(c_item_t* item)
 {
     calls.add("hw_load").objects = {item};
+    if (item) item->flags |= C_ITEM_HW_VALID;
     return true;
 }
 
-void fake_context_t::hw_free(c_item_t* item) { calls.add("hw_free").objects = {item}; }
+void fake_context_t::hw_free(c_item_t* item)
+{
+    calls.add("hw_free").objects = {item};
+    if (item) item->flags &= ~C_ITEM_HW_VALID;
+}
 
 void fake_context_t::get_window_size(int* width, int* height)
 {

@@ -5,8 +5,9 @@
 // code into the answer (other codes leave it untouched), uniform_address looks the name up
 // in a table (-1 when absent), get_window_size gives the scripted size. It keeps the
 // base's behaviours (make_current, apply_render_state), so what a render state sets shows
-// as the setter calls that follow. Uniform values are recorded by their type's size,
-// streams, fog, fixed materials and matrices as copied records.
+// as the setter calls that follow. Uniform values are recorded by their type's size;
+// streams, viewports, lights, fog, fixed materials and matrices as copied records.
+// hw_load and hw_free set and clear the item's C_ITEM_HW_VALID.
 #pragma once
 
 #include <cstring>

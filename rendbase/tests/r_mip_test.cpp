@@ -1,59 +1,54 @@
-// The mip-level walker, with the memory manager's block functions stood in by this
-// program's exports (recording, over malloc).
+// The mip-level walker, its work buffers taken from a real memory manager of the host's
+// code, bound by name from this program as from the host.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <set>
 #include <vector>
 
+#include "host/mm_api.h"
+#include "host/mm_manager.h"
 #include "platform/os/os_library.h"
 #include "rendbase/rend_entry.h"
 #include "rendbase/testing/fake_context.h"
 #include "rendbase/testing/fake_device.h"
 #include "zxcore/testing/capture_log.h"
-
-namespace {
-
-std::set<void*> live_blocks;
-bool is_memory_refused = false;
-
-}  // namespace
-
-extern "C" {
-void* mm_alloc_mem(size_t size)
-{
-    if (is_memory_refused) return nullptr;
-    void* block = std::malloc(size ? size : 1);
-    live_blocks.insert(block);
-    return block;
-}
-void mm_free_mem(void* block)
-{
-    if (!block) return;
-    ASSERT_EQ(live_blocks.erase(block), 1u) << "not a block of mm_alloc_mem";
-    std::free(block);
-}
-}
+#include "zxcore/units/unit_bank.h"
+#include "zxcore/units/unit_system.h"
 
 namespace zelvo {
 namespace {
 
 class r_mip_test : public testing::Test {
 protected:
-    void SetUp() override
+    static constexpr size_t POOL_SIZE = 16384;
+
+    r_mip_test() : memory(POOL_SIZE)
     {
+        manager.add_pool(memory.data(), memory.size());
+        mm_set_active(&manager, &units, &bank);
         gfx_shared_init(os_library_open_program());
-        live_blocks.clear();
-        is_memory_refused = false;
+        free_at_start = manager.get_heap().get_largest_free();
     }
-    void TearDown() override { context.mip_destroy(); }
+    ~r_mip_test() override
+    {
+        context.mip_destroy();
+        mm_set_active(nullptr, nullptr, nullptr);
+        manager.remove_pool(memory.data());
+    }
 
     std::vector<uint8_t> level() const
     {
         return std::vector<uint8_t>(context.mip_level, context.mip_level + context.mip_level_size);
     }
+    // Whether every block went back to the pool.
+    bool is_pool_whole() const { return manager.get_heap().get_largest_free() == free_at_start; }
+    bool is_work_in_pool() const { return context.mip_work && manager.get_heap().is_used_block(context.mip_work); }
 
+    unit_bank_t bank;
+    unit_system_t units{bank};
+    std::vector<unsigned char> memory;
+    mm_manager_t manager{&units};
+    size_t free_at_start = 0;
     fake_device_t device;
     fake_context_t context{&device};
 };
@@ -76,13 +71,14 @@ TEST_F(r_mip_test, a_column_averages_vertical_pairs)
     EXPECT_EQ(context.mip_width, 1u);
     EXPECT_EQ(context.mip_height, 4u);
     EXPECT_EQ(context.mip_level, context.mip_work);
-    EXPECT_EQ(live_blocks.size(), 1u);
+    EXPECT_TRUE(is_work_in_pool());
     // A 1-wide level keeps its 4-byte rows.
     EXPECT_EQ(context.mip_pitch, 4u);
     EXPECT_EQ(level(), (std::vector<uint8_t>{0, 5, 100, 254, 2, 25, 102, 252, 4, 45, 104, 250, 6, 65, 106, 248}));
 
+    uint8_t* const work = context.mip_work;
     ASSERT_TRUE(context.mip_gen_next());  // filtered inside the same buffer
-    EXPECT_EQ(live_blocks.size(), 1u);
+    EXPECT_EQ(context.mip_work, work);
     EXPECT_EQ(level(), (std::vector<uint8_t>{1, 15, 101, 253, 5, 55, 105, 249}));
 }
 
@@ -132,7 +128,8 @@ TEST_F(r_mip_test, a_stored_dxt1_chain_is_stepped_level_by_level)
         offset += sizes[i];
         if (i < 3) context.mip_skip_next();
     }
-    EXPECT_TRUE(live_blocks.empty());
+    EXPECT_EQ(context.mip_work, nullptr);
+    EXPECT_TRUE(is_pool_whole());
 }
 
 TEST_F(r_mip_test, block_formats_of_sixteen_bytes_and_odd_widths_step_by_their_levels)
@@ -174,9 +171,10 @@ TEST_F(r_mip_test, the_work_buffer_goes_back_to_the_memory_manager)
     bitmap.type = HBMP_RGBA;
     context.mip_set_ptr(&bitmap, pixels.data());
     ASSERT_TRUE(context.mip_gen_next());
-    EXPECT_EQ(live_blocks.size(), 1u);
+    EXPECT_TRUE(is_work_in_pool());
+    EXPECT_FALSE(is_pool_whole());
     context.mip_destroy();
-    EXPECT_TRUE(live_blocks.empty());
+    EXPECT_TRUE(is_pool_whole());
     EXPECT_EQ(context.mip_work, nullptr);
     context.mip_destroy();  // nothing left to return
 
@@ -184,24 +182,26 @@ TEST_F(r_mip_test, the_work_buffer_goes_back_to_the_memory_manager)
     context.mip_set_ptr(&bitmap, pixels.data());
     ASSERT_TRUE(context.mip_gen_next());
     context.mip_set_ptr(&bitmap, pixels.data());
-    EXPECT_TRUE(live_blocks.empty());
+    EXPECT_TRUE(is_pool_whole());
+    EXPECT_EQ(context.mip_work, nullptr);
     EXPECT_EQ(context.mip_level, pixels.data());
 }
 
 TEST_F(r_mip_test, without_memory_the_level_stays)
 {
-    std::vector<uint8_t> pixels(2 * 2 * 3);
+    // The next level of 128 x 128 RGBA takes the whole pool and more.
+    std::vector<uint8_t> pixels(128 * 128 * 4);
     hbmp_t bitmap;
-    bitmap.width = 2;
-    bitmap.height = 2;
-    bitmap.type = HBMP_RGB;
+    bitmap.width = 128;
+    bitmap.height = 128;
+    bitmap.type = HBMP_RGBA;
     context.mip_set_ptr(&bitmap, pixels.data());
-    is_memory_refused = true;
     capture_log_t log;
     EXPECT_FALSE(context.mip_gen_next());
-    EXPECT_TRUE(log.contains("[gfx] no memory for the next mip level (3 bytes)", message_t::TYPE_ERROR));
+    EXPECT_TRUE(log.contains("[gfx] no memory for the next mip level (16384 bytes)", message_t::TYPE_ERROR));
     EXPECT_EQ(context.mip_level, pixels.data());
-    EXPECT_EQ(context.mip_width, 2u);
+    EXPECT_EQ(context.mip_width, 128u);
+    EXPECT_TRUE(is_pool_whole());
 }
 
 }  // namespace

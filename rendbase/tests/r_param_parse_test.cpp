@@ -76,6 +76,9 @@ const var_case_t cases[] = {
     // A stage constant n[m] is register n + 2m + 2.
     {"#var float4 k : : COMBINER_STAGE_CONST 0[2] : -1 : 1\n", true, {"k 3 1 1 {6}"}, {}},
     {"#var float4 k : : COMBINER_STAGE_CONST 1[2] : -1 : 1\n", true, {"k 3 1 1 {7}"}, {}},
+    // Register numbers are 32-bit: larger ones wrap.
+    {"#var float4 k : : COMBINER_STAGE_CONST 4294967295[9223372036854775807] : -1 : 1\n", true,
+     {"k 3 1 1 {-1}"}, {}},
     // Integers detect their base.
     {"#var float4 o : : c[010] : -1 : 1\n#var float4 h : : c[08] : -1 : 1\n#var float4 x : : c[0x10] : -1 : 1\n",
      false, {"o 3 1 1 {8}", "h 3 1 1 {0}"}, {"[param parse] syntax error in (test.vp) at line 3 - token [x10]"}},
