@@ -3,6 +3,9 @@
 #include "rendbase/r_device.h"
 #include "rendbase/r_driver_enums.h"
 #include "rendbase/r_state.h"
+#include "rendbase/r_state_unit.h"
+#include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
 
 namespace zelvo {
 
@@ -43,6 +46,16 @@ bool r_context_t::is_current() const { return device->current_context == this; }
 void r_context_t::reset_stats()
 {
     for (uint32_t& counter : stats) counter = 0;
+}
+
+void r_context_t::render_state(c_item_t* item)
+{
+    resource_unit_u* unit = item ? item->unit : nullptr;
+    if (!unit || !unit_system_t::inherits_from(unit->get_descriptor(), &r_state_u::unit_descriptor)) {
+        error("[gfx] render_state: no render state in '%s'", item ? item->get_name() : "(null)");
+        return;
+    }
+    apply_render_state(static_cast<r_state_u*>(unit)->state);
 }
 
 void r_context_t::apply_render_state(const r_state_t& state)

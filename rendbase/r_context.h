@@ -5,8 +5,8 @@
 // viewports and matrices. Every module draws through the host's gfx_ functions, which
 // forward one to one to the context's operations; a graphics driver supplies every pure
 // one. The base keeps what the front end reads (device, time, render path, statistics),
-// applies render states (apply_render_state) and walks mip levels for drivers that make
-// a texture's levels themselves (mip_set_ptr and the functions after it).
+// applies render states (render_state) and walks mip levels for drivers that make a
+// texture's levels themselves (mip_set_ptr and the functions after it).
 //
 // The numbers passed to the setters are those of r_driver_enums.h. Every setter of a test
 // turns its capability on; apply_render_state relies on it and never calls enable.
@@ -73,6 +73,9 @@ public:
     virtual void depth_offset(float factor, float units) = 0;
     virtual void enable(unsigned capability) = 0;
     virtual void disable(unsigned capability) = 0;
+    // Applies the render state of the item's bound r_state_u (apply_render_state). An item
+    // without one (or null) is refused with "[gfx] render_state: no render state in '%s'".
+    virtual void render_state(c_item_t* item);
     virtual void fog(const r_fog_t* fog) = 0;
     virtual void light(unsigned index, const r_light_t* light) = 0;
     virtual void material(const r_fixed_material_t* material) = 0;

@@ -1,5 +1,7 @@
 #include "rendbase/r_param.h"
 
+#include "zxshared/resource/c_item_lock.h"
+
 namespace zelvo {
 
 unsigned r_param_type_floats(unsigned type)
@@ -19,6 +21,14 @@ unsigned r_param_info_t::get_address(const string& name) const
     for (unsigned i = 0; i < count; ++i)
         if (data[i].name.compare(name) == 0) return i;
     return R_PARAM_NO_INDEX;
+}
+
+bool r_param_parse_data(c_item_t* item, r_param_info_t* info)
+{
+    c_item_lock_t access(item);
+    const char* text = static_cast<const char*>(access.get_data());
+    if (!text) return false;
+    return r_param_parse_text(item->get_name(), text, item->size, info);
 }
 
 }  // namespace zelvo

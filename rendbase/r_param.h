@@ -10,7 +10,7 @@
 //   #var float4 position : $vin.POSITION : POSITION : 0 : 1
 //
 // The semantics column may be empty or left out; "type name : binding" is a short form.
-// r_param_parse_text reads those lines into an r_param_info_t, a table of named
+// r_param_parse_data reads those lines into an r_param_info_t, a table of named
 // parameters with their bindings, which a graphics driver asks by name (get_address).
 // Everything outside "#var" lines is skipped; inside them, characters that begin no token
 // are written to the standard output and skipped. Messages:
@@ -27,6 +27,8 @@
 #include "zxcore/strings/mstring.h"
 
 namespace zelvo {
+
+class c_item_t;
 
 // Type codes of parameters (also the type argument of r_context_t::uniform).
 enum r_param_type_t : unsigned {
@@ -84,5 +86,8 @@ public:
 // Reads the "#var" lines of a program text of length bytes into info, appending to what it
 // holds; item_name names the program in messages. False when the text does not parse.
 bool r_param_parse_text(const char* item_name, const char* text, size_t length, r_param_info_t* info);
+// The same for the text of a program item, its data of the item's size, read with held
+// access. False also when the item has no data.
+bool r_param_parse_data(c_item_t* item, r_param_info_t* info);
 
 }  // namespace zelvo

@@ -11,6 +11,10 @@
 
 namespace zelvo {
 
+class resource_loader_t;
+class vprocess_t;
+struct unit_descriptor_t;
+
 namespace rend_host {
 
 #define ZX_REND_FUNCTION(family, result, name, parameters) extern result(*name) parameters;

@@ -34,6 +34,8 @@
 // ZX_UNIT_DEFINE_ABSTRACT defines a class that cannot be instantiated: its descriptor has
 // no create_instance and its clone is refused. ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE does the
 // same for a class that defines its clone itself (to refuse it with a message of its own).
+// ZX_UNIT_DEFINE_OWN_CLONE defines a class like ZX_UNIT_DEFINE but leaves clone to the
+// class, for a clone that copies more than the attributes (unit_clone, then the rest).
 #pragma once
 
 #include <cstddef>
@@ -189,9 +191,13 @@ public: \
         return unit_parent_t::_clone_to(target) && _clone_attributes_to(unit_descriptor, target); \
     }
 
-#define ZX_UNIT_DEFINE(X, ...) \
+#define ZX_UNIT_DEFINE_OWN_CLONE(X, ...) \
     ZX_UNIT_DEFINE_COMMON_(X, &X::create_instance __VA_OPT__(, ) __VA_ARGS__) \
     ::zelvo::unit_base_t* X::create_instance(::zelvo::unit_system_t* system) { return new X(system); } \
+    static_assert(true, "")
+
+#define ZX_UNIT_DEFINE(X, ...) \
+    ZX_UNIT_DEFINE_OWN_CLONE(X __VA_OPT__(, ) __VA_ARGS__); \
     ::zelvo::unit_base_t* X::clone() const { return ::zelvo::unit_clone<X>(this); } \
     static_assert(true, "")
 
