@@ -63,6 +63,12 @@ void fake_context_t::enable(unsigned capability) { calls.add("enable").values = 
 
 void fake_context_t::disable(unsigned capability) { calls.add("disable").values = {double(capability)}; }
 
+void fake_context_t::render_state(c_item_t* item)
+{
+    calls.add("render_state").objects = {item};
+    r_context_t::render_state(item);
+}
+
 void fake_context_t::fog(const r_fog_t* fog) { calls.add_record("fog", fog); }
 
 void fake_context_t::light(unsigned index, const r_light_t* light)

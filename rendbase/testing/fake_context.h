@@ -4,8 +4,8 @@
 // (fake_call.h) and answering from its scripts: query copies the scripted bytes of its
 // code into the answer (other codes leave it untouched), uniform_address looks the name up
 // in a table (-1 when absent), get_window_size gives the scripted size. It keeps the
-// base's behaviours (make_current, apply_render_state), so what a render state sets shows
-// as the setter calls that follow. Uniform values are recorded by their type's size;
+// base's behaviours (make_current, render_state), so what a render state sets shows as
+// the setter calls that follow. Uniform values are recorded by their type's size;
 // streams, viewports, lights, fog, fixed materials and matrices as copied records.
 // hw_load and hw_free set and clear the item's C_ITEM_HW_VALID.
 #pragma once
@@ -52,6 +52,8 @@ public:
     void depth_offset(float factor, float units) override;
     void enable(unsigned capability) override;
     void disable(unsigned capability) override;
+    // Recorded with its item, then the base's.
+    void render_state(c_item_t* item) override;
     void fog(const r_fog_t* fog) override;
     void light(unsigned index, const r_light_t* light) override;
     void material(const r_fixed_material_t* material) override;

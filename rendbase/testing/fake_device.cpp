@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "rendbase/testing/fake_context.h"
+#include "rendbase/testing/fake_drawable.h"
 #include "zxcore/geometry/projection.h"
 
 namespace zelvo {
@@ -17,6 +18,7 @@ fake_device_t::fake_device_t(const char* name) { this->name = name; }
 
 fake_device_t::~fake_device_t()
 {
+    for (fake_drawable_t* drawable : drawables) delete drawable;
     for (fake_context_t* context : contexts) delete context;
 }
 
@@ -166,9 +168,19 @@ r_drawable_t* fake_device_t::drawable_create(int kind, c_item_t* item)
     fake_call_t& call = calls.add("drawable_create");
     call.values = {double(kind)};
     call.objects = {item};
-    return nullptr;
+    if (drawable_refusals.count(++drawable_attempts) != 0 || !current_context) return nullptr;
+    fake_drawable_t* drawable = new fake_drawable_t(current_context, item);
+    if (drawable) drawables.push_back(drawable);
+    return drawable;
 }
 
-void fake_device_t::drawable_destroy(r_drawable_t* drawable) { calls.add("drawable_destroy").objects = {drawable}; }
+void fake_device_t::drawable_destroy(r_drawable_t* drawable)
+{
+    calls.add("drawable_destroy").objects = {drawable};
+    const auto found = std::find(drawables.begin(), drawables.end(), drawable);
+    if (found == drawables.end()) return;
+    drawables.erase(found);
+    delete drawable;
+}
 
 }  // namespace zelvo

@@ -5,9 +5,10 @@
 // and fbuffer_create refused on chosen attempts (counted from 1 over the device's life);
 // a pixel-format answer; a frame size for get_image, whose bytes follow
 // fake_image_byte. It counts swaps, frames begun and ended, buffer attaches and detaches,
-// and keeps the buffers attached now. fbuffer_create makes a fake_context_t that the
-// device owns until fbuffer_destroy (or its own destruction). init answers init_answer
-// and, when true, makes the device active.
+// and keeps the buffers attached now. fbuffer_create makes a fake_context_t, and
+// drawable_create a fake_drawable_t on the current context (null without one), that the
+// device owns until fbuffer_destroy or drawable_destroy (or its own destruction). init
+// answers init_answer and, when true, makes the device active.
 #pragma once
 
 #include <set>
@@ -19,6 +20,7 @@
 namespace zelvo {
 
 class fake_context_t;
+class fake_drawable_t;
 
 // The byte get_image writes for channel (0 red, 1 green, 2 blue) of the pixel at x, y
 // (from the frame's top left).
@@ -28,7 +30,7 @@ class fake_device_t : public r_device_t {
 public:
     // A shut-down graphics device named name (the text must outlive the device).
     explicit fake_device_t(const char* name = "fake");
-    // Deletes the contexts it made that were not destroyed.
+    // Deletes the drawables and contexts it made that were not destroyed.
     ~fake_device_t() override;
 
     bool detect() override;
@@ -62,6 +64,7 @@ public:
     std::set<unsigned> mode_init_refusals;    // attempts refused, from 1
     std::set<unsigned> pixelformat_refusals;  // attempts refused, from 1
     std::set<unsigned> fbuffer_refusals;      // attempts refused, from 1
+    std::set<unsigned> drawable_refusals;     // attempts refused, from 1
     uint32_t pixel_format = 0x2018;           // what pixelformat_choose answers
     unsigned image_width = 4;                 // the frame get_image reads
     unsigned image_height = 2;
@@ -71,6 +74,7 @@ public:
     unsigned mode_init_attempts = 0;
     unsigned pixelformat_attempts = 0;
     unsigned fbuffer_attempts = 0;
+    unsigned drawable_attempts = 0;
     unsigned swaps = 0;
     unsigned frames_begun = 0;
     unsigned frames_ended = 0;
@@ -78,6 +82,7 @@ public:
     unsigned detaches = 0;
     std::vector<r_buffer_t*> attached;     // attached now, in attach order
     std::vector<fake_context_t*> contexts;  // made and not destroyed
+    std::vector<fake_drawable_t*> drawables;  // made and not destroyed
 };
 
 }  // namespace zelvo

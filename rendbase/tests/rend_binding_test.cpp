@@ -15,6 +15,12 @@ extern "C" void mm_free_mem(void* block) { freed_block = block; }
 namespace zelvo {
 namespace {
 
+// The functions the library binds.
+constexpr unsigned BOUND_NAMES = 0
+#define ZX_REND_FUNCTION(family, result, name, parameters) +1
+#include "rendbase/rend_host_api_list.inc"
+    ;
+
 TEST(rend_binding, a_missing_export_is_logged_and_answers_failure)
 {
     capture_log_t log;
@@ -22,6 +28,7 @@ TEST(rend_binding, a_missing_export_is_logged_and_answers_failure)
     EXPECT_TRUE(log.contains("[sys] host function 'mm_alloc_mem' of the memory manager family is missing",
                              message_t::TYPE_ERROR));
     EXPECT_FALSE(log.contains("'mm_free_mem'"));
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), BOUND_NAMES - 1);
     EXPECT_EQ(rend_host::mm_free_mem, &::mm_free_mem);
     int block = 0;
     rend_host::mm_free_mem(&block);
@@ -37,11 +44,13 @@ TEST(rend_binding, a_missing_export_is_logged_and_answers_failure)
 TEST(rend_binding, without_a_host_every_function_answers_failure)
 {
     capture_log_t log;
-    EXPECT_EQ(rend_host_bind(nullptr), 2u);
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
+    EXPECT_EQ(rend_host_bind(nullptr), BOUND_NAMES);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), BOUND_NAMES);
     EXPECT_EQ(rend_host::mm_alloc_mem(1), nullptr);
+    EXPECT_FALSE(rend_host::mm_register_loader(nullptr));
+    EXPECT_EQ(rend_host::process_add(nullptr, nullptr), nullptr);
     rend_host::mm_free_mem(nullptr);  // logs, does nothing
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 4u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), BOUND_NAMES + 4);
     gfx_shared_shutdown();
 }
 
