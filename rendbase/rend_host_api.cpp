@@ -1,9 +1,7 @@
 #include "rendbase/rend_host_api.h"
 
 #include <cstring>
-#include <type_traits>
 
-#include "zxcore/log/message.h"
 #include "zxshared/host_api/host_binding.h"
 
 namespace zelvo {
@@ -15,30 +13,9 @@ namespace rend_host {
 
 namespace {
 
-void report_missing_call(const char* name) { error("[gfx] the host function '%s' is missing; nothing done", name); }
-
-template <class R>
-R failure_value()
-{
-    if constexpr (!std::is_void_v<R>) return R();
-}
-
-// The stand-ins of missing functions, one per function of the list.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define ZX_REND_FUNCTION(family, result, name, parameters) \
-    result name##_missing parameters \
-    { \
-        report_missing_call(#name); \
-        return failure_value<result>(); \
-    }
-#include "rendbase/rend_host_api_list.inc"
-#pragma GCC diagnostic pop
-
-// The binding entries in the list's order: a missing name binds its stand-in.
+// The binding entries in the list's order: a missing name binds a stub that answers failure.
 const host_binding_entry_t entries[] = {
-#define ZX_REND_FUNCTION(family, result, name, parameters) \
-    {#name, [](void* address) { name = address ? reinterpret_cast<decltype(name)>(address) : &name##_missing; }},
+#define ZX_REND_FUNCTION(family, result, name, parameters) ZX_HOST_BINDING(name),
 #include "rendbase/rend_host_api_list.inc"
 };
 

@@ -3,8 +3,8 @@
 // One pointer per host function the library calls, filled by rend_host_bind from the host
 // module that gfx_shared_init is given. The functions are listed once, in
 // rend_host_api_list.inc. A name the host does not export is logged at binding and its
-// pointer set to a stand-in that logs each call and answers the failure value (null,
-// false, 0, or nothing), so a pointer is never null once bound.
+// pointer set to a stub that logs each call and answers the failure value
+// (zxshared/host_api/host_binding.h), so a pointer is never null once bound.
 #pragma once
 
 #include <cstddef>

@@ -37,7 +37,7 @@ TEST(rend_binding, a_missing_export_is_logged_and_answers_failure)
     log.clear();
     ASSERT_NE(rend_host::mm_alloc_mem, nullptr);
     EXPECT_EQ(rend_host::mm_alloc_mem(16), nullptr);
-    EXPECT_TRUE(log.contains("[gfx] the host function 'mm_alloc_mem' is missing; nothing done",
+    EXPECT_TRUE(log.contains("[sys] host function 'mm_alloc_mem' called, but the host does not export it",
                              message_t::TYPE_ERROR));
 }
 
