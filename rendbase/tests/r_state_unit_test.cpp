@@ -185,7 +185,9 @@ TEST_F(rend_resources_test, the_process_dies_after_the_last_bound_state_and_mm_a
     for (int frame = 0; frame < 5; ++frame) process_frame();
     EXPECT_EQ(process_get("__rend_proc"), process);  // held by both states
     EXPECT_EQ(process->life_state, vprocess_t::LIFE_WAITING_LOCKS);
-    EXPECT_EQ(process_get("mm"), mm);
+    EXPECT_EQ(process_get("mm"), mm);  // locked by the renderer process meanwhile
+    EXPECT_EQ(mm->life_state, vprocess_t::LIFE_WAITING_LOCKS);
+    EXPECT_EQ(mm->lock_count, 1);
 
     first->release();
     process_frame();  // frees the state nobody holds
