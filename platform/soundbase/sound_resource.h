@@ -1,0 +1,79 @@
+// Sound resources: ".ogg" files, read with libvorbisfile.
+//
+// The item's data is the file's encoded bytes as they are; loading reads the format from
+// them and refuses what cannot be played. A sound plays from a stream (open_stream), which
+// decodes on demand from its own copy of the bytes, so that the memory manager may move or
+// evict the item while the stream lives. Devices keep their copy of a resource (a static
+// buffer) in its item, flagged C_ITEM_HW_VALID; the hardware type of these items is 4.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zxshared/resource/resource_unit.h"
+
+namespace zelvo {
+
+class snd_device_t;
+
+constexpr int SND_HW_TYPE = 4;
+constexpr size_t SND_MAX_DECODED_BYTES = size_t(1) << 28;
+
+// Decoded 16-bit little-endian PCM, interleaved, from the start of a resource's data.
+class snd_stream_t {
+public:
+    virtual ~snd_stream_t() = default;
+    // Writes exactly size bytes: the data, carrying partial frames from one call to the
+    // next; past the end the stream starts over when looping, else writes silence and has
+    // ended. A decode error ends it with one error message.
+    virtual void fill(void* destination, size_t size) = 0;
+    virtual bool ended() const = 0;
+    // Bytes of data written so far (silence not counted).
+    virtual uint64_t bytes_produced() const = 0;
+};
+
+// Class name "sound_resource". Holds a lock on the "mm" process while bound.
+class sound_resource_u : public resource_unit_u {
+    ZX_UNIT(sound_resource_u, resource_unit_u);
+
+    enum stream_flag_t : unsigned { STREAM_LOOP = 0x1 };
+
+    ~sound_resource_u() override;
+
+    void bind_item(c_item_t* bound) override;
+    void unbind_item(c_item_t* bound) override;
+    // Reads the file and its format; refuses ("[snd] '%s': %s") a file that does not open
+    // as Ogg Vorbis, channels other than 1 or 2, rates outside 1-200000, an unknown length
+    // or more than SND_MAX_DECODED_BYTES decoded.
+    bool load_memory() override;
+    // With C_ITEM_HW_VALID and a current device: the device's release_item first.
+    void hw_unload() override;
+    // A stream over a copy of the encoded bytes (the item's data when resident, else one
+    // whole read of the file); null with an error when the bytes cannot be had.
+    virtual snd_stream_t* open_stream(unsigned flags);
+    virtual void close_stream(snd_stream_t* stream);
+
+    // Makes device current for every sound resource; a change first has the old device
+    // release every resource that holds a copy on it.
+    static void set_current_device(snd_device_t* device);
+    static snd_device_t* get_current_device();
+
+    uint32_t channels = 0;
+    uint32_t rate = 0;
+    uint32_t bits = 16;
+    uint32_t data_size = 0;  // decoded bytes
+};
+
+// A stream over encoded Ogg Vorbis bytes it copies; null with the error "[snd] '%s': %s"
+// when they do not open. looping: start over at the end.
+snd_stream_t* snd_open_ogg_stream(const void* bytes, size_t size, bool looping, const char* name);
+
+// The format of encoded Ogg Vorbis bytes; false with the reason when they cannot be played.
+struct snd_ogg_format_t {
+    uint32_t channels = 0;
+    uint32_t rate = 0;
+    uint64_t decoded_bytes = 0;
+};
+bool snd_read_ogg_format(const void* bytes, size_t size, snd_ogg_format_t* format, const char** reason);
+
+}  // namespace zelvo

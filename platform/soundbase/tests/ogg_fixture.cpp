@@ -1,0 +1,82 @@
+#include "ogg_fixture.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace zelvo {
+
+namespace {
+
+void append_page(std::string* out, const ogg_page& page)
+{
+    out->append(reinterpret_cast<const char*>(page.header), static_cast<size_t>(page.header_len));
+    out->append(reinterpret_cast<const char*>(page.body), static_cast<size_t>(page.body_len));
+}
+
+}  // namespace
+
+std::string ogg_encode_sine(int channels, int rate, double seconds, double frequency)
+{
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
+        vorbis_info_clear(&info);
+        return std::string();
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1234);
+
+    std::string out;
+    ogg_packet header, header_comment, header_code;
+    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
+    ogg_stream_packetin(&stream, &header);
+    ogg_stream_packetin(&stream, &header_comment);
+    ogg_stream_packetin(&stream, &header_code);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0) append_page(&out, page);
+
+    const long total = static_cast<long>(seconds * rate);
+    const double pi = 3.14159265358979323846;
+    for (long done = 0; done <= total;) {
+        const long count = total - done < 1024 ? total - done : 1024;
+        if (count == 0) {
+            vorbis_analysis_wrote(&dsp, 0);
+        } else {
+            float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
+            for (long i = 0; i < count; ++i) {
+                const float value = static_cast<float>(0.5 * std::sin(2.0 * pi * frequency * double(done + i) / rate));
+                for (int c = 0; c < channels; ++c) buffer[c][i] = value;
+            }
+            vorbis_analysis_wrote(&dsp, static_cast<int>(count));
+        }
+        done += count;
+        if (count == 0) done = total + 1;
+        while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0) append_page(&out, page);
+            }
+        }
+    }
+    while (ogg_stream_flush(&stream, &page) != 0) append_page(&out, page);
+
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+}  // namespace zelvo
