@@ -12,10 +12,12 @@
 #include "host/mem_sys.h"
 #include "host/mm_proc.h"
 #include "host/process_list.h"
+#include "host/snd_frontend.h"
 #include "host/sys_info.h"
 #include "host/sys_lifecycle.h"
 #include "platform/os/os_fs.h"
 #include "platform/os/os_system.h"
+#include "platform/soundbase/snd_shared.h"
 #include "rendbase/rend_entry.h"
 #include "zxcore/dl/dl_lib.h"
 #include "zxcore/init/zxcore_init.h"
@@ -52,17 +54,21 @@ int engine_main(os_library* module)
     sys_apply_env("-env");
     zxshared_init(module);
     gfx_shared_init(module);
+    snd_shared_init(module);
     process_list_init();
     sys_startup();
     cmd_register_builtin();
     sys_apply_env("-lenv");
     mm_proc_start();
     zxshared_startup();
+    snd_register();
     // Without an executed library every process is told to shut down, so the loop ends
     // as soon as they have died.
     if (!sys_load_libraries()) process_terminate_all();
     process_run();
+    snd_shutdown();
     sys_shutdown();
+    snd_shared_shutdown();
     zxshared_shutdown();
     message("[sys] process shutdown");
     cmd_registry().shutdown();

@@ -16,6 +16,7 @@
 #include "host/net_manager.h"
 #include "host/net_sock.h"
 #include "host/process_list.h"
+#include "host/snd_frontend.h"
 #include "host/sys_clock.h"
 #include "host/sys_info.h"
 #include "host/sys_lifecycle.h"

@@ -32,6 +32,9 @@ struct unit_descriptor_t;
 class resource_loader_t;
 class unit_system_t;
 class unit_bank_t;
+class sound_u;
+class snd_device_t;
+struct cmd_call_t;
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.

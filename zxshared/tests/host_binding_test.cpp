@@ -50,7 +50,7 @@ TEST(host_binding, exports_are_bound_by_name_and_missing_ones_reported_and_stubb
     // The functions whose host side comes later are counted once a family and stubbed.
     EXPECT_TRUE(log.contains("[sys] 122 functions of the graphics family are not exported by the host yet",
                              message_t::TYPE_MESSAGE));
-    EXPECT_TRUE(log.contains("[sys] 28 functions of the sound family are not exported by the host yet"));
+    EXPECT_FALSE(log.contains("functions of the sound family are not exported by the host yet"));
     EXPECT_TRUE(log.contains("[sys] 44 functions of the input family are not exported by the host yet"));
     EXPECT_FALSE(log.contains("'gfx_swapbuffers'"));
     EXPECT_FALSE(log.contains("'gfx_free_packet'"));
