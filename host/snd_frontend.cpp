@@ -437,6 +437,12 @@ int snd_device_info(cmd_call_t*)
 void snd_register()
 {
     sound_set_owner(&owner);
+    // The front end's values as at start (a new registration after a shutdown begins afresh).
+    front.music_volume = front.sfx_volume = 1.0f;
+    front.default_min_distance = 6.0f;
+    front.default_max_distance = 666.0f;
+    front.current_tag = -1;
+    front.listener = snd_listener_t();
     for (cvar_t* variable : variables) _cvar_register_variable(variable, false);
     _cmd_register_command(&restart_record, CMD_NO_QUEUE);
     _cmd_register_command(&info_record, CMD_NO_QUEUE);
