@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/soundbase/tests/ogg_fixture.h"
+#include "tools/tonegen/tone_recipe.h"
 #include "console_test_util.h"
 #include "host/hw_device_table.h"
 #include "host/mm_api.h"

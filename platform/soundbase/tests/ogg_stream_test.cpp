@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "ogg_fixture.h"
+#include "tools/tonegen/tone_recipe.h"
 #include "platform/soundbase/sound_resource.h"
 #include "zxcore/testing/capture_log.h"
 

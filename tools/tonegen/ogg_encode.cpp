@@ -1,9 +1,8 @@
-#include "ogg_fixture.h"
-
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
-#include <cstdlib>
+
+#include "tools/tonegen/tone_recipe.h"
 
 namespace zelvo {
 
@@ -17,8 +16,9 @@ void append_page(std::string* out, const ogg_page& page)
 
 }  // namespace
 
-std::string ogg_encode_sine(int channels, int rate, double seconds, double frequency)
+std::string ogg_encode(const std::vector<float>& interleaved, int channels, int rate)
 {
+    if (channels < 1) return std::string();
     vorbis_info info;
     vorbis_info_init(&info);
     if (vorbis_encode_init_vbr(&info, channels, rate, 0.4f) != 0) {
@@ -32,6 +32,7 @@ std::string ogg_encode_sine(int channels, int rate, double seconds, double frequ
     vorbis_block block;
     vorbis_block_init(&dsp, &block);
     ogg_stream_state stream;
+    // A fixed serial number: the same recipe gives the same bytes.
     ogg_stream_init(&stream, 1234);
 
     std::string out;
@@ -43,22 +44,20 @@ std::string ogg_encode_sine(int channels, int rate, double seconds, double frequ
     ogg_page page;
     while (ogg_stream_flush(&stream, &page) != 0) append_page(&out, page);
 
-    const long total = static_cast<long>(seconds * rate);
-    const double pi = 3.14159265358979323846;
-    for (long done = 0; done <= total;) {
-        const long count = total - done < 1024 ? total - done : 1024;
+    const long frames = static_cast<long>(interleaved.size() / static_cast<size_t>(channels));
+    bool is_last = false;
+    for (long done = 0; !is_last;) {
+        const long count = frames - done < 1024 ? frames - done : 1024;
         if (count == 0) {
             vorbis_analysis_wrote(&dsp, 0);
+            is_last = true;
         } else {
             float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(count));
-            for (long i = 0; i < count; ++i) {
-                const float value = static_cast<float>(0.5 * std::sin(2.0 * pi * frequency * double(done + i) / rate));
-                for (int c = 0; c < channels; ++c) buffer[c][i] = value;
-            }
+            for (long i = 0; i < count; ++i)
+                for (int c = 0; c < channels; ++c) buffer[c][i] = interleaved[size_t((done + i) * channels + c)];
             vorbis_analysis_wrote(&dsp, static_cast<int>(count));
+            done += count;
         }
-        done += count;
-        if (count == 0) done = total + 1;
         while (vorbis_analysis_blockout(&dsp, &block) == 1) {
             vorbis_analysis(&block, nullptr);
             vorbis_bitrate_addblock(&block);
@@ -77,6 +76,17 @@ std::string ogg_encode_sine(int channels, int rate, double seconds, double frequ
     vorbis_comment_clear(&comment);
     vorbis_info_clear(&info);
     return out;
+}
+
+std::string ogg_encode_sine(int channels, int rate, double seconds, double frequency)
+{
+    const long frames = static_cast<long>(seconds * rate);
+    const double pi = 3.14159265358979323846;
+    std::vector<float> samples(size_t(frames) * size_t(channels > 0 ? channels : 0));
+    for (long i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[size_t(i * channels + c)] = static_cast<float>(0.5 * std::sin(2.0 * pi * frequency * double(i) / rate));
+    return ogg_encode(samples, channels, rate);
 }
 
 }  // namespace zelvo
