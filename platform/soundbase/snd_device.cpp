@@ -120,7 +120,8 @@ void snd_device_t::prune_playing_list()
 
 void snd_device_t::snd_dev_info()
 {
-    message("[snd] device %s: %s, %s", name ? name : "", get_system_name().c_str(), get_hardware_name().c_str());
+    message("[snd] device %s, system \"%s\", hardware \"%s\"", name ? name : "", get_system_name().c_str(),
+            get_hardware_name().c_str());
     message("[snd] contexts %u, playing %u, streams %u", static_cast<unsigned>(context_list.count()),
             static_cast<unsigned>(playing_list.count()), static_cast<unsigned>(stream_list.count()));
 }

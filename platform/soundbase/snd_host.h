@@ -4,6 +4,7 @@
 namespace zelvo {
 
 class resource_loader_t;
+struct unit_descriptor_t;
 class unit_bank_t;
 class vprocess_t;
 
@@ -15,6 +16,9 @@ extern vprocess_t* (*process_add)(vprocess_t* process, vprocess_t* parent);
 extern void (*process_mm_lock)();
 extern void (*process_mm_unlock)();
 extern unit_bank_t* (*get_engine_ubank)();
+extern void (*_mm_hw_free_unreferenced)(int hw_type, const unit_descriptor_t* descriptor);
+extern void (*_mm_mem_free_unreferenced)(int hw_type, const unit_descriptor_t* descriptor);
+extern void (*_mm_remove_unreferenced)(int hw_type, const unit_descriptor_t* descriptor);
 
 // Binds the pointers from the host module (an os_library handle as void*); a missing name
 // is logged and bound to a stub. The number of missing names.

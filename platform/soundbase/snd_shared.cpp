@@ -17,6 +17,9 @@ vprocess_t* (*process_add)(vprocess_t* process, vprocess_t* parent) = nullptr;
 void (*process_mm_lock)() = nullptr;
 void (*process_mm_unlock)() = nullptr;
 unit_bank_t* (*get_engine_ubank)() = nullptr;
+void (*_mm_hw_free_unreferenced)(int hw_type, const unit_descriptor_t* descriptor) = nullptr;
+void (*_mm_mem_free_unreferenced)(int hw_type, const unit_descriptor_t* descriptor) = nullptr;
+void (*_mm_remove_unreferenced)(int hw_type, const unit_descriptor_t* descriptor) = nullptr;
 
 unsigned bind(void* host_module)
 {
@@ -24,6 +27,8 @@ unsigned bind(void* host_module)
         ZX_HOST_BINDING(mm_register_loader), ZX_HOST_BINDING(mm_unregister_loader),
         ZX_HOST_BINDING(process_add),        ZX_HOST_BINDING(process_mm_lock),
         ZX_HOST_BINDING(process_mm_unlock),  ZX_HOST_BINDING(get_engine_ubank),
+        ZX_HOST_BINDING(_mm_hw_free_unreferenced), ZX_HOST_BINDING(_mm_mem_free_unreferenced),
+        ZX_HOST_BINDING(_mm_remove_unreferenced),
     };
     return host_bind_family(host_module, "sound base", entries, sizeof entries / sizeof entries[0]);
 }
@@ -36,7 +41,9 @@ resource_loader_t ogg_loader(".ogg", &sound_resource_u::unit_descriptor);
 vprocess_t* running_proc = nullptr;
 bool is_class_registered = false;
 
-// The library's process: holds the "mm" process and the ".ogg" loader while it lives.
+// The library's process: holds the "mm" process and the ".ogg" loader while it lives. Bound
+// sound resources lock it, so that while it waits for them at shutdown it can free, every
+// frame, those that nobody references any more.
 class snd_proc_t : public vprocess_t {
 public:
     snd_proc_t() : vprocess_t(0)
@@ -55,6 +62,12 @@ public:
 
     void system() override
     {
+        if (life_state == LIFE_WAITING_LOCKS) {
+            const unit_descriptor_t* resources = &sound_resource_u::unit_descriptor;
+            snd_host::_mm_hw_free_unreferenced(-1, resources);
+            snd_host::_mm_mem_free_unreferenced(-1, resources);
+            snd_host::_mm_remove_unreferenced(-1, resources);
+        }
         if (life_state != LIFE_DEAD || is_released_) return;
         is_released_ = true;
         snd_host::mm_unregister_loader(&ogg_loader);

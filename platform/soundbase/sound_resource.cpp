@@ -5,6 +5,8 @@
 
 #include "platform/soundbase/snd_device.h"
 #include "platform/soundbase/snd_host.h"
+#include "platform/soundbase/snd_shared.h"
+#include "zxshared/process/vprocess.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
 #include "zxshared/resource/ufs_plain_load.h"
@@ -45,11 +47,15 @@ void sound_resource_u::bind_item(c_item_t* bound)
     if (item) item->hw_type = SND_HW_TYPE;
     bound_resources().push_back(this);
     if (snd_host::process_mm_lock) snd_host::process_mm_lock();
+    locked_proc_ = snd_get_proc();
+    if (locked_proc_) locked_proc_->lock();
 }
 
 void sound_resource_u::unbind_item(c_item_t* bound)
 {
     if (snd_host::process_mm_unlock) snd_host::process_mm_unlock();
+    if (locked_proc_) locked_proc_->unlock();
+    locked_proc_ = nullptr;
     auto& list = bound_resources();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     resource_unit_u::unbind_item(bound);

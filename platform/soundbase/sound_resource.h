@@ -15,6 +15,7 @@
 namespace zelvo {
 
 class snd_device_t;
+class vprocess_t;
 
 constexpr int SND_HW_TYPE = 4;
 constexpr size_t SND_MAX_DECODED_BYTES = size_t(1) << 28;
@@ -32,7 +33,8 @@ public:
     virtual uint64_t bytes_produced() const = 0;
 };
 
-// Class name "sound_resource". Holds a lock on the "mm" process while bound.
+// Class name "sound_resource". Holds a lock on the "mm" process and on "__snd_proc" while
+// bound.
 class sound_resource_u : public resource_unit_u {
     ZX_UNIT(sound_resource_u, resource_unit_u);
 
@@ -62,6 +64,9 @@ class sound_resource_u : public resource_unit_u {
     uint32_t rate = 0;
     uint32_t bits = 16;
     uint32_t data_size = 0;  // decoded bytes
+
+private:
+    vprocess_t* locked_proc_ = nullptr;
 };
 
 // A stream over encoded Ogg Vorbis bytes it copies; null with the error "[snd] '%s': %s"

@@ -23,10 +23,19 @@
 //                         address), "jump" (a call to one) or "recurse" (unbounded recursion)
 //   tp_hold name          obtains the named resource (a unit of this plug-in that locks the
 //                         "mm" process and the plug-in's guard while bound) and never lets go
+//   tp_mount_base         mounts the sample archive "base.qar" of the program's folder, as
+//                         the game's standard mounts do
+//   tp_play name          (queued) selects the sound device when none is current, plays a
+//                         one-shot of the named sound and waits, logging the references on
+//                         its resource, until the sound has been destroyed
+//   tp_then line          (queued) runs the console line when its turn in the queue comes
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
-// tp_absent, which is not detected; both count the frames their handler ran in. They leave
+// tp_absent, which is not detected; both count the frames their handler ran in. It also
+// inserts the sound device "testsnd", which logs what the sound front end asks of it and
+// whose voices sound for three frames; the process updates the sound front end every
+// frame. The devices leave
 // the host's table when the process ends, which logs their counts and the number of frames
 // it lived (each frame's system step counts one), or at the latest when the plug-in is
 // unregistered. The plug-in binds the host's hw_ functions itself, in dl_symbols.
@@ -45,6 +54,9 @@
 
 #include "platform/os/os_message_box.h"
 #include "platform/os/os_window.h"
+#include "platform/soundbase/snd_device.h"
+#include "platform/soundbase/sound_resource.h"
+#include "platform/soundbase/sound_unit.h"
 #include "zxcore/dl/dl_ops.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/std_mounts.h"
@@ -150,6 +162,60 @@ tp_device_t absent_device("tp_absent", false);
 tp_device_t* const devices[] = {&present_device, &absent_device};
 int frames_done = 0;  // frames the process has seen to their end
 
+// The sound device "testsnd": voices are entries of its lists; each sounds for three
+// frames after it started.
+class tp_sound_device_t : public snd_device_t {
+public:
+    tp_sound_device_t() { name = "testsnd"; }
+
+    bool detect() override { return true; }
+    bool init() override
+    {
+        message("[testsnd] init");
+        state = STATE_ACTIVE;
+        return true;
+    }
+    void shutdown() override
+    {
+        message("[testsnd] shutdown");
+        snd_device_t::shutdown();
+    }
+    bool create_context(sound_u* sound) override
+    {
+        message("[testsnd] create context for %s", name_of(sound));
+        context_list.append(sound);
+        return true;
+    }
+    void release_context(sound_u* sound) override
+    {
+        message("[testsnd] release context of %s", name_of(sound));
+        context_list.remove(sound);
+    }
+    bool play(sound_u* sound) override
+    {
+        message("[testsnd] play %s", name_of(sound));
+        started_frame = frames_done;
+        playing_list.append(sound);
+        return true;
+    }
+    bool stop(sound_u* sound) override
+    {
+        message("[testsnd] stop %s", name_of(sound));
+        playing_list.remove(sound);
+        return false;
+    }
+    bool is_playing(sound_u*) override { return frames_done - started_frame < 3; }
+
+    static const char* name_of(const sound_u* sound)
+    {
+        return sound->resource && sound->resource->item ? sound->resource->item->get_name() : "?";
+    }
+
+    int started_frame = 0;
+};
+
+tp_sound_device_t sound_device;
+
 void insert_devices()
 {
     frames_done = 0;
@@ -158,11 +224,15 @@ void insert_devices()
         hw_api::hw_device_insert(d);
     }
     hw_api::hw_init(&present_device);
+    hw_api::hw_device_insert(&sound_device);
 }
 
 // Takes the devices out of the host's table when they are still in it.
 void remove_devices()
 {
+    // The front end lets go of the sound device before it leaves the table.
+    if (host_api::snd_device_current() == &sound_device) host_api::snd_device_shutdown();
+    hw_api::hw_device_remove(&sound_device);
     for (tp_device_t* d : devices) {
         const int count = hw_api::hw_device_count();
         if (hw_api::hw_device_remove(d) == count) continue;
@@ -292,7 +362,53 @@ int hold_handler(cmd_call_t* call)
     return CMD_DONE;
 }
 
+int mount_base_handler(cmd_call_t*)
+{
+    if (!mounts) mounts = zx_create<std_mount_t>();
+    if (!mounts) return CMD_FAILED;
+    mounts->mount_directories(STD_MOUNT_BASE_ARCHIVE);
+    return CMD_DONE;
+}
+
+// Runs while the one-shot lives; this command holds one reference on the sound's resource
+// item meanwhile, so the item's count shows when the sound has let go of it.
+c_item_t* played_item = nullptr;
+
+int play_handler(cmd_call_t* call)
+{
+    if (call->step < 0) {
+        if (call->args.count != 2) return CMD_FAILED;
+        if (!host_api::snd_device_current()) host_api::snd_init_devices();
+        sound_u* sound = host_api::_snd_create_oneshot(call->args[1], 0, -1);
+        if (!sound || !sound->resource || !sound->resource->item) return CMD_FAILED;
+        played_item = sound->resource->item;
+        played_item->add_ref();
+        sound->play();
+        message("[testplug] playing %s", call->args[1].c_str());
+        return 0;
+    }
+    message("[testplug] %s references %u", played_item->get_name(), played_item->ref_count);
+    if (played_item->ref_count > 1) return call->step < 100 ? call->step + 1 : CMD_FAILED;
+    message("[testplug] sound of %s destroyed", played_item->get_name());
+    played_item->release();
+    played_item = nullptr;
+    return CMD_DONE;
+}
+
+int then_handler(cmd_call_t* call)
+{
+    string_dyn_t line;
+    for (unsigned i = 1; i < call->args.count; ++i) {
+        if (i > 1) line.append(" ");
+        line.append(call->args[i].c_str());
+    }
+    return host_api::_cmd_execute(line, CMD_NO_QUEUE) ? CMD_DONE : CMD_FAILED;
+}
+
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
+cmd_record_t mount_base_record = {"tp_mount_base", mount_base_handler};
+cmd_record_t play_record = {"tp_play", play_handler};
+cmd_record_t then_record = {"tp_then", then_handler};
 cmd_record_t window_record = {"tp_window", window_handler};
 cmd_record_t message_box_record = {"tp_message_box", message_box_handler};
 cmd_record_t quit_record = {"quit", quit_handler};
@@ -378,6 +494,7 @@ public:
             if (tp_file.get_string()[0]) run_file(tp_file.get_string());
         }
         host_api::cmd_process_queue(TESTPLUG_QUEUE);
+        host_api::snd_update_state();
         if (is_window_open) usleep(2000);  // a run kept alive for a window need not spin
         if (is_empty() && !quitting_) {
             quitting_ = true;
@@ -425,6 +542,9 @@ public:
         insert_devices();
         host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&hold_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&mount_base_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&play_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&then_record, TESTPLUG_QUEUE);
         return true;
     }
 
@@ -440,6 +560,9 @@ public:
         host_api::cmd_unregister_command(&quit_record);
         host_api::cmd_unregister_command(&crash_record);
         host_api::cmd_unregister_command(&hold_record);
+        host_api::cmd_unregister_command(&mount_base_record);
+        host_api::cmd_unregister_command(&play_record);
+        host_api::cmd_unregister_command(&then_record);
         remove_devices();
         for (cvar_t* v : variables) {
             if (!is_forgetful || v != &tp_stored) host_api::cvar_unregister_variable(v);

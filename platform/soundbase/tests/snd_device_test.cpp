@@ -219,6 +219,9 @@ struct fake_host_t {
         return parent;
     }
     static void lock() { calls.push_back("lock mm"); }
+    static void free_hw(int, const unit_descriptor_t* d) { calls.push_back(std::string("free hw ") + d->name->c_str()); }
+    static void free_mem(int, const unit_descriptor_t* d) { calls.push_back(std::string("free mem ") + d->name->c_str()); }
+    static void remove(int, const unit_descriptor_t* d) { calls.push_back(std::string("remove ") + d->name->c_str()); }
     static void unlock() { calls.push_back("unlock mm"); }
 };
 
@@ -229,6 +232,9 @@ TEST(snd_proc_test, registers_ogg_while_it_lives_and_lets_go_at_death)
     snd_host::process_add = fake_host_t::add;
     snd_host::process_mm_lock = fake_host_t::lock;
     snd_host::process_mm_unlock = fake_host_t::unlock;
+    snd_host::_mm_hw_free_unreferenced = fake_host_t::free_hw;
+    snd_host::_mm_mem_free_unreferenced = fake_host_t::free_mem;
+    snd_host::_mm_remove_unreferenced = fake_host_t::remove;
     fake_host_t::calls.clear();
     ASSERT_TRUE(snd_proc_init());
     vprocess_t* proc = fake_host_t::added;
@@ -237,14 +243,20 @@ TEST(snd_proc_test, registers_ogg_while_it_lives_and_lets_go_at_death)
     EXPECT_STREQ(proc->get_name(), "__snd_proc");
     EXPECT_EQ(proc->priority, 0);
     EXPECT_EQ(fake_host_t::calls, (std::vector<std::string>{"lock mm", "register .ogg", "add"}));
-    proc->life_state = vprocess_t::LIFE_WAITING_LOCKS;
+    proc->life_state = vprocess_t::LIFE_SHUTDOWN;
     proc->system();
     EXPECT_EQ(fake_host_t::calls.size(), 3u);
+    // Waiting for the bound resources: frees those nobody references, every frame.
+    proc->life_state = vprocess_t::LIFE_WAITING_LOCKS;
+    proc->system();
+    EXPECT_EQ(fake_host_t::calls,
+              (std::vector<std::string>{"lock mm", "register .ogg", "add", "free hw sound_resource",
+                                        "free mem sound_resource", "remove sound_resource"}));
+    fake_host_t::calls.clear();
     proc->life_state = vprocess_t::LIFE_DEAD;
     proc->system();
     proc->system();
-    EXPECT_EQ(fake_host_t::calls,
-              (std::vector<std::string>{"lock mm", "register .ogg", "add", "unregister .ogg", "unlock mm"}));
+    EXPECT_EQ(fake_host_t::calls, (std::vector<std::string>{"unregister .ogg", "unlock mm"}));
     delete proc;
     EXPECT_EQ(snd_get_proc(), nullptr);
     snd_host::bind(nullptr);
