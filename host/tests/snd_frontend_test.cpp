@@ -419,5 +419,31 @@ TEST_F(snd_frontend_test, missing_resources_and_leftover_sounds_are_reported)
     EXPECT_EQ(snd_sound_count(), 0u);
 }
 
+TEST_F(snd_frontend_test, a_resource_streams_from_its_own_copy_resident_or_not)
+{
+    sound_u* effect = _snd_create("/sound/tone.ogg", 0, -1);
+    sound_resource_u* resource = effect->resource;
+    ASSERT_NE(resource, nullptr);
+    EXPECT_EQ(resource->channels, 1u);
+    EXPECT_EQ(resource->rate, 22050u);
+    EXPECT_EQ(resource->bits, 16u);
+    EXPECT_EQ(resource->data_size, 22050u / 4 * 2);
+    EXPECT_EQ(resource->item->hw_type, SND_HW_TYPE);
+    std::vector<unsigned char> resident(resource->data_size), from_file(resource->data_size);
+    snd_stream_t* stream = resource->open_stream(0);
+    ASSERT_NE(stream, nullptr);
+    // The item's data may go while the stream lives.
+    resource->unload_memory();
+    EXPECT_FALSE(resource->item->is_resident());
+    stream->fill(resident.data(), resident.size());
+    resource->close_stream(stream);
+    stream = resource->open_stream(sound_resource_u::STREAM_LOOP);
+    ASSERT_NE(stream, nullptr);
+    stream->fill(from_file.data(), from_file.size());
+    EXPECT_EQ(resident, from_file);
+    resource->close_stream(stream);
+    unit_base_t::discard(effect);
+}
+
 }  // namespace
 }  // namespace zelvo
