@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/soundbase/sound_resource.h"
+#include "platform/soundbase/snd_ogg.h"
 #include "zxcore/log/message.h"
 
 namespace zelvo {

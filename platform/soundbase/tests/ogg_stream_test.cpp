@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/tonegen/tone_recipe.h"
-#include "platform/soundbase/sound_resource.h"
+#include "platform/soundbase/snd_ogg.h"
 #include "zxcore/testing/capture_log.h"
 
 namespace zelvo {
