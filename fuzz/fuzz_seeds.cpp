@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "tools/qar/zip_writer.h"
+#include "tools/tonegen/tone_recipe.h"
 
 namespace zelvo {
 
@@ -177,6 +178,24 @@ std::vector<fuzz_seed_t> fuzz_tga_seeds()
     skipped.map_length = 3;
     skipped.id_length = 2;
     seeds.push_back({"true-colour-with-map.tga", tga_file(skipped, std::string(6, '\xab') + pattern(2 * 3, 9))});
+    return seeds;
+}
+
+std::vector<fuzz_seed_t> fuzz_ogg_seeds()
+{
+    tone_recipe_t mono;
+    mono.seconds = 0.05;
+    tone_recipe_t stereo = mono;
+    stereo.channels = 2;
+    stereo.rate = 44100;
+    tone_recipe_t noise = mono;
+    noise.is_noise = true;
+    noise.rate = 8000;
+    std::vector<fuzz_seed_t> seeds;
+    for (const auto& [name, recipe] : {std::pair<const char*, tone_recipe_t>{"sine-mono-22050.ogg", mono},
+                                       {"sine-stereo-44100.ogg", stereo},
+                                       {"noise-mono-8000.ogg", noise}})
+        seeds.push_back({name, ogg_encode(tone_make_samples(recipe), recipe.channels, recipe.rate)});
     return seeds;
 }
 

@@ -1,9 +1,11 @@
-// The seed corpora of the archive and TGA fuzz targets.
+// The seed corpora of the archive, TGA and ".ogg" fuzz targets.
 //
 // The seeds are the shapes the tests' fixtures build: archives of stored entries and
 // folders, with extra fields and comments, a compressed record, names the tree refuses,
 // a file standing where a folder would be; TGA images of every type and depth the reader
-// takes, with image IDs, colour maps and run-length packets. fuzz_make_seeds writes them
+// takes, with image IDs, colour maps and run-length packets; short sounds in both channel
+// counts, two rates and both waves of the tone generator (their bytes are libvorbisenc's,
+// so a new version of it may ask for the seeds to be made again). fuzz_make_seeds writes them
 // under fuzz/corpus/<target>/, where they are kept, and the seeds test checks that the
 // kept files are still exactly these. The unit text seeds (fuzz/corpus/kvi/) are written
 // by hand.
@@ -24,5 +26,7 @@ struct fuzz_seed_t {
 std::vector<fuzz_seed_t> fuzz_zip_seeds();
 // The seeds of tga_fuzz (".tga" images).
 std::vector<fuzz_seed_t> fuzz_tga_seeds();
+// The seeds of ogg_fuzz (".ogg" sounds).
+std::vector<fuzz_seed_t> fuzz_ogg_seeds();
 
 }  // namespace zelvo

@@ -35,6 +35,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path top(argv[1]);
     const bool written =
-        write_all(top / "zip", zelvo::fuzz_zip_seeds()) && write_all(top / "tga", zelvo::fuzz_tga_seeds());
+        write_all(top / "zip", zelvo::fuzz_zip_seeds()) && write_all(top / "tga", zelvo::fuzz_tga_seeds()) &&
+        write_all(top / "ogg", zelvo::fuzz_ogg_seeds());
     return written ? 0 : 1;
 }

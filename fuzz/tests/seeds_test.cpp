@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
+#include "platform/soundbase/snd_ogg.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/image/hbmp.h"
@@ -47,7 +48,7 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
     const struct {
         const char* target;
         std::vector<fuzz_seed_t> seeds;
-    } corpora[] = {{"zip", fuzz_zip_seeds()}, {"tga", fuzz_tga_seeds()}};
+    } corpora[] = {{"zip", fuzz_zip_seeds()}, {"tga", fuzz_tga_seeds()}, {"ogg", fuzz_ogg_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);
         std::set<std::string> expected;
@@ -92,6 +93,17 @@ TEST(fuzz_seeds, every_image_seed_decodes)
         capture_log_t log;
         EXPECT_TRUE(tga_decompress(pixels.data(), bytes, size));
         EXPECT_EQ(log.count(), 0u);
+    }
+}
+
+TEST(fuzz_seeds, every_sound_seed_reads)
+{
+    for (const fuzz_seed_t& seed : fuzz_ogg_seeds()) {
+        SCOPED_TRACE(seed.name);
+        snd_ogg_format_t format;
+        const char* reason = "";
+        EXPECT_TRUE(snd_read_ogg_format(seed.bytes.data(), seed.bytes.size(), &format, &reason)) << reason;
+        EXPECT_GT(format.decoded_bytes, 0u);
     }
 }
 
