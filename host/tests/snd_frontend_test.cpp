@@ -419,6 +419,31 @@ TEST_F(snd_frontend_test, missing_resources_and_leftover_sounds_are_reported)
     EXPECT_EQ(snd_sound_count(), 0u);
 }
 
+TEST_F(snd_frontend_test, the_listener_factors_and_switches_read_back)
+{
+    EXPECT_EQ(snd_get_listener().rolloff_factor, 1.0f);
+    snd_rolloff_factor(0.25f);
+    snd_distance_factor(2.0f);
+    EXPECT_EQ(snd_get_listener().rolloff_factor, 0.25f);
+    EXPECT_EQ(snd_get_listener().distance_factor, 2.0f);
+    EXPECT_EQ(snd_get_listener().doppler_factor, 1.0f);
+    EXPECT_EQ(snd_get_length(), 0.0f);
+    EXPECT_TRUE(snd_is_accelerated());
+    EXPECT_FALSE(snd_is_stereo_reversed());
+    cvar_get("s_acceleration")->set("0");
+    cvar_get("s_reverse_stereo")->set("1");
+    EXPECT_FALSE(snd_is_accelerated());
+    EXPECT_TRUE(snd_is_stereo_reversed());
+    snd_def_mm_distances(2.0f, 50.0f);
+    sound_u* effect = _snd_create("/sound/tone.ogg", 0, -1);
+    EXPECT_EQ(effect->min_distance, 2.0f);
+    EXPECT_EQ(effect->max_distance, 50.0f);
+    EXPECT_EQ(effect->gain, 1.0f);
+    EXPECT_EQ(effect->pitch, 1.0f);
+    EXPECT_EQ(effect->state, uint32_t(SOUND_CHANGED));
+    unit_base_t::discard(effect);
+}
+
 TEST_F(snd_frontend_test, a_resource_streams_from_its_own_copy_resident_or_not)
 {
     sound_u* effect = _snd_create("/sound/tone.ogg", 0, -1);
