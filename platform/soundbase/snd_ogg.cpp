@@ -117,7 +117,9 @@ public:
         snd_ogg_format_t format;
         if (!open_vorbis(&file_, &source_, reason)) return false;
         is_open_ = true;
-        return check_format(&file_, &format, reason);
+        if (!check_format(&file_, &format, reason)) return false;
+        total_ = format.decoded_bytes;
+        return true;
     }
 
     void fill(void* destination, size_t size) override
@@ -146,10 +148,16 @@ private:
         if (is_ended_) return false;
         for (unsigned restarts = 0;;) {
             int section = 0;
-            const long got = ov_read(&file_, reinterpret_cast<char*>(pending_), sizeof pending_, 0, 2, 1, &section);
+            // The announced length is the data's end, also when the pages decode to more.
+            const long got = position_ < total_ ? ov_read(&file_, reinterpret_cast<char*>(pending_), sizeof pending_,
+                                                          0, 2, 1, &section)
+                                                : 0;
             if (got > 0) {
+                uint64_t part = static_cast<uint64_t>(got);
+                if (part > total_ - position_) part = total_ - position_;
+                position_ += part;
                 pending_begin_ = 0;
-                pending_end_ = static_cast<size_t>(got);
+                pending_end_ = static_cast<size_t>(part);
                 return true;
             }
             if (got < 0) {
@@ -163,6 +171,7 @@ private:
                 is_ended_ = true;
                 return false;
             }
+            position_ = 0;
         }
     }
 
@@ -177,6 +186,8 @@ private:
     size_t pending_begin_ = 0;
     size_t pending_end_ = 0;
     uint64_t produced_ = 0;
+    uint64_t total_ = 0;     // the announced decoded size
+    uint64_t position_ = 0;  // bytes decoded since the start of the data
 };
 
 }  // namespace

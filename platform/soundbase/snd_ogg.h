@@ -8,7 +8,8 @@ namespace zelvo {
 
 constexpr size_t SND_MAX_DECODED_BYTES = size_t(1) << 28;
 
-// Decoded 16-bit little-endian PCM, interleaved, from the start of a resource's data.
+// Decoded 16-bit little-endian PCM, interleaved, from the start of a resource's data up to
+// the decoded size its format announces (never more, whatever the pages hold).
 class snd_stream_t {
 public:
     virtual ~snd_stream_t() = default;

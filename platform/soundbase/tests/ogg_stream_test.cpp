@@ -100,6 +100,45 @@ INSTANTIATE_TEST_SUITE_P(fixtures, ogg_stream_test,
                          ::testing::Values(fixture_case_t{1, 22050}, fixture_case_t{2, 22050},
                                            fixture_case_t{1, 44100}, fixture_case_t{2, 44100}));
 
+// The CRC of an Ogg page (polynomial 0x04c11db7, no reflection), its CRC field zero.
+uint32_t ogg_page_crc(const std::string& page)
+{
+    uint32_t crc = 0;
+    for (unsigned char byte : page) {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+TEST(ogg_malformed_test, a_stream_ends_at_the_announced_length_when_its_pages_hold_more)
+{
+    std::string bytes = ogg_encode_sine(1, 22050, 0.25);
+    // The last page claims to end at sample 1000 of the 5512 it holds.
+    const size_t last = bytes.rfind("OggS");
+    ASSERT_NE(last, std::string::npos);
+    for (int i = 0; i < 8; ++i) bytes[last + 6 + i] = static_cast<char>(i < 2 ? (1000 >> (8 * i)) & 0xFF : 0);
+    for (int i = 0; i < 4; ++i) bytes[last + 22 + i] = 0;
+    const uint32_t crc = ogg_page_crc(bytes.substr(last));
+    for (int i = 0; i < 4; ++i) bytes[last + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    snd_ogg_format_t format;
+    const char* reason = "";
+    ASSERT_TRUE(snd_read_ogg_format(bytes.data(), bytes.size(), &format, &reason)) << reason;
+    ASSERT_LT(format.decoded_bytes, uint64_t(5512 * 2));
+    for (bool looping : {false, true}) {
+        std::unique_ptr<snd_stream_t> stream(snd_open_ogg_stream(bytes.data(), bytes.size(), looping, "long.ogg"));
+        ASSERT_NE(stream, nullptr);
+        std::vector<unsigned char> out(format.decoded_bytes * 2 + 100);
+        stream->fill(out.data(), out.size());
+        EXPECT_EQ(stream->bytes_produced(), looping ? out.size() : format.decoded_bytes) << looping;
+        EXPECT_EQ(stream->ended(), !looping);
+        if (looping) {
+            // The second round starts where the first did.
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + 100, out.begin() + format.decoded_bytes));
+        }
+    }
+}
+
 TEST(ogg_malformed_test, refuses_what_cannot_be_played_with_the_reason)
 {
     const std::string good = ogg_encode_sine(1, 22050, 0.25);
