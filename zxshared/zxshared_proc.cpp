@@ -1,5 +1,6 @@
 #include "zxshared/zxshared_proc.h"
 
+#include "zxshared/entity/eblock.h"
 #include "zxshared/host_api/host_api.h"
 
 namespace zelvo {
@@ -16,6 +17,7 @@ zxshared_proc_t::zxshared_proc_t() : dlguard_proc_t(nullptr)
 {
     running_proc = this;
     if (host_api::process_mm_lock) host_api::process_mm_lock();
+    entity_loader_register();
 }
 
 zxshared_proc_t::~zxshared_proc_t()
@@ -34,7 +36,11 @@ void zxshared_proc_t::handler()
 // ".esc", ".ts", ".rfx" and lets the memory manager's process go.
 void zxshared_proc_t::system()
 {
-    if (life_state == LIFE_DEAD && host_api::process_mm_unlock) host_api::process_mm_unlock();
+    if (life_state == LIFE_WAITING_LOCKS) entity_loader_purge();
+    if (life_state == LIFE_DEAD) {
+        entity_loader_unregister();
+        if (host_api::process_mm_unlock) host_api::process_mm_unlock();
+    }
     dlguard_proc_t::system();
 }
 

@@ -9,6 +9,7 @@
 #include "host/process_list.h"
 #include "resource_test_support.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxshared/entity/eblock.h"
 #include "zxshared/resource/c_item_lock.h"
 
 namespace zelvo {
@@ -36,7 +37,8 @@ public:
     const unit_descriptor_t* get_resource_type(const string&, const string&) override { return nullptr; }
 };
 
-// The loader list holds the fall-back loader of the "mm" process, then what a case adds.
+// The loader list holds the fall-back loader of the "mm" process and the shared library's
+// ".esc" loader, then what a case adds.
 class loader_choice : public resource_test {
 protected:
     void TearDown() override
@@ -92,9 +94,9 @@ TEST_F(loader_choice, unregistering_from_the_middle_keeps_the_others_order)
     mm_register_loader(&def_b);
     ASSERT_TRUE(mm_unregister_loader(&esc));
     EXPECT_FALSE(esc.is_registered);
-    EXPECT_EQ(mm_loaders_count(), 3u);
+    EXPECT_EQ(mm_loaders_count(), 4u);
     EXPECT_EQ(mm_loaders_choose_class("/x.def"), &def_b_u::unit_descriptor);
-    EXPECT_EQ(mm_loaders_choose_class("/x.esc"), &plain_u::unit_descriptor);
+    EXPECT_EQ(mm_loaders_choose_class("/x.esc"), &entity_struct_u::unit_descriptor);
     ASSERT_TRUE(mm_unregister_loader(&def_b));
     EXPECT_EQ(mm_loaders_choose_class("/x.def"), &def_a_u::unit_descriptor);
 }
@@ -106,7 +108,7 @@ TEST_F(loader_choice, the_list_refuses_a_second_registration_a_second_unregistra
     EXPECT_TRUE(def_a.is_registered);
     EXPECT_FALSE(mm_register_loader(&def_a));
     EXPECT_TRUE(log.contains("[mem] Attemp to register a resource loader for second time.", message_t::TYPE_ERROR));
-    EXPECT_EQ(mm_loaders_count(), 2u);
+    EXPECT_EQ(mm_loaders_count(), 3u);
     EXPECT_TRUE(mm_unregister_loader(&def_a));
     EXPECT_FALSE(mm_unregister_loader(&def_a));
     EXPECT_TRUE(log.contains("[mem] Attempt to unregister a resource loader for second time.", message_t::TYPE_ERROR));
@@ -115,7 +117,7 @@ TEST_F(loader_choice, the_list_refuses_a_second_registration_a_second_unregistra
     EXPECT_TRUE(log.contains("[mem] Attempt to unregister an unknown resource loader.", message_t::TYPE_ERROR));
     def_b.is_registered = false;
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
-    EXPECT_EQ(mm_loaders_count(), 1u);
+    EXPECT_EQ(mm_loaders_count(), 2u);
 }
 
 TEST_F(loader_choice, the_sixty_fifth_loader_is_refused)

@@ -33,6 +33,7 @@ entity_proc_t::entity_proc_t(int priority) : vprocess_t(priority)
     sleeping_.init_mm(NODES_PER_CHUNK, &pool_);
     awake_.init_mm(NODES_PER_CHUNK, &pool_);
     dying_.init_mm(NODES_PER_CHUNK, &pool_);
+    dying_blocks_.init_mm(NODES_PER_CHUNK, &pool_);
 }
 
 entity_proc_t::~entity_proc_t()
@@ -41,6 +42,7 @@ entity_proc_t::~entity_proc_t()
     sleeping_.remove_all();
     awake_.remove_all();
     dying_.remove_all();
+    dying_blocks_.remove_all();
 }
 
 void entity_proc_t::handler()
@@ -53,6 +55,7 @@ void entity_proc_t::handler()
     }
     walk_next_ = nullptr;
     if (is_profiling) log_profile();
+    tear_down_dying_blocks();
 }
 
 void entity_proc_t::run_entity(c_item_t* item, bool is_profiling)
@@ -90,6 +93,12 @@ void entity_proc_t::log_profile()
 void entity_proc_t::system()
 {
     if (life_state > LIFE_WAITING_LOCKS) return;
+    if (life_state == LIFE_SHUTDOWN) {
+        while (vptrlist_node_t* node = live_blocks_.get_head()) {
+            if (!_destroy_eblock(static_cast<c_item_t*>(node->value))) break;
+        }
+    }
+    tear_down_dying_blocks();
     for (vptrlist_node_t* node = dying_.get_head(); node;) {
         vptrlist_node_t* next = node->next;
         c_item_t* item = static_cast<c_item_t*>(node->value);

@@ -11,6 +11,14 @@
 // Every entity and every live block in the lists holds a reference on its item and one
 // lock on the process, so the process dies only after the last of them is gone.
 //
+// Blocks (eblock.h): clone_eblock makes a live block of a structure's template block,
+// init_eblock runs its entities' initialisation level by level and puts them to work,
+// destroy_eblock marks the block for teardown, which runs later in the same frame (after the
+// handlers) or at the next system step: the entities' destruction levels, then each entity
+// goes to the dying list. A caller that shows a UI script obtains the structure item by file
+// name, clones it with clone_eblock(structure, 0), calls init_eblock and, when done,
+// destroy_eblock.
+//
 // The handler profile (entity_profile.h): while the console variable
 // "p_profile_handlers" does not begin with '0', the handlers of all entity processes are
 // timed with the processor's cycle counter, and each process logs after its pass
@@ -42,8 +50,9 @@ public:
 
     // Runs the awake entities (see the top of this file).
     void handler() override;
-    // In life states 0 to 2 releases each dying entity that only the process still
-    // references (entity_remove).
+    // In life state 1 tears every live block down; in life states 0 to 2 tears the dying
+    // blocks down and releases each dying entity that only the process still references
+    // (entity_remove).
     void system() override;
 
     // Locks the process, adds a reference to the item and puts it at the head of the
@@ -64,6 +73,26 @@ public:
     void eblock_insert(c_item_t* block);
     void eblock_remove(c_item_t* block);
 
+    // A live block of the structure's server (server not 0) or client template block, its
+    // entities constructed and their values copied from the templates, nested as there and
+    // listed in file order; it holds a reference on the structure and a lock on itself.
+    // Null when the structure cannot be loaded, has no such block, or an entity cannot be
+    // made (the part already made is torn down).
+    c_item_t* clone_eblock(c_item_t* structure, int server);
+    // Puts the block in the live blocks and its entities in the lists (awake), fills its
+    // rid table, and calls init(level) on every entity for each level of their init lists,
+    // lowest first, parents before children and siblings in file order. An entity answering
+    // a negative code is logged as "entity <name> returned error code <code>", the block is
+    // torn down and the answer is false. True when the block cannot be loaded.
+    bool init_eblock(c_item_t* block);
+    // Moves a live block to the dying blocks, torn down later in the frame; true.
+    bool destroy_eblock(c_item_t* block);
+    // Tears the block down now: destroy(level) on every entity for each level of their
+    // destroy lists, lowest first, then each entity to the dying list; then the block leaves
+    // the live blocks and gives back its references and locks. False, with the block left in
+    // place, when an entity's destroy answers a negative code.
+    bool _destroy_eblock(c_item_t* block);
+
     // A new entity item without class that owns its own memory (not a part of a block),
     // with one reference for the caller; null when the memory manager gives none.
     c_item_t* alloc_eitem();
@@ -73,18 +102,22 @@ public:
     const vptrlist_t& get_awake() const { return awake_; }
     const vptrlist_t& get_dying() const { return dying_; }
     const vptrlist_t& get_live_blocks() const { return live_blocks_; }
+    const vptrlist_t& get_dying_blocks() const { return dying_blocks_; }
 
 private:
     void run_entity(c_item_t* item, bool is_profiling);
     void log_profile();
     // Moves the item's node from one list to the tail of another; false when it is not in from.
     bool move_item(vptrlist_t& from, vptrlist_t& to, c_item_t* item);
+    bool clone_children(c_item_t* parent, c_item_t* template_parent, int server);
+    void tear_down_dying_blocks();
 
     bmem_manager_t pool_;
     vptrlist_t live_blocks_;
     vptrlist_t sleeping_;
     vptrlist_t awake_;
     vptrlist_t dying_;
+    vptrlist_t dying_blocks_;
     // The awake node that the running walk visits next; moved on when that node leaves
     // the list, so an entity may move any entity of the process from its handler.
     vptrlist_node_t* walk_next_ = nullptr;
