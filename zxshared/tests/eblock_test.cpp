@@ -255,7 +255,7 @@ TEST_F(eblocks, a_client_clone_of_a_server_only_structure_is_null)
     EXPECT_TRUE(process->init_eblock(block));
 }
 
-TEST_F(eblocks, compacting_moves_a_live_block_and_tells_each_entity_once_children_first)
+TEST_F(eblocks, defragmenting_moves_a_live_block_and_tells_each_entity_once_children_first)
 {
     c_item_t* source = structure("/ui/tree.esc");
     ASSERT_NE(source, nullptr);
@@ -270,7 +270,10 @@ TEST_F(eblocks, compacting_moves_a_live_block_and_tells_each_entity_once_childre
     process->destroy_eblock(front);
     for (int i = 0; i < 5; ++i) frame();
     ASSERT_FALSE(mm_block_t::of_data(before)->prev->is_used());
+    // What the console command "mm_defrag" does.
     events.clear();
+    manager.mem_free_all(-1, nullptr);
+    manager.remove_unreferenced(-1, nullptr);
     manager.compact(SIZE_MAX);
     ASSERT_NE(block->data, before);
     const int delta = static_cast<int>(static_cast<uint8_t*>(block->data) - static_cast<uint8_t*>(before));
@@ -289,6 +292,11 @@ TEST_F(eblocks, compacting_moves_a_live_block_and_tells_each_entity_once_childre
     a->get_value("items", 0, text, sizeof text);
     EXPECT_STREQ(text, "7");
     EXPECT_EQ(eblock_header_of(block)->rid_table[2], block->first_child);
+    // The templates stayed: the structure still clones.
+    c_item_t* again = process->clone_eblock(source, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(describe(again), "a(b c(e)) d");
+    EXPECT_TRUE(process->init_eblock(again));
 }
 
 TEST_F(eblocks, unloading_destroys_each_template_once_and_the_purge_keeps_what_is_referenced)
