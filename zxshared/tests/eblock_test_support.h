@@ -56,7 +56,7 @@ extern const entity_reg_t client_class;
 extern const entity_reg_t flaky_class;
 extern bool flaky_is_failing;
 
-// An entity process that reports its deletion.
+// The entity process of the tests, named "entities".
 class test_eproc_t : public entity_proc_t {
 public:
     test_eproc_t() : entity_proc_t(10) { set_name("entities"); }
