@@ -7,6 +7,7 @@
 #include "host/cmd_registry.h"
 #include "host/crash_report.h"
 #include "host/cvar_registry.h"
+#include "host/gfx_front.h"
 #include "host/host_log.h"
 #include "host/host_options.h"
 #include "host/mem_sys.h"
@@ -61,12 +62,14 @@ int engine_main(os_library* module)
     sys_apply_env("-lenv");
     mm_proc_start();
     zxshared_startup();
+    gfx_register();
     snd_register();
     // Without an executed library every process is told to shut down, so the loop ends
     // as soon as they have died.
     if (!sys_load_libraries()) process_terminate_all();
     process_run();
     snd_shutdown();
+    gfx_unregister();
     sys_shutdown();
     snd_shared_shutdown();
     zxshared_shutdown();

@@ -8,6 +8,7 @@
 #include "host/cvar_registry.h"
 #include "host/cvar_store.h"
 #include "host/dll_registry.h"
+#include "host/gfx_front.h"
 #include "host/host_log.h"
 #include "host/mem_sys.h"
 #include "host/mm_api.h"
@@ -55,7 +56,7 @@ TEST(host_exports, shared_library_binds_the_host_functions_by_name)
     // by family.
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
     EXPECT_GT(LATER_NAMES, 0u);
-    EXPECT_TRUE(log.contains("[sys] 122 functions of the graphics family are not exported by the host yet"));
+    EXPECT_TRUE(log.contains("[sys] 4 functions of the graphics family are not exported by the host yet"));
 }
 
 TEST(host_exports, history_exports_have_their_plain_names)

@@ -10,6 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "zxcore/math/mat_sq.h"
+#include "zxcore/math/vec.h"
+#include "zxshared/host_api/gfx_record.h"
+#include "zxshared/render/gfx_path.h"
+
 namespace zelvo {
 
 class vprocess_t;
@@ -35,6 +40,18 @@ class unit_bank_t;
 class sound_u;
 class snd_device_t;
 struct cmd_call_t;
+class r_driver_t;   // rendbase: the driver base classes
+class r_device_t;
+class r_context_t;
+class r_drawable_t;
+struct gfx_mode_info_t;
+struct r_fog_t;
+struct r_light_t;
+struct r_fixed_material_t;
+struct r_vertex_stream_t;  // zxshared/render/r_stream.h
+struct r_index_stream_t;
+struct rect_t;
+struct viewport_t;
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.

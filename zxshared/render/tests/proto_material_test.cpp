@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "host/gfx_front.h"
 #include "host/mm_api.h"
 #include "host/mm_manager.h"
+#include "platform/os/os_library.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/render/r_proto.h"
-#include "zxshared/render/tests/gfx_stand_in.h"
 #include "zxshared/resource/loaded_resource.h"
 #include "zxshared/resource/resource_unit.h"
 
@@ -37,14 +38,15 @@ ZX_UNIT_DEFINE(sample_resource_u);
 namespace {
 
 // A manager with a small pool, active for the host's exported requests, and the library
-// bound to this program's exports (the host's memory manager and the graphics stand-ins).
+// bound to this program's exports (the host's memory manager and graphics front end).
 class proto_material_t : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(manager.add_pool(memory.data(), memory.size()));
         mm_set_active(&manager, &units, &bank);
-        test::bind_gfx_stand_ins();
+        capture_log_t quiet;
+        host_api_bind(os_library_open_program());
     }
     void TearDown() override
     {
@@ -113,15 +115,20 @@ TEST_F(proto_material_t, the_material_item_is_held_once_and_released_by_free)
 
 TEST_F(proto_material_t, the_last_release_of_a_proto_releases_its_material_through_the_pool)
 {
-    r_proto_t proto;
-    proto.set_material(load("/material/c.mat"));
-    proto.set_material(nullptr);
+    r_proto_t* proto = gfx_alloc_proto();
+    ASSERT_NE(proto, nullptr);
+    proto->set_material(load("/material/c.mat"));
+    proto->set_material(nullptr);
     EXPECT_FALSE(is_alive("/material/c.mat"));
-    proto.set_material(load("/material/d.mat"));
-    proto.release();
-    EXPECT_EQ(test::gfx_stand_in().freed_protos, std::vector<r_proto_t*>{&proto});
-    EXPECT_EQ(proto.material, nullptr);
+    proto->set_material(load("/material/d.mat"));
+    proto->release();
     EXPECT_FALSE(is_alive("/material/d.mat"));
+    // Back in the pool: the next proto is the same object, fresh.
+    r_proto_t* again = gfx_alloc_proto();
+    EXPECT_EQ(again, proto);
+    EXPECT_EQ(again->material, nullptr);
+    EXPECT_EQ(again->ref_count, 1u);
+    gfx_free_proto(again);
 }
 
 TEST_F(proto_material_t, the_loaded_resource_shortcut_gives_loaded_items_or_null)

@@ -1,0 +1,498 @@
+// The graphics front end against the driver base's recording fakes: the driver table and
+// its messages, the devices, the rendering device with the buffers attached to it, the
+// pools, the immediate cache, screenshots, the variables' getters and the forwarders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/cvar_registry.h"
+#include "host/gfx_front.h"
+#include "host/hw_device_table.h"
+#include "host/mm_proc.h"
+#include "host/process_list.h"
+#include "host/sys_clock.h"
+#include "platform/os/os_library.h"
+#include "rendbase/rend_entry.h"
+#include "rendbase/rend_proc.h"
+#include "rendbase/testing/fake_context.h"
+#include "rendbase/testing/fake_device.h"
+#include "rendbase/testing/fake_drawable.h"
+#include "rendbase/testing/fake_driver.h"
+#include "zxcore/geometry/projection.h"
+#include "zxcore/testing/capture_log.h"
+#include "zxshared/console/cvar.h"
+#include "zxshared/host_api/host_api.h"
+#include "zxshared/render/r_buffer.h"
+#include "zxshared/render/r_packet.h"
+#include "zxshared/render/r_proto.h"
+
+namespace zelvo {
+namespace {
+
+// Makes device the rendering device while it lives.
+struct rendering_device_t {
+    explicit rendering_device_t(r_device_t* device) { gfx_set_rendering_device(device); }
+    ~rendering_device_t() { gfx_set_rendering_device(nullptr); }
+};
+
+// The front end registered afresh, the shared library bound to this program's exports.
+class gfx_front_test : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        cvar_registry().init();
+        capture_log_t quiet;
+        host_api_bind(os_library_open_program());
+        gfx_register();
+    }
+    void TearDown() override
+    {
+        while (gfx_driver_count() > 0) gfx_driver_unregister(gfx_driver_get(0));
+        gfx_unregister();
+        cvar_registry().shutdown();
+    }
+
+    // The names of the registered drivers, in table order.
+    static std::vector<std::string> driver_names()
+    {
+        std::vector<std::string> names;
+        for (unsigned i = 0; i < gfx_driver_count(); ++i) names.push_back(gfx_driver_get(i)->name);
+        return names;
+    }
+};
+
+TEST_F(gfx_front_test, drivers_register_in_order_and_are_found_by_name)
+{
+    fake_driver_t drivers[5] = {fake_driver_t("a"), fake_driver_t("b"), fake_driver_t("c"), fake_driver_t("d"),
+                                fake_driver_t("e")};
+    struct step_t {
+        const char* what;
+        std::function<bool()> act;  // the call's answer as expected
+        std::vector<std::string> names;
+        const char* error;  // null: no error
+    };
+    const step_t steps[] = {
+        {"three register", [&] { return gfx_driver_register(&drivers[0]) == &drivers[0] &&
+                                        gfx_driver_register(&drivers[1]) == &drivers[1] &&
+                                        gfx_driver_register(&drivers[2]) == &drivers[2]; },
+         {"a", "b", "c"}, nullptr},
+        {"the second leaves, the order stays", [&] { gfx_driver_unregister(&drivers[1]); return true; },
+         {"a", "c"}, nullptr},
+        {"a driver not in the table", [&] { gfx_driver_unregister(&drivers[1]); return true; }, {"a", "c"},
+         "[gfx] Driver not in driver table."},
+        {"two more fill the table", [&] { return gfx_driver_register(&drivers[3]) && gfx_driver_register(&drivers[1]); },
+         {"a", "c", "d", "b"}, nullptr},
+        {"the fifth overflows", [&] { return gfx_driver_register(&drivers[4]) == nullptr; }, {"a", "c", "d", "b"},
+         "[gfx] Driver table overflow."},
+        {"found by exact name", [&] { return gfx_driver_enum("d") == &drivers[3]; }, {"a", "c", "d", "b"}, nullptr},
+        {"an unknown name", [&] { return gfx_driver_enum("D") == nullptr; }, {"a", "c", "d", "b"},
+         "[gfx] Driver (D) not in driver table."},
+        {"an index past the end", [&] { return gfx_driver_get(4) == nullptr; }, {"a", "c", "d", "b"},
+         "[gfx] Driver not in driver table."},
+        {"the name", [&] { return std::string(gfx_driver_name(&drivers[2])) == "c"; }, {"a", "c", "d", "b"}, nullptr},
+    };
+    for (const step_t& s : steps) {
+        SCOPED_TRACE(s.what);
+        capture_log_t log;
+        EXPECT_TRUE(s.act());
+        EXPECT_EQ(driver_names(), s.names);
+        if (s.error) {
+            EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+            EXPECT_TRUE(log.contains(s.error, message_t::TYPE_ERROR)) << s.error;
+        } else {
+            EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+        }
+    }
+}
+
+TEST_F(gfx_front_test, devices_are_listed_found_and_started_through_their_driver)
+{
+    fake_driver_t driver("drv");
+    fake_device_t first("one");
+    fake_device_t second("two");
+    ASSERT_TRUE(driver.add_device(&first));
+    ASSERT_TRUE(driver.add_device(&second));
+    capture_log_t log;
+    EXPECT_EQ(gfx_device_count(&driver), 2u);
+    EXPECT_EQ(gfx_device_get(&driver, 1), &second);
+    EXPECT_EQ(gfx_device_get(&driver, 2), nullptr);
+    EXPECT_EQ(gfx_device_enum(&driver, "two"), &second);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+
+    EXPECT_EQ(gfx_device_enum(&driver, "three"), nullptr);
+    EXPECT_TRUE(log.contains("[gfx] Unrecognized device (three) in driver (drv).", message_t::TYPE_ERROR));
+    EXPECT_EQ(gfx_device_enum(nullptr, "one"), nullptr);
+    EXPECT_TRUE(log.contains("[gfx] device enum: NULL driver provided!", message_t::TYPE_ERROR));
+
+    log.clear();
+    EXPECT_EQ(gfx_device_get_hw_state(&first), hw_device_t::STATE_SHUT_DOWN);
+    EXPECT_TRUE(gfx_device_init(&first));
+    EXPECT_EQ(gfx_device_get_hw_state(&first), hw_device_t::STATE_ACTIVE);
+    second.init_answer = false;
+    EXPECT_FALSE(gfx_device_init(&second));
+    EXPECT_TRUE(log.contains("[gfx] failed to create & init device", message_t::TYPE_ERROR));
+    gfx_device_shutdown(&first);
+    EXPECT_EQ(gfx_device_get_hw_state(&first), hw_device_t::STATE_SHUT_DOWN);
+}
+
+// The messages holding text.
+size_t count_of(const capture_log_t& log, const std::string& text)
+{
+    size_t n = 0;
+    for (const capture_log_t::entry_t& e : log.entries) n += e.text.find(text) != std::string::npos;
+    return n;
+}
+
+std::vector<r_buffer_t*> live(std::initializer_list<r_buffer_t*> buffers) { return buffers; }
+
+TEST_F(gfx_front_test, buffers_follow_the_rendering_device)
+{
+    fake_device_t old_device("old");
+    fake_device_t new_device("new");
+    r_buffer_t* standard = gfx_get_default_buffer();
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(gfx_buffer_kind(standard), GFX_BUFFER_DEFAULT);
+    EXPECT_EQ(gfx_buffer_size(standard), 12);
+    EXPECT_EQ(standard->ref_count, 1u);
+    EXPECT_TRUE(standard->is_static());
+
+    // Made before any device: attached when one comes.
+    r_buffer_t* vertices = gfx_alloc_buffer(GFX_BUFFER_VERTEX, 4096);
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(gfx_buffer_kind(vertices), GFX_BUFFER_VERTEX);
+    EXPECT_EQ(gfx_buffer_size(vertices), 4096);
+    EXPECT_EQ(gfx_set_rendering_device(&old_device), nullptr);
+    EXPECT_EQ(old_device.attached, live({standard, vertices}));
+
+    r_buffer_t* indices = gfx_alloc_buffer(GFX_BUFFER_INDEX16, 600);
+    EXPECT_EQ(old_device.attached, live({standard, vertices, indices}));
+
+    EXPECT_EQ(gfx_set_rendering_device(&new_device), &old_device);
+    EXPECT_TRUE(old_device.attached.empty());
+    EXPECT_EQ(old_device.detaches, 3u);
+    EXPECT_EQ(new_device.attached, live({standard, vertices, indices}));
+
+    gfx_free_buffer(vertices);
+    EXPECT_EQ(new_device.attached, live({standard, indices}));
+    capture_log_t log;
+    gfx_free_buffer(nullptr);
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_EQ(new_device.detaches, 1u);
+
+    // The library's buffer rule: the last reference gone frees it through the host.
+    indices->add_ref();
+    indices->release();
+    EXPECT_EQ(new_device.attached, live({standard}));
+    EXPECT_EQ(gfx_set_rendering_device(nullptr), &new_device);
+    EXPECT_TRUE(new_device.attached.empty());
+}
+
+TEST_F(gfx_front_test, packets_and_protos_come_fresh_from_their_pools)
+{
+    r_buffer_t* standard = gfx_get_default_buffer();
+    r_packet_t* packet = gfx_alloc_packet();
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->buffer, standard);
+    EXPECT_EQ(packet->ref_count, 1u);
+    EXPECT_EQ(standard->ref_count, 2u);
+
+    r_proto_t* proto = gfx_alloc_proto();
+    ASSERT_NE(proto, nullptr);
+    EXPECT_EQ(proto->ref_count, 1u);
+    proto->set_vpacket(0, packet);
+    packet->release();  // the proto holds it now
+    proto->flags = 0x11;
+    proto->release();  // frees the packet through the pool, then itself
+    EXPECT_EQ(standard->ref_count, 1u);
+
+    r_proto_t* again = gfx_alloc_proto();
+    EXPECT_EQ(again, proto);
+    EXPECT_EQ(again->vpacket[0], nullptr);
+    EXPECT_EQ(again->flags, 0u);
+    EXPECT_EQ(again->ref_count, 1u);
+    r_packet_t* packet_again = gfx_alloc_packet();
+    EXPECT_EQ(packet_again, packet);
+    EXPECT_EQ(packet_again->ref_count, 1u);
+    gfx_free_packet(packet_again);
+    gfx_free_proto(again);
+    EXPECT_EQ(standard->ref_count, 1u);
+}
+
+// "mm" and the scheduler running, the driver base bound to this program.
+class gfx_devices_test : public gfx_front_test {
+protected:
+    void SetUp() override
+    {
+        gfx_front_test::SetUp();
+        ASSERT_TRUE(process_list_init());
+        ASSERT_TRUE(sys_clocks_create());
+        capture_log_t quiet;
+        gfx_shared_init(os_library_open_program());
+        mm = new mm_proc_t();
+        process_add(mm, nullptr);
+    }
+    void TearDown() override
+    {
+        gfx_shutdown_devices();
+        process_terminate_all();
+        for (int frame = 0; frame < 200 && process_frame() != 0; ++frame) {
+        }
+        EXPECT_EQ(process_count(), 0u);
+        sys_clocks_destroy();
+        gfx_front_test::TearDown();
+    }
+
+    mm_proc_t* mm = nullptr;
+};
+
+TEST_F(gfx_devices_test, init_devices_starts_the_renderer_process_then_every_driver_then_the_cache)
+{
+    fake_driver_t first("first");
+    fake_driver_t second("second");
+    std::vector<std::string> seen;
+    auto look = [&](const char* name) {
+        return [&seen, name] {
+            seen.push_back(std::string(name) + (process_get("__rend_proc") ? " after __rend_proc" : " alone") +
+                           (gfx_cache_size() ? " with cache" : ""));
+        };
+    };
+    first.on_init = look("first");
+    second.on_init = look("second");
+    gfx_driver_register(&first);
+    gfx_driver_register(&second);
+    EXPECT_EQ(gfx_cache_size(), 0u);
+    gfx_init_devices();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first after __rend_proc", "second after __rend_proc"}));
+    EXPECT_EQ(first.init_count, 1u);
+    EXPECT_EQ(gfx_cache_size(), GFX_CACHE_FIRST_SIZE);
+}
+
+TEST_F(gfx_devices_test, shutdown_devices_stops_the_running_graphics_devices_of_the_table)
+{
+    fake_device_t running("running");
+    fake_device_t stopped("stopped");
+    ASSERT_TRUE(running.init());
+    ASSERT_GE(hw_device_insert(&running), 0);
+    ASSERT_GE(hw_device_insert(&stopped), 0);
+    gfx_init_devices();
+    running.calls.clear();
+    gfx_shutdown_devices();
+    EXPECT_EQ(running.state, hw_device_t::STATE_SHUT_DOWN);
+    EXPECT_EQ(running.calls.count("shutdown"), 1u);
+    EXPECT_EQ(stopped.calls.count("shutdown"), 0u);
+    EXPECT_EQ(gfx_cache_size(), 0u);
+    hw_device_remove(&running);
+    hw_device_remove(&stopped);
+}
+
+// The cache as gfx_init_devices leaves it, at the start of a frame.
+class gfx_cache_test : public gfx_devices_test {
+protected:
+    void SetUp() override
+    {
+        gfx_devices_test::SetUp();
+        gfx_init_devices();
+        gfx_cache_sweep();
+    }
+};
+
+TEST_F(gfx_cache_test, an_overflowing_frame_gets_null_until_the_sweep_grows_the_cache)
+{
+    capture_log_t log;
+    void* first = gfx_cache_alloc(400 * 1024);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(gfx_cache_alloc(200 * 1024), nullptr);  // past the end
+    EXPECT_EQ(gfx_cache_alloc(16), nullptr);          // would fit, but the frame overflowed
+    EXPECT_EQ(log.count(), 0u);
+
+    gfx_cache_sweep();
+    EXPECT_TRUE(log.contains("[r_cache] resizing immediate cache to 786432 bytes", message_t::TYPE_MESSAGE));
+    EXPECT_EQ(gfx_cache_size(), 786432u);
+    EXPECT_NE(gfx_cache_alloc(600 * 1024), nullptr);
+
+    log.clear();
+    gfx_cache_sweep();  // a frame that fitted keeps the size
+    EXPECT_EQ(log.count(), 0u);
+    EXPECT_EQ(gfx_cache_size(), 786432u);
+}
+
+TEST_F(gfx_cache_test, a_pop_frees_what_was_taken_since_its_push_and_the_base_mark_stays)
+{
+    uint8_t* base = static_cast<uint8_t*>(gfx_cache_alloc(100));
+    ASSERT_NE(base, nullptr);
+    gfx_cache_push();
+    uint8_t* a = static_cast<uint8_t*>(gfx_cache_alloc(56));
+    uint8_t* b = static_cast<uint8_t*>(gfx_cache_alloc(152));
+    ASSERT_TRUE(a && b);
+    EXPECT_GE(a, base + 100);
+    EXPECT_EQ(b, a + 56);
+    gfx_cache_pop();
+    EXPECT_EQ(gfx_cache_alloc(56), a);  // both allocations' space is free again
+
+    capture_log_t log;
+    EXPECT_EQ(gfx_cache_depth(), 1u);
+    gfx_cache_pop();
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+    EXPECT_TRUE(log.contains("[r_cache] pop without a push: the frame's base mark is kept"));
+    EXPECT_EQ(gfx_cache_depth(), 1u);
+    EXPECT_EQ(gfx_cache_alloc(8), a + 56);  // nothing was dropped
+}
+
+std::vector<std::string> captured;
+
+void capture_first(const hbmp_t* image)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(image->data);
+    captured.push_back("first " + std::to_string(image->width) + "x" + std::to_string(image->height) + " type " +
+                       std::to_string(image->type) + " " + std::to_string(p[0]) + "," + std::to_string(p[3 * 5 + 2]));
+}
+
+void capture_second(const hbmp_t* image)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(image->data);
+    captured.push_back("second " + std::to_string(image->width) + "x" + std::to_string(image->height) + " type " +
+                       std::to_string(image->type) + " " + std::to_string(p[0]) + "," + std::to_string(p[3 * 5 + 2]));
+}
+
+TEST_F(gfx_front_test, pending_screenshots_are_served_last_first_with_the_same_frame)
+{
+    fake_device_t device;
+    device.image_width = 4;
+    device.image_height = 2;
+    fake_context_t context(&device);
+    context.window_width = 4;
+    context.window_height = 2;
+    captured.clear();
+    gfx_try_capture(&context);  // nothing pending: nothing read
+    EXPECT_EQ(device.calls.count("get_image"), 0u);
+
+    EXPECT_TRUE(gfx_screen_capture(capture_first));
+    EXPECT_TRUE(gfx_screen_capture(capture_second));
+    gfx_try_capture(&context);
+    // Pixel 5 is x 1, y 1; its blue byte.
+    const std::string tail = " type 1 " + std::to_string(fake_image_byte(0, 0, 0)) + "," +
+                             std::to_string(fake_image_byte(1, 1, 2));
+    EXPECT_EQ(captured, (std::vector<std::string>{"second 4x2" + tail, "first 4x2" + tail}));
+    EXPECT_EQ(device.calls.count("get_image"), 1u);
+
+    captured.clear();
+    gfx_try_capture(&context);  // both were popped
+    EXPECT_TRUE(captured.empty());
+
+    capture_log_t log;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(gfx_screen_capture(capture_first));
+    EXPECT_FALSE(gfx_screen_capture(capture_second));
+    EXPECT_TRUE(log.contains("[gfx] screen capture: 4 requests are pending already", message_t::TYPE_ERROR));
+    gfx_try_capture(&context);
+    EXPECT_EQ(captured.size(), 4u);
+}
+
+TEST_F(gfx_front_test, variables_read_through_their_limits_and_only_with_a_rendering_device)
+{
+    fake_device_t device;
+    cvar_t* detail = cvar_get("r_texture_detail");
+    cvar_t* anisotropy = cvar_get("r_anisotropy_factor");
+    ASSERT_TRUE(detail && anisotropy);
+    ASSERT_TRUE(detail->set("2"));
+    ASSERT_TRUE(anisotropy->set("2.5"));
+    EXPECT_EQ(gfx_get_texture_detail(), 0);
+    EXPECT_EQ(gfx_get_anisotropy_factor(), 0.0f);
+    rendering_device_t rendering(&device);
+    struct row_t {
+        const char* detail;
+        int detail_read;
+        const char* anisotropy;
+        float anisotropy_read;
+    };
+    const row_t rows[] = {{"2", 2, "2.5", 1.0f}, {"-1", 0, "-1", 0.0f}, {"7", 2, "0.25", 0.25f}, {"1", 1, "1", 1.0f}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.detail);
+        ASSERT_TRUE(detail->set(r.detail));
+        ASSERT_TRUE(anisotropy->set(r.anisotropy));
+        EXPECT_EQ(gfx_get_texture_detail(), r.detail_read);
+        EXPECT_EQ(gfx_get_anisotropy_factor(), r.anisotropy_read);
+    }
+    EXPECT_FALSE(gfx_quirks_enabled());
+    ASSERT_TRUE(cvar_get("r_quirks")->set("1"));
+    EXPECT_TRUE(gfx_quirks_enabled());
+    EXPECT_EQ(gfx_suggest_format(8), 1);
+    EXPECT_EQ(gfx_suggest_format(9), 2);
+    EXPECT_EQ(gfx_suggest_format(4), 4);
+}
+
+TEST_F(gfx_front_test, a_detail_change_frees_the_hardware_copies_after_the_next_swap)
+{
+    fake_device_t device;
+    fake_context_t context(&device);
+    // Without a running memory manager the free shows as its refusal in the log.
+    const char* mm_refusal = "[mem] The memory manager is not running.";
+    capture_log_t log;
+    gfx_swapbuffers(&context);
+    EXPECT_FALSE(log.contains(mm_refusal));
+    ASSERT_TRUE(cvar_get("r_texture_detail")->set("1"));
+    EXPECT_FALSE(log.contains(mm_refusal));  // not at once
+    gfx_swapbuffers(&context);
+    EXPECT_EQ(device.swaps, 2u);
+    EXPECT_EQ(count_of(log, mm_refusal), 1u);
+    gfx_swapbuffers(&context);  // the request was cleared
+    EXPECT_EQ(count_of(log, mm_refusal), 1u);
+    gfx_hw_flush();
+    EXPECT_EQ(count_of(log, mm_refusal), 2u);
+}
+
+TEST_F(gfx_front_test, hardware_copies_go_through_the_rendering_devices_current_context_only)
+{
+    capture_log_t log;
+    EXPECT_FALSE(gfx_hw_load(nullptr));  // no rendering device
+    gfx_hw_free(nullptr);
+    fake_device_t device;
+    rendering_device_t rendering(&device);
+    EXPECT_FALSE(gfx_hw_load(nullptr));  // no context yet
+    gfx_hw_free(nullptr);
+    EXPECT_EQ(log.count(), 0u);
+    r_context_t* context = gfx_fbuffer_create(&device, nullptr, 0x2018);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(context->make_current());
+    fake_context_t* fake = static_cast<fake_context_t*>(context);
+    gfx_hw_load(nullptr);
+    gfx_hw_free(nullptr);
+    EXPECT_EQ(fake->calls.count("hw_load"), 1u);
+    EXPECT_EQ(fake->calls.count("hw_free"), 1u);
+}
+
+TEST_F(gfx_front_test, the_desktop_mode_and_the_small_answers)
+{
+    const gfx_desktop_mode_t* mode = gfx_get_desktop_mode();
+    ASSERT_NE(mode, nullptr);
+    EXPECT_GT(mode->width, 0u);
+    EXPECT_GT(mode->height, 0u);
+    // A layer that cannot tell: the standard mode.
+    gfx_unregister();
+    setenv("SDL_VIDEODRIVER", "no-such-video", 1);
+    {
+        capture_log_t quiet;
+        gfx_register();
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    mode = gfx_get_desktop_mode();
+    EXPECT_EQ(mode->width, 1600u);
+    EXPECT_EQ(mode->height, 1200u);
+    EXPECT_EQ(mode->bits_per_pixel, 32u);
+    EXPECT_EQ(mode->refresh, 75u);
+    uint32_t record[5] = {1, 2, 3, 4, 5};
+    EXPECT_TRUE(gfx_mode_current(nullptr, record));
+    for (uint32_t word : record) EXPECT_EQ(word, 0u);
+    EXPECT_TRUE(gfx_is_active());
+    gfx_set_active(false);
+    EXPECT_FALSE(gfx_is_active());
+    EXPECT_EQ(gfx_get_stats(), nullptr);
+    EXPECT_EQ(gfx_get_stats_cur(), nullptr);
+    EXPECT_EQ(_gfx_sprite(), nullptr);
+}
+
+}  // namespace
+}  // namespace zelvo
