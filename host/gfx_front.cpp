@@ -15,9 +15,14 @@
 #include "rendbase/r_drawable.h"
 #include "rendbase/r_driver.h"
 #include "rendbase/rend_proc.h"
+#include "zxcore/collections/arrays/arrays_dyn.h"
+#include "zxcore/geometry/projection.h"
 #include "zxcore/log/message.h"
 #include "zxshared/console/cvar.h"
+#include "zxshared/render/packet_format.h"
 #include "zxshared/render/r_buffer.h"
+#include "zxshared/resource/c_item_lock.h"
+#include "zxshared/resource/c_item.h"
 #include "zxshared/render/r_packet.h"
 #include "zxshared/render/r_proto.h"
 
@@ -147,6 +152,122 @@ r_context_t* hw_context()
 {
     r_device_t* device = state().rendering_device;
     return device ? device->current_context : nullptr;
+}
+
+// The header of cached geometry: the data of its vertex (and index) packet, read by the
+// fetch functions of the formats below.
+struct gfx_cache_header_t {
+    const void* positions;
+    const void* colours;
+    const void* texcoords;
+    const void* unused_a;
+    const void* normals;
+    const void* indices;
+    uintptr_t unused_words[6];
+    uint32_t vertex_count;
+    uint32_t index_count;
+    const void* extras;
+    uint32_t extra_count;
+};
+
+const gfx_cache_header_t* header_of(const r_packet_t* packet)
+{
+    return static_cast<const gfx_cache_header_t*>(packet->data);
+}
+
+const uintptr_t* address_of(uintptr_t* scratch, const void* address)
+{
+    *scratch = reinterpret_cast<uintptr_t>(address);
+    return scratch;
+}
+
+const uintptr_t* fetch_positions(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->positions); }
+const uintptr_t* fetch_normals(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->normals); }
+const uintptr_t* fetch_colours(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->colours); }
+const uintptr_t* fetch_texcoords(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->texcoords); }
+const uintptr_t* fetch_indices(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->indices); }
+unsigned count_vertices(const r_packet_t* p) { return header_of(p)->vertex_count; }
+unsigned count_indices(const r_packet_t* p) { return header_of(p)->index_count; }
+
+// Fibres of the immediate formats: 0 positions, 2 normals, 3 colours, 8 texture coordinates.
+constexpr r_fibre_t NO_FIBRE = {nullptr, nullptr};
+
+r_vertex_fibre_table_t vertex_format(bool normals, const uint32_t* colour, bool texcoords)
+{
+    r_vertex_fibre_table_t table = {};
+    for (r_fibre_t& f : table.fibres) f = NO_FIBRE;
+    table.fibres[0] = {&packet_float3, fetch_positions};
+    if (normals) table.fibres[2] = {&packet_float3, fetch_normals};
+    if (colour) table.fibres[3] = {colour, fetch_colours};
+    if (texcoords) table.fibres[8] = {&packet_float2, fetch_texcoords};
+    table.count = count_vertices;
+    return table;
+}
+
+const r_vertex_fibre_table_t format_p = vertex_format(false, nullptr, false);
+const r_vertex_fibre_table_t format_pt = vertex_format(false, nullptr, true);
+const r_vertex_fibre_table_t format_pct = vertex_format(false, &packet_ubyte4, true);
+const r_vertex_fibre_table_t format_p1c = vertex_format(false, &packet_ubyte4_const, false);
+const r_vertex_fibre_table_t format_p1ct = vertex_format(false, &packet_ubyte4_const, true);
+const r_vertex_fibre_table_t format_pnt = vertex_format(true, nullptr, true);
+const r_vertex_fibre_table_t format_pnct = vertex_format(true, &packet_ubyte4, true);
+const r_vertex_fibre_table_t format_pn1ct = vertex_format(true, &packet_ubyte4_const, true);
+const r_index_fibre_table_t format_indices = {{{&packet_ushort1, fetch_indices}}, count_indices};
+
+// The vertex format of a description's flags, or null for a combination without one.
+const r_vertex_fibre_table_t* format_of(uint32_t flags)
+{
+    if (!(flags & GFX_CACHE_POSITIONS)) return nullptr;
+    const bool normals = flags & GFX_CACHE_NORMALS;
+    const bool colours = flags & GFX_CACHE_COLOURS;
+    const bool one_colour = flags & GFX_CACHE_ONE_COLOUR;
+    const bool texcoords = flags & GFX_CACHE_TEXCOORDS;
+    if (colours && one_colour) return nullptr;
+    if (!texcoords) {
+        if (normals || colours) return nullptr;
+        return one_colour ? &format_p1c : &format_p;
+    }
+    if (normals) return colours ? &format_pnct : one_colour ? &format_pn1ct : &format_pnt;
+    return colours ? &format_pct : one_colour ? &format_p1ct : &format_pt;
+}
+
+// The UI's parameter packets handed to every transient proto.
+array_dyn_t<unit_base_t*> ui_packets;
+
+size_t aligned(size_t size) { return (size + CACHE_ALIGN - 1) / CACHE_ALIGN * CACHE_ALIGN; }
+
+// Copies bytes of source to the block at *cursor and advances it; the copy's address.
+const void* copy_into(uint8_t** cursor, const void* source, size_t bytes)
+{
+    if (!bytes) return nullptr;
+    uint8_t* target = *cursor;
+    if (source) std::memcpy(target, source, bytes);
+    *cursor += aligned(bytes);
+    return target;
+}
+
+// A proto on a vertex packet of format over header (and an index packet on it too).
+r_proto_t* make_proto(const r_vertex_fibre_table_t* format, gfx_cache_header_t* header, bool is_indexed,
+                      c_item_t* material, uint32_t flags, uintptr_t draw_value)
+{
+    r_proto_t* proto = gfx_alloc_proto();
+    r_packet_t* vertices = gfx_alloc_packet();
+    vertices->vertex_fibres = format;
+    vertices->data = header;
+    proto->set_vpacket(0, vertices);
+    vertices->release();
+    if (is_indexed) {
+        r_packet_t* indices = gfx_alloc_packet();
+        indices->index_fibres = &format_indices;
+        indices->data = header;
+        proto->set_ipacket(indices);
+        indices->release();
+    }
+    proto->set_material(material);
+    proto->flags = flags;
+    proto->draw_value = draw_value;
+    proto->parameter_packets = &ui_packets;
+    return proto;
 }
 
 }  // namespace
@@ -415,6 +536,117 @@ void gfx_cache_pop()
         return;
     }
     s.marks.pop_back();
+}
+
+r_proto_t* gfx_cache_data(const gfx_cache_desc_t* desc)
+{
+    if (!desc) {
+        error("[gfx] cache data: no description given");
+        return nullptr;
+    }
+    const uint32_t f = desc->flags;
+    const bool is_indexed = f & GFX_CACHE_INDICES;
+    if (is_indexed && desc->index_count == 0) return nullptr;
+    const r_vertex_fibre_table_t* format = format_of(f);
+    if (!format) {
+        error("[gfx] cache data: no vertex format for the flags 0x%x", f);
+        return nullptr;
+    }
+    const size_t n = desc->vertex_count;
+    const bool has_colour = f & (GFX_CACHE_COLOURS | GFX_CACHE_ONE_COLOUR);
+    const bool has_extras = f & GFX_CACHE_EXTRAS;
+    const size_t position_bytes = 12 * n;
+    const size_t normal_bytes = (f & GFX_CACHE_NORMALS) ? 12 * n : 0;
+    const size_t texcoord_bytes = (f & GFX_CACHE_TEXCOORDS) ? 8 * n : 0;
+    const size_t colour_bytes = (f & GFX_CACHE_COLOURS) ? 4 * n : (f & GFX_CACHE_ONE_COLOUR) ? 4 : 0;
+    const size_t index_bytes = is_indexed ? 2 * size_t(desc->index_count) : 0;
+    const size_t extra_bytes = has_extras ? 16 * size_t(desc->extra_count) : 0;
+    const bool in_place = f & GFX_CACHE_IN_PLACE;
+    size_t total = aligned(sizeof(gfx_cache_header_t));
+    if (!in_place) {
+        for (size_t bytes : {position_bytes, normal_bytes, texcoord_bytes, colour_bytes, index_bytes, extra_bytes}) {
+            total += aligned(bytes);
+        }
+    }
+    if (total > UINT32_MAX) return nullptr;
+    uint8_t* block = static_cast<uint8_t*>(gfx_cache_alloc(static_cast<unsigned>(total)));
+    if (!block) return nullptr;
+    gfx_cache_header_t* header = new (block) gfx_cache_header_t{};
+    header->vertex_count = desc->vertex_count;
+    header->index_count = is_indexed ? desc->index_count : 0;
+    if (in_place) {
+        header->positions = desc->positions;
+        header->normals = (f & GFX_CACHE_NORMALS) ? desc->normals : nullptr;
+        header->texcoords = (f & GFX_CACHE_TEXCOORDS) ? desc->texcoords : nullptr;
+        header->colours = has_colour ? desc->colours : nullptr;
+        header->indices = is_indexed ? desc->indices : nullptr;
+        header->extras = has_extras ? desc->extras : nullptr;
+        header->extra_count = has_extras ? desc->extra_count : 0;
+    } else {
+        uint8_t* cursor = block + aligned(sizeof(gfx_cache_header_t));
+        header->positions = copy_into(&cursor, desc->positions, position_bytes);
+        header->normals = copy_into(&cursor, desc->normals, normal_bytes);
+        header->texcoords = copy_into(&cursor, desc->texcoords, texcoord_bytes);
+        header->colours = copy_into(&cursor, desc->colours, colour_bytes);
+        header->indices = copy_into(&cursor, desc->indices, index_bytes);
+        header->extras = copy_into(&cursor, desc->extras, extra_bytes);
+        header->extra_count = has_extras ? desc->extra_count : 0;
+    }
+    return make_proto(format, header, is_indexed, desc->material, desc->proto_flags, desc->draw_value);
+}
+
+r_proto_t* gfx_sub_bitmap(c_item_t* material, const rect_t& rect, const rect_t& source, uint32_t colour)
+{
+    if (material) {
+        material->add_ref();
+        if (!c_item_lock(material)) {
+            error("[gfx] bitmap: '%s' cannot be loaded", material->get_name());
+            material->release();
+            return nullptr;
+        }
+    }
+    r_proto_t* proto = nullptr;
+    constexpr size_t header_bytes = (sizeof(gfx_cache_header_t) + CACHE_ALIGN - 1) / CACHE_ALIGN * CACHE_ALIGN;
+    if (uint8_t* block = static_cast<uint8_t*>(gfx_cache_alloc(header_bytes + 4 * (12 + 4 + 8)))) {
+        gfx_cache_header_t* header = new (block) gfx_cache_header_t{};
+        float* positions = reinterpret_cast<float*>(block + header_bytes);
+        uint32_t* colours = reinterpret_cast<uint32_t*>(positions + 12);
+        float* texcoords = reinterpret_cast<float*>(colours + 4);
+        const float corners[4][4] = {
+            {rect.left, rect.bottom, source.left, source.bottom},
+            {rect.left, rect.top, source.left, source.top},
+            {rect.right, rect.top, source.right, source.top},
+            {rect.right, rect.bottom, source.right, source.bottom},
+        };
+        for (unsigned i = 0; i < 4; ++i) {
+            positions[3 * i] = corners[i][0];
+            positions[3 * i + 1] = corners[i][1];
+            positions[3 * i + 2] = 0.0f;
+            colours[i] = colour;
+            texcoords[2 * i] = corners[i][2];
+            texcoords[2 * i + 1] = corners[i][3];
+        }
+        header->positions = positions;
+        header->colours = colours;
+        header->texcoords = texcoords;
+        header->vertex_count = 4;
+        proto = make_proto(&format_pct, header, false, material, 0, 2);
+    }
+    if (material) {
+        c_item_unlock(material);
+        material->release();
+    }
+    return proto;
+}
+
+r_proto_t* gfx_bitmap(c_item_t* material, const rect_t& rect, uint32_t colour)
+{
+    rect_t whole;
+    whole.left = 0.0f;
+    whole.right = 1.0f;
+    whole.top = 0.0f;
+    whole.bottom = 1.0f;
+    return gfx_sub_bitmap(material, rect, whole, colour);
 }
 
 void gfx_swapbuffers(r_context_t* context)

@@ -105,6 +105,14 @@ void gfx_cache_sweep();
 void* gfx_cache_alloc(unsigned size);
 void gfx_cache_push();
 void gfx_cache_pop();
+// A transient proto for immediate geometry from the cache, or null (cache full, indices
+// with a count of 0, or flags without a vertex format).
+r_proto_t* gfx_cache_data(const gfx_cache_desc_t* desc);
+// A transient textured quad (draw value 2) of the material over rect (left, right, top,
+// bottom) showing source of the texture in colour; null when the cache is full or the
+// material cannot be loaded. gfx_bitmap shows the whole texture (0, 1, 0, 1).
+r_proto_t* gfx_sub_bitmap(c_item_t* material, const rect_t& rect, const rect_t& source, uint32_t colour);
+r_proto_t* gfx_bitmap(c_item_t* material, const rect_t& rect, uint32_t colour);
 
 // Frames, hardware copies and settings.
 void gfx_swapbuffers(r_context_t* context);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "host/cvar_registry.h"
 #include "host/gfx_front.h"
 #include "host/hw_device_table.h"
+#include "host/mm_api.h"
+#include "host/mm_manager.h"
 #include "host/mm_proc.h"
 #include "host/process_list.h"
 #include "host/sys_clock.h"
@@ -27,9 +30,33 @@
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/render/r_buffer.h"
 #include "zxshared/render/r_packet.h"
+#include "zxshared/render/packet_format.h"
 #include "zxshared/render/r_proto.h"
+#include "zxshared/resource/loaded_resource.h"
+#include "zxshared/resource/resource_unit.h"
+#include "zxcore/units/unit_bank.h"
+#include "zxcore/units/unit_system.h"
 
 namespace zelvo {
+
+// A resource of 16 bytes that notes the references its item has while it loads.
+class gfx_sample_resource_u : public resource_unit_u {
+    ZX_UNIT(gfx_sample_resource_u, resource_unit_u);
+
+public:
+    static inline std::vector<unsigned> refs_at_load;
+
+    bool load_memory() override
+    {
+        refs_at_load.push_back(item->ref_count);
+        if (!item->server->allocate_item_data(item, 16)) return false;
+        item->lru_enter();
+        return true;
+    }
+};
+
+ZX_UNIT_DEFINE(gfx_sample_resource_u);
+
 namespace {
 
 // Makes device the rendering device while it lives.
@@ -340,6 +367,210 @@ TEST_F(gfx_cache_test, a_pop_frees_what_was_taken_since_its_push_and_the_base_ma
     EXPECT_TRUE(log.contains("[r_cache] pop without a push: the frame's base mark is kept"));
     EXPECT_EQ(gfx_cache_depth(), 1u);
     EXPECT_EQ(gfx_cache_alloc(8), a + 56);  // nothing was dropped
+}
+
+// The bytes the cache has given out since the last call.
+size_t cache_used()
+{
+    static uint8_t* last = nullptr;
+    uint8_t* now = static_cast<uint8_t*>(gfx_cache_alloc(8));
+    const size_t used = last && now ? size_t(now - last) - 8 : 0;
+    last = now;
+    return used;
+}
+
+// The address a packet's fibre points at.
+const void* fibre_address(const r_packet_t* packet, unsigned fibre)
+{
+    uintptr_t scratch = 0;
+    const r_fibre_t& f = packet->vertex_fibres ? packet->vertex_fibres->fibres[fibre] : packet->index_fibres->fibres[0];
+    return reinterpret_cast<const void*>(*f.fetch(&scratch, packet));
+}
+
+TEST_F(gfx_cache_test, immediate_geometry_gets_the_format_of_its_flags_and_copies_of_its_arrays)
+{
+    const float positions[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const float normals[9] = {0, 0, 1, 0, 1, 0, 1, 0, 0};
+    const float texcoords[6] = {0, 0, 1, 0, 1, 1};
+    const uint8_t colours[12] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255};
+    const uint16_t indices[6] = {0, 1, 2, 2, 1, 0};
+    const uint8_t extras[32] = {7};
+    const size_t header = (sizeof(uintptr_t) == 8) ? 120 : 64;  // the header's 16 words, 8-byte steps
+    struct row_t {
+        uint32_t flags;
+        std::vector<const uint32_t*> formats;  // fibres 0, 2, 3, 8
+        size_t bytes;                           // taken from the cache beyond the header
+    };
+    const uint32_t* no = nullptr;
+    const row_t rows[] = {
+        {0x1, {&packet_float3, no, no, no}, 40},
+        {0x9, {&packet_float3, no, no, &packet_float2}, 40 + 24},
+        {0xd, {&packet_float3, no, &packet_ubyte4, &packet_float2}, 40 + 24 + 16},
+        {0x81, {&packet_float3, no, &packet_ubyte4_const, no}, 40 + 8},
+        {0x89, {&packet_float3, no, &packet_ubyte4_const, &packet_float2}, 40 + 24 + 8},
+        {0xb, {&packet_float3, &packet_float3, no, &packet_float2}, 40 + 40 + 24},
+        {0xf, {&packet_float3, &packet_float3, &packet_ubyte4, &packet_float2}, 40 + 40 + 24 + 16},
+        {0x8b, {&packet_float3, &packet_float3, &packet_ubyte4_const, &packet_float2}, 40 + 40 + 24 + 8},
+        {0x29, {&packet_float3, no, no, &packet_float2}, 40 + 24 + 16},
+        {0x209, {&packet_float3, no, no, &packet_float2}, 40 + 24 + 32},
+        {0x10f, {&packet_float3, &packet_float3, &packet_ubyte4, &packet_float2}, 0},
+        {0x12f, {&packet_float3, &packet_float3, &packet_ubyte4, &packet_float2}, 0},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.flags);
+        capture_log_t log;
+        gfx_cache_desc_t desc;
+        desc.flags = r.flags;
+        desc.proto_flags = 0x30;
+        desc.draw_value = 5;
+        desc.vertex_count = 3;
+        desc.index_count = 6;
+        desc.positions = positions;
+        desc.normals = normals;
+        desc.texcoords = texcoords;
+        desc.colours = colours;
+        desc.indices = indices;
+        desc.extras = extras;
+        desc.extra_count = 2;
+        cache_used();
+        r_proto_t* proto = gfx_cache_data(&desc);
+        ASSERT_NE(proto, nullptr);
+        EXPECT_EQ(cache_used(), header + r.bytes);
+        EXPECT_EQ(log.count(), 0u);
+        EXPECT_EQ(proto->flags, 0x30u);
+        EXPECT_EQ(proto->draw_value, 5u);
+        ASSERT_NE(proto->vpacket[0], nullptr);
+        const r_packet_t* v = proto->vpacket[0];
+        const unsigned fibres[4] = {0, 2, 3, 8};
+        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(v->vertex_fibres->fibres[fibres[i]].format, r.formats[i]) << fibres[i];
+        EXPECT_EQ(v->vertex_fibres->count(v), 3u);
+        EXPECT_EQ(v->ref_count, 1u);  // the proto's
+        const bool in_place = r.flags & 0x100;
+        const void* p = fibre_address(v, 0);
+        EXPECT_EQ(p == positions, in_place);
+        EXPECT_EQ(std::memcmp(p, positions, sizeof positions), 0);
+        if (r.flags & 0x8) {
+            EXPECT_EQ(std::memcmp(fibre_address(v, 8), texcoords, sizeof texcoords), 0);
+        }
+        if (r.flags & 0x2) {
+            EXPECT_EQ(std::memcmp(fibre_address(v, 2), normals, sizeof normals), 0);
+        }
+        if (r.flags & 0x84) {
+            EXPECT_EQ(std::memcmp(fibre_address(v, 3), colours, r.flags & 0x4 ? 12 : 4), 0);
+        }
+        if (r.flags & 0x20) {
+            ASSERT_NE(proto->ipacket, nullptr);
+            EXPECT_EQ(proto->ipacket->index_fibres->fibres[0].format, &packet_ushort1);
+            EXPECT_EQ(proto->ipacket->index_fibres->count(proto->ipacket), 6u);
+            EXPECT_EQ(fibre_address(proto->ipacket, 0) == indices, in_place);
+            EXPECT_EQ(std::memcmp(fibre_address(proto->ipacket, 0), indices, sizeof indices), 0);
+        } else {
+            EXPECT_EQ(proto->ipacket, nullptr);
+        }
+        proto->release();
+    }
+}
+
+TEST_F(gfx_cache_test, immediate_geometry_without_a_format_or_room_gives_null)
+{
+    const float positions[3] = {};
+    gfx_cache_desc_t desc;
+    desc.vertex_count = 1;
+    desc.positions = positions;
+    struct row_t {
+        uint32_t flags;
+        uint32_t index_count;
+        bool is_error;
+    };
+    const row_t rows[] = {{0x21, 0, false}, {0x5, 0, true}, {0x3, 0, true}, {0x8, 0, true}, {0x8d, 0, true}};
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.flags);
+        capture_log_t log;
+        desc.flags = r.flags;
+        desc.index_count = r.index_count;
+        EXPECT_EQ(gfx_cache_data(&desc), nullptr);
+        EXPECT_EQ(log.count(message_t::TYPE_ERROR), r.is_error ? 1u : 0u);
+    }
+    desc.flags = 0x1;
+    desc.vertex_count = 1 << 20;  // 12 MiB of positions
+    EXPECT_EQ(gfx_cache_data(&desc), nullptr);
+    desc.vertex_count = 1;
+    EXPECT_EQ(gfx_cache_data(&desc), nullptr);  // the frame overflowed
+}
+
+// A manager with a small pool active for the host's exported requests, at the start of a
+// cache frame.
+class gfx_bitmap_test : public gfx_cache_test {
+protected:
+    void SetUp() override
+    {
+        gfx_cache_test::SetUp();
+        ASSERT_TRUE(manager.add_pool(memory.data(), memory.size()));
+        mm_set_active(&manager, &units, &bank);
+        gfx_sample_resource_u::refs_at_load.clear();
+    }
+    void TearDown() override
+    {
+        mm_set_active(nullptr, nullptr, nullptr);
+        manager.destroy_all();
+        unit_system_t::clean_garbage();
+        gfx_cache_test::TearDown();
+    }
+
+    unit_bank_t bank;
+    unit_system_t units{bank};
+    std::vector<unsigned char> memory = std::vector<unsigned char>(16384);
+    mm_manager_t manager{&units};
+};
+
+TEST_F(gfx_bitmap_test, a_sub_bitmap_is_a_quad_of_its_corners_holding_its_material)
+{
+    c_item_t* item = obtain_loaded_resource("/material/ui.mat", &gfx_sample_resource_u::unit_descriptor, 0);
+    ASSERT_NE(item, nullptr);
+    item->add_ref();  // the test's
+    _mm_mem_free_all(-1, nullptr);  // unloaded: the quad loads it again
+    ASSERT_FALSE(item->is_resident());
+    gfx_sample_resource_u::refs_at_load.clear();
+    rect_t rect{10, 30, 5, 25};    // left, right, top, bottom
+    rect_t source{0.25f, 0.75f, 0.0f, 0.5f};
+    capture_log_t log;
+    r_proto_t* proto = gfx_sub_bitmap(item, rect, source, 0x80402010u);
+    ASSERT_NE(proto, nullptr);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    EXPECT_EQ(gfx_sample_resource_u::refs_at_load, std::vector<unsigned>{2u});  // held while it loaded
+    EXPECT_EQ(proto->material, item);
+    EXPECT_EQ(item->ref_count, 2u);  // the test's and the proto's
+    EXPECT_TRUE(item->is_resident());
+    EXPECT_NE(item->flags & C_ITEM_IN_LRU, 0u);
+    EXPECT_EQ(proto->draw_value, 2u);
+    const r_packet_t* v = proto->vpacket[0];
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->vertex_fibres->fibres[3].format, &packet_ubyte4);
+    EXPECT_EQ(v->vertex_fibres->fibres[8].format, &packet_float2);
+    EXPECT_EQ(v->vertex_fibres->count(v), 4u);
+    const float* p = static_cast<const float*>(fibre_address(v, 0));
+    const uint32_t* c = static_cast<const uint32_t*>(fibre_address(v, 3));
+    const float* t = static_cast<const float*>(fibre_address(v, 8));
+    const float corners[4][5] = {
+        {10, 25, 0, 0.25f, 0.5f}, {10, 5, 0, 0.25f, 0.0f}, {30, 5, 0, 0.75f, 0.0f}, {30, 25, 0, 0.75f, 0.5f}};
+    for (unsigned i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p[3 * i], corners[i][0]);
+        EXPECT_EQ(p[3 * i + 1], corners[i][1]);
+        EXPECT_EQ(p[3 * i + 2], corners[i][2]);
+        EXPECT_EQ(t[2 * i], corners[i][3]);
+        EXPECT_EQ(t[2 * i + 1], corners[i][4]);
+        EXPECT_EQ(c[i], 0x80402010u);
+    }
+    proto->release();
+    EXPECT_EQ(item->ref_count, 1u);
+    item->release();
+
+    r_proto_t* whole = gfx_bitmap(nullptr, rect, 0xffffffffu);
+    ASSERT_NE(whole, nullptr);
+    const float* wt = static_cast<const float*>(fibre_address(whole->vpacket[0], 8));
+    EXPECT_EQ(std::vector<float>(wt, wt + 8), (std::vector<float>{0, 1, 0, 0, 1, 0, 1, 1}));
+    whole->release();
 }
 
 std::vector<std::string> captured;
