@@ -695,6 +695,161 @@ TEST_F(gfx_front_test, hardware_copies_go_through_the_rendering_devices_current_
     EXPECT_EQ(fake->calls.count("hw_free"), 1u);
 }
 
+TEST_F(gfx_front_test, every_forwarder_passes_its_arguments_to_its_objects_operation)
+{
+    fake_device_t device;
+    device.modes = {gfx_mode_info_t{640, 480, 32, 60, 0}, gfx_mode_info_t{800, 600, 32, 60, 0}};
+    fake_context_t context(&device);
+    fake_context_t other(&device);
+    context.uniform_addresses["tint"] = 7;
+    c_item_t* item = reinterpret_cast<c_item_t*>(uintptr_t(0x1000));  // only passed on
+    c_item_t* program = reinterpret_cast<c_item_t*>(uintptr_t(0x2000));
+    const vec4_t colour{0.5f, 0.25f, 1.0f, 0.75f};
+    const float values[4] = {1, 2, 3, 4};
+    double answer = 0;
+    struct row_t {
+        const char* export_name;
+        std::function<double()> call;  // the export's answer as a number, 0 for none
+        fake_call_log_t* log;
+        const char* operation;
+        std::vector<double> values;
+        std::vector<const void*> objects;
+        double answer;
+    };
+    const row_t rows[] = {
+        {"gfx_begin_frame", [&] { gfx_begin_frame(&device); return 0; }, &device.calls, "begin_frame", {}, {}, 0},
+        {"gfx_end_frame", [&] { gfx_end_frame(&device); return 0; }, &device.calls, "end_frame", {}, {}, 0},
+        {"gfx_set_gamma", [&] { gfx_set_gamma(&device, 1.5f); return 0; }, &device.calls, "set_gamma", {1.5}, {}, 0},
+        {"gfx_mode_count", [&] { return gfx_mode_count(&device); }, &device.calls, "mode_count", {}, {}, 2},
+        {"gfx_mode_get", [&] { gfx_mode_info_t m; return gfx_mode_get(&device, 1, &m) ? m.width : 0; }, &device.calls,
+         "mode_get", {1}, {}, 800},
+        {"gfx_mode_init", [&] { return gfx_mode_init(&device, 1, 75, true); }, &device.calls, "mode_init", {1, 75, 1}, {}, 1},
+        {"gfx_mode_shutdown", [&] { gfx_mode_shutdown(&device); return 0; }, &device.calls, "mode_shutdown", {}, {}, 0},
+        {"gfx_reset_state", [&] { gfx_reset_state(&context); return 0; }, &context.calls, "reset_state", {}, {}, 0},
+        {"gfx_flush", [&] { gfx_flush(&context); return 0; }, &context.calls, "flush", {}, {}, 0},
+        {"gfx_begin_statechange", [&] { gfx_begin_statechange(&context); return 0; }, &context.calls, "begin_statechange", {}, {}, 0},
+        {"gfx_end_statechange", [&] { gfx_end_statechange(&context); return 0; }, &context.calls, "end_statechange", {}, {}, 0},
+        {"gfx_blend_func", [&] { gfx_blend_func(&context, 6, 7); return 0; }, &context.calls, "blend_func", {6, 7}, {}, 0},
+        {"gfx_blend_color", [&] { gfx_blend_color(&context, colour); return 0; }, &context.calls, "blend_color",
+         {0.5, 0.25, 1, 0.75}, {}, 0},
+        {"gfx_alpha_func", [&] { gfx_alpha_func(&context, 4, 0.5f); return 0; }, &context.calls, "alpha_func", {4, 0.5}, {}, 0},
+        {"gfx_polygon_mode", [&] { gfx_polygon_mode(&context, 2); return 0; }, &context.calls, "polygon_mode", {2}, {}, 0},
+        {"gfx_cull_mode", [&] { gfx_cull_mode(&context, 1); return 0; }, &context.calls, "cull_mode", {1}, {}, 0},
+        {"gfx_front_face", [&] { gfx_front_face(&context, 1); return 0; }, &context.calls, "front_face", {1}, {}, 0},
+        {"gfx_color_mask", [&] { gfx_color_mask(&context, true, false, true, false); return 0; }, &context.calls,
+         "color_mask", {1, 0, 1, 0}, {}, 0},
+        {"gfx_depth_func", [&] { gfx_depth_func(&context, 3); return 0; }, &context.calls, "depth_func", {3}, {}, 0},
+        {"gfx_depth_mask", [&] { gfx_depth_mask(&context, false); return 0; }, &context.calls, "depth_mask", {0}, {}, 0},
+        {"gfx_depth_range", [&] { gfx_depth_range(&context, 0.25f, 0.75f); return 0; }, &context.calls, "depth_range",
+         {0.25, 0.75}, {}, 0},
+        {"gfx_depth_offset", [&] { gfx_depth_offset(&context, -5, -1); return 0; }, &context.calls, "depth_offset", {-5, -1}, {}, 0},
+        {"gfx_enable", [&] { gfx_enable(&context, 4); return 0; }, &context.calls, "enable", {4}, {}, 0},
+        {"gfx_disable", [&] { gfx_disable(&context, 2); return 0; }, &context.calls, "disable", {2}, {}, 0},
+        {"gfx_fog", [&] { gfx_fog(&context, nullptr); return 0; }, &context.calls, "fog", {}, {}, 0},
+        {"gfx_light", [&] { gfx_light(&context, 3, nullptr); return 0; }, &context.calls, "light", {3}, {}, 0},
+        {"_gfx_material", [&] { _gfx_material(&context, nullptr); return 0; }, &context.calls, "material", {}, {}, 0},
+        {"gfx_color_material", [&] { gfx_color_material(&context, true); return 0; }, &context.calls, "color_material", {1}, {}, 0},
+        {"gfx_light_model_color", [&] { gfx_light_model_color(&context, true); return 0; }, &context.calls,
+         "light_model_color", {1}, {}, 0},
+        {"gfx_light_model_local_viewer", [&] { gfx_light_model_local_viewer(&context, false); return 0; },
+         &context.calls, "light_model_local_viewer", {0}, {}, 0},
+        {"gfx_query", [&] { gfx_query(&context, 3, &answer); return 0; }, &context.calls, "query", {3}, {}, 0},
+        {"gfx_clear_color", [&] { gfx_clear_color(&context, colour); return 0; }, &context.calls, "clear_color",
+         {0.5, 0.25, 1, 0.75}, {}, 0},
+        {"gfx_clear_depth", [&] { gfx_clear_depth(&context, 1); return 0; }, &context.calls, "clear_depth", {1}, {}, 0},
+        {"gfx_clear", [&] { gfx_clear(&context, true, true, false); return 0; }, &context.calls, "clear", {1, 1, 0}, {}, 0},
+        {"gfx_texgen", [&] { gfx_texgen(&context, 1, 2, 3); return 0; }, &context.calls, "texgen", {1, 2, 3}, {}, 0},
+        {"gfx_texgen_plane", [&] { gfx_texgen_plane(&context, 1, 0, 1, colour); return 0; }, &context.calls,
+         "texgen_plane", {1, 0, 1, 0.5, 0.25, 1, 0.75}, {}, 0},
+        {"gfx_sampler_object", [&] { gfx_sampler_object(&context, item, program, 5); return 0; }, &context.calls,
+         "sampler_object", {5}, {item, program}, 0},
+        {"gfx_vertex_shader", [&] { gfx_vertex_shader(&context, program); return 0; }, &context.calls, "vertex_shader",
+         {}, {program}, 0},
+        {"gfx_fragment_shader", [&] { gfx_fragment_shader(&context, program); return 0; }, &context.calls,
+         "fragment_shader", {}, {program}, 0},
+        {"gfx_program_create", [&] { return gfx_program_create(&context, program, 1); }, &context.calls,
+         "program_create", {1}, {program}, 1},
+        {"gfx_program_use", [&] { gfx_program_use(&context, program); return 0; }, &context.calls, "program_use", {},
+         {program}, 0},
+        {"gfx_uniform_address", [&] { return gfx_uniform_address(&context, program, "tint"); }, &context.calls,
+         "uniform_address", {}, {program}, 7},
+        {"gfx_uniform", [&] { gfx_uniform(&context, program, 0, 2, values); return 0; }, &context.calls, "uniform",
+         {0, 2, 1}, {program}, 0},
+        {"gfx_vertex_stream", [&] { gfx_vertex_stream(&context, nullptr); return 0; }, &context.calls, "vertex_stream", {}, {}, 0},
+        {"gfx_index_stream", [&] { gfx_index_stream(&context, nullptr); return 0; }, &context.calls, "index_stream", {}, {}, 0},
+        {"gfx_draw", [&] { gfx_draw(&context, 2); return 0; }, &context.calls, "draw", {2}, {}, 0},
+        {"gfx_viewport", [&] { gfx_viewport(&context, nullptr); return 0; }, &context.calls, "viewport", {}, {}, 0},
+        {"gfx_matrix_load", [&] { gfx_matrix_load(&context, 1, nullptr); return 0; }, &context.calls, "matrix_load", {1}, {}, 0},
+        {"gfx_matrix_identity", [&] { gfx_matrix_identity(&context, 2); return 0; }, &context.calls, "matrix_identity", {2}, {}, 0},
+        {"gfx_get_window_size", [&] { int w = 0, h = 0; gfx_get_window_size(&context, &w, &h); return w * 10000 + h; },
+         &context.calls, "get_window_size", {}, {}, 640 * 10000 + 480},
+        {"gfx_begin_update", [&] { gfx_begin_update(&context, gfx_path_t(5)); return gfx_get_path(&context); },
+         &context.calls, "begin_update", {5}, {}, 5},
+        {"gfx_end_update", [&] { gfx_end_update(&context); return 0; }, &context.calls, "end_update", {}, {}, 0},
+        {"gfx_context_copy", [&] { gfx_context_copy(&context, &other, 3); return 0; }, &context.calls, "context_copy",
+         {3}, {&other}, 0},
+        {"gfx_get_surface_object", [&] { return gfx_get_surface_object(&context) ? 1 : 0; }, &context.calls,
+         "get_surface_object", {}, {}, 0},
+    };
+    for (const row_t& r : rows) {
+        SCOPED_TRACE(r.export_name);
+        const size_t before = r.log->calls.size();
+        EXPECT_EQ(r.call(), r.answer);
+        ASSERT_EQ(r.log->calls.size(), before + 1);
+        const fake_call_t& call = r.log->calls.back();
+        EXPECT_EQ(call.name, r.operation);
+        EXPECT_EQ(call.values, r.values);
+        EXPECT_EQ(call.objects, r.objects);
+    }
+}
+
+TEST_F(gfx_front_test, objects_are_made_and_taken_back_through_the_right_device)
+{
+    fake_device_t device;
+    device.texel_offset = 0.5f;
+    device.paths[0] = gfx_path_t(3);
+    device.paths[1] = gfx_path_t(9);
+    device.path_count = 2;
+    uint32_t format = 0;
+    const uint8_t request[GFX_PIXELFORMAT_REQUEST_SIZE] = {};
+    EXPECT_TRUE(gfx_pixelformat_choose(&device, request, &format));
+    EXPECT_EQ(format, device.pixel_format);
+    r_context_t* context = gfx_fbuffer_create(&device, nullptr, format);
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(gfx_get_device(context), &device);
+    context->make_current();
+    r_drawable_t* drawable = gfx_drawable_create(&device, 1, nullptr);
+    ASSERT_NE(drawable, nullptr);
+    EXPECT_EQ(gfx_drawable_context(drawable), context);
+    fake_drawable_t* fake = static_cast<fake_drawable_t*>(drawable);
+    gfx_drawable_begin_update(drawable, 4);
+    gfx_drawable_end_update(drawable, 4);
+    EXPECT_EQ(fake->begun_targets, std::vector<int>{4});
+    EXPECT_EQ(fake->ended_targets, std::vector<int>{4});
+    unsigned width = 1, height = 1;
+    gfx_drawable_get_size(drawable, &width, &height);  // no item: 0 x 0
+    EXPECT_EQ(width, 0u);
+    EXPECT_EQ(height, 0u);
+    gfx_drawable_destroy(drawable);
+    EXPECT_TRUE(device.drawables.empty());
+
+    EXPECT_EQ(gfx_texel_offset(&device), 0.5f);
+    gfx_set_time(context, 2.5f);
+    EXPECT_EQ(gfx_get_time(context), 2.5f);
+    EXPECT_EQ(gfx_available_path_count(&device), 2u);
+    EXPECT_EQ(gfx_available_path(&device, 1), gfx_path_t(9));
+    EXPECT_TRUE(gfx_is_path_available(&device, gfx_path_t(3)));
+    EXPECT_FALSE(gfx_is_path_available(&device, gfx_path_t(4)));
+    context->stats[0] = 12;
+    gfx_reset_stats(context);
+    EXPECT_EQ(context->stats[0], 0u);
+    uint8_t rgb[4 * 2 * 3] = {};
+    EXPECT_TRUE(gfx_get_image(&device, rgb, nullptr));
+    EXPECT_EQ(rgb[3], fake_image_byte(1, 0, 0));
+    gfx_fbuffer_destroy(context);
+    EXPECT_TRUE(device.contexts.empty());
+}
+
 TEST_F(gfx_front_test, the_desktop_mode_and_the_small_answers)
 {
     const gfx_desktop_mode_t* mode = gfx_get_desktop_mode();
