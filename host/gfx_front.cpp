@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/cvar_registry.h"
+#include "host/gfx_bitmap.h"
+#include "host/mm_loaders.h"
 #include "host/hw_device_table.h"
 #include "host/mm_api.h"
 #include "host/oswindow.h"
@@ -291,6 +293,7 @@ void gfx_register()
     s.default_buffer->ref_count = 1;
     s.default_buffer->flags = R_BUFFER_STATIC;
     buffer_link(s.default_buffer);
+    mm_register_loader(&bitmap_loader());
     s.desktop_mode = gfx_desktop_mode_t();
     os_display_mode_t mode;
     if (os_display_desktop_mode(&mode)) {
@@ -318,6 +321,7 @@ void gfx_unregister()
     s.rendering_device = nullptr;
     s.driver_count = 0;
     s.capture_count = 0;
+    if (bitmap_loader().is_registered) mm_unregister_loader(&bitmap_loader());
     cvar_unregister_variable(&quirks);
     cvar_unregister_variable(&anisotropy_factor);
     cvar_unregister_variable(&texture_detail);

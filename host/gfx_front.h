@@ -56,11 +56,11 @@ constexpr unsigned GFX_DRIVER_MAX = 4;                  // registered drivers at
 constexpr unsigned GFX_CAPTURE_MAX = 4;                 // pending screenshot callbacks
 constexpr size_t GFX_CACHE_FIRST_SIZE = 512 * 1024;     // bytes of the immediate cache at first
 
-// Registers the host's graphics variables, empties the driver table, creates the default
-// buffer and reads the desktop mode.
+// Registers the host's graphics variables and the ".tga" loader of bitmaps (gfx_bitmap.h),
+// empties the driver table, creates the default buffer and reads the desktop mode.
 void gfx_register();
 // Releases the default buffer and every buffer still live, the pools and the cache, and
-// unregisters the variables.
+// unregisters the loader and the variables.
 void gfx_unregister();
 
 // The kind and size a buffer was created with (the default buffer: 0 and 12).
