@@ -17,6 +17,10 @@
 #include "rendbase/r_drawable.h"
 #include "rendbase/r_driver.h"
 #include "rendbase/rend_proc.h"
+#include "zxcore/units/unit_base.h"
+#include "zxcore/units/unit_system.h"
+#include "zxshared/render/view_stack.h"
+#include "zxshared/render/viewport.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/geometry/projection.h"
 #include "zxcore/log/message.h"
@@ -233,8 +237,32 @@ const r_vertex_fibre_table_t* format_of(uint32_t flags)
     return colours ? &format_pct : one_colour ? &format_p1ct : &format_pt;
 }
 
-// The UI's parameter packets handed to every transient proto.
+// The UI's parameter packets handed to every transient proto: the "ui_packet" unit (held
+// with a reference) once it has been made.
 array_dyn_t<unit_base_t*> ui_packets;
+unit_base_t* ui_packet = nullptr;
+
+// Where the packet's class keeps its projection: its first 4 x 4 matrix attribute, from
+// its own class towards the root; 0 (logged once) for a class without one.
+uint32_t projection_offset(const unit_base_t* packet)
+{
+    for (const unit_descriptor_t* d = packet->get_descriptor(); d; d = d->parent) {
+        for (const unit_attribute_t* a = d->attributes; a && a->type != UNIT_ATTR_END; ++a) {
+            if (a->type == UNIT_ATTR_MAT4) return a->offset;
+        }
+    }
+    static bool is_reported = false;
+    if (!is_reported) error("[gfx] the \"ui_packet\" class has no 4 x 4 matrix for the projection");
+    is_reported = true;
+    return 0;
+}
+
+void ui_packets_release()
+{
+    if (ui_packet) ui_packet->release_ref();
+    ui_packet = nullptr;
+    ui_packets.clear();
+}
 
 size_t aligned(size_t size) { return (size + CACHE_ALIGN - 1) / CACHE_ALIGN * CACHE_ALIGN; }
 
@@ -313,6 +341,7 @@ void gfx_unregister()
     }
     // Buffers nobody freed would point at a list that is gone.
     for_each_buffer([](gfx_buffer_t* b) { gfx_free_buffer(b); });
+    ui_packets_release();
     s.protos.clear();
     s.packets.clear();
     std::vector<uint8_t>().swap(s.cache);
@@ -439,9 +468,33 @@ void gfx_shutdown_devices()
             hw_shutdown(device);
         }
     }
+    ui_packets_release();
     std::vector<uint8_t>().swap(s.cache);
     s.marks.clear();
     s.is_overflowed = false;
+}
+
+array_t<unit_base_t*>* ui_get_parameter_packet_array()
+{
+    if (ui_packet && !ui_packet->is_alive()) ui_packets_release();
+    if (!ui_packet) {
+        unit_system_t* system = get_engine_usystem();
+        ui_packet = system ? system->create_unit(string("ui_packet")) : nullptr;
+        if (!ui_packet) {
+            error("[gfx] no \"ui_packet\" unit can be made: the UI's parameter packets stay empty");
+            return &ui_packets;
+        }
+        ui_packet->add_ref();
+        ui_packets.clear();
+        ui_packets.append(ui_packet);
+    }
+    const uint32_t offset = projection_offset(ui_packet);
+    if (!offset) return &ui_packets;
+    const viewport_t& view = gfx_view_get();
+    mat4_t projection;
+    r_ortho_projection_matrix(&projection, view.rect, view.depth_near, view.depth_far);
+    std::memcpy(reinterpret_cast<uint8_t*>(ui_packet) + offset, &projection, sizeof projection);
+    return &ui_packets;
 }
 
 r_device_t* gfx_set_rendering_device(r_device_t* device)

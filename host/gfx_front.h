@@ -113,6 +113,11 @@ r_proto_t* gfx_cache_data(const gfx_cache_desc_t* desc);
 // material cannot be loaded. gfx_bitmap shows the whole texture (0, 1, 0, 1).
 r_proto_t* gfx_sub_bitmap(c_item_t* material, const rect_t& rect, const rect_t& source, uint32_t colour);
 r_proto_t* gfx_bitmap(c_item_t* material, const rect_t& rect, uint32_t colour);
+// The UI's parameter packets that every transient proto carries: on first use (or after
+// its unit died) a "ui_packet" unit of the engine unit system, whose class keeps its
+// projection in its first 4 x 4 matrix attribute; every call sets that projection to the
+// orthographic one of the current view. Without the class the array stays empty (logged).
+array_t<unit_base_t*>* ui_get_parameter_packet_array();
 
 // Frames, hardware copies and settings.
 void gfx_swapbuffers(r_context_t* context);

@@ -32,6 +32,8 @@
 #include "zxshared/render/r_packet.h"
 #include "zxshared/render/packet_format.h"
 #include "zxshared/render/r_proto.h"
+#include "zxshared/render/view_stack.h"
+#include "zxshared/render/viewport.h"
 #include "zxshared/resource/loaded_resource.h"
 #include "zxshared/resource/resource_unit.h"
 #include "zxcore/units/unit_bank.h"
@@ -56,6 +58,16 @@ public:
 };
 
 ZX_UNIT_DEFINE(gfx_sample_resource_u);
+
+// Stands in for the shader library's UI packet: one projection.
+class ui_packet_u : public unit_base_t {
+    ZX_UNIT(ui_packet_u, unit_base_t);
+
+public:
+    mat4_t projection;
+};
+
+ZX_UNIT_DEFINE(ui_packet_u, ZX_UNIT_ATTR(projection, MAT4));
 
 namespace {
 
@@ -571,6 +583,48 @@ TEST_F(gfx_bitmap_test, a_sub_bitmap_is_a_quad_of_its_corners_holding_its_materi
     const float* wt = static_cast<const float*>(fibre_address(whole->vpacket[0], 8));
     EXPECT_EQ(std::vector<float>(wt, wt + 8), (std::vector<float>{0, 1, 0, 0, 1, 0, 1, 1}));
     whole->release();
+}
+
+TEST_F(gfx_bitmap_test, the_ui_packet_array_holds_one_ui_packet_with_the_views_projection)
+{
+    rect_t rect{0, 8, 0, 8};
+    {
+        capture_log_t log;
+        array_t<unit_base_t*>* array = ui_get_parameter_packet_array();
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(array->get_count(), 0u);  // no class of that name
+        EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+        EXPECT_TRUE(log.contains("[gfx] no \"ui_packet\" unit can be made"));
+        r_proto_t* proto = gfx_bitmap(nullptr, rect, 0);
+        ASSERT_NE(proto, nullptr);
+        EXPECT_EQ(proto->parameter_packets, array);
+        proto->release();
+    }
+    ASSERT_TRUE(bank.register_class(ui_packet_u::unit_descriptor));
+    viewport_t view;
+    view.rect = rect_t{0, 640, 0, 480};
+    gfx_view_reset();
+    gfx_view_push(&view);
+    capture_log_t log;
+    array_t<unit_base_t*>* array = ui_get_parameter_packet_array();
+    ASSERT_EQ(array->get_count(), 1u);
+    ui_packet_u* packet = dynamic_cast<ui_packet_u*>((*array)[0]);
+    ASSERT_NE(packet, nullptr);
+    mat4_t expected;
+    r_ortho_projection_matrix(&expected, view.rect, 0.0f, 1.0f);
+    EXPECT_EQ(std::memcmp(&packet->projection, &expected, sizeof expected), 0);
+    // A new view: the same unit, its projection refreshed.
+    view.rect = rect_t{0, 800, 0, 600};
+    gfx_view_set(&view);
+    EXPECT_EQ(ui_get_parameter_packet_array()->get_count(), 1u);
+    EXPECT_EQ((*array)[0], packet);
+    r_ortho_projection_matrix(&expected, view.rect, 0.0f, 1.0f);
+    EXPECT_EQ(std::memcmp(&packet->projection, &expected, sizeof expected), 0);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    gfx_shutdown_devices();  // lets the unit go before its system
+    EXPECT_EQ(array->get_count(), 0u);
+    gfx_view_reset();
+    bank.unregister_class(ui_packet_u::unit_descriptor);
 }
 
 std::vector<std::string> captured;

@@ -40,6 +40,9 @@ class unit_bank_t;
 class sound_u;
 class snd_device_t;
 struct cmd_call_t;
+class unit_base_t;
+template <class T>
+class array_t;
 class r_driver_t;   // rendbase: the driver base classes
 class r_device_t;
 class r_context_t;
