@@ -37,8 +37,7 @@ struct gfx_world_t {
     {
         gfx_shutdown_devices();
         process_terminate_all();
-        for (int frame = 0; frame < 200 && process_frame() != 0; ++frame) {
-        }
+        for (int frame = 0; frame < 200 && process_frame() != 0; ++frame) {}
         sys_clocks_destroy();
         gfx_unregister();
         cvar_registry().shutdown();

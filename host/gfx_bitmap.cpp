@@ -18,8 +18,8 @@ ZX_UNIT_DEFINE(bitmap_u);
 
 namespace {
 
-constexpr unsigned SIDE_MAX = 16384;  // pixels of a side
-constexpr uint8_t TGA_TOP_ORIGIN = 0x20;  // descriptor bit: rows stored from the top
+constexpr unsigned SIDE_MAX = 16384;         // pixels of a side
+constexpr uint8_t TGA_TOP_ORIGIN = 0x20;     // descriptor bit: rows stored from the top
 constexpr unsigned RLE_PACKET_PIXELS = 128;  // pixels one run-length packet can cover
 
 // Whether the file of size bytes can hold the pixels its header announces: every stored

@@ -7,9 +7,9 @@
 
 #include "host/cvar_registry.h"
 #include "host/gfx_bitmap.h"
-#include "host/mm_loaders.h"
 #include "host/hw_device_table.h"
 #include "host/mm_api.h"
+#include "host/mm_loaders.h"
 #include "host/oswindow.h"
 #include "platform/os/os_display.h"
 #include "rendbase/r_context.h"
@@ -17,20 +17,20 @@
 #include "rendbase/r_drawable.h"
 #include "rendbase/r_driver.h"
 #include "rendbase/rend_proc.h"
-#include "zxcore/units/unit_base.h"
-#include "zxcore/units/unit_system.h"
-#include "zxshared/render/view_stack.h"
-#include "zxshared/render/viewport.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/geometry/projection.h"
 #include "zxcore/log/message.h"
+#include "zxcore/units/unit_base.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/console/cvar.h"
 #include "zxshared/render/packet_format.h"
 #include "zxshared/render/r_buffer.h"
-#include "zxshared/resource/c_item_lock.h"
-#include "zxshared/resource/c_item.h"
 #include "zxshared/render/r_packet.h"
 #include "zxshared/render/r_proto.h"
+#include "zxshared/render/view_stack.h"
+#include "zxshared/render/viewport.h"
+#include "zxshared/resource/c_item.h"
+#include "zxshared/resource/c_item_lock.h"
 
 namespace zelvo {
 
@@ -151,7 +151,10 @@ void for_each_buffer(F f)
 // 8-byte steps keep the headers taken from the cache aligned for their addresses.
 constexpr size_t CACHE_ALIGN = 8;
 
-void free_hw_copies() { _mm_hw_free_all(5, nullptr); }
+void free_hw_copies()
+{
+    _mm_hw_free_all(5, nullptr);
+}
 
 // The context through which hardware copies are made: the rendering device's current one.
 r_context_t* hw_context()
@@ -187,13 +190,34 @@ const uintptr_t* address_of(uintptr_t* scratch, const void* address)
     return scratch;
 }
 
-const uintptr_t* fetch_positions(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->positions); }
-const uintptr_t* fetch_normals(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->normals); }
-const uintptr_t* fetch_colours(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->colours); }
-const uintptr_t* fetch_texcoords(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->texcoords); }
-const uintptr_t* fetch_indices(uintptr_t* scratch, const r_packet_t* p) { return address_of(scratch, header_of(p)->indices); }
-unsigned count_vertices(const r_packet_t* p) { return header_of(p)->vertex_count; }
-unsigned count_indices(const r_packet_t* p) { return header_of(p)->index_count; }
+const uintptr_t* fetch_positions(uintptr_t* scratch, const r_packet_t* p)
+{
+    return address_of(scratch, header_of(p)->positions);
+}
+const uintptr_t* fetch_normals(uintptr_t* scratch, const r_packet_t* p)
+{
+    return address_of(scratch, header_of(p)->normals);
+}
+const uintptr_t* fetch_colours(uintptr_t* scratch, const r_packet_t* p)
+{
+    return address_of(scratch, header_of(p)->colours);
+}
+const uintptr_t* fetch_texcoords(uintptr_t* scratch, const r_packet_t* p)
+{
+    return address_of(scratch, header_of(p)->texcoords);
+}
+const uintptr_t* fetch_indices(uintptr_t* scratch, const r_packet_t* p)
+{
+    return address_of(scratch, header_of(p)->indices);
+}
+unsigned count_vertices(const r_packet_t* p)
+{
+    return header_of(p)->vertex_count;
+}
+unsigned count_indices(const r_packet_t* p)
+{
+    return header_of(p)->index_count;
+}
 
 // Fibres of the immediate formats: 0 positions, 2 normals, 3 colours, 8 texture coordinates.
 constexpr r_fibre_t NO_FIBRE = {nullptr, nullptr};
@@ -264,7 +288,10 @@ void ui_packets_release()
     ui_packets.clear();
 }
 
-size_t aligned(size_t size) { return (size + CACHE_ALIGN - 1) / CACHE_ALIGN * CACHE_ALIGN; }
+size_t aligned(size_t size)
+{
+    return (size + CACHE_ALIGN - 1) / CACHE_ALIGN * CACHE_ALIGN;
+}
 
 // Copies bytes of source to the block at *cursor and advances it; the copy's address.
 const void* copy_into(uint8_t** cursor, const void* source, size_t bytes)
@@ -356,10 +383,22 @@ void gfx_unregister()
     cvar_unregister_variable(&texture_detail);
 }
 
-int gfx_buffer_kind(const r_buffer_t* buffer) { return static_cast<const gfx_buffer_t*>(buffer)->kind; }
-int gfx_buffer_size(const r_buffer_t* buffer) { return static_cast<const gfx_buffer_t*>(buffer)->size; }
-size_t gfx_cache_size() { return state().cache.size(); }
-unsigned gfx_cache_depth() { return static_cast<unsigned>(state().marks.size()); }
+int gfx_buffer_kind(const r_buffer_t* buffer)
+{
+    return static_cast<const gfx_buffer_t*>(buffer)->kind;
+}
+int gfx_buffer_size(const r_buffer_t* buffer)
+{
+    return static_cast<const gfx_buffer_t*>(buffer)->size;
+}
+size_t gfx_cache_size()
+{
+    return state().cache.size();
+}
+unsigned gfx_cache_depth()
+{
+    return static_cast<unsigned>(state().marks.size());
+}
 
 extern "C" {
 
@@ -391,7 +430,10 @@ void gfx_driver_unregister(r_driver_t* driver)
     s.drivers[--s.driver_count] = nullptr;
 }
 
-unsigned gfx_driver_count() { return state().driver_count; }
+unsigned gfx_driver_count()
+{
+    return state().driver_count;
+}
 
 r_driver_t* gfx_driver_get(unsigned index)
 {
@@ -412,11 +454,20 @@ r_driver_t* gfx_driver_enum(const string& name)
     return nullptr;
 }
 
-const char* gfx_driver_name(r_driver_t* driver) { return driver ? driver->name : nullptr; }
+const char* gfx_driver_name(r_driver_t* driver)
+{
+    return driver ? driver->name : nullptr;
+}
 
-unsigned gfx_device_count(r_driver_t* driver) { return driver ? driver->device_count() : 0; }
+unsigned gfx_device_count(r_driver_t* driver)
+{
+    return driver ? driver->device_count() : 0;
+}
 
-r_device_t* gfx_device_get(r_driver_t* driver, unsigned index) { return driver ? driver->device_get(index) : nullptr; }
+r_device_t* gfx_device_get(r_driver_t* driver, unsigned index)
+{
+    return driver ? driver->device_get(index) : nullptr;
+}
 
 r_device_t* gfx_device_enum(r_driver_t* driver, const string& name)
 {
@@ -446,7 +497,10 @@ void gfx_device_shutdown(r_device_t* device)
     if (device) device->shutdown();
 }
 
-int gfx_device_get_hw_state(r_device_t* device) { return device ? device->state : hw_device_t::STATE_SHUT_DOWN; }
+int gfx_device_get_hw_state(r_device_t* device)
+{
+    return device ? device->state : hw_device_t::STATE_SHUT_DOWN;
+}
 
 void gfx_init_devices()
 {
@@ -507,7 +561,10 @@ r_device_t* gfx_set_rendering_device(r_device_t* device)
     return previous;
 }
 
-r_buffer_t* gfx_get_default_buffer() { return state().default_buffer; }
+r_buffer_t* gfx_get_default_buffer()
+{
+    return state().default_buffer;
+}
 
 r_buffer_t* gfx_alloc_buffer(int kind, int size)
 {
@@ -533,7 +590,10 @@ void gfx_free_buffer(r_buffer_t* buffer)
     delete own;
 }
 
-r_proto_t* gfx_alloc_proto() { return state().protos.take(); }
+r_proto_t* gfx_alloc_proto()
+{
+    return state().protos.take();
+}
 
 void gfx_free_proto(r_proto_t* proto)
 {
@@ -542,7 +602,10 @@ void gfx_free_proto(r_proto_t* proto)
     state().protos.give(proto);
 }
 
-r_packet_t* gfx_alloc_packet() { return state().packets.take(); }
+r_packet_t* gfx_alloc_packet()
+{
+    return state().packets.take();
+}
 
 void gfx_free_packet(r_packet_t* packet)
 {
@@ -719,7 +782,10 @@ void gfx_swapbuffers(r_context_t* context)
     }
 }
 
-void gfx_hw_flush() { free_hw_copies(); }
+void gfx_hw_flush()
+{
+    free_hw_copies();
+}
 
 bool gfx_hw_load(c_item_t* item)
 {
@@ -744,7 +810,10 @@ float gfx_get_anisotropy_factor()
     return std::clamp(anisotropy_factor.get_float(), 0.0f, 1.0f);
 }
 
-bool gfx_quirks_enabled() { return quirks.get_int() != 0; }
+bool gfx_quirks_enabled()
+{
+    return quirks.get_int() != 0;
+}
 
 int gfx_suggest_format(int format)
 {
@@ -753,7 +822,10 @@ int gfx_suggest_format(int format)
     return format;
 }
 
-const gfx_desktop_mode_t* gfx_get_desktop_mode() { return &state().desktop_mode; }
+const gfx_desktop_mode_t* gfx_get_desktop_mode()
+{
+    return &state().desktop_mode;
+}
 
 bool gfx_mode_current(void*, uint32_t* record)
 {
@@ -761,8 +833,14 @@ bool gfx_mode_current(void*, uint32_t* record)
     return true;
 }
 
-bool gfx_is_active() { return state().is_active; }
-void gfx_set_active(bool is_active) { state().is_active = is_active; }
+bool gfx_is_active()
+{
+    return state().is_active;
+}
+void gfx_set_active(bool is_active)
+{
+    state().is_active = is_active;
+}
 
 void gfx_set_win_properties(void*, unsigned width, unsigned height)
 {
@@ -818,20 +896,53 @@ void gfx_try_capture(r_context_t* context)
     }
 }
 
-void* gfx_get_stats() { return nullptr; }
-void* gfx_get_stats_cur() { return nullptr; }
-void* _gfx_sprite() { return nullptr; }
-void gfx_line_plain() {}
-void gfx_line_strip() {}
-void gfx_render_pool() {}
+void* gfx_get_stats()
+{
+    return nullptr;
+}
+void* gfx_get_stats_cur()
+{
+    return nullptr;
+}
+void* _gfx_sprite()
+{
+    return nullptr;
+}
+void gfx_line_plain()
+{}
+void gfx_line_strip()
+{}
+void gfx_render_pool()
+{}
 
-r_device_t* gfx_get_device(r_context_t* context) { return context->device; }
-r_context_t* gfx_drawable_context(r_drawable_t* drawable) { return drawable->context; }
-float gfx_texel_offset(r_device_t* device) { return device->texel_offset; }
-void gfx_set_time(r_context_t* context, float time) { context->time = time; }
-float gfx_get_time(r_context_t* context) { return context->time; }
-gfx_path_t gfx_get_path(r_context_t* context) { return context->render_path; }
-unsigned gfx_available_path_count(r_device_t* device) { return device->path_count; }
+r_device_t* gfx_get_device(r_context_t* context)
+{
+    return context->device;
+}
+r_context_t* gfx_drawable_context(r_drawable_t* drawable)
+{
+    return drawable->context;
+}
+float gfx_texel_offset(r_device_t* device)
+{
+    return device->texel_offset;
+}
+void gfx_set_time(r_context_t* context, float time)
+{
+    context->time = time;
+}
+float gfx_get_time(r_context_t* context)
+{
+    return context->time;
+}
+gfx_path_t gfx_get_path(r_context_t* context)
+{
+    return context->render_path;
+}
+unsigned gfx_available_path_count(r_device_t* device)
+{
+    return device->path_count;
+}
 
 gfx_path_t gfx_available_path(r_device_t* device, unsigned index)
 {
@@ -844,21 +955,45 @@ bool gfx_is_path_available(r_device_t* device, gfx_path_t path)
     return std::find(device->paths, device->paths + count, path) != device->paths + count;
 }
 
-void gfx_reset_stats(r_context_t* context) { context->reset_stats(); }
+void gfx_reset_stats(r_context_t* context)
+{
+    context->reset_stats();
+}
 
-void gfx_begin_frame(r_device_t* device) { device->begin_frame(); }
-void gfx_end_frame(r_device_t* device) { device->end_frame(); }
-void gfx_set_gamma(r_device_t* device, float gamma) { device->set_gamma(gamma); }
-unsigned gfx_mode_count(r_device_t* device) { return device->mode_count(); }
-bool gfx_mode_get(r_device_t* device, unsigned index, gfx_mode_info_t* mode) { return device->mode_get(index, mode); }
+void gfx_begin_frame(r_device_t* device)
+{
+    device->begin_frame();
+}
+void gfx_end_frame(r_device_t* device)
+{
+    device->end_frame();
+}
+void gfx_set_gamma(r_device_t* device, float gamma)
+{
+    device->set_gamma(gamma);
+}
+unsigned gfx_mode_count(r_device_t* device)
+{
+    return device->mode_count();
+}
+bool gfx_mode_get(r_device_t* device, unsigned index, gfx_mode_info_t* mode)
+{
+    return device->mode_get(index, mode);
+}
 
 bool gfx_mode_init(r_device_t* device, int index, unsigned refresh, bool full_screen)
 {
     return device->mode_init(index, refresh, full_screen);
 }
 
-void gfx_mode_shutdown(r_device_t* device) { device->mode_shutdown(); }
-bool gfx_get_image(r_device_t* device, uint8_t* rgb, const rect_t* area) { return device->get_image(rgb, area); }
+void gfx_mode_shutdown(r_device_t* device)
+{
+    device->mode_shutdown();
+}
+bool gfx_get_image(r_device_t* device, uint8_t* rgb, const rect_t* area)
+{
+    return device->get_image(rgb, area);
+}
 
 bool gfx_pixelformat_choose(r_device_t* device, const uint8_t* request, uint32_t* format)
 {
@@ -875,55 +1010,145 @@ r_drawable_t* gfx_drawable_create(r_device_t* device, int kind, c_item_t* item)
     return device->drawable_create(kind, item);
 }
 
-void gfx_fbuffer_destroy(r_context_t* context) { context->device->fbuffer_destroy(context); }
-void gfx_drawable_destroy(r_drawable_t* drawable) { drawable->context->device->drawable_destroy(drawable); }
+void gfx_fbuffer_destroy(r_context_t* context)
+{
+    context->device->fbuffer_destroy(context);
+}
+void gfx_drawable_destroy(r_drawable_t* drawable)
+{
+    drawable->context->device->drawable_destroy(drawable);
+}
 
 void gfx_drawable_get_size(r_drawable_t* drawable, unsigned* width, unsigned* height)
 {
     drawable->get_size(width, height);
 }
 
-void gfx_drawable_begin_update(r_drawable_t* drawable, int target) { drawable->begin_update(target); }
-void gfx_drawable_end_update(r_drawable_t* drawable, int target) { drawable->end_update(target); }
+void gfx_drawable_begin_update(r_drawable_t* drawable, int target)
+{
+    drawable->begin_update(target);
+}
+void gfx_drawable_end_update(r_drawable_t* drawable, int target)
+{
+    drawable->end_update(target);
+}
 
-void gfx_reset_state(r_context_t* context) { context->reset_state(); }
-void gfx_flush(r_context_t* context) { context->flush(); }
-void gfx_begin_statechange(r_context_t* context) { context->begin_statechange(); }
-void gfx_end_statechange(r_context_t* context) { context->end_statechange(); }
+void gfx_reset_state(r_context_t* context)
+{
+    context->reset_state();
+}
+void gfx_flush(r_context_t* context)
+{
+    context->flush();
+}
+void gfx_begin_statechange(r_context_t* context)
+{
+    context->begin_statechange();
+}
+void gfx_end_statechange(r_context_t* context)
+{
+    context->end_statechange();
+}
 
 void gfx_blend_func(r_context_t* context, unsigned source, unsigned destination)
 {
     context->blend_func(source, destination);
 }
 
-void gfx_blend_color(r_context_t* context, const vec4_t& color) { context->blend_color(color); }
-void gfx_alpha_func(r_context_t* context, unsigned function, float reference) { context->alpha_func(function, reference); }
-void gfx_polygon_mode(r_context_t* context, unsigned mode) { context->polygon_mode(mode); }
-void gfx_cull_mode(r_context_t* context, unsigned face) { context->cull_mode(face); }
-void gfx_front_face(r_context_t* context, unsigned winding) { context->front_face(winding); }
+void gfx_blend_color(r_context_t* context, const vec4_t& color)
+{
+    context->blend_color(color);
+}
+void gfx_alpha_func(r_context_t* context, unsigned function, float reference)
+{
+    context->alpha_func(function, reference);
+}
+void gfx_polygon_mode(r_context_t* context, unsigned mode)
+{
+    context->polygon_mode(mode);
+}
+void gfx_cull_mode(r_context_t* context, unsigned face)
+{
+    context->cull_mode(face);
+}
+void gfx_front_face(r_context_t* context, unsigned winding)
+{
+    context->front_face(winding);
+}
 
 void gfx_color_mask(r_context_t* context, bool red, bool green, bool blue, bool alpha)
 {
     context->color_mask(red, green, blue, alpha);
 }
 
-void gfx_depth_func(r_context_t* context, unsigned function) { context->depth_func(function); }
-void gfx_depth_mask(r_context_t* context, bool write) { context->depth_mask(write); }
-void gfx_depth_range(r_context_t* context, float near, float far) { context->depth_range(near, far); }
-void gfx_depth_offset(r_context_t* context, float factor, float units) { context->depth_offset(factor, units); }
-void gfx_enable(r_context_t* context, unsigned capability) { context->enable(capability); }
-void gfx_disable(r_context_t* context, unsigned capability) { context->disable(capability); }
-void gfx_render_state(r_context_t* context, c_item_t* item) { context->render_state(item); }
-void gfx_fog(r_context_t* context, const r_fog_t* fog) { context->fog(fog); }
-void gfx_light(r_context_t* context, unsigned index, const r_light_t* light) { context->light(index, light); }
-void _gfx_material(r_context_t* context, const r_fixed_material_t* material) { context->material(material); }
-void gfx_color_material(r_context_t* context, bool on) { context->color_material(on); }
-void gfx_light_model_color(r_context_t* context, bool on) { context->light_model_color(on); }
-void gfx_light_model_local_viewer(r_context_t* context, bool on) { context->light_model_local_viewer(on); }
-void gfx_query(r_context_t* context, int code, void* answer) { context->query(code, answer); }
-void gfx_clear_color(r_context_t* context, const vec4_t& color) { context->clear_color(color); }
-void gfx_clear_depth(r_context_t* context, float depth) { context->clear_depth(depth); }
-void gfx_clear(r_context_t* context, bool color, bool depth, bool stencil) { context->clear(color, depth, stencil); }
+void gfx_depth_func(r_context_t* context, unsigned function)
+{
+    context->depth_func(function);
+}
+void gfx_depth_mask(r_context_t* context, bool write)
+{
+    context->depth_mask(write);
+}
+void gfx_depth_range(r_context_t* context, float near, float far)
+{
+    context->depth_range(near, far);
+}
+void gfx_depth_offset(r_context_t* context, float factor, float units)
+{
+    context->depth_offset(factor, units);
+}
+void gfx_enable(r_context_t* context, unsigned capability)
+{
+    context->enable(capability);
+}
+void gfx_disable(r_context_t* context, unsigned capability)
+{
+    context->disable(capability);
+}
+void gfx_render_state(r_context_t* context, c_item_t* item)
+{
+    context->render_state(item);
+}
+void gfx_fog(r_context_t* context, const r_fog_t* fog)
+{
+    context->fog(fog);
+}
+void gfx_light(r_context_t* context, unsigned index, const r_light_t* light)
+{
+    context->light(index, light);
+}
+void _gfx_material(r_context_t* context, const r_fixed_material_t* material)
+{
+    context->material(material);
+}
+void gfx_color_material(r_context_t* context, bool on)
+{
+    context->color_material(on);
+}
+void gfx_light_model_color(r_context_t* context, bool on)
+{
+    context->light_model_color(on);
+}
+void gfx_light_model_local_viewer(r_context_t* context, bool on)
+{
+    context->light_model_local_viewer(on);
+}
+void gfx_query(r_context_t* context, int code, void* answer)
+{
+    context->query(code, answer);
+}
+void gfx_clear_color(r_context_t* context, const vec4_t& color)
+{
+    context->clear_color(color);
+}
+void gfx_clear_depth(r_context_t* context, float depth)
+{
+    context->clear_depth(depth);
+}
+void gfx_clear(r_context_t* context, bool color, bool depth, bool stencil)
+{
+    context->clear(color, depth, stencil);
+}
 
 void gfx_texgen(r_context_t* context, unsigned stage, unsigned coordinate, unsigned mode)
 {
@@ -940,15 +1165,24 @@ void gfx_sampler_object(r_context_t* context, c_item_t* texture, c_item_t* fragm
     context->sampler_object(texture, fragment_program, address);
 }
 
-void gfx_vertex_shader(r_context_t* context, c_item_t* program) { context->vertex_shader(program); }
-void gfx_fragment_shader(r_context_t* context, c_item_t* program) { context->fragment_shader(program); }
+void gfx_vertex_shader(r_context_t* context, c_item_t* program)
+{
+    context->vertex_shader(program);
+}
+void gfx_fragment_shader(r_context_t* context, c_item_t* program)
+{
+    context->fragment_shader(program);
+}
 
 bool gfx_program_create(r_context_t* context, c_item_t* program, unsigned stage)
 {
     return context->program_create(program, stage);
 }
 
-void gfx_program_use(r_context_t* context, c_item_t* program) { context->program_use(program); }
+void gfx_program_use(r_context_t* context, c_item_t* program)
+{
+    context->program_use(program);
+}
 
 int gfx_uniform_address(r_context_t* context, c_item_t* program, const char* name)
 {
@@ -960,13 +1194,34 @@ void gfx_uniform(r_context_t* context, c_item_t* program, unsigned type, int add
     context->uniform(program, type, address, values);
 }
 
-void gfx_vertex_stream(r_context_t* context, const r_vertex_stream_t* streams) { context->vertex_stream(streams); }
-void gfx_index_stream(r_context_t* context, const r_index_stream_t* stream) { context->index_stream(stream); }
-void gfx_draw(r_context_t* context, uintptr_t code) { context->draw(code); }
-void gfx_viewport(r_context_t* context, const viewport_t* view) { context->viewport(view); }
-void gfx_matrix_load(r_context_t* context, unsigned kind, const mat4_t* matrix) { context->matrix_load(kind, matrix); }
-void gfx_matrix_identity(r_context_t* context, unsigned kind) { context->matrix_identity(kind); }
-void gfx_get_window_size(r_context_t* context, int* width, int* height) { context->get_window_size(width, height); }
+void gfx_vertex_stream(r_context_t* context, const r_vertex_stream_t* streams)
+{
+    context->vertex_stream(streams);
+}
+void gfx_index_stream(r_context_t* context, const r_index_stream_t* stream)
+{
+    context->index_stream(stream);
+}
+void gfx_draw(r_context_t* context, uintptr_t code)
+{
+    context->draw(code);
+}
+void gfx_viewport(r_context_t* context, const viewport_t* view)
+{
+    context->viewport(view);
+}
+void gfx_matrix_load(r_context_t* context, unsigned kind, const mat4_t* matrix)
+{
+    context->matrix_load(kind, matrix);
+}
+void gfx_matrix_identity(r_context_t* context, unsigned kind)
+{
+    context->matrix_identity(kind);
+}
+void gfx_get_window_size(r_context_t* context, int* width, int* height)
+{
+    context->get_window_size(width, height);
+}
 
 void gfx_begin_update(r_context_t* context, gfx_path_t path)
 {
@@ -974,14 +1229,20 @@ void gfx_begin_update(r_context_t* context, gfx_path_t path)
     context->begin_update(path);
 }
 
-void gfx_end_update(r_context_t* context) { context->end_update(); }
+void gfx_end_update(r_context_t* context)
+{
+    context->end_update();
+}
 
 void gfx_context_copy(r_context_t* context, r_context_t* source, unsigned what)
 {
     context->context_copy(source, what);
 }
 
-void* gfx_get_surface_object(r_context_t* context) { return context->get_surface_object(); }
+void* gfx_get_surface_object(r_context_t* context)
+{
+    return context->get_surface_object();
+}
 
 }  // extern "C"
 

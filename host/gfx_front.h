@@ -52,9 +52,9 @@ enum gfx_buffer_kind_t : int {
     GFX_BUFFER_INDEX16 = 8,  // 16-bit index data
 };
 
-constexpr unsigned GFX_DRIVER_MAX = 4;                  // registered drivers at a time
-constexpr unsigned GFX_CAPTURE_MAX = 4;                 // pending screenshot callbacks
-constexpr size_t GFX_CACHE_FIRST_SIZE = 512 * 1024;     // bytes of the immediate cache at first
+constexpr unsigned GFX_DRIVER_MAX = 4;               // registered drivers at a time
+constexpr unsigned GFX_CAPTURE_MAX = 4;              // pending screenshot callbacks
+constexpr size_t GFX_CACHE_FIRST_SIZE = 512 * 1024;  // bytes of the immediate cache at first
 
 // Registers the host's graphics variables and the ".tga" loader of bitmaps (gfx_bitmap.h),
 // empties the driver table, creates the default buffer and reads the desktop mode.

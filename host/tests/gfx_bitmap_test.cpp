@@ -109,7 +109,7 @@ TEST_F(gfx_bitmap_resource_test, a_tga_loads_as_a_bitmap_whose_pixels_follow_com
 
     void* before = item->data;
     gone->destroy();
-    manager.compact(SIZE_MAX);  // all the way
+    manager.compact(SIZE_MAX);      // all the way
     ASSERT_NE(item->data, before);  // moved down
     bitmap = bitmap_of(item);
     pixels = static_cast<const uint8_t*>(bitmap->data);

@@ -26,18 +26,18 @@
 #include "rendbase/testing/fake_driver.h"
 #include "zxcore/geometry/projection.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/units/unit_bank.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/console/cvar.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/render/packet_format.h"
 #include "zxshared/render/r_buffer.h"
 #include "zxshared/render/r_packet.h"
-#include "zxshared/render/packet_format.h"
 #include "zxshared/render/r_proto.h"
 #include "zxshared/render/view_stack.h"
 #include "zxshared/render/viewport.h"
 #include "zxshared/resource/loaded_resource.h"
 #include "zxshared/resource/resource_unit.h"
-#include "zxcore/units/unit_bank.h"
-#include "zxcore/units/unit_system.h"
 
 namespace zelvo {
 
@@ -115,22 +115,43 @@ TEST_F(gfx_front_test, drivers_register_in_order_and_are_found_by_name)
         const char* error;  // null: no error
     };
     const step_t steps[] = {
-        {"three register", [&] { return gfx_driver_register(&drivers[0]) == &drivers[0] &&
-                                        gfx_driver_register(&drivers[1]) == &drivers[1] &&
-                                        gfx_driver_register(&drivers[2]) == &drivers[2]; },
-         {"a", "b", "c"}, nullptr},
-        {"the second leaves, the order stays", [&] { gfx_driver_unregister(&drivers[1]); return true; },
-         {"a", "c"}, nullptr},
-        {"a driver not in the table", [&] { gfx_driver_unregister(&drivers[1]); return true; }, {"a", "c"},
+        {"three register",
+         [&] {
+             return gfx_driver_register(&drivers[0]) == &drivers[0] &&
+                    gfx_driver_register(&drivers[1]) == &drivers[1] && gfx_driver_register(&drivers[2]) == &drivers[2];
+         },
+         {"a", "b", "c"},
+         nullptr},
+        {"the second leaves, the order stays",
+         [&] {
+             gfx_driver_unregister(&drivers[1]);
+             return true;
+         },
+         {"a", "c"},
+         nullptr},
+        {"a driver not in the table",
+         [&] {
+             gfx_driver_unregister(&drivers[1]);
+             return true;
+         },
+         {"a", "c"},
          "[gfx] Driver not in driver table."},
-        {"two more fill the table", [&] { return gfx_driver_register(&drivers[3]) && gfx_driver_register(&drivers[1]); },
-         {"a", "c", "d", "b"}, nullptr},
-        {"the fifth overflows", [&] { return gfx_driver_register(&drivers[4]) == nullptr; }, {"a", "c", "d", "b"},
+        {"two more fill the table",
+         [&] { return gfx_driver_register(&drivers[3]) && gfx_driver_register(&drivers[1]); },
+         {"a", "c", "d", "b"},
+         nullptr},
+        {"the fifth overflows",
+         [&] { return gfx_driver_register(&drivers[4]) == nullptr; },
+         {"a", "c", "d", "b"},
          "[gfx] Driver table overflow."},
         {"found by exact name", [&] { return gfx_driver_enum("d") == &drivers[3]; }, {"a", "c", "d", "b"}, nullptr},
-        {"an unknown name", [&] { return gfx_driver_enum("D") == nullptr; }, {"a", "c", "d", "b"},
+        {"an unknown name",
+         [&] { return gfx_driver_enum("D") == nullptr; },
+         {"a", "c", "d", "b"},
          "[gfx] Driver (D) not in driver table."},
-        {"an index past the end", [&] { return gfx_driver_get(4) == nullptr; }, {"a", "c", "d", "b"},
+        {"an index past the end",
+         [&] { return gfx_driver_get(4) == nullptr; },
+         {"a", "c", "d", "b"},
          "[gfx] Driver not in driver table."},
         {"the name", [&] { return std::string(gfx_driver_name(&drivers[2])) == "c"; }, {"a", "c", "d", "b"}, nullptr},
     };
@@ -186,7 +207,10 @@ size_t count_of(const capture_log_t& log, const std::string& text)
     return n;
 }
 
-std::vector<r_buffer_t*> live(std::initializer_list<r_buffer_t*> buffers) { return buffers; }
+std::vector<r_buffer_t*> live(std::initializer_list<r_buffer_t*> buffers)
+{
+    return buffers;
+}
 
 TEST_F(gfx_front_test, buffers_follow_the_rendering_device)
 {
@@ -278,8 +302,7 @@ protected:
     {
         gfx_shutdown_devices();
         process_terminate_all();
-        for (int frame = 0; frame < 200 && process_frame() != 0; ++frame) {
-        }
+        for (int frame = 0; frame < 200 && process_frame() != 0; ++frame) {}
         EXPECT_EQ(process_count(), 0u);
         sys_clocks_destroy();
         gfx_front_test::TearDown();
@@ -411,7 +434,7 @@ TEST_F(gfx_cache_test, immediate_geometry_gets_the_format_of_its_flags_and_copie
     struct row_t {
         uint32_t flags;
         std::vector<const uint32_t*> formats;  // fibres 0, 2, 3, 8
-        size_t bytes;                           // taken from the cache beyond the header
+        size_t bytes;                          // taken from the cache beyond the header
     };
     const uint32_t* no = nullptr;
     const row_t rows[] = {
@@ -454,7 +477,8 @@ TEST_F(gfx_cache_test, immediate_geometry_gets_the_format_of_its_flags_and_copie
         ASSERT_NE(proto->vpacket[0], nullptr);
         const r_packet_t* v = proto->vpacket[0];
         const unsigned fibres[4] = {0, 2, 3, 8};
-        for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(v->vertex_fibres->fibres[fibres[i]].format, r.formats[i]) << fibres[i];
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_EQ(v->vertex_fibres->fibres[fibres[i]].format, r.formats[i]) << fibres[i];
         EXPECT_EQ(v->vertex_fibres->count(v), 3u);
         EXPECT_EQ(v->ref_count, 1u);  // the proto's
         const bool in_place = r.flags & 0x100;
@@ -539,11 +563,11 @@ TEST_F(gfx_bitmap_test, a_sub_bitmap_is_a_quad_of_its_corners_holding_its_materi
 {
     c_item_t* item = obtain_loaded_resource("/material/ui.mat", &gfx_sample_resource_u::unit_descriptor, 0);
     ASSERT_NE(item, nullptr);
-    item->add_ref();  // the test's
+    item->add_ref();                // the test's
     _mm_mem_free_all(-1, nullptr);  // unloaded: the quad loads it again
     ASSERT_FALSE(item->is_resident());
     gfx_sample_resource_u::refs_at_load.clear();
-    rect_t rect{10, 30, 5, 25};    // left, right, top, bottom
+    rect_t rect{10, 30, 5, 25};  // left, right, top, bottom
     rect_t source{0.25f, 0.75f, 0.0f, 0.5f};
     capture_log_t log;
     r_proto_t* proto = gfx_sub_bitmap(item, rect, source, 0x80402010u);
@@ -659,8 +683,8 @@ TEST_F(gfx_front_test, pending_screenshots_are_served_last_first_with_the_same_f
     EXPECT_TRUE(gfx_screen_capture(capture_second));
     gfx_try_capture(&context);
     // Pixel 5 is x 1, y 1; its blue byte.
-    const std::string tail = " type 1 " + std::to_string(fake_image_byte(0, 0, 0)) + "," +
-                             std::to_string(fake_image_byte(1, 1, 2));
+    const std::string tail =
+        " type 1 " + std::to_string(fake_image_byte(0, 0, 0)) + "," + std::to_string(fake_image_byte(1, 1, 2));
     EXPECT_EQ(captured, (std::vector<std::string>{"second 4x2" + tail, "first 4x2" + tail}));
     EXPECT_EQ(device.calls.count("get_image"), 1u);
 
@@ -771,79 +795,526 @@ TEST_F(gfx_front_test, every_forwarder_passes_its_arguments_to_its_objects_opera
         double answer;
     };
     const row_t rows[] = {
-        {"gfx_begin_frame", [&] { gfx_begin_frame(&device); return 0; }, &device.calls, "begin_frame", {}, {}, 0},
-        {"gfx_end_frame", [&] { gfx_end_frame(&device); return 0; }, &device.calls, "end_frame", {}, {}, 0},
-        {"gfx_set_gamma", [&] { gfx_set_gamma(&device, 1.5f); return 0; }, &device.calls, "set_gamma", {1.5}, {}, 0},
+        {"gfx_begin_frame",
+         [&] {
+             gfx_begin_frame(&device);
+             return 0;
+         },
+         &device.calls,
+         "begin_frame",
+         {},
+         {},
+         0},
+        {"gfx_end_frame",
+         [&] {
+             gfx_end_frame(&device);
+             return 0;
+         },
+         &device.calls,
+         "end_frame",
+         {},
+         {},
+         0},
+        {"gfx_set_gamma",
+         [&] {
+             gfx_set_gamma(&device, 1.5f);
+             return 0;
+         },
+         &device.calls,
+         "set_gamma",
+         {1.5},
+         {},
+         0},
         {"gfx_mode_count", [&] { return gfx_mode_count(&device); }, &device.calls, "mode_count", {}, {}, 2},
-        {"gfx_mode_get", [&] { gfx_mode_info_t m; return gfx_mode_get(&device, 1, &m) ? m.width : 0; }, &device.calls,
-         "mode_get", {1}, {}, 800},
-        {"gfx_mode_init", [&] { return gfx_mode_init(&device, 1, 75, true); }, &device.calls, "mode_init", {1, 75, 1}, {}, 1},
-        {"gfx_mode_shutdown", [&] { gfx_mode_shutdown(&device); return 0; }, &device.calls, "mode_shutdown", {}, {}, 0},
-        {"gfx_reset_state", [&] { gfx_reset_state(&context); return 0; }, &context.calls, "reset_state", {}, {}, 0},
-        {"gfx_flush", [&] { gfx_flush(&context); return 0; }, &context.calls, "flush", {}, {}, 0},
-        {"gfx_begin_statechange", [&] { gfx_begin_statechange(&context); return 0; }, &context.calls, "begin_statechange", {}, {}, 0},
-        {"gfx_end_statechange", [&] { gfx_end_statechange(&context); return 0; }, &context.calls, "end_statechange", {}, {}, 0},
-        {"gfx_blend_func", [&] { gfx_blend_func(&context, 6, 7); return 0; }, &context.calls, "blend_func", {6, 7}, {}, 0},
-        {"gfx_blend_color", [&] { gfx_blend_color(&context, colour); return 0; }, &context.calls, "blend_color",
-         {0.5, 0.25, 1, 0.75}, {}, 0},
-        {"gfx_alpha_func", [&] { gfx_alpha_func(&context, 4, 0.5f); return 0; }, &context.calls, "alpha_func", {4, 0.5}, {}, 0},
-        {"gfx_polygon_mode", [&] { gfx_polygon_mode(&context, 2); return 0; }, &context.calls, "polygon_mode", {2}, {}, 0},
-        {"gfx_cull_mode", [&] { gfx_cull_mode(&context, 1); return 0; }, &context.calls, "cull_mode", {1}, {}, 0},
-        {"gfx_front_face", [&] { gfx_front_face(&context, 1); return 0; }, &context.calls, "front_face", {1}, {}, 0},
-        {"gfx_color_mask", [&] { gfx_color_mask(&context, true, false, true, false); return 0; }, &context.calls,
-         "color_mask", {1, 0, 1, 0}, {}, 0},
-        {"gfx_depth_func", [&] { gfx_depth_func(&context, 3); return 0; }, &context.calls, "depth_func", {3}, {}, 0},
-        {"gfx_depth_mask", [&] { gfx_depth_mask(&context, false); return 0; }, &context.calls, "depth_mask", {0}, {}, 0},
-        {"gfx_depth_range", [&] { gfx_depth_range(&context, 0.25f, 0.75f); return 0; }, &context.calls, "depth_range",
-         {0.25, 0.75}, {}, 0},
-        {"gfx_depth_offset", [&] { gfx_depth_offset(&context, -5, -1); return 0; }, &context.calls, "depth_offset", {-5, -1}, {}, 0},
-        {"gfx_enable", [&] { gfx_enable(&context, 4); return 0; }, &context.calls, "enable", {4}, {}, 0},
-        {"gfx_disable", [&] { gfx_disable(&context, 2); return 0; }, &context.calls, "disable", {2}, {}, 0},
-        {"gfx_fog", [&] { gfx_fog(&context, nullptr); return 0; }, &context.calls, "fog", {}, {}, 0},
-        {"gfx_light", [&] { gfx_light(&context, 3, nullptr); return 0; }, &context.calls, "light", {3}, {}, 0},
-        {"_gfx_material", [&] { _gfx_material(&context, nullptr); return 0; }, &context.calls, "material", {}, {}, 0},
-        {"gfx_color_material", [&] { gfx_color_material(&context, true); return 0; }, &context.calls, "color_material", {1}, {}, 0},
-        {"gfx_light_model_color", [&] { gfx_light_model_color(&context, true); return 0; }, &context.calls,
-         "light_model_color", {1}, {}, 0},
-        {"gfx_light_model_local_viewer", [&] { gfx_light_model_local_viewer(&context, false); return 0; },
-         &context.calls, "light_model_local_viewer", {0}, {}, 0},
-        {"gfx_query", [&] { gfx_query(&context, 3, &answer); return 0; }, &context.calls, "query", {3}, {}, 0},
-        {"gfx_clear_color", [&] { gfx_clear_color(&context, colour); return 0; }, &context.calls, "clear_color",
-         {0.5, 0.25, 1, 0.75}, {}, 0},
-        {"gfx_clear_depth", [&] { gfx_clear_depth(&context, 1); return 0; }, &context.calls, "clear_depth", {1}, {}, 0},
-        {"gfx_clear", [&] { gfx_clear(&context, true, true, false); return 0; }, &context.calls, "clear", {1, 1, 0}, {}, 0},
-        {"gfx_texgen", [&] { gfx_texgen(&context, 1, 2, 3); return 0; }, &context.calls, "texgen", {1, 2, 3}, {}, 0},
-        {"gfx_texgen_plane", [&] { gfx_texgen_plane(&context, 1, 0, 1, colour); return 0; }, &context.calls,
-         "texgen_plane", {1, 0, 1, 0.5, 0.25, 1, 0.75}, {}, 0},
-        {"gfx_sampler_object", [&] { gfx_sampler_object(&context, item, program, 5); return 0; }, &context.calls,
-         "sampler_object", {5}, {item, program}, 0},
-        {"gfx_vertex_shader", [&] { gfx_vertex_shader(&context, program); return 0; }, &context.calls, "vertex_shader",
-         {}, {program}, 0},
-        {"gfx_fragment_shader", [&] { gfx_fragment_shader(&context, program); return 0; }, &context.calls,
-         "fragment_shader", {}, {program}, 0},
-        {"gfx_program_create", [&] { return gfx_program_create(&context, program, 1); }, &context.calls,
-         "program_create", {1}, {program}, 1},
-        {"gfx_program_use", [&] { gfx_program_use(&context, program); return 0; }, &context.calls, "program_use", {},
-         {program}, 0},
-        {"gfx_uniform_address", [&] { return gfx_uniform_address(&context, program, "tint"); }, &context.calls,
-         "uniform_address", {}, {program}, 7},
-        {"gfx_uniform", [&] { gfx_uniform(&context, program, 0, 2, values); return 0; }, &context.calls, "uniform",
-         {0, 2, 1}, {program}, 0},
-        {"gfx_vertex_stream", [&] { gfx_vertex_stream(&context, nullptr); return 0; }, &context.calls, "vertex_stream", {}, {}, 0},
-        {"gfx_index_stream", [&] { gfx_index_stream(&context, nullptr); return 0; }, &context.calls, "index_stream", {}, {}, 0},
-        {"gfx_draw", [&] { gfx_draw(&context, 2); return 0; }, &context.calls, "draw", {2}, {}, 0},
-        {"gfx_viewport", [&] { gfx_viewport(&context, nullptr); return 0; }, &context.calls, "viewport", {}, {}, 0},
-        {"gfx_matrix_load", [&] { gfx_matrix_load(&context, 1, nullptr); return 0; }, &context.calls, "matrix_load", {1}, {}, 0},
-        {"gfx_matrix_identity", [&] { gfx_matrix_identity(&context, 2); return 0; }, &context.calls, "matrix_identity", {2}, {}, 0},
-        {"gfx_get_window_size", [&] { int w = 0, h = 0; gfx_get_window_size(&context, &w, &h); return w * 10000 + h; },
-         &context.calls, "get_window_size", {}, {}, 640 * 10000 + 480},
-        {"gfx_begin_update", [&] { gfx_begin_update(&context, gfx_path_t(5)); return gfx_get_path(&context); },
-         &context.calls, "begin_update", {5}, {}, 5},
-        {"gfx_end_update", [&] { gfx_end_update(&context); return 0; }, &context.calls, "end_update", {}, {}, 0},
-        {"gfx_context_copy", [&] { gfx_context_copy(&context, &other, 3); return 0; }, &context.calls, "context_copy",
-         {3}, {&other}, 0},
-        {"gfx_get_surface_object", [&] { return gfx_get_surface_object(&context) ? 1 : 0; }, &context.calls,
-         "get_surface_object", {}, {}, 0},
+        {"gfx_mode_get",
+         [&] {
+             gfx_mode_info_t m;
+             return gfx_mode_get(&device, 1, &m) ? m.width : 0;
+         },
+         &device.calls,
+         "mode_get",
+         {1},
+         {},
+         800},
+        {"gfx_mode_init",
+         [&] { return gfx_mode_init(&device, 1, 75, true); },
+         &device.calls,
+         "mode_init",
+         {1, 75, 1},
+         {},
+         1},
+        {"gfx_mode_shutdown",
+         [&] {
+             gfx_mode_shutdown(&device);
+             return 0;
+         },
+         &device.calls,
+         "mode_shutdown",
+         {},
+         {},
+         0},
+        {"gfx_reset_state",
+         [&] {
+             gfx_reset_state(&context);
+             return 0;
+         },
+         &context.calls,
+         "reset_state",
+         {},
+         {},
+         0},
+        {"gfx_flush",
+         [&] {
+             gfx_flush(&context);
+             return 0;
+         },
+         &context.calls,
+         "flush",
+         {},
+         {},
+         0},
+        {"gfx_begin_statechange",
+         [&] {
+             gfx_begin_statechange(&context);
+             return 0;
+         },
+         &context.calls,
+         "begin_statechange",
+         {},
+         {},
+         0},
+        {"gfx_end_statechange",
+         [&] {
+             gfx_end_statechange(&context);
+             return 0;
+         },
+         &context.calls,
+         "end_statechange",
+         {},
+         {},
+         0},
+        {"gfx_blend_func",
+         [&] {
+             gfx_blend_func(&context, 6, 7);
+             return 0;
+         },
+         &context.calls,
+         "blend_func",
+         {6, 7},
+         {},
+         0},
+        {"gfx_blend_color",
+         [&] {
+             gfx_blend_color(&context, colour);
+             return 0;
+         },
+         &context.calls,
+         "blend_color",
+         {0.5, 0.25, 1, 0.75},
+         {},
+         0},
+        {"gfx_alpha_func",
+         [&] {
+             gfx_alpha_func(&context, 4, 0.5f);
+             return 0;
+         },
+         &context.calls,
+         "alpha_func",
+         {4, 0.5},
+         {},
+         0},
+        {"gfx_polygon_mode",
+         [&] {
+             gfx_polygon_mode(&context, 2);
+             return 0;
+         },
+         &context.calls,
+         "polygon_mode",
+         {2},
+         {},
+         0},
+        {"gfx_cull_mode",
+         [&] {
+             gfx_cull_mode(&context, 1);
+             return 0;
+         },
+         &context.calls,
+         "cull_mode",
+         {1},
+         {},
+         0},
+        {"gfx_front_face",
+         [&] {
+             gfx_front_face(&context, 1);
+             return 0;
+         },
+         &context.calls,
+         "front_face",
+         {1},
+         {},
+         0},
+        {"gfx_color_mask",
+         [&] {
+             gfx_color_mask(&context, true, false, true, false);
+             return 0;
+         },
+         &context.calls,
+         "color_mask",
+         {1, 0, 1, 0},
+         {},
+         0},
+        {"gfx_depth_func",
+         [&] {
+             gfx_depth_func(&context, 3);
+             return 0;
+         },
+         &context.calls,
+         "depth_func",
+         {3},
+         {},
+         0},
+        {"gfx_depth_mask",
+         [&] {
+             gfx_depth_mask(&context, false);
+             return 0;
+         },
+         &context.calls,
+         "depth_mask",
+         {0},
+         {},
+         0},
+        {"gfx_depth_range",
+         [&] {
+             gfx_depth_range(&context, 0.25f, 0.75f);
+             return 0;
+         },
+         &context.calls,
+         "depth_range",
+         {0.25, 0.75},
+         {},
+         0},
+        {"gfx_depth_offset",
+         [&] {
+             gfx_depth_offset(&context, -5, -1);
+             return 0;
+         },
+         &context.calls,
+         "depth_offset",
+         {-5, -1},
+         {},
+         0},
+        {"gfx_enable",
+         [&] {
+             gfx_enable(&context, 4);
+             return 0;
+         },
+         &context.calls,
+         "enable",
+         {4},
+         {},
+         0},
+        {"gfx_disable",
+         [&] {
+             gfx_disable(&context, 2);
+             return 0;
+         },
+         &context.calls,
+         "disable",
+         {2},
+         {},
+         0},
+        {"gfx_fog",
+         [&] {
+             gfx_fog(&context, nullptr);
+             return 0;
+         },
+         &context.calls,
+         "fog",
+         {},
+         {},
+         0},
+        {"gfx_light",
+         [&] {
+             gfx_light(&context, 3, nullptr);
+             return 0;
+         },
+         &context.calls,
+         "light",
+         {3},
+         {},
+         0},
+        {"_gfx_material",
+         [&] {
+             _gfx_material(&context, nullptr);
+             return 0;
+         },
+         &context.calls,
+         "material",
+         {},
+         {},
+         0},
+        {"gfx_color_material",
+         [&] {
+             gfx_color_material(&context, true);
+             return 0;
+         },
+         &context.calls,
+         "color_material",
+         {1},
+         {},
+         0},
+        {"gfx_light_model_color",
+         [&] {
+             gfx_light_model_color(&context, true);
+             return 0;
+         },
+         &context.calls,
+         "light_model_color",
+         {1},
+         {},
+         0},
+        {"gfx_light_model_local_viewer",
+         [&] {
+             gfx_light_model_local_viewer(&context, false);
+             return 0;
+         },
+         &context.calls,
+         "light_model_local_viewer",
+         {0},
+         {},
+         0},
+        {"gfx_query",
+         [&] {
+             gfx_query(&context, 3, &answer);
+             return 0;
+         },
+         &context.calls,
+         "query",
+         {3},
+         {},
+         0},
+        {"gfx_clear_color",
+         [&] {
+             gfx_clear_color(&context, colour);
+             return 0;
+         },
+         &context.calls,
+         "clear_color",
+         {0.5, 0.25, 1, 0.75},
+         {},
+         0},
+        {"gfx_clear_depth",
+         [&] {
+             gfx_clear_depth(&context, 1);
+             return 0;
+         },
+         &context.calls,
+         "clear_depth",
+         {1},
+         {},
+         0},
+        {"gfx_clear",
+         [&] {
+             gfx_clear(&context, true, true, false);
+             return 0;
+         },
+         &context.calls,
+         "clear",
+         {1, 1, 0},
+         {},
+         0},
+        {"gfx_texgen",
+         [&] {
+             gfx_texgen(&context, 1, 2, 3);
+             return 0;
+         },
+         &context.calls,
+         "texgen",
+         {1, 2, 3},
+         {},
+         0},
+        {"gfx_texgen_plane",
+         [&] {
+             gfx_texgen_plane(&context, 1, 0, 1, colour);
+             return 0;
+         },
+         &context.calls,
+         "texgen_plane",
+         {1, 0, 1, 0.5, 0.25, 1, 0.75},
+         {},
+         0},
+        {"gfx_sampler_object",
+         [&] {
+             gfx_sampler_object(&context, item, program, 5);
+             return 0;
+         },
+         &context.calls,
+         "sampler_object",
+         {5},
+         {item, program},
+         0},
+        {"gfx_vertex_shader",
+         [&] {
+             gfx_vertex_shader(&context, program);
+             return 0;
+         },
+         &context.calls,
+         "vertex_shader",
+         {},
+         {program},
+         0},
+        {"gfx_fragment_shader",
+         [&] {
+             gfx_fragment_shader(&context, program);
+             return 0;
+         },
+         &context.calls,
+         "fragment_shader",
+         {},
+         {program},
+         0},
+        {"gfx_program_create",
+         [&] { return gfx_program_create(&context, program, 1); },
+         &context.calls,
+         "program_create",
+         {1},
+         {program},
+         1},
+        {"gfx_program_use",
+         [&] {
+             gfx_program_use(&context, program);
+             return 0;
+         },
+         &context.calls,
+         "program_use",
+         {},
+         {program},
+         0},
+        {"gfx_uniform_address",
+         [&] { return gfx_uniform_address(&context, program, "tint"); },
+         &context.calls,
+         "uniform_address",
+         {},
+         {program},
+         7},
+        {"gfx_uniform",
+         [&] {
+             gfx_uniform(&context, program, 0, 2, values);
+             return 0;
+         },
+         &context.calls,
+         "uniform",
+         {0, 2, 1},
+         {program},
+         0},
+        {"gfx_vertex_stream",
+         [&] {
+             gfx_vertex_stream(&context, nullptr);
+             return 0;
+         },
+         &context.calls,
+         "vertex_stream",
+         {},
+         {},
+         0},
+        {"gfx_index_stream",
+         [&] {
+             gfx_index_stream(&context, nullptr);
+             return 0;
+         },
+         &context.calls,
+         "index_stream",
+         {},
+         {},
+         0},
+        {"gfx_draw",
+         [&] {
+             gfx_draw(&context, 2);
+             return 0;
+         },
+         &context.calls,
+         "draw",
+         {2},
+         {},
+         0},
+        {"gfx_viewport",
+         [&] {
+             gfx_viewport(&context, nullptr);
+             return 0;
+         },
+         &context.calls,
+         "viewport",
+         {},
+         {},
+         0},
+        {"gfx_matrix_load",
+         [&] {
+             gfx_matrix_load(&context, 1, nullptr);
+             return 0;
+         },
+         &context.calls,
+         "matrix_load",
+         {1},
+         {},
+         0},
+        {"gfx_matrix_identity",
+         [&] {
+             gfx_matrix_identity(&context, 2);
+             return 0;
+         },
+         &context.calls,
+         "matrix_identity",
+         {2},
+         {},
+         0},
+        {"gfx_get_window_size",
+         [&] {
+             int w = 0, h = 0;
+             gfx_get_window_size(&context, &w, &h);
+             return w * 10000 + h;
+         },
+         &context.calls,
+         "get_window_size",
+         {},
+         {},
+         640 * 10000 + 480},
+        {"gfx_begin_update",
+         [&] {
+             gfx_begin_update(&context, gfx_path_t(5));
+             return gfx_get_path(&context);
+         },
+         &context.calls,
+         "begin_update",
+         {5},
+         {},
+         5},
+        {"gfx_end_update",
+         [&] {
+             gfx_end_update(&context);
+             return 0;
+         },
+         &context.calls,
+         "end_update",
+         {},
+         {},
+         0},
+        {"gfx_context_copy",
+         [&] {
+             gfx_context_copy(&context, &other, 3);
+             return 0;
+         },
+         &context.calls,
+         "context_copy",
+         {3},
+         {&other},
+         0},
+        {"gfx_get_surface_object",
+         [&] { return gfx_get_surface_object(&context) ? 1 : 0; },
+         &context.calls,
+         "get_surface_object",
+         {},
+         {},
+         0},
     };
     for (const row_t& r : rows) {
         SCOPED_TRACE(r.export_name);

@@ -11,14 +11,14 @@ struct hbmp_t;
 
 // Flags of an immediate geometry description.
 enum gfx_cache_flag_t : uint32_t {
-    GFX_CACHE_POSITIONS = 0x1,   // three floats a vertex
-    GFX_CACHE_NORMALS = 0x2,     // three floats a vertex
-    GFX_CACHE_COLOURS = 0x4,     // four bytes a vertex
-    GFX_CACHE_TEXCOORDS = 0x8,   // two floats a vertex
-    GFX_CACHE_INDICES = 0x20,    // 16-bit indices; index_count must not be 0
-    GFX_CACHE_ONE_COLOUR = 0x80, // four bytes for every vertex
-    GFX_CACHE_IN_PLACE = 0x100,  // the caller's arrays are drawn where they are
-    GFX_CACHE_EXTRAS = 0x200,    // extra records of 16 bytes
+    GFX_CACHE_POSITIONS = 0x1,    // three floats a vertex
+    GFX_CACHE_NORMALS = 0x2,      // three floats a vertex
+    GFX_CACHE_COLOURS = 0x4,      // four bytes a vertex
+    GFX_CACHE_TEXCOORDS = 0x8,    // two floats a vertex
+    GFX_CACHE_INDICES = 0x20,     // 16-bit indices; index_count must not be 0
+    GFX_CACHE_ONE_COLOUR = 0x80,  // four bytes for every vertex
+    GFX_CACHE_IN_PLACE = 0x100,   // the caller's arrays are drawn where they are
+    GFX_CACHE_EXTRAS = 0x200,     // extra records of 16 bytes
 };
 
 // Immediate geometry as gfx_cache_data takes it.
