@@ -57,7 +57,7 @@ TEST(host_exports, shared_library_binds_the_host_functions_by_name)
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
     EXPECT_GT(LATER_NAMES, 0u);
     EXPECT_FALSE(log.contains("of the graphics family are not exported by the host yet"));
-    EXPECT_TRUE(log.contains("functions of the sound family are not exported by the host yet"));
+    EXPECT_TRUE(log.contains("functions of the input family are not exported by the host yet"));
 }
 
 TEST(host_exports, history_exports_have_their_plain_names)

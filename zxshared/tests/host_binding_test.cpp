@@ -48,12 +48,12 @@ TEST(host_binding, exports_are_bound_by_name_and_missing_ones_reported_and_stubb
                              message_t::TYPE_ERROR));
     EXPECT_FALSE(log.contains("'sys_get_time'"));
     // The functions whose host side comes later are counted once a family and stubbed.
-    EXPECT_TRUE(log.contains("[sys] 28 functions of the sound family are not exported by the host yet",
-                             message_t::TYPE_MESSAGE));
+    EXPECT_FALSE(log.contains("functions of the graphics family are not exported by the host yet"));
     EXPECT_FALSE(log.contains("functions of the sound family are not exported by the host yet"));
-    EXPECT_TRUE(log.contains("[sys] 44 functions of the input family are not exported by the host yet"));
-    EXPECT_FALSE(log.contains("'_snd_create'"));
-    EXPECT_NE(host_api::_snd_create, nullptr);
+    EXPECT_TRUE(log.contains("[sys] 44 functions of the input family are not exported by the host yet",
+                             message_t::TYPE_MESSAGE));
+    EXPECT_FALSE(log.contains("'inp_init_devices'"));
+    EXPECT_NE(host_api::inp_init_devices, nullptr);
 }
 
 TEST(host_binding, a_call_through_a_missing_name_is_reported_and_answers_the_failure_value)
