@@ -36,6 +36,11 @@
 // same for a class that defines its clone itself (to refuse it with a message of its own).
 // ZX_UNIT_DEFINE_OWN_CLONE defines a class like ZX_UNIT_DEFINE but leaves clone to the
 // class, for a clone that copies more than the attributes (unit_clone, then the rest).
+//
+// ZX_UNIT_DEFINE_OWN_DESTROY and ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE_AND_DESTROY are
+// ZX_UNIT_DEFINE and ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE for a class that writes its destroy
+// itself, to release what it holds besides its attributes; that destroy ends with
+// _destroy_attributes(unit_descriptor) and unit_parent_t::destroy().
 #pragma once
 
 #include <cstddef>
@@ -173,7 +178,7 @@ public: \
     ::zelvo::unit_attr_row<::zelvo::UNIT_ATTR_##TYPE, unit_self_t, decltype(&unit_self_t::member)>( \
         &unit_descriptor, offsetof(unit_self_t, member), name __VA_OPT__(, ) __VA_ARGS__)
 
-#define ZX_UNIT_DEFINE_COMMON_(X, create, ...) \
+#define ZX_UNIT_DEFINE_TABLE_(X, create, ...) \
     _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") \
     const ::zelvo::unit_descriptor_t X::unit_descriptor = { \
         &X::class_name, create, &::zelvo::unit_base_t::destroy_instance, \
@@ -181,14 +186,17 @@ public: \
     const ::zelvo::unit_attribute_t X::unit_attributes[] = {__VA_ARGS__ __VA_OPT__(, )::zelvo::unit_attr_end_row()}; \
     _Pragma("GCC diagnostic pop") \
     bool X::register_class(::zelvo::unit_bank_t& bank) { return bank.register_class(unit_descriptor); } \
+    bool X::_clone_to(::zelvo::unit_base_t* target) const \
+    { \
+        return unit_parent_t::_clone_to(target) && _clone_attributes_to(unit_descriptor, target); \
+    }
+
+#define ZX_UNIT_DEFINE_COMMON_(X, create, ...) \
+    ZX_UNIT_DEFINE_TABLE_(X, create __VA_OPT__(, ) __VA_ARGS__) \
     void X::destroy() \
     { \
         _destroy_attributes(unit_descriptor); \
         unit_parent_t::destroy(); \
-    } \
-    bool X::_clone_to(::zelvo::unit_base_t* target) const \
-    { \
-        return unit_parent_t::_clone_to(target) && _clone_attributes_to(unit_descriptor, target); \
     }
 
 #define ZX_UNIT_DEFINE_OWN_CLONE(X, ...) \
@@ -209,4 +217,15 @@ public: \
 #define ZX_UNIT_DEFINE_ABSTRACT(X, ...) \
     ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE(X __VA_OPT__(, ) __VA_ARGS__); \
     ::zelvo::unit_base_t* X::clone() const { return ::zelvo::unit_refuse_abstract_clone(this); } \
+    static_assert(true, "")
+
+#define ZX_UNIT_DEFINE_OWN_DESTROY(X, ...) \
+    ZX_UNIT_DEFINE_TABLE_(X, &X::create_instance __VA_OPT__(, ) __VA_ARGS__) \
+    ::zelvo::unit_base_t* X::create_instance(::zelvo::unit_system_t* system) { return new X(system); } \
+    ::zelvo::unit_base_t* X::clone() const { return ::zelvo::unit_clone<X>(this); } \
+    static_assert(true, "")
+
+#define ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE_AND_DESTROY(X, ...) \
+    ZX_UNIT_DEFINE_TABLE_(X, nullptr __VA_OPT__(, ) __VA_ARGS__) \
+    ::zelvo::unit_base_t* X::create_instance(::zelvo::unit_system_t*) { return nullptr; } \
     static_assert(true, "")
