@@ -1,5 +1,8 @@
 #include "zxshared/zxshared_proc.h"
 
+#include "zxshared/effect/effect_registry.h"
+#include "zxshared/effect/rfx_unit.h"
+#include "zxshared/effect/t_state.h"
 #include "zxshared/entity/eblock.h"
 #include "zxshared/host_api/host_api.h"
 
@@ -12,12 +15,15 @@ zxshared_proc_t* running_proc = nullptr;
 }  // namespace
 
 // The library's loaders join here with their resource classes, registered in the order
-// ".esc", ".font", ".mat", ".def", ".tobj", ".rfx", ".ts".
+// ".esc", ".font", ".mat", ".def", ".tobj", ".rfx", ".ts"; then the effect registry starts.
 zxshared_proc_t::zxshared_proc_t() : dlguard_proc_t(nullptr)
 {
     running_proc = this;
     if (host_api::process_mm_lock) host_api::process_mm_lock();
     entity_loader_register();
+    rfx_register_loader();
+    t_state_register_loader();
+    r_effect_registry_start();
 }
 
 zxshared_proc_t::~zxshared_proc_t()
@@ -28,7 +34,8 @@ zxshared_proc_t::~zxshared_proc_t()
 void zxshared_proc_t::handler()
 {}
 
-// While waiting for its locks (life state 2) the process frees, every frame, what nobody
+// Asked to shut down (life state 1), the process deletes the effect registry with its
+// effects. While waiting for its locks (life state 2) it frees, every frame, what nobody
 // references of the library's classes, every hardware type: entity structures and the
 // entity classes (memory copies, then items), then fonts, texture objects, materials,
 // definitions, effects and texture states (hardware copies, memory copies, then items).
@@ -36,10 +43,21 @@ void zxshared_proc_t::handler()
 // ".esc", ".ts", ".rfx" and lets the memory manager's process go.
 void zxshared_proc_t::system()
 {
-    if (life_state == LIFE_WAITING_LOCKS) entity_loader_purge();
-    if (life_state == LIFE_DEAD) {
+    switch (life_state) {
+    case LIFE_SHUTDOWN:
+        r_effect_registry_stop();
+        break;
+    case LIFE_WAITING_LOCKS:
+        entity_loader_purge();
+        rfx_free_unreferenced();
+        t_state_free_unreferenced();
+        break;
+    case LIFE_DEAD:
         entity_loader_unregister();
+        t_state_unregister_loader();
+        rfx_unregister_loader();
         if (host_api::process_mm_unlock) host_api::process_mm_unlock();
+        break;
     }
     dlguard_proc_t::system();
 }

@@ -38,7 +38,7 @@ public:
 };
 
 // The loader list holds the fall-back loader of the "mm" process and the shared library's
-// ".esc" loader, then what a case adds.
+// loaders, then what a case adds.
 class loader_choice : public resource_test {
 protected:
     void TearDown() override
@@ -89,12 +89,13 @@ TEST_F(loader_choice, a_loader_that_detects_but_cannot_tell_is_reported_and_the_
 
 TEST_F(loader_choice, unregistering_from_the_middle_keeps_the_others_order)
 {
+    const unsigned started = mm_loaders_count();
     mm_register_loader(&def_a);
     mm_register_loader(&esc);
     mm_register_loader(&def_b);
     ASSERT_TRUE(mm_unregister_loader(&esc));
     EXPECT_FALSE(esc.is_registered);
-    EXPECT_EQ(mm_loaders_count(), 4u);
+    EXPECT_EQ(mm_loaders_count(), started + 2);
     EXPECT_EQ(mm_loaders_choose_class("/x.def"), &def_b_u::unit_descriptor);
     EXPECT_EQ(mm_loaders_choose_class("/x.esc"), &entity_struct_u::unit_descriptor);
     ASSERT_TRUE(mm_unregister_loader(&def_b));
@@ -103,12 +104,13 @@ TEST_F(loader_choice, unregistering_from_the_middle_keeps_the_others_order)
 
 TEST_F(loader_choice, the_list_refuses_a_second_registration_a_second_unregistration_and_an_unknown_loader)
 {
+    const unsigned started = mm_loaders_count();
     capture_log_t log;
     EXPECT_TRUE(mm_register_loader(&def_a));
     EXPECT_TRUE(def_a.is_registered);
     EXPECT_FALSE(mm_register_loader(&def_a));
     EXPECT_TRUE(log.contains("[mem] Attemp to register a resource loader for second time.", message_t::TYPE_ERROR));
-    EXPECT_EQ(mm_loaders_count(), 3u);
+    EXPECT_EQ(mm_loaders_count(), started + 1);
     EXPECT_TRUE(mm_unregister_loader(&def_a));
     EXPECT_FALSE(mm_unregister_loader(&def_a));
     EXPECT_TRUE(log.contains("[mem] Attempt to unregister a resource loader for second time.", message_t::TYPE_ERROR));
@@ -117,7 +119,7 @@ TEST_F(loader_choice, the_list_refuses_a_second_registration_a_second_unregistra
     EXPECT_TRUE(log.contains("[mem] Attempt to unregister an unknown resource loader.", message_t::TYPE_ERROR));
     def_b.is_registered = false;
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
-    EXPECT_EQ(mm_loaders_count(), 2u);
+    EXPECT_EQ(mm_loaders_count(), started);
 }
 
 TEST_F(loader_choice, the_sixty_fifth_loader_is_refused)
