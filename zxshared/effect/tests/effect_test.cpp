@@ -144,6 +144,9 @@ TEST_F(effect_passes, the_technique_of_the_path_gives_the_passes)
         for (const owner_ptr_t<effect_pass_u>& pass : effect->passes) EXPECT_EQ(pass->effect, effect);
     }
     EXPECT_EQ(effect->flags, 7u);
+    capture_log_t log;
+    EXPECT_EQ(effect->effect_u::clone(), nullptr);
+    EXPECT_TRUE(log.contains("Can not clone instance of abstract class effect_u.", message_t::TYPE_ERROR));
 }
 
 TEST_F(effect_passes, a_second_init_replaces_the_passes)
