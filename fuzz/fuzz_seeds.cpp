@@ -4,10 +4,37 @@
 
 #include "tools/qar/zip_writer.h"
 #include "tools/tonegen/tone_recipe.h"
+#include "zxshared/effect/tests/effect_text_cases.h"
 
 namespace zelvo {
 
 namespace {
+
+// "07-a-technique-without-a-path" from place 7 and its case's words.
+std::string seed_name(size_t place, const char* what, const char* extension)
+{
+    std::string name = (place < 10 ? "0" : "") + std::to_string(place) + "-";
+    bool is_dash = true;
+    for (const char* c = what; *c && name.size() < 60; ++c) {
+        const bool is_word = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (is_word) {
+            name += char(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+        } else if (!is_dash) {
+            name += '-';
+        }
+        is_dash = !is_word;
+    }
+    while (name.back() == '-') name.pop_back();
+    return name + extension;
+}
+
+template <class Case>
+std::vector<fuzz_seed_t> table_seeds(const std::vector<Case>& cases, const char* extension)
+{
+    std::vector<fuzz_seed_t> seeds;
+    for (size_t i = 0; i < cases.size(); ++i) seeds.push_back({seed_name(i, cases[i].what, extension), cases[i].text});
+    return seeds;
+}
 
 std::string archive_of_stored_entries()
 {
@@ -197,6 +224,16 @@ std::vector<fuzz_seed_t> fuzz_ogg_seeds()
                                        {"noise-mono-8000.ogg", noise}})
         seeds.push_back({name, ogg_encode(tone_make_samples(recipe), recipe.channels, recipe.rate)});
     return seeds;
+}
+
+std::vector<fuzz_seed_t> fuzz_rfx_seeds()
+{
+    return table_seeds(test::rfx_cases(), ".rfx");
+}
+
+std::vector<fuzz_seed_t> fuzz_ts_seeds()
+{
+    return table_seeds(test::ts_cases(), ".ts");
 }
 
 }  // namespace zelvo

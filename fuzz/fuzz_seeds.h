@@ -1,14 +1,16 @@
-// The seed corpora of the archive, TGA and ".ogg" fuzz targets.
+// The seed corpora of the archive, TGA, ".ogg", effect description and texture state fuzz
+// targets.
 //
 // The seeds are the shapes the tests' fixtures build: archives of stored entries and
 // folders, with extra fields and comments, a compressed record, names the tree refuses,
 // a file standing where a folder would be; TGA images of every type and depth the reader
 // takes, with image IDs, colour maps and run-length packets; short sounds in both channel
 // counts, two rates and both waves of the tone generator (their bytes are libvorbisenc's,
-// so a new version of it may ask for the seeds to be made again). fuzz_make_seeds writes them
-// under fuzz/corpus/<target>/, where they are kept, and the seeds test checks that the
-// kept files are still exactly these. The unit text seeds (fuzz/corpus/kvi/) are written
-// by hand.
+// so a new version of it may ask for the seeds to be made again); the texts of the ".rfx"
+// and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h).
+// fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
+// seeds test checks that the kept files are still exactly these. The unit text seeds
+// (fuzz/corpus/kvi/) are written by hand.
 #pragma once
 
 #include <string>
@@ -28,5 +30,9 @@ std::vector<fuzz_seed_t> fuzz_zip_seeds();
 std::vector<fuzz_seed_t> fuzz_tga_seeds();
 // The seeds of ogg_fuzz (".ogg" sounds).
 std::vector<fuzz_seed_t> fuzz_ogg_seeds();
+// The seeds of rfx_fuzz (".rfx" descriptions) and ts_fuzz (".ts" texture states), named by
+// their place and case in the table.
+std::vector<fuzz_seed_t> fuzz_rfx_seeds();
+std::vector<fuzz_seed_t> fuzz_ts_seeds();
 
 }  // namespace zelvo

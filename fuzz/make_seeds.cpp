@@ -1,6 +1,7 @@
-// fuzz_make_seeds FOLDER: writes the seed corpora of the archive and TGA fuzz targets
-// (fuzz_seeds.h) into FOLDER/zip/ and FOLDER/tga/, creating the folders; run with the
-// project's fuzz/corpus to renew the kept seeds. Exits 1 when a file cannot be written.
+// fuzz_make_seeds FOLDER: writes the seed corpora of the archive, TGA, effect description
+// and texture state fuzz targets (fuzz_seeds.h) into FOLDER/zip/, FOLDER/tga/, FOLDER/rfx/
+// and FOLDER/ts/, creating the folders; run with the project's fuzz/corpus to renew the
+// kept seeds. Exits 1 when a file cannot be written.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     const std::filesystem::path top(argv[1]);
     const bool written =
         write_all(top / "zip", zelvo::fuzz_zip_seeds()) && write_all(top / "tga", zelvo::fuzz_tga_seeds()) &&
-        write_all(top / "ogg", zelvo::fuzz_ogg_seeds());
+        write_all(top / "ogg", zelvo::fuzz_ogg_seeds()) && write_all(top / "rfx", zelvo::fuzz_rfx_seeds()) &&
+        write_all(top / "ts", zelvo::fuzz_ts_seeds());
     return written ? 0 : 1;
 }

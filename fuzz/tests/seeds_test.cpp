@@ -1,6 +1,8 @@
-// The kept seed corpora: the archive and TGA seeds are exactly what their generator makes,
-// and every seed reaches the reader it is meant for (an archive mounts with entries, an
-// image decodes, a unit file loads).
+// The kept seed corpora: the archive, TGA, sound, effect description and texture state
+// seeds are exactly what their generator makes, and every archive, image, sound and unit
+// seed reaches the reader it is meant for (an archive mounts with entries, an image
+// decodes, a sound decodes, a unit file loads; the effect texts are read as their tables
+// say by the readers' own tests).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,7 +50,11 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
     const struct {
         const char* target;
         std::vector<fuzz_seed_t> seeds;
-    } corpora[] = {{"zip", fuzz_zip_seeds()}, {"tga", fuzz_tga_seeds()}, {"ogg", fuzz_ogg_seeds()}};
+    } corpora[] = {{"zip", fuzz_zip_seeds()},
+                   {"tga", fuzz_tga_seeds()},
+                   {"ogg", fuzz_ogg_seeds()},
+                   {"rfx", fuzz_rfx_seeds()},
+                   {"ts", fuzz_ts_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);
         std::set<std::string> expected;

@@ -1,0 +1,2 @@
+tex: material.texture[1]
+tex: material.texture[2]

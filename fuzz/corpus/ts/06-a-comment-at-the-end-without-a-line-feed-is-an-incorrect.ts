@@ -1,0 +1,2 @@
+tex: material.texture[3]
+# last

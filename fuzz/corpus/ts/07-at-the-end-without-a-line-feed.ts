@@ -1,0 +1,1 @@
+tex: material.texture[3] //

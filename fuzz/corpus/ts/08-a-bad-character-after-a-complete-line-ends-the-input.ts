@@ -1,0 +1,2 @@
+tex: material.texture[4]
+lit: "a" @ x: y

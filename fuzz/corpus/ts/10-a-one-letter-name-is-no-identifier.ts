@@ -1,0 +1,1 @@
+s: material.texture[0]

@@ -1,0 +1,1 @@
+12: material.texture[0]
