@@ -12,8 +12,8 @@
 #include "zxshared/effect/effect.h"
 #include "zxshared/effect/effect_registry.h"
 #include "zxshared/effect/rfx_unit.h"
+#include "zxshared/effect/tests/effect_context.h"
 #include "zxshared/effect/tests/effect_world.h"
-#include "zxshared/effect/tests/gfx_context_stand_in.h"
 #include "zxshared/resource/loaded_resource.h"
 #include "zxshared/zxshared_proc.h"
 

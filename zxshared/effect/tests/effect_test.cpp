@@ -13,8 +13,9 @@
 #include "zxshared/effect/effect_registry.h"
 #include "zxshared/effect/rfx_unit.h"
 #include "zxshared/effect/t_state.h"
+#include "zxshared/effect/tests/effect_context.h"
 #include "zxshared/effect/tests/effect_world.h"
-#include "zxshared/effect/tests/gfx_context_stand_in.h"
+#include "zxshared/host_api/host_api.h"
 #include "zxshared/render/packet_format.h"
 #include "zxshared/render/parameter_packet.h"
 #include "zxshared/render/r_buffer.h"
@@ -102,10 +103,8 @@ protected:
         return effect->passes[0].get();
     }
 
-    static void address(const char* program, const char* name, int value)
-    {
-        gfx_context().addresses[{program, name}] = value;
-    }
+    // The address the context gives for the name in any program.
+    static void address(const char* name, int value) { gfx_context().set_address(name, value); }
 };
 
 TEST_F(effect_passes, the_technique_of_the_path_gives_the_passes)
@@ -203,14 +202,15 @@ TEST_F(effect_passes, the_state_setters_hand_the_pass_items_to_the_context)
 {
     effect_pass_u* pass = scripted_pass("setters");
     ASSERT_NE(pass, nullptr);
-    gfx_context().calls.clear();
+    gfx_context().clear();
     r_proto_t proto;
+    capture_log_t log;  // "/fx/base.rs" is a plain file here, which the context's base refuses to apply
     pass->render_state_set(test_context(), &proto);
     pass->texture_state_set(test_context(), &proto);
     pass->vertex_state_set(test_context(), &proto);
     pass->fragment_state_set(test_context(), &proto);
-    EXPECT_EQ(gfx_context().calls, (std::vector<std::string>{"render_state /fx/base.rs", "vertex_shader /fx/base.vp",
-                                                             "fragment_shader /fx/base.fp"}));
+    EXPECT_EQ(gfx_context().calls(), (std::vector<std::string>{"render_state /fx/base.rs", "vertex_shader /fx/base.vp",
+                                                               "fragment_shader /fx/base.fp"}));
 }
 
 // Fibre tables whose fetch functions give the packet's user word plus the fibre number.
@@ -240,10 +240,10 @@ r_vertex_fibre_table_t fibres_of(std::vector<unsigned> fibres, const uint32_t* f
 
 TEST_F(effect_passes, streams_come_from_vertex_packet_1_before_0_and_a_missing_fibre_is_warned_once_a_proto)
 {
-    address("/fx/base.vp", "position", 20);
-    address("/fx/base.vp", "normal", 21);
-    address("/fx/base.vp", "color", 22);
-    address("/fx/base.vp", "tangent", 23);
+    address("position", 20);
+    address("normal", 21);
+    address("color", 22);
+    address("tangent", 23);
     test_pass_script().attributes = {{"position", 0}, {"normal", 1}, {"color", 2}, {"tangent", 5}, {"absent", 3}};
     effect_pass_u* pass = scripted_pass("streams");
     ASSERT_NE(pass, nullptr);
@@ -254,41 +254,45 @@ TEST_F(effect_passes, streams_come_from_vertex_packet_1_before_0_and_a_missing_f
     r_index_fibre_table_t index_fibres{};
     index_fibres.fibres[0] = {&packet_ushort1, &fetch_fibre<0>};
     index_fibres.count = &six_indices;
-    r_buffer_t over_buffer;
-    r_packet_t base, over, indices;
-    base.vertex_fibres = &base_fibres;
-    base.user_word = 0x1000;
-    over.vertex_fibres = &over_fibres;
-    over.user_word = 0x2000;
-    over.set_buffer(&over_buffer);
-    indices.index_fibres = &index_fibres;
-    indices.user_word = 0x3000;
+    // Packets and buffers from the host's pools, which take them back at their last release.
+    r_buffer_t* over_buffer = host_api::gfx_alloc_buffer(0, 64);
+    r_packet_t* base = host_api::gfx_alloc_packet();
+    r_packet_t* over = host_api::gfx_alloc_packet();
+    r_packet_t* indices = host_api::gfx_alloc_packet();
+    ASSERT_TRUE(over_buffer && base && over && indices);
+    base->vertex_fibres = &base_fibres;
+    base->user_word = 0x1000;
+    over->vertex_fibres = &over_fibres;
+    over->user_word = 0x2000;
+    over->set_buffer(over_buffer);
+    indices->index_fibres = &index_fibres;
+    indices->user_word = 0x3000;
     r_proto_t proto;
-    proto.set_vpacket(0, &base);
-    proto.set_vpacket(1, &over);
-    proto.set_ipacket(&indices);
+    proto.set_vpacket(0, base);
+    proto.set_vpacket(1, over);
+    proto.set_ipacket(indices);
     c_item_t* material = obtain_loaded_resource("/mat/a.mat", &test_material_u::unit_descriptor, 0);
     proto.set_material(material);
 
     capture_log_t log;
-    gfx_context().calls.clear();
+    gfx_context().clear();
     pass->vertex_state_parametrize(test_context(), &proto);
     pass->vertex_state_parametrize(test_context(), &proto);
     EXPECT_EQ(errors_of(log, message_t::TYPE_WARNING),
               std::vector<std::string>{"The proto did not provided vertex attribute fibre 5 (material '/mat/a.mat')"});
     EXPECT_TRUE(proto.flags & R_PROTO_FIBRE_WARNED);
-    EXPECT_EQ(gfx_context().calls,
+    EXPECT_EQ(gfx_context().calls(),
               (std::vector<std::string>{"vertex_stream 3 4", "index_stream 6", "vertex_stream 3 4", "index_stream 6"}));
-    const r_vertex_stream_t& streams = gfx_context().vertex_streams[0];
+    const r_vertex_stream_t streams = gfx_context().vertex_streams()[0];
     const struct {
         uintptr_t value;
         const uint32_t* format;
         r_buffer_t* buffer;
         uint32_t address;
     } slots[] = {
-        {0x2000, &packet_float4, &over_buffer, 20},
-        {0x1001, &packet_float3, base.buffer, 21},
-        {0x2002, &packet_float4, &over_buffer, 22},
+        {0x2000, &packet_float4, over_buffer, 20},
+        {0x1001, &packet_float3, base->buffer, 21},
+        {0x2002, &packet_float4, over_buffer, 22},
     };
     for (unsigned i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -297,10 +301,10 @@ TEST_F(effect_passes, streams_come_from_vertex_packet_1_before_0_and_a_missing_f
         EXPECT_EQ(streams.slots[i].buffer, slots[i].buffer);
         EXPECT_EQ(streams.slots[i].address, slots[i].address);
     }
-    const r_index_stream_t& index = gfx_context().index_streams[0];
+    const r_index_stream_t index = gfx_context().index_streams()[0];
     EXPECT_EQ(index.value, 0x3000u);
     EXPECT_EQ(index.format, packet_ushort1);
-    EXPECT_EQ(index.buffer, indices.buffer);
+    EXPECT_EQ(index.buffer, indices->buffer);
     EXPECT_EQ(index.reserved, 0u);
 
     // Another proto gets its own warning; one without packets draws no stream and no vertices.
@@ -309,9 +313,10 @@ TEST_F(effect_passes, streams_come_from_vertex_packet_1_before_0_and_a_missing_f
     pass->vertex_state_parametrize(test_context(), &bare);
     EXPECT_EQ(log.count(message_t::TYPE_WARNING), 1u);
     EXPECT_TRUE(log.contains("vertex attribute fibre 0 (material '')"));
-    EXPECT_EQ(gfx_context().calls.back(), "index_stream 0");
-    EXPECT_EQ(gfx_context().vertex_streams.back().slot_count, 0u);
+    EXPECT_EQ(gfx_context().calls().back(), "index_stream 0");
+    EXPECT_EQ(gfx_context().vertex_streams().back().slot_count, 0u);
     proto.free();
+    for (r_packet_t* packet : {base, over, indices}) packet->release();
 }
 
 TEST_F(effect_passes, uniforms_take_their_values_from_the_parameter_packets_or_their_own_address)
@@ -320,27 +325,30 @@ TEST_F(effect_passes, uniforms_take_their_values_from_the_parameter_packets_or_t
     unit_system_t* units = get_engine_usystem();
     pp_fog_u* fog = static_cast<pp_fog_u*>(pp_fog_u::create_instance(units));
     pp_fog_u* dead_fog = static_cast<pp_fog_u*>(pp_fog_u::create_instance(units));
+    fog->fog_data = vec4_t(0.5f, 0.25f, 0.125f, 1.0f);
     const uintptr_t fog_offset = uintptr_t(reinterpret_cast<const char*>(&fog->fog_data) -
                                            reinterpret_cast<const char*>(static_cast<unit_base_t*>(fog)));
+    const unsigned float4 = 3;  // the type code of four floats (rendbase/r_param.h)
+    const unsigned float2 = 1;  // two floats
     const struct {
         const char* name;
         int address;
         effect_param_data_t data;
     } uniforms[] = {
-        {"fog", 11, {4, 1, fog_offset}},
-        {"absolute", 12, {4, effect_param_data_t::NO_SLOT, uintptr_t(absolute_value)}},
-        {"no_packet", 13, {4, 2, 0}},
-        {"dead_packet", 14, {4, 3, 0}},
-        {"past_the_packets", 15, {4, 9, 0}},
-        {"unused", -2, {4, 1, 0}},
-        {"unknown", -1, {4, 1, 0}},
+        {"fog", 11, {float4, 1, fog_offset}},
+        {"absolute", 12, {float4, effect_param_data_t::NO_SLOT, uintptr_t(absolute_value)}},
+        {"no_packet", 13, {float4, 2, 0}},
+        {"dead_packet", 14, {float4, 3, 0}},
+        {"past_the_packets", 15, {float4, 9, 0}},
+        {"unused", -2, {float4, 1, 0}},
+        {"unknown", -1, {float4, 1, 0}},
     };
     for (const auto& u : uniforms) {
-        address("/fx/base.vp", u.name, u.address);
+        address(u.name, u.address);
         test_pass_script().vertex_uniforms.push_back({u.name, u.data});
     }
-    address("/fx/base.fp", "tint", 30);
-    test_pass_script().fragment_uniforms = {{"tint", {8, 0, fog_offset}}};
+    address("tint", 30);
+    test_pass_script().fragment_uniforms = {{"tint", {float2, 0, fog_offset}}};
     effect_pass_u* pass = scripted_pass("uniforms");
     ASSERT_NE(pass, nullptr);
     EXPECT_EQ(test_pass_script().answers, (std::vector<bool>{true, true, true, true, true, false, false, true}));
@@ -352,31 +360,30 @@ TEST_F(effect_passes, uniforms_take_their_values_from_the_parameter_packets_or_t
     r_proto_t proto;
     proto.parameter_packets = &packets;
     capture_log_t log;
-    gfx_context().calls.clear();
+    gfx_context().clear();
     pass->vertex_state_parametrize(test_context(), &proto);
     pass->fragment_state_parametrize(test_context(), &proto);
     // The slot past the packets is reported by the array's check, the others are left out quietly.
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
     EXPECT_TRUE(log.contains("[array_t] boundary check failed - index overflow", message_t::TYPE_ERROR));
-    EXPECT_EQ(gfx_context().calls,
-              (std::vector<std::string>{"vertex_stream 0 0", "index_stream 0", "uniform /fx/base.vp 4 11",
-                                        "uniform /fx/base.vp 4 12", "uniform /fx/base.fp 8 30"}));
-    const char* fog_base = reinterpret_cast<const char*>(static_cast<unit_base_t*>(fog));
-    EXPECT_EQ(gfx_context().uniform_values,
-              (std::vector<const float*>{reinterpret_cast<const float*>(fog_base + fog_offset), absolute_value,
-                                         reinterpret_cast<const float*>(fog_base + fog_offset)}));
+    EXPECT_EQ(gfx_context().calls(),
+              (std::vector<std::string>{"vertex_stream 0 0", "index_stream 0", "uniform /fx/base.vp 3 11",
+                                        "uniform /fx/base.vp 3 12", "uniform /fx/base.fp 1 30"}));
+    // The values read where the bindings point: the packet's member, the value's own address.
+    EXPECT_EQ(gfx_context().uniform_values(),
+              (std::vector<std::vector<float>>{{0.5f, 0.25f, 0.125f, 1.0f}, {1, 2, 3, 4}, {0.5f, 0.25f}}));
 
     // Without a packet array only the value at its own address is handed over, after one
     // warning for the proto.
     r_proto_t bare;
     log.clear();
-    gfx_context().calls.clear();
+    gfx_context().clear();
     pass->vertex_state_parametrize(test_context(), &bare);
     pass->fragment_state_parametrize(test_context(), &bare);
     EXPECT_EQ(errors_of(log, message_t::TYPE_WARNING),
               std::vector<std::string>{"The proto did not provided parameter packet 1 (material '')"});
-    EXPECT_EQ(gfx_context().calls,
-              (std::vector<std::string>{"vertex_stream 0 0", "index_stream 0", "uniform /fx/base.vp 4 12"}));
+    EXPECT_EQ(gfx_context().calls(),
+              (std::vector<std::string>{"vertex_stream 0 0", "index_stream 0", "uniform /fx/base.vp 3 12"}));
     unit_base_t::discard(fog);
     unit_base_t::discard(dead_fog);
 }
@@ -385,7 +392,7 @@ TEST_F(effect_passes, a_pass_binds_16_attributes_and_warns_once_about_the_rest)
 {
     for (unsigned i = 0; i < 18; ++i) {
         const std::string name = "a" + std::to_string(i);
-        address("/fx/base.vp", name.c_str(), int(i));
+        address(name.c_str(), int(i));
         test_pass_script().attributes.push_back({name, i % 16});
     }
     capture_log_t log;
@@ -403,14 +410,16 @@ TEST_F(effect_passes, a_pass_binds_16_attributes_and_warns_once_about_the_rest)
     r_vertex_fibre_table_t all_fibres{};
     for (r_fibre_t& fibre : all_fibres.fibres) fibre = {&packet_float1, &fetch_fibre<0>};
     all_fibres.count = &four_vertices;
-    r_packet_t packet;
-    packet.vertex_fibres = &all_fibres;
+    r_packet_t* packet = host_api::gfx_alloc_packet();
+    ASSERT_NE(packet, nullptr);
+    packet->vertex_fibres = &all_fibres;
     r_proto_t proto;
-    proto.set_vpacket(0, &packet);
+    proto.set_vpacket(0, packet);
     pass->vertex_state_parametrize(test_context(), &proto);
-    EXPECT_EQ(gfx_context().vertex_streams.back().slot_count, 16u);
-    EXPECT_EQ(gfx_context().vertex_streams.back().slots[15].address, 15u);
+    EXPECT_EQ(gfx_context().vertex_streams().back().slot_count, 16u);
+    EXPECT_EQ(gfx_context().vertex_streams().back().slots[15].address, 15u);
     proto.free();
+    packet->release();
 }
 
 void* no_memory(size_t)
@@ -422,8 +431,8 @@ TEST_F(effect_passes, a_binding_that_cannot_be_stored_answers_false)
 {
     effect_pass_u* pass = scripted_pass("nomemory", {"pass.plain"});
     ASSERT_NE(pass, nullptr);
-    address("/fx/base.vp", "position", 1);
-    address("/fx/base.fp", "tint", 2);
+    address("position", 1);
+    address("tint", 2);
     const zxcore_alloc_fn saved = zxcore_system_new_vector;
     zxcore_system_new_vector = &no_memory;
     const bool attribute = pass->vertex_attribute(test_context(), "position", 0);
@@ -439,8 +448,8 @@ TEST_F(effect_passes, a_binding_that_cannot_be_stored_answers_false)
 TEST_F(effect_passes, samplers_take_their_textures_through_the_texture_state)
 {
     const char* const names[] = {"diffuse", "bump", "far", "empty", "own", "lost", "normcube", "exponent_map"};
-    for (int i = 0; i < 8; ++i) address("/fx/base.fp", names[i], i);
-    address("/fx/base.fp", "unknown", 9);
+    for (int i = 0; i < 8; ++i) address(names[i], i);
+    address("unknown", 9);
     test_pass_script().samplers = {"diffuse",  "bump",     "far",          "empty",   "own",   "lost",
                                    "normcube", "normcube", "exponent_map", "unknown", "absent"};
     test_material_slots().textures = {"/tex/a.tobj", "", "/tex/c.tobj"};
@@ -460,19 +469,19 @@ TEST_F(effect_passes, samplers_take_their_textures_through_the_texture_state)
 
     r_proto_t proto;
     proto.set_material(obtain_loaded_resource("/mat/a.mat", &test_material_u::unit_descriptor, 0));
-    gfx_context().calls.clear();
+    gfx_context().clear();
     pass->texture_state_parametrize(test_context(), &proto);
-    EXPECT_EQ(gfx_context().calls, (std::vector<std::string>{
-                                       "sampler_object /tex/a.tobj /fx/base.fp 0",
-                                       "sampler_object /tex/n1.tobj /fx/base.fp 1",
-                                       "sampler_object null /fx/base.fp 2",
-                                       "sampler_object null /fx/base.fp 3",
-                                       "sampler_object /tex/own.tobj /fx/base.fp 4",
-                                       "sampler_object null /fx/base.fp 5",
-                                       "sampler_object /system/special/normcube.tobj /fx/base.fp 6",
-                                       "sampler_object /system/special/normcube.tobj /fx/base.fp 6",
-                                       "sampler_object /system/special/exponent.tobj /fx/base.fp 7",
-                                   }));
+    EXPECT_EQ(gfx_context().calls(), (std::vector<std::string>{
+                                         "sampler_object /tex/a.tobj /fx/base.fp 0",
+                                         "sampler_object /tex/n1.tobj /fx/base.fp 1",
+                                         "sampler_object null /fx/base.fp 2",
+                                         "sampler_object null /fx/base.fp 3",
+                                         "sampler_object /tex/own.tobj /fx/base.fp 4",
+                                         "sampler_object null /fx/base.fp 5",
+                                         "sampler_object /system/special/normcube.tobj /fx/base.fp 6",
+                                         "sampler_object /system/special/normcube.tobj /fx/base.fp 6",
+                                         "sampler_object /system/special/exponent.tobj /fx/base.fp 7",
+                                     }));
 
     // A second pass on the same texture state finds the special binding made by the first.
     test_pass_script().samplers = {"normcube"};

@@ -1,7 +1,9 @@
 #include "zxshared/effect/tests/effect_world.h"
 
+#include <cstdlib>
 #include <new>
 
+#include "host/gfx_front.h"
 #include "host/mm_api.h"
 #include "host/mm_manager.h"
 #include "host/mm_proc.h"
@@ -9,9 +11,8 @@
 #include "tools/qar/zip_writer.h"
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_system.h"
-#include "zxshared/effect/tests/gfx_context_stand_in.h"
+#include "zxshared/effect/tests/effect_context.h"
 #include "zxshared/render/material.h"
-#include "zxshared/render/tests/gfx_stand_in.h"
 #include "zxshared/resource/c_item_lock.h"
 #include "zxshared/resource/loaded_resource.h"
 
@@ -112,9 +113,9 @@ void test_material_u::unload_memory()
 
 void effect_world::SetUp()
 {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);  // the front end reads the desktop mode
     console_test::SetUp();
     ASSERT_TRUE(process_list_init());
-    test::gfx_stand_in_reset();
     test::gfx_context_reset();
     script = test_pass_script_t();
     material_slots = test_material_slots_t();
@@ -122,6 +123,7 @@ void effect_world::SetUp()
     device_ = ufs_mount(FS_DEVICE_DIRECTORY, folder_.path().c_str(), "", true, 100);
     ASSERT_NE(device_, nullptr);
     mm_proc_start();
+    gfx_register();
     for (bool (*register_class)(unit_bank_t&) :
          {&test_pass_u::register_class, &test_effect_u::register_class, &test_material_u::register_class})
         register_class(*get_engine_ubank());
@@ -132,6 +134,7 @@ void effect_world::run_to_the_end()
 {
     if (is_finished_) return;
     is_finished_ = true;
+    gfx_unregister();
     process_terminate_all();
     process_run();
     zxshared_shutdown();

@@ -1,8 +1,11 @@
 // The effect tests' world: the host's scheduler with the "mm" process and the shared
 // library's system process running (so its ".rfx" and ".ts" loaders are registered and the
-// effect registry is started), the library bound to this program's exports (the host's and
-// the graphics stand-ins), a folder of files written by the test mounted at the tree's
-// root, and the test's effect, pass and material classes in the engine's bank.
+// effect registry is started), the host's graphics front end registered (its buffer,
+// packet and proto pools, and the gfx_ functions that hand each call to the context given),
+// the library bound to this program's exports, a folder of files written by the test
+// mounted at the tree's root, and the test's effect, pass and material classes in the
+// engine's bank. The context the tests draw on is the driver base's recording fake
+// (effect_context.h).
 //
 // The test classes:
 //   test_effect_u ("test_effect")  makes a test_pass_u for the pass class "pass.test", a
