@@ -10,12 +10,14 @@
 #include "host/gfx_front.h"
 #include "host/host_log.h"
 #include "host/host_options.h"
+#include "host/inp_frontend.h"
 #include "host/mem_sys.h"
 #include "host/mm_proc.h"
 #include "host/process_list.h"
 #include "host/snd_frontend.h"
 #include "host/sys_info.h"
 #include "host/sys_lifecycle.h"
+#include "platform/inputbase/inp_shared.h"
 #include "platform/os/os_fs.h"
 #include "platform/os/os_system.h"
 #include "platform/soundbase/snd_shared.h"
@@ -56,12 +58,14 @@ int engine_main(os_library* module)
     zxshared_init(module);
     gfx_shared_init(module);
     snd_shared_init(module);
+    inp_shared_init(module);
     process_list_init();
     sys_startup();
     cmd_register_builtin();
     sys_apply_env("-lenv");
     mm_proc_start();
     zxshared_startup();
+    inp_register();
     gfx_register();
     snd_register();
     // Without an executed library every process is told to shut down, so the loop ends
@@ -70,6 +74,7 @@ int engine_main(os_library* module)
     process_run();
     snd_shutdown();
     gfx_unregister();
+    inp_unregister();
     sys_shutdown();
     snd_shared_shutdown();
     zxshared_shutdown();

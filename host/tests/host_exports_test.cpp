@@ -10,6 +10,8 @@
 #include "host/dll_registry.h"
 #include "host/gfx_front.h"
 #include "host/host_log.h"
+#include "host/inp_bindings.h"
+#include "host/inp_frontend.h"
 #include "host/mem_sys.h"
 #include "host/mm_api.h"
 #include "host/mm_loaders.h"

@@ -55,6 +55,10 @@ struct r_vertex_stream_t;  // zxshared/render/r_stream.h
 struct r_index_stream_t;
 struct rect_t;
 struct viewport_t;
+struct inp_trigger_t;       // inp_record.h
+struct inp_impulse_t;
+struct inp_keycode_t;
+struct inp_impulse_name_t;
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.
