@@ -17,6 +17,9 @@
 //                         slowed down by 2 ms while it is open, and the windows close when
 //                         the process ends
 //   tp_message_box text caption   shows a message box and logs its answer
+//   tp_bind_f1 word       starts the input front end (device by i_device), switches input
+//                         on and binds the key "f1" to "echo word"
+//   tp_key code           (queued) sends a press and a release of the key to the input
 //   quit                  logs "[testplug] quit" and asks every process to shut down
 //   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
 //                         integer division by zero), "store" (a store to an unmapped
@@ -52,6 +55,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/inputbase/inp_event.h"
 #include "platform/os/os_message_box.h"
 #include "platform/os/os_window.h"
 #include "platform/soundbase/snd_device.h"
@@ -67,6 +71,7 @@
 #include "zxshared/console/cvar.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/host_api/host_binding.h"
+#include "zxshared/host_api/inp_record.h"
 #include "zxshared/host_api/oswindow_record.h"
 #include "zxshared/hw/hw_device.h"
 #include "zxshared/process/dlguard_proc.h"
@@ -405,6 +410,33 @@ int then_handler(cmd_call_t* call)
     return host_api::_cmd_execute(line, CMD_NO_QUEUE) ? CMD_DONE : CMD_FAILED;
 }
 
+int bind_f1_handler(cmd_call_t* call)
+{
+    if (call->args.count != 2) return CMD_FAILED;
+    host_api::inp_init_devices();
+    host_api::inp_init_input(nullptr);
+    host_api::inp_set_active(true);
+    string_dyn_t line("echo ");
+    line += call->args[1];
+    host_api::_inp_bind_command(host_api::_inp_get_trigger_name("f1"), line.c_str(), false, 0);
+    return CMD_DONE;
+}
+
+int key_handler(cmd_call_t* call)
+{
+    if (call->args.count != 2) return CMD_FAILED;
+    inp_event_t event = {};
+    event.a = std::atoi(call->args[1].c_str());
+    event.type = INP_EVENT_KEY_DOWN;
+    host_api::inp_event(&event);
+    event.type = INP_EVENT_KEY_UP;
+    host_api::inp_event(&event);
+    message("[testplug] key %d sent", event.a);
+    return CMD_DONE;
+}
+
+cmd_record_t bind_f1_record = {"tp_bind_f1", bind_f1_handler};
+cmd_record_t key_record = {"tp_key", key_handler};
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t mount_base_record = {"tp_mount_base", mount_base_handler};
 cmd_record_t play_record = {"tp_play", play_handler};
@@ -539,6 +571,8 @@ public:
         host_api::_cmd_register_command(&window_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&message_box_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&quit_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&bind_f1_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&key_record, TESTPLUG_QUEUE);
         insert_devices();
         host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&hold_record, CMD_NO_QUEUE);
@@ -558,6 +592,8 @@ public:
         host_api::cmd_unregister_command(&window_record);
         host_api::cmd_unregister_command(&message_box_record);
         host_api::cmd_unregister_command(&quit_record);
+        host_api::cmd_unregister_command(&bind_f1_record);
+        host_api::cmd_unregister_command(&key_record);
         host_api::cmd_unregister_command(&crash_record);
         host_api::cmd_unregister_command(&hold_record);
         host_api::cmd_unregister_command(&mount_base_record);

@@ -1,0 +1,39 @@
+// The input front end in the running program, driven through the test plug-in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console_test_util.h"
+#include "program_runner.h"
+
+namespace zelvo {
+namespace {
+
+TEST(inp_program, a_key_sent_to_the_input_runs_its_bound_echo_once)
+{
+    temp_folder_t work;
+    ASSERT_TRUE(file_exists(bin_dir() + "/testplug.so"));
+    work.write("script.cfg",
+               "tp_bind_f1 f1_was_pressed\n"
+               "tp_key 59\n"
+               "tp_wait 3\n");
+    const std::string log_path = work.path() + "/run.log";
+    ASSERT_EQ(run_zelvox({"-log", log_path, "-exec", "testplug", "-lenv", "tp_file=" + work.path() + "/script.cfg",
+                          "i_device=nosuch"},
+                         work.path(), {{"SDL_VIDEODRIVER", "dummy"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "[inp] Input device 'nosuch' not found, falling back to legacy support."),
+              texts.end())
+        << log;
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "f1_was_pressed"), 1) << log;
+    EXPECT_EQ(texts.back(), "[sys] process shutdown");
+    EXPECT_EQ(log.find("is missing"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace zelvo
