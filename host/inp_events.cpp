@@ -8,7 +8,6 @@
 #include "host/inp_state.h"
 #include "host/oswindow.h"
 #include "zxcore/log/message.h"
-#include "zxcore/strings/mstring.h"
 
 namespace zelvo {
 
@@ -257,13 +256,6 @@ void begin_frame()
         inp_trigger_clear(inp_trigger(code));
 }
 
-// Runs a copy: the command may bind the trigger anew, which frees its text.
-void run_command(const char* command)
-{
-    const string_dyn_t line(command);
-    _cmd_execute(line, CMD_NO_QUEUE);
-}
-
 // Step 4: commands, activations and impulse values.
 void act_on_triggers()
 {
@@ -272,7 +264,7 @@ void act_on_triggers()
         const bool is_on = is_handling();
         if (t.is_down) {
             if (!t.is_handled) {
-                if (t.command && (is_on || t.is_privileged)) run_command(t.command);
+                if (t.command && (is_on || t.is_privileged)) _cmd_execute(t.command, CMD_NO_QUEUE);
                 if (t.impulse && is_on) t.impulse->is_activated = true;
                 t.is_handled = true;
             }

@@ -67,6 +67,30 @@ TEST_F(inp_frames, a_held_key_runs_its_command_once_and_feeds_its_impulse_every_
     }
 }
 
+TEST_F(inp_frames, the_frame_number_skips_0_so_a_press_in_the_wrapping_frame_still_acts)
+{
+    start_device();
+    _inp_bind_command(&trigger("f1"), "rec f1", false, 0);
+    inp_state().frame = 0xFFFFFFFFu;
+    frame({inp_test_key(true, F1), inp_test_key(false, F1)});
+    EXPECT_EQ(inp_state().frame, 1u);
+    EXPECT_EQ(trigger("f1").press_stamp, 1u);
+    EXPECT_EQ(take_commands(), std::vector<std::string>{"rec f1"});
+    frame();
+    EXPECT_FALSE(trigger("f1").is_down);
+}
+
+TEST_F(inp_frames, a_command_may_bind_its_own_trigger_anew)
+{
+    start_device();
+    run("bind_cmd f1 \"bind_cmd f1 'rec again'\"");
+    frame({inp_test_key(true, F1), inp_test_key(false, F1)});
+    EXPECT_STREQ(trigger("f1").command, "rec again");
+    frame();
+    frame({inp_test_key(true, F1)});
+    EXPECT_EQ(take_commands(), std::vector<std::string>{"rec again"});
+}
+
 TEST_F(inp_frames, without_impulse_handling_only_privileged_commands_run_and_other_keys_type)
 {
     start_device();
