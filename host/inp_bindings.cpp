@@ -70,7 +70,8 @@ int bind_imp_handler(cmd_call_t* call)
         error("bind_imp: Unknown impulse '%s'", call->args[2].c_str());
         return CMD_DONE;
     }
-    if (inp_trigger_t* trigger = trigger_named("bind_imp", call->args[1].c_str())) _inp_bind_impulse(trigger, impulse, 0);
+    if (inp_trigger_t* trigger = trigger_named("bind_imp", call->args[1].c_str()))
+        _inp_bind_impulse(trigger, impulse, 0);
     return CMD_DONE;
 }
 
@@ -80,7 +81,8 @@ int unbind_imp_handler(cmd_call_t* call)
         error("unbind_imp: Bad args. Usage: unbind_imp trigger_name");
         return CMD_DONE;
     }
-    if (inp_trigger_t* trigger = trigger_named("unbind_imp", call->args[1].c_str())) _inp_bind_impulse(trigger, nullptr, 0);
+    if (inp_trigger_t* trigger = trigger_named("unbind_imp", call->args[1].c_str()))
+        _inp_bind_impulse(trigger, nullptr, 0);
     return CMD_DONE;
 }
 

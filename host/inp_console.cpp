@@ -15,7 +15,10 @@ namespace zelvo {
 
 namespace {
 
-long read_number(const char* text) { return std::strtol(text ? text : "", nullptr, 0); }
+long read_number(const char* text)
+{
+    return std::strtol(text ? text : "", nullptr, 0);
+}
 
 bool on_filter(cvar_t*, const char* text)
 {
@@ -38,7 +41,10 @@ bool on_invert(cvar_t*, const char* text)
     return true;
 }
 
-bool on_dead_zone(cvar_t*, const char*) { return true; }
+bool on_dead_zone(cvar_t*, const char*)
+{
+    return true;
+}
 
 // A joystick setting selects its joystick at once, beside the other setting's.
 bool on_joystick(const char* text, bool is_first)
@@ -52,9 +58,15 @@ bool on_joystick(const char* text, bool is_first)
     return true;
 }
 
-bool on_joystick1(cvar_t*, const char* text) { return on_joystick(text, true); }
+bool on_joystick1(cvar_t*, const char* text)
+{
+    return on_joystick(text, true);
+}
 
-bool on_joystick2(cvar_t*, const char* text) { return on_joystick(text, false); }
+bool on_joystick2(cvar_t*, const char* text)
+{
+    return on_joystick(text, false);
+}
 
 // Reads the settings that the change callbacks keep in the state.
 void read_settings()
@@ -117,7 +129,7 @@ inp_variables_t& inp_variables()
 void inp_register()
 {
     inp_variables_t& v = inp_variables();
-    cvar_t* const variables[] = {&v.filter,    &v.sensitivity, &v.invert,   &v.device,     &v.dead_zone,
+    cvar_t* const variables[] = {&v.filter,    &v.sensitivity, &v.invert,   &v.device,    &v.dead_zone,
                                  &v.joystick1, &v.joystick2,   &v.feedback, &v.force_gain};
     // Joysticks are selected once a device is chosen, not while the settings register.
     inp_state().are_joystick_settings_held = true;

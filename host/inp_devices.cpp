@@ -162,7 +162,10 @@ void forget_device()
 
 }  // namespace
 
-void inp_bind_window_seam(bool is_bound) { oswindow_bind_input(is_bound ? &window_seam : nullptr); }
+void inp_bind_window_seam(bool is_bound)
+{
+    oswindow_bind_input(is_bound ? &window_seam : nullptr);
+}
 
 extern "C" {
 
@@ -194,8 +197,9 @@ void inp_init_input(const inp_impulse_name_t* names)
     char name[cvar_t::TEXT_SIZE];
     std::snprintf(name, sizeof name, "%s", inp_variables().device.get_string());
     if (strcasecmp(name, "dinput") == 0) {
-        error("[inp] Fix your configuration file - 'dinput' is no longer valid value for i_device variable. Use "
-              "'dinputin' instead.");
+        error(
+            "[inp] Fix your configuration file - 'dinput' is no longer valid value for i_device variable. Use "
+            "'dinputin' instead.");
         std::snprintf(name, sizeof name, "dinputin");
     }
     s.device = choose_device(name);
@@ -230,7 +234,10 @@ bool inp_thaw_input()
     return true;
 }
 
-bool inp_is_active() { return inp_state().is_active; }
+bool inp_is_active()
+{
+    return inp_state().is_active;
+}
 
 void inp_set_active(bool is_active)
 {
@@ -251,7 +258,10 @@ void inp_set_active(bool is_active)
     }
 }
 
-bool inp_mouse_reports_delta() { return inp_state().reports_delta; }
+bool inp_mouse_reports_delta()
+{
+    return inp_state().reports_delta;
+}
 
 bool inp_set_mouse_reports_delta(bool reports_delta)
 {
@@ -272,7 +282,10 @@ void inp_set_mouse_sensitivity(float sensitivity)
     inp_variables().sensitivity.set(text);
 }
 
-float inp_get_mouse_sensitivity() { return inp_state().sensitivity; }
+float inp_get_mouse_sensitivity()
+{
+    return inp_state().sensitivity;
+}
 
 void inp_cursor_info_set(float x, float y)
 {

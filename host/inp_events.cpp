@@ -15,7 +15,10 @@ namespace {
 
 constexpr float AXIS_RANGE = 65535.0f;
 
-bool is_handling() { return inp_state().handling_count > 0; }
+bool is_handling()
+{
+    return inp_state().handling_count > 0;
+}
 
 void press(inp_trigger_t* trigger)
 {

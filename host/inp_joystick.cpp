@@ -10,7 +10,10 @@ namespace {
 constexpr float RELEASED_DEAD_ZONE = 0.9f;  // the axes of a joystick that is no longer selected
 constexpr float SELECTED_DEAD_ZONE = 0.0f;
 
-int index_of(int trigger) { return trigger - static_cast<int>(INP_TRIGGER_JOYSTICK); }
+int index_of(int trigger)
+{
+    return trigger - static_cast<int>(INP_TRIGGER_JOYSTICK);
+}
 
 void set_all_dead_zones(int trigger, float value)
 {
@@ -21,7 +24,8 @@ void set_all_dead_zones(int trigger, float value)
 
 void release_hat(unsigned first_direction)
 {
-    for (unsigned direction = 0; direction < 4; ++direction) inp_trigger_clear(inp_trigger(first_direction + direction));
+    for (unsigned direction = 0; direction < 4; ++direction)
+        inp_trigger_clear(inp_trigger(first_direction + direction));
 }
 
 }  // namespace
@@ -64,7 +68,10 @@ void inp_joy_get_axis_name(int trigger, int axis, char* buffer, int size)
         inp_copy_name("", buffer, size);
 }
 
-int inp_joy_get_count() { return inp_state().joystick_count; }
+int inp_joy_get_count()
+{
+    return inp_state().joystick_count;
+}
 
 void _inp_joy_set_dead_zone(int trigger, float value, int axis)
 {

@@ -66,7 +66,10 @@ inp_trigger_t* _inp_get_trigger_name(const char* name)
     return nullptr;
 }
 
-inp_trigger_t* _inp_get_trigger_code(unsigned code) { return inp_trigger(code); }
+inp_trigger_t* _inp_get_trigger_code(unsigned code)
+{
+    return inp_trigger(code);
+}
 
 float inp_impulse_value(int code)
 {
@@ -107,7 +110,10 @@ void inp_reset_impulses()
     for (inp_impulse_t& impulse : inp_state().impulses) impulse.value = 0.0f;
 }
 
-void inp_handle_impulses(bool is_on) { inp_state().handling_count += is_on ? 1 : -1; }
+void inp_handle_impulses(bool is_on)
+{
+    inp_state().handling_count += is_on ? 1 : -1;
+}
 
 void inp_event(const void* event)
 {

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "platform/inputbase/inp_device.h"
-#include "zxshared/console/cvar.h"
 #include "platform/inputbase/inp_event.h"
+#include "zxshared/console/cvar.h"
 #include "zxshared/host_api/inp_record.h"
 
 namespace zelvo {
@@ -24,10 +24,10 @@ struct inp_state_t {
 
     inp_device_t* device = nullptr;  // the chosen input device; null: window messages (legacy)
     bool is_active = false;
-    bool reports_delta = false;          // mouse movements (cursor captured) rather than positions
+    bool reports_delta = false;            // mouse movements (cursor captured) rather than positions
     bool is_mouse_change_waiting = false;  // the mouse mode changed while inactive
-    bool is_cursor_captured = false;     // the front end holds one capture of the cursor
-    float cursor_x = 0.0f;               // the cursor in client pixels
+    bool is_cursor_captured = false;       // the front end holds one capture of the cursor
+    float cursor_x = 0.0f;                 // the cursor in client pixels
     float cursor_y = 0.0f;
     int handling_count = 1;  // commands of unprivileged bindings and impulses act while above 0
     uint32_t frame = 0;      // the input frame, never 0 once counting
@@ -38,7 +38,7 @@ struct inp_state_t {
     unsigned keycode_count = 0;
     unsigned keycode_read = 0;
 
-    int joystick_first = INP_NO_JOYSTICK;   // trigger codes of the selected joysticks
+    int joystick_first = INP_NO_JOYSTICK;  // trigger codes of the selected joysticks
     int joystick_second = INP_NO_JOYSTICK;
     int joystick_count = 0;  // the last chosen device's joysticks; kept after it shuts down
 

@@ -12,16 +12,16 @@ using name_t = std::array<char, INP_NAME_SIZE>;
 
 // Codes 0 to 84, in order.
 constexpr const char* first_keys[] = {
-    "reserved", "esc",   "key1",   "key2",        "key3",     "key4",       "key5",     "key6",     "key7",
-    "key8",     "key9",  "key0",   "minus",       "equal",    "backspace",  "tab",      "q",        "w",
-    "e",        "r",     "t",      "y",           "u",        "i",          "o",        "p",        "lbracket",
-    "rbracket", "enter", "lctrl",  "a",           "s",        "d",          "f",        "g",        "h",
-    "j",        "k",     "l",      "semicolon",   "apostrophe", "grave",    "lshift",   "bslash",   "z",
-    "x",        "c",     "v",      "b",           "n",        "m",          "comma",    "period",   "slash",
-    "rshift",   "nummultiply", "lalt", "space",   "caps",     "f1",         "f2",       "f3",       "f4",
-    "f5",       "f6",    "f7",     "f8",          "f9",       "f10",        "pause",    "scrollock", "num7",
-    "num8",     "num9",  "numminus", "num4",      "num5",     "num6",       "numplus",  "num1",     "num2",
-    "num3",     "num0",  "numperiod", "prtscr",
+    "reserved", "esc",         "key1",      "key2",      "key3",       "key4",      "key5",    "key6",      "key7",
+    "key8",     "key9",        "key0",      "minus",     "equal",      "backspace", "tab",     "q",         "w",
+    "e",        "r",           "t",         "y",         "u",          "i",         "o",       "p",         "lbracket",
+    "rbracket", "enter",       "lctrl",     "a",         "s",          "d",         "f",       "g",         "h",
+    "j",        "k",           "l",         "semicolon", "apostrophe", "grave",     "lshift",  "bslash",    "z",
+    "x",        "c",           "v",         "b",         "n",          "m",         "comma",   "period",    "slash",
+    "rshift",   "nummultiply", "lalt",      "space",     "caps",       "f1",        "f2",      "f3",        "f4",
+    "f5",       "f6",          "f7",        "f8",        "f9",         "f10",       "pause",   "scrollock", "num7",
+    "num8",     "num9",        "numminus",  "num4",      "num5",       "num6",      "numplus", "num1",      "num2",
+    "num3",     "num0",        "numperiod", "prtscr",
 };
 static_assert(sizeof first_keys / sizeof first_keys[0] == 85);
 
@@ -32,14 +32,15 @@ struct named_code_t {
 
 // The named codes from 85 on that no rule below names.
 constexpr named_code_t other_names[] = {
-    {87, "f11"},          {88, "f12"},           {156, "numenter"},    {157, "rctrl"},      {181, "numslash"},
-    {184, "ralt"},        {197, "numlock"},      {199, "home"},        {200, "uarrow"},     {201, "pgup"},
-    {203, "larrow"},      {205, "rarrow"},       {207, "end"},         {208, "darrow"},     {209, "pgdn"},
-    {210, "ins"},         {211, "del"},          {218, "win1"},        {219, "win2"},       {220, "win3"},
-    {256, "cursorx"},     {257, "cursory"},      {258, "mouseleft"},   {259, "mouseright"}, {260, "mouseup"},
-    {261, "mousedown"},   {270, "mousewheelup"}, {271, "mousewheeldown"},
-    {293, "js_left"},     {294, "js_right"},     {295, "js_up"},       {296, "js_down"},
-    {313, "js2_left"},    {314, "js2_right"},    {315, "js2_up"},      {316, "js2_down"},
+    {87, "f11"},       {88, "f12"},        {156, "numenter"},     {157, "rctrl"},
+    {181, "numslash"}, {184, "ralt"},      {197, "numlock"},      {199, "home"},
+    {200, "uarrow"},   {201, "pgup"},      {203, "larrow"},       {205, "rarrow"},
+    {207, "end"},      {208, "darrow"},    {209, "pgdn"},         {210, "ins"},
+    {211, "del"},      {218, "win1"},      {219, "win2"},         {220, "win3"},
+    {256, "cursorx"},  {257, "cursory"},   {258, "mouseleft"},    {259, "mouseright"},
+    {260, "mouseup"},  {261, "mousedown"}, {270, "mousewheelup"}, {271, "mousewheeldown"},
+    {293, "js_left"},  {294, "js_right"},  {295, "js_up"},        {296, "js_down"},
+    {313, "js2_left"}, {314, "js2_right"}, {315, "js2_up"},       {316, "js2_down"},
 };
 
 constexpr name_t copy_name(const char* text)

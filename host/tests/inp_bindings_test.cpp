@@ -29,17 +29,20 @@ TEST_F(inp_bindings, triggers_are_found_by_their_names_ignoring_case)
         const char* name;
         unsigned code;
     } names[] = {
-        {"reserved", 0},      {"esc", 1},       {"key0", 11},          {"Q", 16},           {"enter", 28},
-        {"lctrl", 29},        {"bslash", 43},   {"nummultiply", 55},   {"F10", 68},         {"pause", 69},
-        {"scrollock", 70},    {"numperiod", 83}, {"prtscr", 84},       {"x55", 85},         {"x56", 86},
-        {"f11", 87},          {"f12", 88},      {"x59", 89},           {"numenter", 156},   {"rctrl", 157},
-        {"numslash", 181},    {"ralt", 184},    {"numlock", 197},      {"home", 199},       {"uarrow", 200},
-        {"pgup", 201},        {"larrow", 203},  {"rarrow", 205},       {"end", 207},        {"darrow", 208},
-        {"pgdn", 209},        {"ins", 210},     {"del", 211},          {"win1", 218},       {"win3", 220},
-        {"xff", 255},         {"cursorx", 256}, {"cursory", 257},      {"mouseleft", 258},  {"mousedown", 261},
-        {"mouse1", 262},      {"mouse8", 269},  {"mousewheelup", 270}, {"mousewheeldown", 271},
-        {"js_b1", 280},       {"js_b13", 292},  {"js_left", 293},      {"js_down", 296},    {"js2_b1", 300},
-        {"js2_b13", 312},     {"js2_left", 313}, {"js2_down", 316},    {"js1", 323},        {"js10", 332},
+        {"reserved", 0},   {"esc", 1},       {"key0", 11},          {"Q", 16},
+        {"enter", 28},     {"lctrl", 29},    {"bslash", 43},        {"nummultiply", 55},
+        {"F10", 68},       {"pause", 69},    {"scrollock", 70},     {"numperiod", 83},
+        {"prtscr", 84},    {"x55", 85},      {"x56", 86},           {"f11", 87},
+        {"f12", 88},       {"x59", 89},      {"numenter", 156},     {"rctrl", 157},
+        {"numslash", 181}, {"ralt", 184},    {"numlock", 197},      {"home", 199},
+        {"uarrow", 200},   {"pgup", 201},    {"larrow", 203},       {"rarrow", 205},
+        {"end", 207},      {"darrow", 208},  {"pgdn", 209},         {"ins", 210},
+        {"del", 211},      {"win1", 218},    {"win3", 220},         {"xff", 255},
+        {"cursorx", 256},  {"cursory", 257}, {"mouseleft", 258},    {"mousedown", 261},
+        {"mouse1", 262},   {"mouse8", 269},  {"mousewheelup", 270}, {"mousewheeldown", 271},
+        {"js_b1", 280},    {"js_b13", 292},  {"js_left", 293},      {"js_down", 296},
+        {"js2_b1", 300},   {"js2_b13", 312}, {"js2_left", 313},     {"js2_down", 316},
+        {"js1", 323},      {"js10", 332},
     };
     for (const auto& n : names) {
         SCOPED_TRACE(n.name);

@@ -55,24 +55,23 @@ const char* const FALL_BACK = "[inp] Input device 'nosuch' not found, falling ba
 
 INSTANTIATE_TEST_SUITE_P(
     cases, inp_device_choice,
-    testing::Values(
-        choice_case_t{"os", {{"os_dev", true}}, -1, {}},
-        choice_case_t{"", {{"rec_dev", true}}, -1, {}},
-        choice_case_t{"nosuch", {{"rec_dev", true}}, -1, {FALL_BACK}},
-        choice_case_t{"dinput",
-                      {{"dinputin", true}},
-                      0,
-                      {"[inp] Fix your configuration file - 'dinput' is no longer valid value for i_device variable. "
-                       "Use 'dinputin' instead."}},
-        choice_case_t{"REC_DEV",
-                      {{"other", true}, {"rec_dev", false}, {"rec_dev", true}},
-                      2,
-                      {"[inp] Input device 'rec_dev' failed to start"}},
-        choice_case_t{"rec_dev",
-                      {{"rec_dev", false}},
-                      -1,
-                      {"[inp] Input device 'rec_dev' failed to start",
-                       "[inp] Input device 'rec_dev' not found, falling back to legacy support."}}));
+    testing::Values(choice_case_t{"os", {{"os_dev", true}}, -1, {}}, choice_case_t{"", {{"rec_dev", true}}, -1, {}},
+                    choice_case_t{"nosuch", {{"rec_dev", true}}, -1, {FALL_BACK}},
+                    choice_case_t{
+                        "dinput",
+                        {{"dinputin", true}},
+                        0,
+                        {"[inp] Fix your configuration file - 'dinput' is no longer valid value for i_device variable. "
+                         "Use 'dinputin' instead."}},
+                    choice_case_t{"REC_DEV",
+                                  {{"other", true}, {"rec_dev", false}, {"rec_dev", true}},
+                                  2,
+                                  {"[inp] Input device 'rec_dev' failed to start"}},
+                    choice_case_t{"rec_dev",
+                                  {{"rec_dev", false}},
+                                  -1,
+                                  {"[inp] Input device 'rec_dev' failed to start",
+                                   "[inp] Input device 'rec_dev' not found, falling back to legacy support."}}));
 
 class inp_devices : public input_test {};
 
@@ -134,7 +133,8 @@ TEST_F(inp_devices, joystick_settings_past_the_count_are_cleared_and_switching_s
     EXPECT_STREQ(cvar_get("i_joystick1")->get_string(), "-1");
     EXPECT_STREQ(cvar_get("i_joystick2")->get_string(), "1");
     std::vector<std::string> calls = device.take_calls();
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 1, calls.end()), std::vector<std::string>{"dead zone 1 0.00 -1 1"});
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 1, calls.end()),
+              std::vector<std::string>{"dead zone 1 0.00 -1 1"});
 
     inp_set_active(true);
     device.take_calls();
@@ -185,9 +185,9 @@ TEST_F(inp_devices, force_effects_and_dead_zones_pass_to_the_device_for_joystick
     EXPECT_FLOAT_EQ(inp_joy_get_dead_zone(pad, 1), 0.25f);
     EXPECT_FLOAT_EQ(inp_joy_get_dead_zone(280, 1), -1.0f);
     EXPECT_EQ(device.take_calls(),
-              (std::vector<std::string>{"force create 1 73", "force create 0 65", "force change 1 1 1 2 3 4 5 6 7 8 9 10",
-                                        "force play 1 1 1 0", "force stop 1 1", "force destroy 0 1",
-                                        "force destroy 1 1", "dead zone 0 0.25 1 1"}));
+              (std::vector<std::string>{"force create 1 73", "force create 0 65",
+                                        "force change 1 1 1 2 3 4 5 6 7 8 9 10", "force play 1 1 1 0", "force stop 1 1",
+                                        "force destroy 0 1", "force destroy 1 1", "dead zone 0 0.25 1 1"}));
 
     // Without a device: the joysticks stay known, what is left to undo answers true.
     inp_shutdown_devices();

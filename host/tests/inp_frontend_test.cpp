@@ -52,11 +52,9 @@ TEST_F(inp_frames, a_held_key_runs_its_command_once_and_feeds_its_impulse_every_
         float impulse;
         bool is_down;
     } frames[] = {
-        {{inp_test_key(true, F1)}, {"rec f1"}, 1.0f, true},
-        {{}, {}, 1.0f, true},
+        {{inp_test_key(true, F1)}, {"rec f1"}, 1.0f, true}, {{}, {}, 1.0f, true},
         {{inp_test_key(true, F1)}, {}, 1.0f, true},  // the key repeats
-        {{inp_test_key(false, F1)}, {}, 0.0f, false},
-        {{inp_test_key(true, F1)}, {"rec f1"}, 1.0f, true},
+        {{inp_test_key(false, F1)}, {}, 0.0f, false},       {{inp_test_key(true, F1)}, {"rec f1"}, 1.0f, true},
     };
     for (const auto& f : frames) {
         SCOPED_TRACE(testing::Message() << "frame " << (&f - frames));
@@ -178,9 +176,9 @@ TEST_F(inp_frames, the_cursor_stays_inside_the_window_and_keeps_its_place_withou
         float dx, dy;
         float x, y;
     } moves[] = {
-        {100, 75, 0.5f, 0.5f},          // 300, 75
-        {1000, -1000, 1.0f, -1.0f},     // clamped to 400, 300
-        {-2000, 2000, -1.0f, 1.0f},     // clamped to 0, 0
+        {100, 75, 0.5f, 0.5f},       // 300, 75
+        {1000, -1000, 1.0f, -1.0f},  // clamped to 400, 300
+        {-2000, 2000, -1.0f, 1.0f},  // clamped to 0, 0
     };
     for (const auto& m : moves) {
         frame({inp_test_motion(m.dx, m.dy)});
@@ -267,8 +265,8 @@ TEST_F(inp_frames, a_hat_presses_its_directions_and_a_diagonal_both_neighbours)
         int position;
         bool left, right, up, down;
     } positions[] = {
-        {9000, false, true, false, false},  {13500, false, true, false, true}, {18000, false, false, false, true},
-        {22500, true, false, false, true},  {27000, true, false, false, false}, {31500, true, false, true, false},
+        {9000, false, true, false, false}, {13500, false, true, false, true},  {18000, false, false, false, true},
+        {22500, true, false, false, true}, {27000, true, false, false, false}, {31500, true, false, true, false},
         {-1, false, false, false, false},
     };
     for (const auto& p : positions) {
@@ -353,8 +351,8 @@ TEST_F(inp_frames, activity_and_the_mouse_mode_capture_and_release_the_cursor)
 {
     open_window();
     start_device();  // inactive at the choice, so only now captured
-    EXPECT_EQ(fake_.take_calls(), (std::vector<std::string>{"client pos 'Test' 200,150", "capture 'Test' on",
-                                                            "cursor hidden"}));
+    EXPECT_EQ(fake_.take_calls(),
+              (std::vector<std::string>{"client pos 'Test' 200,150", "capture 'Test' on", "cursor hidden"}));
     const struct {
         const char* step;
         std::vector<std::string> calls;
@@ -383,9 +381,8 @@ TEST_F(inp_frames, activity_and_the_mouse_mode_capture_and_release_the_cursor)
         }
         EXPECT_EQ(fake_.take_calls(), s.calls);
     }
-    EXPECT_EQ(device_->take_calls(),
-              (std::vector<std::string>{"active off", "active on", "active on", "suspend", "active off", "active on",
-                                        "revive"}));
+    EXPECT_EQ(device_->take_calls(), (std::vector<std::string>{"active off", "active on", "active on", "suspend",
+                                                               "active off", "active on", "revive"}));
     EXPECT_TRUE(inp_is_active());
     EXPECT_TRUE(inp_mouse_reports_delta());
 }

@@ -26,9 +26,9 @@ TEST(inp_program, a_key_sent_to_the_input_runs_its_bound_echo_once)
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
-    EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        "[inp] Input device 'nosuch' not found, falling back to legacy support."),
-              texts.end())
+    EXPECT_NE(
+        std::find(texts.begin(), texts.end(), "[inp] Input device 'nosuch' not found, falling back to legacy support."),
+        texts.end())
         << log;
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "f1_was_pressed"), 1) << log;
     EXPECT_EQ(texts.back(), "[sys] process shutdown");

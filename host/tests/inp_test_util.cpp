@@ -73,8 +73,7 @@ void input_test::TearDown()
 {
     inp_shutdown_devices();
     process_terminate_all();
-    for (int i = 0; i < 10 && process_frame() != 0; ++i) {
-    }
+    for (int i = 0; i < 10 && process_frame() != 0; ++i) {}
     EXPECT_EQ(process_count(), 0u);
     for (inp_recording_device_t& device : devices_) hw_device_remove(&device);
     inp_unregister();
@@ -140,6 +139,9 @@ inp_trigger_t& input_test::trigger(const char* name)
     return found ? *found : none;
 }
 
-void input_test::run(const char* line) { _cmd_execute(line, CMD_NO_QUEUE); }
+void input_test::run(const char* line)
+{
+    _cmd_execute(line, CMD_NO_QUEUE);
+}
 
 }  // namespace zelvo

@@ -8,11 +8,24 @@ namespace zelvo {
 
 namespace {
 
-void stub_event(const void*) {}
-int stub_device_insert(hw_device_t*) { return 0; }
-int stub_device_remove(hw_device_t*) { return 0; }
-vprocess_t* stub_process_add(vprocess_t*, vprocess_t*) { return nullptr; }
-cvar_t* stub_cvar_get(const char*) { return nullptr; }
+void stub_event(const void*)
+{}
+int stub_device_insert(hw_device_t*)
+{
+    return 0;
+}
+int stub_device_remove(hw_device_t*)
+{
+    return 0;
+}
+vprocess_t* stub_process_add(vprocess_t*, vprocess_t*)
+{
+    return nullptr;
+}
+cvar_t* stub_cvar_get(const char*)
+{
+    return nullptr;
+}
 
 // The bound functions, named as the host exports them.
 namespace bound {
@@ -50,17 +63,29 @@ unsigned inp_shared_init(os_library* host_module)
     return missing;
 }
 
-void inp_host_event(const inp_event_t& event) { bound::inp_event(&event); }
+void inp_host_event(const inp_event_t& event)
+{
+    bound::inp_event(&event);
+}
 
-int inp_host_device_insert(hw_device_t* device) { return bound::hw_device_insert(device); }
+int inp_host_device_insert(hw_device_t* device)
+{
+    return bound::hw_device_insert(device);
+}
 
-int inp_host_device_remove(hw_device_t* device) { return bound::hw_device_remove(device); }
+int inp_host_device_remove(hw_device_t* device)
+{
+    return bound::hw_device_remove(device);
+}
 
 vprocess_t* inp_host_process_add(vprocess_t* process, vprocess_t* parent)
 {
     return bound::process_add(process, parent);
 }
 
-cvar_t* inp_host_cvar_get(const char* name) { return bound::cvar_get(name); }
+cvar_t* inp_host_cvar_get(const char* name)
+{
+    return bound::cvar_get(name);
+}
 
 }  // namespace zelvo

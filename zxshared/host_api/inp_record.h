@@ -22,8 +22,8 @@ namespace zelvo {
 
 constexpr unsigned INP_IMPULSE_COUNT = 255;
 constexpr unsigned INP_TRIGGER_COUNT = 333;
-constexpr unsigned INP_NAME_SIZE = 16;            // name characters of impulses and triggers, terminator included
-constexpr unsigned INP_JOYSTICK_NAME_SIZE = 32;   // characters of a joystick's name, terminator included
+constexpr unsigned INP_NAME_SIZE = 16;           // name characters of impulses and triggers, terminator included
+constexpr unsigned INP_JOYSTICK_NAME_SIZE = 32;  // characters of a joystick's name, terminator included
 constexpr unsigned INP_JOYSTICK_AXES = 7;
 constexpr unsigned INP_JOYSTICK_BUTTONS = 32;
 constexpr unsigned INP_MAX_JOYSTICKS = 10;
@@ -40,20 +40,20 @@ enum inp_trigger_code_t : unsigned {
     INP_TRIGGER_MOUSE_BUTTON = 262,  // "mouse1", then one per button up to "mouse8"
     INP_TRIGGER_WHEEL_UP = 270,
     INP_TRIGGER_WHEEL_DOWN = 271,
-    INP_TRIGGER_JS_BUTTON = 280,     // "js_b1" to "js_b13": the first joystick's buttons
-    INP_TRIGGER_JS_LEFT = 293,       // then "js_left", "js_right", "js_up", "js_down"
-    INP_TRIGGER_JS2_BUTTON = 300,    // the same for the second joystick
+    INP_TRIGGER_JS_BUTTON = 280,   // "js_b1" to "js_b13": the first joystick's buttons
+    INP_TRIGGER_JS_LEFT = 293,     // then "js_left", "js_right", "js_up", "js_down"
+    INP_TRIGGER_JS2_BUTTON = 300,  // the same for the second joystick
     INP_TRIGGER_JS2_LEFT = 313,
-    INP_TRIGGER_JOYSTICK = 323,      // "js1" to "js10": joystick 0 to 9
+    INP_TRIGGER_JOYSTICK = 323,  // "js1" to "js10": joystick 0 to 9
 };
 constexpr unsigned INP_MOUSE_BUTTONS = 8;
 constexpr unsigned INP_JS_BUTTON_TRIGGERS = 13;  // joystick buttons 0 to 12 have triggers
 
 // One impulse.
 struct inp_impulse_t {
-    float value;              // this frame's sum of what its triggers feed
+    float value;               // this frame's sum of what its triggers feed
     char name[INP_NAME_SIZE];  // given by the application; "" when it has none
-    bool is_activated;        // a trigger bound to it was pressed since inp_impulse_is_activated last asked
+    bool is_activated;         // a trigger bound to it was pressed since inp_impulse_is_activated last asked
 };
 
 // One trigger. The joystick fields are used by the joystick triggers 323 to 332 only.
@@ -64,17 +64,17 @@ struct inp_trigger_t {
     float value;           // 1.0 while held; the amount moved for a mouse direction; -1..1 for the cursor
     uint32_t press_stamp;  // the input frame of the last press
     bool is_down;
-    bool is_handled;          // the press has been acted on
-    bool is_rebound;          // the binding changed while held: the hold no longer feeds its impulse
-    bool is_release_pending;  // released in the frame of its press; cleared at the next frame's start
-    bool is_privileged;       // the bound command runs even while impulse handling is off
-    const char* command;      // the bound console command (the host's copy), or null
-    int32_t binding_id;       // given with the binding; 0 when none
-    inp_impulse_t* impulse;   // the bound impulse, or null
-    float axes[INP_JOYSTICK_AXES];            // the axis positions, raw value / 65535
-    int32_t hat;                              // hundredths of degrees clockwise from up; INP_HAT_CENTRED
-    uint8_t buttons[INP_JOYSTICK_BUTTONS];    // 1 while held
-    uint8_t capabilities;                     // the device's capability byte of the joystick
+    bool is_handled;                        // the press has been acted on
+    bool is_rebound;                        // the binding changed while held: the hold no longer feeds its impulse
+    bool is_release_pending;                // released in the frame of its press; cleared at the next frame's start
+    bool is_privileged;                     // the bound command runs even while impulse handling is off
+    const char* command;                    // the bound console command (the host's copy), or null
+    int32_t binding_id;                     // given with the binding; 0 when none
+    inp_impulse_t* impulse;                 // the bound impulse, or null
+    float axes[INP_JOYSTICK_AXES];          // the axis positions, raw value / 65535
+    int32_t hat;                            // hundredths of degrees clockwise from up; INP_HAT_CENTRED
+    uint8_t buttons[INP_JOYSTICK_BUTTONS];  // 1 while held
+    uint8_t capabilities;                   // the device's capability byte of the joystick
 
     // An axis position; 0 for an index outside 0 to INP_JOYSTICK_AXES - 1.
     float axis(int index) const

@@ -75,7 +75,10 @@ void inp_recording_device_t::revive()
     inp_device_t::revive();
 }
 
-void inp_recording_device_t::set_active(bool is_active) { record(is_active ? "active on" : "active off"); }
+void inp_recording_device_t::set_active(bool is_active)
+{
+    record(is_active ? "active on" : "active off");
+}
 
 void inp_recording_device_t::poll()
 {
