@@ -4,10 +4,10 @@
 // library binds the few host functions that input drivers need by name on that module:
 // inp_event, which takes the events of a poll, the device table's hw_device_insert and
 // hw_device_remove, process_add for a driver's process and cvar_get for its settings.
-// A name the host does not export is logged as an error and a stub stands in for it, so
-// that the calls below never go through a null pointer: the stubs drop the event, leave
-// the device out of the table (answering 0), add no process (answering null) and find no
-// variable (null). Before inp_shared_init every call goes to a stub. Messages go through
+// A name the host does not export is logged as an error and bound to a stub that logs
+// each call and answers the failure value (zxshared/host_api/host_binding.h): the event
+// is dropped, a device insertion or removal answers -1, process_add and cvar_get null.
+// Calls before inp_shared_init are logged and answered the same way. Messages go through
 // the core library's log, which the host and every library share.
 #pragma once
 

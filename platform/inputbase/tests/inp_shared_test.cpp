@@ -37,11 +37,14 @@ TEST(inp_shared, binds_what_the_host_exports_and_stubs_the_rest)
     event.a = 59;
     hw_device_t* device = reinterpret_cast<hw_device_t*>(&event);
 
-    // Before the binding every call reaches a stub.
+    // Before the binding every call is logged and refused.
+    capture_log_t early;
     inp_host_event(event);
-    EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(inp_host_cvar_get("i_device"), nullptr);
+    EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(cvar_lookups, 0);
+    EXPECT_TRUE(early.contains("[inp] host function 'inp_event' called before inp_shared_init", message_t::TYPE_ERROR));
+    EXPECT_EQ(early.count(message_t::TYPE_ERROR), 2u);
 
     capture_log_t log;
     EXPECT_EQ(inp_shared_init(os_library_open_program()), 3u);
@@ -55,19 +58,23 @@ TEST(inp_shared, binds_what_the_host_exports_and_stubs_the_rest)
     EXPECT_EQ(delivered[0].a, 59);
     EXPECT_EQ(inp_host_cvar_get("i_device"), nullptr);
     EXPECT_EQ(cvar_lookups, 1);
-    // The stubs answer and touch nothing.
-    EXPECT_EQ(inp_host_device_insert(device), 0);
-    EXPECT_EQ(inp_host_device_remove(device), 0);
+    // The stubs report each call and answer the failure value.
+    log.clear();
+    EXPECT_EQ(inp_host_device_insert(device), -1);
+    EXPECT_EQ(inp_host_device_remove(device), -1);
     EXPECT_EQ(inp_host_process_add(nullptr, nullptr), nullptr);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
+    EXPECT_TRUE(log.contains("'process_add' called, but the host does not export it"));
 }
 
-TEST(inp_shared, a_null_module_leaves_every_call_on_its_stub)
+TEST(inp_shared, a_null_module_binds_every_call_to_its_stub)
 {
     capture_log_t log;
     EXPECT_EQ(inp_shared_init(nullptr), 5u);
     const size_t before = delivered.size();
     inp_host_event(inp_event_t{});
     EXPECT_EQ(delivered.size(), before);
+    EXPECT_TRUE(log.contains("'inp_event' called, but the host does not export it"));
 }
 
 }  // namespace
