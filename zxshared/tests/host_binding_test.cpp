@@ -52,9 +52,8 @@ TEST(host_binding, exports_are_bound_by_name_and_missing_ones_reported_and_stubb
     EXPECT_FALSE(log.contains("functions of the sound family are not exported by the host yet"));
     EXPECT_TRUE(log.contains("[sys] 2 functions of the input family are not exported by the host yet",
                              message_t::TYPE_MESSAGE));
-    EXPECT_FALSE(log.contains("'gfx_swapbuffers'"));
-    EXPECT_FALSE(log.contains("'gfx_free_packet'"));
-    EXPECT_NE(host_api::gfx_free_packet, nullptr);
+    EXPECT_FALSE(log.contains("'inp_store_bindings'"));
+    EXPECT_NE(host_api::inp_store_bindings, nullptr);
 }
 
 TEST(host_binding, a_call_through_a_missing_name_is_reported_and_answers_the_failure_value)
