@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+
+#include "def_test_util.h"
+#include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/memory_file.h"
+#include "zxshared/def/def_obj.h"
+#include "zxshared/def/def_pool.h"
+
+namespace zelvo {
+namespace {
+
+using test::dump;
+
+std::string written(const def_pool_t& pool, bool expect_complete = true)
+{
+    memory_file_t file;
+    EXPECT_EQ(pool.write_to(file, nullptr, -1), expect_complete);
+    return std::string(file.bytes.begin(), file.bytes.end());
+}
+
+class def_write : public testing::Test {
+protected:
+    void read(def_pool_t& pool, const std::string& text)
+    {
+        capture_log_t log;
+        ASSERT_TRUE(pool.read_from(text.data(), text.size(), ""));
+        ASSERT_EQ(log.count(), 0u) << text;
+    }
+
+    test::system_heap_t heap_;
+    def_pool_t pool_;
+};
+
+TEST_F(def_write, pools_are_written_in_their_fixed_layout_and_read_back_equal)
+{
+    read(pool_,
+         "def Zeta { b: \"x\" A: \"C:\\dir\\\" def inner { k: 1 } }\n"
+         "def alpha : zeta { c: \"tab\there\" z_: \"\" }\n");
+    const std::string expected =
+        "def zeta {\r\n"
+        "\ta:\"C:\\dir\\\"\r\n"
+        "\tb:\"x\"\r\n"
+        "\tdef inner {\r\n"
+        "\t\tk:\"1\"\r\n"
+        "\t}\r\n"
+        "}\r\n"
+        "def alpha:zeta {\r\n"
+        "\ta:\"C:\\dir\\\"\r\n"
+        "\tb:\"x\"\r\n"
+        "\tc:\"tab\there\"\r\n"
+        "\tz_:\"\"\r\n"
+        "\tdef inner {\r\n"
+        "\t\tk:\"1\"\r\n"
+        "\t}\r\n"
+        "}\r\n";
+    const std::string text = written(pool_);
+    EXPECT_EQ(text, expected);
+
+    def_pool_t back;
+    read(back, text);
+    EXPECT_EQ(dump(back), dump(pool_));
+    EXPECT_STREQ(back.find("alpha")->get_value("a"), "C:\\dir\\") << "backslashes stay single";
+    EXPECT_EQ(written(back), text) << "written again to the same bytes";
+}
+
+TEST_F(def_write, bases_are_written_before_what_derives_from_them)
+{
+    read(pool_,
+         "def m { } def z { def q { v: 1 } def p : q { } } def a : z.q { } "
+         "def y { w: 2 } def b { def n : /y { } } def c : b { }");
+    const std::string text = written(pool_);
+    const auto at = [&](const char* header) { return text.find(header); };
+    EXPECT_LT(at("def z {"), at("def a:z.q {"));
+    EXPECT_LT(at("\tdef q {"), at("\tdef p:q {"));
+    EXPECT_LT(at("def y {"), at("def b {")) << "a base inside a sibling's children";
+    EXPECT_LT(at("def b {"), at("def c:b {"));
+    EXPECT_LT(at("def a:z.q {"), at("def m {")) << "the rest keeps the order of names";
+    def_pool_t back;
+    read(back, text);
+    EXPECT_EQ(dump(back), dump(pool_));
+    EXPECT_EQ(written(back), text);
+}
+
+TEST_F(def_write, a_value_holding_a_double_quote_is_reported_and_left_out)
+{
+    read(pool_, "def a { def b { ok: 1 } } def c { fine: \"yes\" }");
+    pool_.find("a.b")->set_value("Say", "a \"quoted\" word");
+    capture_log_t log;
+    const std::string text = written(pool_, false);
+    EXPECT_TRUE(log.contains("[def] 'a.b' cannot be written: the value of 'say' holds a double quote",
+                             message_t::TYPE_ERROR));
+    def_pool_t back;
+    read(back, text);
+    EXPECT_EQ(dump(back), "a{b{ok=1;}} c{fine=yes;}") << "the rest of the file stays readable";
+}
+
+TEST_F(def_write, indentation_stops_at_43_tabs)
+{
+    def_pool_t* pool = &pool_;
+    for (unsigned i = 0; i < 46; ++i) {
+        def_obj_t* o = pool->new_object("o", i);
+        ASSERT_TRUE(pool->add_object(o));
+        pool = o->get_children();
+    }
+    const std::string text = written(pool_);
+    EXPECT_NE(text.find(std::string(43, '\t') + "def o44 {\r\n"), std::string::npos);
+    EXPECT_NE(text.find(std::string(43, '\t') + "def o45 {\r\n"), std::string::npos);
+    EXPECT_EQ(text.find(std::string(44, '\t')), std::string::npos);
+    EXPECT_NE(text.find(std::string(42, '\t') + "def o42 {\r\n"), std::string::npos);
+}
+
+TEST_F(def_write, files_are_replaced_only_when_complete)
+{
+    test::mounted_dir_t dir("/out");
+    read(pool_, "def a { x: 1 }");
+    ASSERT_TRUE(pool_.write_to_file("/out/a.def"));
+    EXPECT_EQ(dir.read("a.def"), written(pool_));
+    EXPECT_FALSE(test::exists(dir.at("a.def.tmp")));
+
+    capture_log_t log;
+    EXPECT_FALSE(pool_.write_to_file("/nowhere/a.def"));
+    EXPECT_TRUE(log.contains("Can not open file '/nowhere/a.def'.", message_t::TYPE_ERROR));
+
+    // Files may hold no more than 8 bytes: the new content cannot be written.
+    const std::string before = dir.read("a.def");
+    pool_.find("a")->set_value("long", std::string(100, 'l').c_str());
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const sighandler_t saved_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    log.clear();
+    const bool is_written = pool_.write_to_file("/out/a.def");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, saved_handler);
+    EXPECT_FALSE(is_written);
+    EXPECT_TRUE(log.contains("Failed to write the complete file '/out/a.def'.", message_t::TYPE_ERROR));
+    EXPECT_EQ(dir.read("a.def"), before) << "the old file is kept";
+    EXPECT_FALSE(test::exists(dir.at("a.def.tmp")));
+
+    // A value that cannot be written leaves a readable file and a false answer.
+    pool_.find("a")->set_value("q", "\"");
+    EXPECT_FALSE(pool_.write_to_file("/out/a.def"));
+    def_pool_t back;
+    EXPECT_TRUE(back.read_from_file("/out/a.def"));
+    EXPECT_STREQ(back.find("a")->get_value("long"), std::string(100, 'l').c_str());
+}
+
+}  // namespace
+}  // namespace zelvo
