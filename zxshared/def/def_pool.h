@@ -77,12 +77,14 @@ public:
     bool read_from_file(const string& path);
     // Writes the pool as definition text, lines ended by CR LF: a line extdefs"<path>"
     // for each external definition, then the objects sorted by name without regard to
-    // case (an object after the sibling that holds its base, so that it reads back), each as "def <name>[:<first base>] {", its entries sorted by key as
+    // case, each as "def <name>[:<first base>] {", its entries sorted by key as
     // key:"value" one tab deeper, its children one tab deeper, and "}". indent is the
     // text before the lines of the pool's objects, depth the pool's nesting (null and -1
-    // at the top level); indentation stops growing at 43 tabs. A value holding a double
-    // quote cannot be written in the format: it is reported (object and key) and left
-    // out. False when a value was left out or a write failed.
+    // at the top level); indentation stops growing at 43 tabs. The text reads back: an
+    // object comes after the sibling that holds its base, a base that cannot come first
+    // is left out of its header (reported), and a value holding a double quote, which
+    // the format cannot hold, is reported and left out. False when something was left
+    // out or a write failed.
     bool write_to(file_t& file, const char* indent = nullptr, int depth = -1) const;
     // Writes the pool to the tree path, replacing the file only once it is complete. False
     // with an error naming the file when it cannot be created or written, the old file

@@ -12,9 +12,13 @@
 // double quote cannot be written; it is reported and left out, and the rest of the file
 // stays readable. The reader needs a base before the objects that name it, so an object
 // whose subtree derives from a sibling (or from something inside one) is written after
-// that sibling.
+// that sibling; a base that cannot come first (missing, the object itself or inside it,
+// or bases that lead round in a circle) is reported and left out of the header, the
+// values it gave staying written. A name or key that reads as a keyword ("def",
+// "extdefs") is written in capitals, which the reader lower-cases again.
 #include <algorithm>
 #include <map>
+#include <set>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,35 +89,6 @@ const char* tabs_after(int depth)
     return TABS + (DEF_WRITE_MAX_TABS - count);
 }
 
-// Writes the entries of the object at the indentation; false when a value was left out.
-bool write_entries(def_output_t& out, const def_obj_t& object, const char* indent)
-{
-    std::vector<std::pair<std::string, const char*>> entries;
-    def_obj_t::iterator_t it;
-    for (const char* key = object.get_entry_first(&it); key; key = object.get_entry_next(&it)) {
-        entries.emplace_back(key, nullptr);
-    }
-    for (auto& entry : entries) entry.second = object.get_value(entry.first.c_str());
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return less_without_case(a.first.c_str(), b.first.c_str()); });
-    bool is_complete = true;
-    for (const auto& [key, value] : entries) {
-        if (std::strchr(value, '"')) {
-            error("[def] '%s' cannot be written: the value of '%s' holds a double quote", object_path(&object).c_str(),
-                  key.c_str());
-            is_complete = false;
-            continue;
-        }
-        out.put(indent);
-        out.put(key.c_str(), key.size());
-        out.put(":\"", 2);
-        out.put(value);
-        out.put("\"", 1);
-        out.put(LINE_END, 2);
-    }
-    return is_complete;
-}
-
 // The object of pool that is target or holds it, following the pools that made the
 // objects; null when there is none.
 const def_obj_t* sibling_holding(const def_pool_t& pool, const def_obj_t* target)
@@ -127,86 +102,160 @@ const def_obj_t* sibling_holding(const def_pool_t& pool, const def_obj_t* target
     return nullptr;
 }
 
-// Adds to after the siblings (objects of pool other than top) that hold the bases of
-// object and of the objects inside it; holder is the pool that holds object.
-void collect_bases(const def_pool_t& pool, const def_obj_t* top, const def_pool_t& holder, const def_obj_t& object,
-                   std::vector<const def_obj_t*>* after)
-{
-    if (object.get_base_count() > 0) {
-        const def_obj_t* sibling = sibling_holding(pool, holder.find(object.get_base(0), DEF_NO_INDEX, true));
-        if (sibling && sibling != top) after->push_back(sibling);
-    }
-    const def_pool_t* children = object.get_children();
-    if (!children) return;
-    def_pool_t::iterator_t it;
-    for (const def_obj_t* child = children->get_object_first(&it); child; child = children->get_object_next(&it)) {
-        collect_bases(pool, top, *children, *child, after);
-    }
-}
+// Writes one pool with everything in it.
+class def_text_writer_t {
+public:
+    explicit def_text_writer_t(file_t& file) : out_(file) {}
 
-// The pool's objects sorted by name, each moved behind the siblings its bases lie in.
-std::vector<const def_obj_t*> writing_order(const def_pool_t& pool)
-{
-    std::vector<const def_obj_t*> sorted;
-    def_pool_t::iterator_t it;
-    for (const def_obj_t* object = pool.get_object_first(&it); object; object = pool.get_object_next(&it)) {
-        sorted.push_back(object);
-    }
-    const auto by_name = [](const def_obj_t* a, const def_obj_t* b) {
-        return less_without_case(a->get_name(), b->get_name());
-    };
-    std::sort(sorted.begin(), sorted.end(), by_name);
-
-    enum state_t { UNSEEN, PLACING, PLACED };
-    std::map<const def_obj_t*, state_t> states;
-    std::vector<const def_obj_t*> order;
-    // Places the object after its bases' siblings; a sibling already being placed (bases
-    // that lead round in a circle) is left where the names put it.
-    const auto place = [&](const def_obj_t* object, const auto& self) -> void {
-        if (states[object] != UNSEEN) return;
-        states[object] = PLACING;
-        std::vector<const def_obj_t*> after;
-        collect_bases(pool, object, pool, *object, &after);
-        std::sort(after.begin(), after.end(), by_name);
-        for (const def_obj_t* sibling : after) self(sibling, self);
-        states[object] = PLACED;
-        order.push_back(object);
-    };
-    for (const def_obj_t* object : sorted) place(object, place);
-    return order;
-}
-
-// Writes the pool's objects at the indentation; false when a value was left out.
-bool write_pool(def_output_t& out, const def_pool_t& pool, const char* indent, int depth)
-{
-    const char* inner = tabs_after(depth);
-    bool is_complete = true;
-    for (const def_obj_t* object : writing_order(pool)) {
-        out.put(indent);
-        out.put("def ", 4);
-        out.put(object->get_name());
-        if (object->get_base_count() > 0) {
-            out.put(":", 1);
-            out.put(object->get_base(0));
+    // Writes the pool's objects at the indentation; false when something was left out.
+    bool write_pool(const def_pool_t& pool, const char* indent, int depth)
+    {
+        const char* inner = tabs_after(depth);
+        for (const def_obj_t* object : writing_order(pool)) {
+            out_.put(indent);
+            out_.put("def ", 4);
+            put_name(object->get_name());
+            if (object->get_base_count() > 0) write_base(*object);
+            out_.put(" {", 2);
+            out_.put(LINE_END, 2);
+            write_entries(*object, inner);
+            if (object->get_children()) write_pool(*object->get_children(), inner, depth + 1);
+            out_.put(indent);
+            out_.put("}", 1);
+            out_.put(LINE_END, 2);
         }
-        out.put(" {", 2);
-        out.put(LINE_END, 2);
-        is_complete = write_entries(out, *object, inner) && is_complete;
-        if (object->get_children()) is_complete = write_pool(out, *object->get_children(), inner, depth + 1) && is_complete;
-        out.put(indent);
-        out.put("}", 1);
-        out.put(LINE_END, 2);
+        return is_complete_;
     }
-    return is_complete;
-}
+
+    // Writes what is gathered; false once a write failed.
+    bool flush() { return out_.flush(); }
+
+private:
+    // A name that reads as a keyword goes in capitals, which the reader lower-cases.
+    void put_name(const char* name)
+    {
+        if (std::strcmp(name, "def") == 0) return out_.put("DEF", 3);
+        if (std::strcmp(name, "extdefs") == 0) return out_.put("EXTDEFS", 7);
+        out_.put(name);
+    }
+
+    void write_base(const def_obj_t& object)
+    {
+        if (dropped_bases_.count(&object)) {
+            error("[def] the base '%s' of '%s' is left out: it cannot be written before the object",
+                  object.get_base(0), object_path(&object).c_str());
+            is_complete_ = false;
+            return;
+        }
+        out_.put(":", 1);
+        put_name(object.get_base(0));
+    }
+
+    void write_entries(const def_obj_t& object, const char* indent)
+    {
+        std::vector<std::pair<std::string, const char*>> entries;
+        def_obj_t::iterator_t it;
+        for (const char* key = object.get_entry_first(&it); key; key = object.get_entry_next(&it)) {
+            entries.emplace_back(key, nullptr);
+        }
+        for (auto& entry : entries) entry.second = object.get_value(entry.first.c_str());
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto& a, const auto& b) { return less_without_case(a.first.c_str(), b.first.c_str()); });
+        for (const auto& [key, value] : entries) {
+            if (std::strchr(value, '"')) {
+                error("[def] '%s' cannot be written: the value of '%s' holds a double quote",
+                      object_path(&object).c_str(), key.c_str());
+                is_complete_ = false;
+                continue;
+            }
+            out_.put(indent);
+            put_name(key.c_str());
+            out_.put(":\"", 2);
+            out_.put(value);
+            out_.put("\"", 1);
+            out_.put(LINE_END, 2);
+        }
+    }
+
+    // One base that an object of the subtree needs written before it: the object and the
+    // sibling holding its base.
+    struct need_t {
+        const def_obj_t* object;
+        const def_obj_t* sibling;
+    };
+
+    // The needs of object and of the objects inside it (holder holds object) on siblings
+    // of pool other than top. A base that is missing, or is the object or lies inside
+    // it, can be written before nothing: it is dropped.
+    void collect_needs(const def_pool_t& pool, const def_obj_t* top, const def_pool_t& holder,
+                       const def_obj_t& object, std::vector<need_t>* needs)
+    {
+        if (object.get_base_count() > 0) {
+            const def_obj_t* base = holder.find(object.get_base(0), DEF_NO_INDEX, true);
+            if (!base || base == &object || base->lies_inside(object)) {
+                dropped_bases_.insert(&object);
+            } else {
+                const def_obj_t* sibling = sibling_holding(pool, base);
+                if (sibling && sibling != top) needs->push_back({&object, sibling});
+            }
+        }
+        const def_pool_t* children = object.get_children();
+        if (!children) return;
+        def_pool_t::iterator_t it;
+        for (const def_obj_t* child = children->get_object_first(&it); child; child = children->get_object_next(&it)) {
+            collect_needs(pool, top, *children, *child, needs);
+        }
+    }
+
+    // The pool's objects sorted by name, each moved behind the siblings its bases lie in.
+    // Bases that lead round in a circle are dropped where the circle closes.
+    std::vector<const def_obj_t*> writing_order(const def_pool_t& pool)
+    {
+        std::vector<const def_obj_t*> sorted;
+        def_pool_t::iterator_t it;
+        for (const def_obj_t* object = pool.get_object_first(&it); object; object = pool.get_object_next(&it)) {
+            sorted.push_back(object);
+        }
+        const auto by_name = [](const def_obj_t* a, const def_obj_t* b) {
+            return less_without_case(a->get_name(), b->get_name());
+        };
+        std::sort(sorted.begin(), sorted.end(), by_name);
+
+        enum state_t { UNSEEN, PLACING, PLACED };
+        std::map<const def_obj_t*, state_t> states;
+        std::vector<const def_obj_t*> order;
+        const auto place = [&](const def_obj_t* object, const auto& self) -> void {
+            if (states[object] != UNSEEN) return;
+            states[object] = PLACING;
+            std::vector<need_t> needs;
+            collect_needs(pool, object, pool, *object, &needs);
+            std::sort(needs.begin(), needs.end(), [&](const need_t& a, const need_t& b) { return by_name(a.sibling, b.sibling); });
+            for (const need_t& need : needs) {
+                if (states[need.sibling] == PLACING) {
+                    dropped_bases_.insert(need.object);
+                } else {
+                    self(need.sibling, self);
+                }
+            }
+            states[object] = PLACED;
+            order.push_back(object);
+        };
+        for (const def_obj_t* object : sorted) place(object, place);
+        return order;
+    }
+
+    def_output_t out_;
+    std::set<const def_obj_t*> dropped_bases_;
+    bool is_complete_ = true;
+};
 
 }  // namespace
 
 bool def_pool_t::write_to(file_t& file, const char* indent, int depth) const
 {
-    def_output_t out(file);
-    const bool is_complete = write_pool(out, *this, indent ? indent : "", depth);
-    return out.flush() && is_complete;
+    def_text_writer_t writer(file);
+    const bool is_complete = writer.write_pool(*this, indent ? indent : "", depth);
+    return writer.flush() && is_complete;
 }
 
 bool def_pool_t::write_to_file(const string& path) const
@@ -219,9 +268,9 @@ bool def_pool_t::write_to_file(const string& path) const
     bool is_complete;
     bool is_written;
     {
-        def_output_t out(*file);
-        is_complete = write_pool(out, *this, "", -1);
-        is_written = out.flush();
+        def_text_writer_t writer(*file);
+        is_complete = writer.write_pool(*this, "", -1);
+        is_written = writer.flush();
     }
     if (is_written) {
         is_written = fs_replace_file(file, path);

@@ -85,6 +85,36 @@ TEST_F(def_write, bases_are_written_before_what_derives_from_them)
     EXPECT_EQ(written(back), text);
 }
 
+TEST_F(def_write, what_cannot_come_first_is_left_out_so_that_the_file_reads_back)
+{
+    read(pool_,
+         "def DEF { EXTDEFS: 1 } "
+         "def self { v: 1 } def self : self { } "
+         "def a { def x { } } def b { def k { kv: 1 } def m : /a.x { } } def a { def n : /b.k { } }");
+    def_obj_t* orphan = pool_.new_object("orphan");
+    orphan->inherit_from(*pool_.find("self"), "ghost");
+    ASSERT_TRUE(pool_.add_object(orphan));
+
+    capture_log_t log;
+    const std::string text = written(pool_, false);
+    EXPECT_NE(text.find("def DEF {\r\n\tEXTDEFS:\"1\"\r\n}"), std::string::npos) << "keywords in capitals";
+    EXPECT_NE(text.find("def self {"), std::string::npos);
+    EXPECT_NE(text.find("\tdef m {"), std::string::npos) << "the circle closes at b's object";
+    EXPECT_NE(text.find("\tdef n:/b.k {"), std::string::npos);
+    EXPECT_LT(text.find("def b {"), text.find("def a {"));
+    EXPECT_TRUE(log.contains("[def] the base 'self' of 'self' is left out: it cannot be written before the object"));
+    EXPECT_TRUE(log.contains("[def] the base '/a.x' of 'b.m' is left out"));
+    EXPECT_TRUE(log.contains("[def] the base 'ghost' of 'orphan' is left out"));
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
+
+    def_pool_t back;
+    read(back, text);
+    EXPECT_EQ(dump(*back.find("def")), "def{extdefs=1;}");
+    EXPECT_EQ(dump(*back.find("a")), dump(*pool_.find("a")));
+    EXPECT_STREQ(back.find("b.m")->get_value("kv"), "") << "values stay as they were";
+    EXPECT_STREQ(back.find("orphan")->get_value("v"), "1");
+}
+
 TEST_F(def_write, a_value_holding_a_double_quote_is_reported_and_left_out)
 {
     read(pool_, "def a { def b { ok: 1 } } def c { fine: \"yes\" }");
