@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "zxcore/files/tests/files_test_util.h"
+#include "zxcore/testing/temp_dir.h"
 #include "zxcore/files/ufs.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
