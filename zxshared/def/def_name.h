@@ -20,6 +20,9 @@ inline constexpr unsigned DEF_NO_INDEX = ~0u;
 unsigned def_normalize(char* out, const char* text, unsigned index);
 
 // Lower-cases an ASCII character; other bytes stay.
-inline char def_lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+inline char def_lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 }  // namespace zelvo

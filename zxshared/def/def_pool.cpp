@@ -8,7 +8,8 @@
 
 namespace zelvo {
 
-def_pool_t::def_pool_t() : def_pool_t(nullptr, nullptr) {}
+def_pool_t::def_pool_t() : def_pool_t(nullptr, nullptr)
+{}
 
 def_pool_t::def_pool_t(def_shared_t* shared, def_obj_t* owner_object) : owner_object_(owner_object)
 {

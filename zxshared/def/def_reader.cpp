@@ -23,8 +23,7 @@ class def_parser_t {
 public:
     def_parser_t(def_pool_t& pool, def_scanner_t& scanner, const string& directory)
         : scanner_(scanner), directory_(directory), pool_(&pool)
-    {
-    }
+    {}
 
     // file = [ content ]
     bool parse_file()
@@ -160,8 +159,7 @@ private:
 
     bool no_memory(const char* name)
     {
-        error("[def parse] %s:%u no memory for the object '%s'", scanner_.get_file_name(), scanner_.get_line(),
-              name);
+        error("[def parse] %s:%u no memory for the object '%s'", scanner_.get_file_name(), scanner_.get_line(), name);
         return false;
     }
 
@@ -240,8 +238,8 @@ private:
 
     def_scanner_t& scanner_;
     const string& directory_;
-    def_pool_t* pool_;              // the current pool
-    def_obj_t* object_ = nullptr;   // the current object
+    def_pool_t* pool_;             // the current pool
+    def_obj_t* object_ = nullptr;  // the current object
     open_object_t open_[DEF_READ_DEPTH];
     unsigned depth_ = 0;
     def_token_t token_ = DEF_TOKEN_END;
@@ -275,8 +273,7 @@ char* read_whole_file(const string& path, uint32_t* size)
 
 }  // namespace
 
-bool def_read_text(def_pool_t& pool, const char* text, size_t length, const string& directory,
-                   const string& file_name)
+bool def_read_text(def_pool_t& pool, const char* text, size_t length, const string& directory, const string& file_name)
 {
     pool.clear();
     def_arena_t own_arena;

@@ -42,7 +42,6 @@ inline constexpr unsigned DEF_READ_DEPTH = 32;
 // external-definition names ("/" is put between them); file_name names the text in
 // messages. Reads may nest (an external definition read while another file is read).
 // True when the text parsed.
-bool def_read_text(def_pool_t& pool, const char* text, size_t length, const string& directory,
-                   const string& file_name);
+bool def_read_text(def_pool_t& pool, const char* text, size_t length, const string& directory, const string& file_name);
 
 }  // namespace zelvo

@@ -39,16 +39,16 @@ inline constexpr size_t DEF_STRING_MAX = 8191;
 inline constexpr unsigned DEF_INCLUDE_MAX = 32;
 
 enum def_token_t {
-    DEF_TOKEN_END,        // the end of the text
-    DEF_TOKEN_DEF,        // keyword def
-    DEF_TOKEN_EXTDEFS,    // keyword extdefs
+    DEF_TOKEN_END,      // the end of the text
+    DEF_TOKEN_DEF,      // keyword def
+    DEF_TOKEN_EXTDEFS,  // keyword extdefs
     DEF_TOKEN_NAME,
     DEF_TOKEN_ROOT_NAME,
     DEF_TOKEN_STRING,
-    DEF_TOKEN_OPEN,       // {
-    DEF_TOKEN_CLOSE,      // }
-    DEF_TOKEN_COLON,      // :
-    DEF_TOKEN_DOT,        // a stray dot
+    DEF_TOKEN_OPEN,   // {
+    DEF_TOKEN_CLOSE,  // }
+    DEF_TOKEN_COLON,  // :
+    DEF_TOKEN_DOT,    // a stray dot
 };
 
 // One file of a scan: the text read or an included file.
@@ -57,8 +57,8 @@ struct def_scan_input_t {
     size_t size = 0;
     size_t position = 0;
     unsigned line = 1;
-    char* owned = nullptr;     // the content of an included file (C runtime)
-    string_dyn_t file_name;    // names the file in messages
+    char* owned = nullptr;   // the content of an included file (C runtime)
+    string_dyn_t file_name;  // names the file in messages
 };
 
 // Scans one read. The text is not owned and must outlive the scanner; string texts are
@@ -97,7 +97,7 @@ private:
     void end_input();
 
     def_scan_input_t inputs_[DEF_INCLUDE_MAX + 1];
-    unsigned depth_ = 0;   // included files open
+    unsigned depth_ = 0;  // included files open
     bool ended_ = false;
     string_dyn_t directory_;
     def_arena_t& arena_;

@@ -15,7 +15,10 @@ namespace {
 // The first letter of the byte form; a nibble n is written as FIRST_LETTER + n.
 constexpr char FIRST_LETTER = 'e';
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 }  // namespace
 

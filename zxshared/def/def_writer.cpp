@@ -17,9 +17,9 @@
 // values it gave staying written. A name or key that reads as a keyword ("def",
 // "extdefs") is written in capitals, which the reader lower-cases again.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,7 +33,8 @@ namespace zelvo {
 namespace {
 
 constexpr int DEF_WRITE_MAX_TABS = 43;
-const char TABS[DEF_WRITE_MAX_TABS + 1] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+const char TABS[DEF_WRITE_MAX_TABS + 1] =
+    "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
 const char LINE_END[] = "\r\n";
 // Bytes gathered before they are written.
 constexpr size_t WRITE_BLOCK = 65536;
@@ -53,7 +54,8 @@ public:
     // Writes what is gathered; false once any write has failed.
     bool flush()
     {
-        if (is_written_ && !buffer_.empty()) is_written_ = file_.write(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+        if (is_written_ && !buffer_.empty())
+            is_written_ = file_.write(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
         buffer_.clear();
         return is_written_;
     }
@@ -142,8 +144,8 @@ private:
     void write_base(const def_obj_t& object)
     {
         if (dropped_bases_.count(&object)) {
-            error("[def] the base '%s' of '%s' is left out: it cannot be written before the object",
-                  object.get_base(0), object_path(&object).c_str());
+            error("[def] the base '%s' of '%s' is left out: it cannot be written before the object", object.get_base(0),
+                  object_path(&object).c_str());
             is_complete_ = false;
             return;
         }
@@ -187,8 +189,8 @@ private:
     // The needs of object and of the objects inside it (holder holds object) on siblings
     // of pool other than top. A base that is missing, or is the object or lies inside
     // it, can be written before nothing: it is dropped.
-    void collect_needs(const def_pool_t& pool, const def_obj_t* top, const def_pool_t& holder,
-                       const def_obj_t& object, std::vector<need_t>* needs)
+    void collect_needs(const def_pool_t& pool, const def_obj_t* top, const def_pool_t& holder, const def_obj_t& object,
+                       std::vector<need_t>* needs)
     {
         if (object.get_base_count() > 0) {
             const def_obj_t* base = holder.find(object.get_base(0), DEF_NO_INDEX, true);
@@ -229,7 +231,8 @@ private:
             states[object] = PLACING;
             std::vector<need_t> needs;
             collect_needs(pool, object, pool, *object, &needs);
-            std::sort(needs.begin(), needs.end(), [&](const need_t& a, const need_t& b) { return by_name(a.sibling, b.sibling); });
+            std::sort(needs.begin(), needs.end(),
+                      [&](const need_t& a, const need_t& b) { return by_name(a.sibling, b.sibling); });
             for (const need_t& need : needs) {
                 if (states[need.sibling] == PLACING) {
                     dropped_bases_.insert(need.object);

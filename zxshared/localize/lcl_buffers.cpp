@@ -8,7 +8,10 @@ namespace {
 
 lcl_buffer_t g_buffers[LCL_BUFFER_COUNT];
 
-bool is_index(int index) { return index >= 0 && index < LCL_BUFFER_COUNT; }
+bool is_index(int index)
+{
+    return index >= 0 && index < LCL_BUFFER_COUNT;
+}
 
 }  // namespace
 

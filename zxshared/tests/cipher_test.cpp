@@ -21,7 +21,10 @@ std::string bytes_of(const cipher_buf_t* buffer)
 }
 
 float g_random = 0;
-float test_rand() { return g_random; }
+float test_rand()
+{
+    return g_random;
+}
 
 class cipher : public testing::Test {
 protected:

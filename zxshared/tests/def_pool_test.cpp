@@ -173,7 +173,7 @@ TEST_F(def_pools, bytes_are_stored_as_letters)
         bool is_read;
         unsigned size;
     } cases[] = {
-        {"eett", 2, true, 2}, {"", 4, true, 0}, {"eet", 4, false, 0},
+        {"eett", 2, true, 2},  {"", 4, true, 0},      {"eet", 4, false, 0},
         {"eetu", 4, false, 0}, {"eEtt", 4, false, 0}, {"eetteett", 3, false, 0},
     };
     for (const auto& c : cases) {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "zxcore/testing/temp_dir.h"
 #include "zxcore/files/ufs.h"
+#include "zxcore/testing/temp_dir.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
 #include "zxshared/host_api/host_api.h"
@@ -61,8 +61,7 @@ class mounted_dir_t : public temp_dir_t {
 public:
     explicit mounted_dir_t(const char* mount_point)
         : device_(ufs_mount(FS_DEVICE_DIRECTORY, path().c_str(), mount_point, false, 650))
-    {
-    }
+    {}
     ~mounted_dir_t() { ufs_unmount(device_); }
     void write(const std::string& relative, const std::string& bytes) const { write_file(at(relative), bytes); }
     std::string read(const std::string& relative) const { return read_file(at(relative)); }

@@ -121,8 +121,8 @@ TEST_F(def_write, a_value_holding_a_double_quote_is_reported_and_left_out)
     pool_.find("a.b")->set_value("Say", "a \"quoted\" word");
     capture_log_t log;
     const std::string text = written(pool_, false);
-    EXPECT_TRUE(log.contains("[def] 'a.b' cannot be written: the value of 'say' holds a double quote",
-                             message_t::TYPE_ERROR));
+    EXPECT_TRUE(
+        log.contains("[def] 'a.b' cannot be written: the value of 'say' holds a double quote", message_t::TYPE_ERROR));
     def_pool_t back;
     read(back, text);
     EXPECT_EQ(dump(back), "a{b{ok=1;}} c{fine=yes;}") << "the rest of the file stays readable";

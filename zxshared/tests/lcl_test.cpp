@@ -32,7 +32,10 @@ const char* test_translator(const char* key)
     return found == g_texts.end() ? "?" : found->second.c_str();
 }
 
-void* refuse_alloc(size_t) { return nullptr; }
+void* refuse_alloc(size_t)
+{
+    return nullptr;
+}
 
 std::vector<std::string> warnings_of(const capture_log_t& log)
 {
@@ -47,7 +50,10 @@ class lcl : public testing::Test {
 protected:
     lcl()
     {
-        g_texts = {{"ui_yes", "Sure"}, {"outer", "<@@inner@@>"}, {"inner", "in"}, {"loop", "x@@loop@@"},
+        g_texts = {{"ui_yes", "Sure"},
+                   {"outer", "<@@inner@@>"},
+                   {"inner", "in"},
+                   {"loop", "x@@loop@@"},
                    {"big", std::string(12288, 'b')}};
         lcl_api_request();
         lcl_callback(&test_translator);
@@ -67,7 +73,7 @@ TEST_F(lcl, keys_are_replaced_by_their_translations)
     struct case_t {
         const char* what;
         std::string source;
-        int output_size;      // 0: the work buffers
+        int output_size;  // 0: the work buffers
         std::string result;
         std::vector<std::string> warnings;
     } cases[] = {
@@ -76,11 +82,17 @@ TEST_F(lcl, keys_are_replaced_by_their_translations)
         {"nested keys with the work buffers", "[@@outer@@]", 0, "[<in>]", {}},
         {"one pass into an output buffer", "[@@outer@@]", 64, "[<@@inner@@>]", {}},
         {"an empty key", "a@@@@b", 0, "a?b", {}},
-        {"a missing closing tag", "before @@open rest", 0, "before ",
+        {"a missing closing tag",
+         "before @@open rest",
+         0,
+         "before ",
          {"[localize] cannot find end of tag 'open rest' src - 'before @@open rest' "}},
         {"a null translation", "(@@null@@)", 0, "(NULL)", {"[localize] tag 'null' translated to NULL"}},
         {"a small output buffer", "Yes: @@ui_yes@@!", 8, "Yes: Su", {"[localize] supplied buffer too small"}},
-        {"a translation that leads back to its key", "@@loop@@", 0, std::string(32, 'x') + "@@loop@@",
+        {"a translation that leads back to its key",
+         "@@loop@@",
+         0,
+         std::string(32, 'x') + "@@loop@@",
          {"[localize] translation of '@@loop@@' stopped after 32 passes"}},
     };
     for (const case_t& c : cases) {
