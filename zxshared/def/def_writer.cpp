@@ -15,7 +15,9 @@
 // that sibling; a base that cannot come first (missing, the object itself or inside it,
 // or bases that lead round in a circle) is reported and left out of the header, the
 // values it gave staying written. A name or key that reads as a keyword ("def",
-// "extdefs") is written in capitals, which the reader lower-cases again.
+// "extdefs") is written in capitals, which the reader lower-cases again. What the layout
+// cannot say so that it reads back (objects nested deeper than the reader goes, dotted
+// names that read as paths) is written as it stands and reported.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -27,6 +29,7 @@
 #include "zxcore/log/message.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
+#include "zxshared/def/def_reader.h"
 
 namespace zelvo {
 
@@ -91,6 +94,30 @@ const char* tabs_after(int depth)
     return TABS + (DEF_WRITE_MAX_TABS - count);
 }
 
+bool is_name_char(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '(' ||
+           c == ')' || c == '-';
+}
+
+// Whether the text reads back as one name: groups of name characters joined by single
+// dots (a name cut to its length may end with a dot).
+bool reads_as_name(const char* text)
+{
+    bool after_dot = true;
+    for (; *text; ++text) {
+        if (*text == '.') {
+            if (after_dot) return false;
+            after_dot = true;
+        } else if (is_name_char(*text)) {
+            after_dot = false;
+        } else {
+            return false;
+        }
+    }
+    return !after_dot;
+}
+
 // The object of pool that is target or holds it, following the pools that made the
 // objects; null when there is none.
 const def_obj_t* sibling_holding(const def_pool_t& pool, const def_obj_t* target)
@@ -114,6 +141,7 @@ public:
     {
         const char* inner = tabs_after(depth);
         for (const def_obj_t* object : writing_order(pool)) {
+            check_readable(pool, *object, depth + 2);
             out_.put(indent);
             out_.put("def ", 4);
             put_name(object->get_name());
@@ -133,6 +161,31 @@ public:
     bool flush() { return out_.flush(); }
 
 private:
+    // Reports what makes the text fail to read back as the pool: an object nested deeper
+    // than the reader goes (once a write), a name or key that does not read as one name
+    // (a cut one ending with a dot), a dotted name that the reader takes for the path of
+    // another object. The object is written all the same.
+    void check_readable(const def_pool_t& pool, const def_obj_t& object, int level)
+    {
+        if (!reads_as_name(object.get_name())) {
+            error("[def] the name '%s' does not read back as a name: the file will not read back",
+                  object_path(&object).c_str());
+            is_complete_ = false;
+        }
+        if (level > int(DEF_READ_DEPTH) && !is_too_deep_) {
+            error("[def] '%s' lies deeper than %u objects: the file will not read back", object_path(&object).c_str(),
+                  DEF_READ_DEPTH);
+            is_too_deep_ = true;
+            is_complete_ = false;
+        }
+        const char* name = object.get_name();
+        if (std::strchr(name, '.') && pool.find(name) && pool.find(name) != &object) {
+            error("[def] the name of '%s' reads as another object's path: the file will not read back as written",
+                  object_path(&object).c_str());
+            is_complete_ = false;
+        }
+    }
+
     // A name that reads as a keyword goes in capitals, which the reader lower-cases.
     void put_name(const char* name)
     {
@@ -164,6 +217,11 @@ private:
         std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return less_without_case(a.first.c_str(), b.first.c_str()); });
         for (const auto& [key, value] : entries) {
+            if (!reads_as_name(key.c_str())) {
+                error("[def] the key '%s' of '%s' does not read back as a name: the file will not read back",
+                      key.c_str(), object_path(&object).c_str());
+                is_complete_ = false;
+            }
             if (std::strchr(value, '"')) {
                 error("[def] '%s' cannot be written: the value of '%s' holds a double quote",
                       object_path(&object).c_str(), key.c_str());
@@ -187,14 +245,16 @@ private:
     };
 
     // The needs of object and of the objects inside it (holder holds object) on siblings
-    // of pool other than top. A base that is missing, or is the object or lies inside
-    // it, can be written before nothing: it is dropped.
+    // of pool other than top. A base that is missing, is the object or lies inside it, or
+    // does not read as a name, cannot be written before the object: it is dropped.
     void collect_needs(const def_pool_t& pool, const def_obj_t* top, const def_pool_t& holder, const def_obj_t& object,
                        std::vector<need_t>* needs)
     {
         if (object.get_base_count() > 0) {
-            const def_obj_t* base = holder.find(object.get_base(0), DEF_NO_INDEX, true);
-            if (!base || base == &object || base->lies_inside(object)) {
+            const char* base_name = object.get_base(0);
+            const def_obj_t* base = holder.find(base_name, DEF_NO_INDEX, true);
+            if (!base || base == &object || base->lies_inside(object) ||
+                !reads_as_name(base_name[0] == '/' ? base_name + 1 : base_name)) {
                 dropped_bases_.insert(&object);
             } else {
                 const def_obj_t* sibling = sibling_holding(pool, base);
@@ -250,6 +310,7 @@ private:
     def_output_t out_;
     std::set<const def_obj_t*> dropped_bases_;
     bool is_complete_ = true;
+    bool is_too_deep_ = false;
 };
 
 }  // namespace

@@ -115,6 +115,15 @@ TEST_F(def_write, what_cannot_come_first_is_left_out_so_that_the_file_reads_back
     EXPECT_STREQ(back.find("orphan")->get_value("v"), "1");
 }
 
+TEST_F(def_write, a_dotted_name_that_reads_as_a_path_is_reported)
+{
+    read(pool_, "def a.b { x: 1 } def a { def b { y: 2 } } def c.d { }");
+    capture_log_t log;
+    written(pool_, false);
+    EXPECT_TRUE(log.contains("[def] the name of 'a.b' reads as another object's path"));
+    EXPECT_EQ(log.count(), 1u) << "c.d reads back as itself";
+}
+
 TEST_F(def_write, a_value_holding_a_double_quote_is_reported_and_left_out)
 {
     read(pool_, "def a { def b { ok: 1 } } def c { fine: \"yes\" }");
@@ -136,7 +145,10 @@ TEST_F(def_write, indentation_stops_at_43_tabs)
         ASSERT_TRUE(pool->add_object(o));
         pool = o->get_children();
     }
-    const std::string text = written(pool_);
+    capture_log_t log;
+    const std::string text = written(pool_, false);
+    EXPECT_TRUE(log.contains("lies deeper than 32 objects: the file will not read back", message_t::TYPE_ERROR));
+    EXPECT_EQ(log.count(), 1u);
     EXPECT_NE(text.find(std::string(43, '\t') + "def o44 {\r\n"), std::string::npos);
     EXPECT_NE(text.find(std::string(43, '\t') + "def o45 {\r\n"), std::string::npos);
     EXPECT_EQ(text.find(std::string(44, '\t')), std::string::npos);
