@@ -1,10 +1,12 @@
 // The built "base.qar" beside the program, mounted the way the game mounts it (the base
 // archive, then the patch archive that the build does not make), serves the files the
-// start-up reads first and the generated textures.
+// start-up reads first, the generated textures and the enciphered fog definitions.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,10 @@
 #include "zxcore/image/tga_image.h"
 #include "zxcore/parser/substance_db.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxshared/cipher/cipher.h"
+#include "zxshared/def/def_obj.h"
+#include "zxshared/def/def_pool.h"
+#include "zxshared/host_api/host_api.h"
 
 namespace zelvo {
 namespace {
@@ -104,6 +110,37 @@ TEST_F(base_qar_test, the_generated_textures)
         ASSERT_TRUE(tga_decompress(pixels.data(), file.data(), file.size()));
         EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + t.first_pixel.size()), t.first_pixel);
     }
+}
+
+TEST_F(base_qar_test, the_fog_definitions_are_stored_enciphered)
+{
+    log.clear();
+    const std::string stored = read("/def/fog.def");
+    EXPECT_EQ(stored.substr(0, 3), "3nK");
+
+    // The game's data system heap is the host's; here the C runtime's.
+    host_api::mem_sys_alloc = [](size_t size) { return std::malloc(size ? size : 1); };
+    host_api::mem_sys_free = [](void* block) { std::free(block); };
+    cipher_buf_t* plain = decipher_file("/def/fog.def");
+    ASSERT_NE(plain, nullptr);
+    const char* source = std::getenv("ZX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::ifstream in(std::string(source) + "/data/recipes/def/fog.def", std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(plain->bytes()), plain->size), expected);
+    {
+        def_pool_t pool;
+        EXPECT_TRUE(pool.read_from(reinterpret_cast<const char*>(plain->bytes()), plain->size, "/def"));
+        const def_obj_t* fog = pool.find("fog_data");
+        ASSERT_NE(fog, nullptr);
+        EXPECT_EQ(fog->get_entry_count(), 16u) << "a colour and a density for each of the 8 sky types";
+        EXPECT_EQ(fog->get_point("color", 7).z, 40.0f);
+        EXPECT_FLOAT_EQ(fog->get_real("density", 2), 0.008f);
+    }
+    cipher_buf_free(plain);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    host_api::mem_sys_alloc = nullptr;
+    host_api::mem_sys_free = nullptr;
 }
 
 }  // namespace
