@@ -118,7 +118,7 @@ TEST_F(base_qar_test, the_fog_definitions_are_stored_enciphered)
     const std::string stored = read("/def/fog.def");
     EXPECT_EQ(stored.substr(0, 3), "3nK");
 
-    // The game's data system heap is the host's; here the C runtime's.
+    // The cipher's buffers come from the host's system heap; here from the C runtime.
     host_api::mem_sys_alloc = [](size_t size) { return std::malloc(size ? size : 1); };
     host_api::mem_sys_free = [](void* block) { std::free(block); };
     cipher_buf_t* plain = decipher_file("/def/fog.def");
