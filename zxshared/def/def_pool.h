@@ -61,8 +61,10 @@ public:
     // As list_to for the objects based_on(base_name); with clone always a new object.
     void list_by_class(const char* base_name, def_pool_t& destination, bool clone) const;
 
-    // Holds the ".def" file at the tree path as the next external definition. Nonzero on
-    // success; 0 when DEF_EXTDEFS_MAX are held or the file cannot be loaded.
+    // Holds the ".def" file at the tree path as the next external definition: its item of
+    // the host's memory manager (a definition resource, def_unit.h), loaded and fixed in
+    // memory until clear. Nonzero on success; 0 when DEF_EXTDEFS_MAX are held or the file
+    // cannot be loaded (the loader's and the reader's messages tell why).
     int add_extdefs(const char* path);
     // Releases every object and every external definition.
     void clear();
@@ -102,8 +104,10 @@ public:
     const def_pool_t* get_root() const;
     def_shared_t* get_shared() const { return shared_; }
     unsigned get_extdefs_count() const { return external_count_; }
-    // The pool of the external definition at position i (in the order added), or null.
+    // The pool and the path of the external definition at position i (in the order
+    // added), or null.
     def_pool_t* get_extdefs_pool(unsigned i) const;
+    const char* get_extdefs_path(unsigned i) const;
 
     def_pool_t(const def_pool_t&) = delete;
     def_pool_t& operator=(const def_pool_t&) = delete;

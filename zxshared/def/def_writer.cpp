@@ -140,6 +140,12 @@ public:
     bool write_pool(const def_pool_t& pool, const char* indent, int depth)
     {
         const char* inner = tabs_after(depth);
+        for (unsigned i = 0; i < pool.get_extdefs_count(); ++i) {
+            out_.put("extdefs\"", 8);
+            out_.put(pool.get_extdefs_path(i));
+            out_.put("\"", 1);
+            out_.put(LINE_END, 2);
+        }
         for (const def_obj_t* object : writing_order(pool)) {
             check_readable(pool, *object, depth + 2);
             out_.put(indent);

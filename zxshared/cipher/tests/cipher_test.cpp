@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "def_test_util.h"
+#include "zxshared/def/tests/def_test_util.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxshared/def/def_pool.h"
 #include "zxshared/host_api/host_api.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "def_test_util.h"
+#include "zxshared/def/tests/def_test_util.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/localize/lcl_buffers.h"
