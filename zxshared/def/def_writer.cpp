@@ -12,9 +12,9 @@
 // double quote cannot be written; it is reported and left out, and the rest of the file
 // stays readable. The reader needs a base before the objects that name it, so an object
 // whose subtree derives from a sibling (or from something inside one) is written after
-// that sibling; a base that cannot come first (missing, the object itself or inside it,
-// or bases that lead round in a circle) is reported and left out of the header, the
-// values it gave staying written. A name or key that reads as a keyword ("def",
+// that sibling; a base that cannot come first (missing, the object itself, inside it or
+// holding it, or bases that lead round in a circle) is reported and left out of the
+// header, the values it gave staying written. A name or key that reads as a keyword ("def",
 // "extdefs") is written in capitals, which the reader lower-cases again. What the layout
 // cannot say so that it reads back (objects nested deeper than the reader goes, dotted
 // names that read as paths) is written as it stands and reported.
@@ -251,15 +251,16 @@ private:
     };
 
     // The needs of object and of the objects inside it (holder holds object) on siblings
-    // of pool other than top. A base that is missing, is the object or lies inside it, or
-    // does not read as a name, cannot be written before the object: it is dropped.
+    // of pool other than top. A base that is missing, is the object, lies inside it or
+    // holds it (the reader, copying it, may then meet the object again inside the copy),
+    // or does not read as a name, cannot be written before the object: it is dropped.
     void collect_needs(const def_pool_t& pool, const def_obj_t* top, const def_pool_t& holder, const def_obj_t& object,
                        std::vector<need_t>* needs)
     {
         if (object.get_base_count() > 0) {
             const char* base_name = object.get_base(0);
             const def_obj_t* base = holder.find(base_name, DEF_NO_INDEX, true);
-            if (!base || base == &object || base->lies_inside(object) ||
+            if (!base || base == &object || base->lies_inside(object) || object.lies_inside(*base) ||
                 !reads_as_name(base_name[0] == '/' ? base_name + 1 : base_name)) {
                 dropped_bases_.insert(&object);
             } else {

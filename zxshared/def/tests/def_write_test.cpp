@@ -90,7 +90,8 @@ TEST_F(def_write, what_cannot_come_first_is_left_out_so_that_the_file_reads_back
     read(pool_,
          "def DEF { EXTDEFS: 1 } "
          "def self { v: 1 } def self : self { } "
-         "def a { def x { } } def b { def k { kv: 1 } def m : /a.x { } } def a { def n : /b.k { } }");
+         "def a { def x { } } def b { def k { kv: 1 } def m : /a.x { } } def a { def n : /b.k { } } "
+         "def outer { v: 1 def inner : /outer { } }");
     def_obj_t* orphan = pool_.new_object("orphan");
     orphan->inherit_from(*pool_.find("self"), "ghost");
     ASSERT_TRUE(pool_.add_object(orphan));
@@ -105,7 +106,8 @@ TEST_F(def_write, what_cannot_come_first_is_left_out_so_that_the_file_reads_back
     EXPECT_TRUE(log.contains("[def] the base 'self' of 'self' is left out: it cannot be written before the object"));
     EXPECT_TRUE(log.contains("[def] the base '/a.x' of 'b.m' is left out"));
     EXPECT_TRUE(log.contains("[def] the base 'ghost' of 'orphan' is left out"));
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
+    EXPECT_TRUE(log.contains("[def] the base '/outer' of 'outer.inner' is left out")) << "a base that holds it";
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 4u);
 
     def_pool_t back;
     read(back, text);
@@ -113,6 +115,7 @@ TEST_F(def_write, what_cannot_come_first_is_left_out_so_that_the_file_reads_back
     EXPECT_EQ(dump(*back.find("a")), dump(*pool_.find("a")));
     EXPECT_STREQ(back.find("b.m")->get_value("kv"), "") << "values stay as they were";
     EXPECT_STREQ(back.find("orphan")->get_value("v"), "1");
+    EXPECT_STREQ(back.find("outer.inner")->get_value("v"), "1");
 }
 
 TEST_F(def_write, a_dotted_name_that_reads_as_a_path_is_reported)
