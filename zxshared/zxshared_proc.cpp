@@ -1,5 +1,6 @@
 #include "zxshared/zxshared_proc.h"
 
+#include "zxshared/def/def_unit.h"
 #include "zxshared/effect/effect_registry.h"
 #include "zxshared/effect/rfx_unit.h"
 #include "zxshared/effect/t_state.h"
@@ -12,6 +13,15 @@ namespace {
 
 zxshared_proc_t* running_proc = nullptr;
 
+// Frees what nobody references of a resource class: hardware copies, memory copies, then
+// the items.
+void free_unreferenced(const unit_descriptor_t* descriptor)
+{
+    if (host_api::_mm_hw_free_unreferenced) host_api::_mm_hw_free_unreferenced(-1, descriptor);
+    if (host_api::_mm_mem_free_unreferenced) host_api::_mm_mem_free_unreferenced(-1, descriptor);
+    if (host_api::_mm_remove_unreferenced) host_api::_mm_remove_unreferenced(-1, descriptor);
+}
+
 }  // namespace
 
 // The library's loaders join here with their resource classes, registered in the order
@@ -21,6 +31,7 @@ zxshared_proc_t::zxshared_proc_t() : dlguard_proc_t(nullptr)
     running_proc = this;
     if (host_api::process_mm_lock) host_api::process_mm_lock();
     entity_loader_register();
+    def_loader_register();
     rfx_register_loader();
     t_state_register_loader();
     r_effect_registry_start();
@@ -49,10 +60,12 @@ void zxshared_proc_t::system()
         break;
     case LIFE_WAITING_LOCKS:
         entity_loader_purge();
+        free_unreferenced(&def_u::unit_descriptor);
         rfx_free_unreferenced();
         t_state_free_unreferenced();
         break;
     case LIFE_DEAD:
+        def_loader_unregister();
         entity_loader_unregister();
         t_state_unregister_loader();
         rfx_unregister_loader();

@@ -6,6 +6,7 @@
 #include "zxshared/def/def_shared.h"
 #include "zxshared/def/def_unit.h"
 #include "zxshared/resource/c_item.h"
+#include "zxshared/resource/c_item_lock.h"
 #include "zxshared/resource/loaded_resource.h"
 #include "zxshared/resource/resource_unit.h"
 
@@ -187,50 +188,22 @@ def_pool_t* def_pool_t::get_extdefs_pool(unsigned i) const
     return i < external_count_ ? external_pools_[i] : nullptr;
 }
 
-namespace {
-
-// Held access to an item's data, as the library's item holders take it: a reference, the
-// data made resident (or moved to the newest end of the LRU), and a fix. False, with
-// only the reference taken, when the data cannot be loaded.
-bool take_access(c_item_t* item)
-{
-    item->add_ref();
-    if (!item->is_resident()) {
-        if (!item->unit || !item->unit->load_memory()) return false;
-    } else if (item->flags & C_ITEM_IN_LRU) {
-        item->lru_touch();
-    }
-    ++item->fix_count;
-    if (item->shared_fix_count) ++*item->shared_fix_count;
-    return true;
-}
-
-// Undoes take_access: the fix goes (an item that nothing fixes or locks any more enters
-// the LRU unless it is barred from it), then the reference.
-void drop_access(c_item_t* item)
-{
-    --item->fix_count;
-    if (item->shared_fix_count) --*item->shared_fix_count;
-    if (!item->is_fixed() && !item->is_locked() && !(item->flags & (C_ITEM_IN_LRU | C_ITEM_NO_LRU))) {
-        item->lru_enter();
-    }
-    item->release();
-}
-
-}  // namespace
-
 int def_pool_t::add_extdefs(const char* path)
 {
     if (!path || external_count_ >= DEF_EXTDEFS_MAX) return 0;
+    // External definitions are definitions whatever their file's extension: the class is
+    // named, not left to the loaders.
     c_item_t* item = obtain_loaded_resource(path, &def_u::unit_descriptor, 0);
     if (!item) return 0;
-    if (!take_access(item)) {
+    item->add_ref();
+    if (!c_item_lock(item)) {
         item->release();
         return 0;
     }
     def_pool_t* pool = def_u::pool_of(item);
     if (!pool) {
-        drop_access(item);
+        c_item_unlock(item);
+        item->release();
         return 0;
     }
     external_items_[external_count_] = item;
@@ -251,7 +224,8 @@ void def_pool_t::release_externals()
         c_item_t* item = external_items_[external_count_];
         external_items_[external_count_] = nullptr;
         external_pools_[external_count_] = nullptr;
-        drop_access(item);
+        c_item_unlock(item);
+        item->release();
     }
 }
 
