@@ -3,7 +3,8 @@
 // Each input is read as ".def" text whose relative includes resolve in a small fixed
 // tree mounted at "/fz" (plain files, one including another, a file including itself,
 // one ending inside a string). Run without inputs of its own (no corpus folder, no
-// -seed_inputs), the target seeds itself with the texts of the reader's test tables.
+// -seed_inputs), the target seeds itself with its kept corpus, fuzz/corpus/def (the texts
+// of the reader's tests: every construct, the messages and the edge cases).
 // Checked on every input:
 //   - the scanner and reader neither crash nor leak (the sanitizers);
 //   - a pool that was read and is written without complaint reads back from its text.
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,57 +57,19 @@ const struct {
     {"sub/c.def", "@include \"/fz/a.def\"\n"},
 };
 
-// Texts of the reader's tests: every construct, the messages and the edge cases.
-const char* const SEEDS[] = {
-    "",
-    "  # one\n// two\n\t\r\n#",
-    "def a { x: 12 y: \"two words\" }",
-    "def a { x: two words }",
-    "def a { x: 12 y: 1 } def b : a { y: \"3\" }",
-    "def a { } def b : a { } def c : b { }",
-    "def c { x: 1 } def c : zz { }",
-    "def b { v: top } def a { def b { v: inner } def n : /b { } def m : b { } }",
-    "def a { def b { v: 1 } } def c : a.b { }",
-    "def a { x: 1 def n : /a { } }",
-    "def a { def n { } def n : /a { } }",
-    "def a { def n { } x: \"1\" }",
-    "def a { x: 1 ; } @ ! \\",
-    "def DEF { def2: Def define: extdefs2 } def a { k(1)-x: a.b_c k: a..b }",
-    "def a { } def x : /a/b { }",
-    "def a.b { x: 1 } def a { def b { y: 2 } } def c.d { }",
-    "def a {\n x: 1\n y\n}",
-    "def a { s: \"x\ny\" # c\n z }",
-    "def a { p: \"C:\\dir\\\" }",
-    "def a { s: \"abc",
-    "extdefs \"x.def\" def a { }",
-    ("def self { v: 1 } def self : self { } def a { def x { } } def b { def k { kv: 1 } def m : /a.x { } } "
-     "def a { def n : /b.k { } }"),
-    "@include \"b.def\"\ndef a { @include \"/fz/a.def\" }",
-    "@include \t\r\n x \"sub/c.def\"\n;",
-    "@include \"none.def\" @include \"../a.def\" @include \"self.def\"",
-    "def a { @include \"broken.def\" }",
-    "def o1 { def o2 { def o3 { def o4 { def o5 { def o6 { def o7 { def o8 { } } } } } } } }",
-};
-
 std::string g_root;
 ufs_device_t* g_device = nullptr;
-
-std::string seed_path(size_t i)
-{
-    return g_root + "/seeds/" + std::to_string(i) + ".def";
-}
 
 void remove_tree()
 {
     ufs_unmount(g_device);
     for (const auto& file : TREE) std::remove((g_root + "/" + file.name).c_str());
-    for (size_t i = 0; i < sizeof SEEDS / sizeof SEEDS[0]; ++i) std::remove(seed_path(i).c_str());
-    rmdir((g_root + "/seeds").c_str());
     rmdir((g_root + "/sub").c_str());
     rmdir(g_root.c_str());
 }
 
-// Adds "-seed_inputs=" with the seed files to the command line when it names no inputs.
+// Adds "-seed_inputs=" with the files of the kept corpus to the command line when it names
+// no inputs.
 void seed_command_line(int* argc, char*** argv)
 {
     for (int i = 1; i < *argc; ++i) {
@@ -113,7 +77,12 @@ void seed_command_line(int* argc, char*** argv)
         if (argument[0] != '-' || std::strncmp(argument, "-seed_inputs=", 13) == 0) return;
     }
     static std::string seeds = "-seed_inputs=";
-    for (size_t i = 0; i < sizeof SEEDS / sizeof SEEDS[0]; ++i) seeds += (i ? "," : "") + seed_path(i);
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(ZX_DEF_FUZZ_SEEDS, ignored)) {
+        if (seeds.back() != '=') seeds += ",";
+        seeds += entry.path().string();
+    }
+    if (seeds.back() == '=') return;
     static std::vector<char*> arguments;
     arguments.assign(*argv, *argv + *argc);
     arguments.push_back(seeds.data());
@@ -133,13 +102,6 @@ bool make_tree()
         FILE* out = std::fopen((g_root + "/" + file.name).c_str(), "wb");
         if (!out) return false;
         std::fputs(file.text, out);
-        std::fclose(out);
-    }
-    mkdir((g_root + "/seeds").c_str(), 0700);
-    for (size_t i = 0; i < sizeof SEEDS / sizeof SEEDS[0]; ++i) {
-        FILE* out = std::fopen(seed_path(i).c_str(), "wb");
-        if (!out) return false;
-        std::fputs(SEEDS[i], out);
         std::fclose(out);
     }
     std::atexit(remove_tree);
