@@ -91,9 +91,13 @@ def_entry_t* def_obj_t::find_normalized(const char* key, unsigned length) const
 
 def_entry_t* def_obj_t::put_normalized(const char* key, unsigned length)
 {
-    if (def_entry_t* entry = find_normalized(key, length)) return entry;
+    // The table gives the existing record, or a new one (not yet constructed) that makes
+    // it count one more entry.
+    const unsigned count = entries_.get_count();
     void* record = entries_.put(key, length);
-    return record ? ::new (record) def_entry_t : nullptr;
+    if (!record) return nullptr;
+    if (entries_.get_count() == count) return static_cast<def_entry_t*>(record);
+    return ::new (record) def_entry_t;
 }
 
 def_entry_t* def_obj_t::put(const char* key, unsigned index)
