@@ -6,6 +6,7 @@
 #include "zxcore/files/file.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
+#include "zxshared/cipher/cipher.h"
 #include "zxshared/entity/entity.h"
 #include "zxshared/entity/entity_reg.h"
 #include "zxshared/entity/entity_unit.h"
@@ -53,15 +54,14 @@ void release_entity_items(c_item_t* parent)
     }
 }
 
-// The text of a tree file, or false when it cannot be read.
+// The plain text of a tree file stored plain or enciphered, or false when it cannot be read.
 bool read_text(const string& path, std::string* text)
 {
-    file_t* file = fs_open(path, FS_TYPE_TREE);
-    if (!file) return false;
-    text->resize(file->size());
-    const bool is_read = text->empty() || file->read(text->data(), static_cast<uint32_t>(text->size()));
-    delete file;
-    return is_read;
+    cipher_buf_t* plain = decipher_file(path);
+    if (!plain) return false;
+    text->assign(reinterpret_cast<const char*>(plain->bytes()), plain->size);
+    cipher_buf_free(plain);
+    return true;
 }
 
 // The state of one structure load: the two work images and block items, and what the parse

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "eblock_test_support.h"
 #include "host/mm_api.h"
 #include "host/mm_manager.h"
+#include "zxshared/cipher/cipher.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/resource/c_item.h"
 
@@ -56,12 +60,29 @@ const char FLAKY_ESC[] =
     "  entity \"test.node\" { evalues { \"label\" : \"c\" } }\n"
     "} } }";
 
+// The enciphered form of a text, with a fixed key byte.
+std::string enciphered(const char* text)
+{
+    static void* (*const heap_alloc)(size_t) = [](size_t size) { return std::malloc(size ? size : 1); };
+    cipher_key_t key;
+    key.kind = CIPHER_KIND_XOR;
+    key.key = 0x6b;
+    void* (*const saved)(size_t) = host_api::mem_sys_alloc;
+    host_api::mem_sys_alloc = heap_alloc;
+    cipher_buf_t* buffer = cipher_buf(text, std::strlen(text), &key);
+    const std::string bytes(reinterpret_cast<const char*>(buffer->bytes()), buffer->size);
+    std::free(buffer);
+    host_api::mem_sys_alloc = saved;
+    return bytes;
+}
+
 class eblocks : public eblock_test {
 protected:
     void SetUp() override
     {
         eblock_test::SetUp();
         start({{"ui/tree.esc", TREE_ESC},
+               {"ui/coded_tree.esc", enciphered(TREE_ESC)},
                {"ui/server_only.esc", SERVER_ONLY_ESC},
                {"ui/failing.esc", FAILING_ESC},
                {"ui/broken.esc", BROKEN_ESC},
@@ -154,6 +175,14 @@ TEST_F(eblocks, a_loaded_structure_holds_its_templates_at_the_parsers_offsets)
         }
     }
     EXPECT_EQ(guard->lock_count, guard_locks + 1 + 6);
+}
+
+TEST_F(eblocks, an_enciphered_structure_file_holds_the_same_templates)
+{
+    c_item_t* item = structure("/ui/coded_tree.esc");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(describe(image_of(item)->client_block), "d a(c(e) b)");
+    EXPECT_EQ(describe(image_of(item)->server_block), "s");
 }
 
 TEST_F(eblocks, a_client_clone_lists_file_order_and_initialises_level_by_level)
