@@ -29,7 +29,7 @@ struct spec_t {
     int length = 0;  // -2 hh, -1 h, 0 int, 1 long, 2 long long, 3 size_t
 };
 
-// Writes text of count characters within the spec's width.
+// Writes text of count characters within the field's width.
 void put_padded(output_t* out, const spec_t& spec, const char* text, int count, bool is_number)
 {
     const int padding = spec.width > count ? spec.width - count : 0;
