@@ -54,12 +54,10 @@ TEST(host_exports, shared_library_binds_the_host_functions_by_name)
 #define ZX_HOST_FUNCTION_LATER(family, result, name, parameters) \
     EXPECT_NE(host_api::name, nullptr) << #name;
 #include "zxshared/host_api/host_api_list.inc"
-    // The host exports every function the library binds; those that come later are counted
-    // by family.
+    // The host exports every function the library binds.
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
-    EXPECT_GT(LATER_NAMES, 0u);
-    EXPECT_FALSE(log.contains("of the graphics family are not exported by the host yet"));
-    EXPECT_TRUE(log.contains("functions of the input family are not exported by the host yet"));
+    EXPECT_EQ(LATER_NAMES, 0u);
+    EXPECT_FALSE(log.contains("not exported by the host yet"));
 }
 
 TEST(host_exports, history_exports_have_their_plain_names)

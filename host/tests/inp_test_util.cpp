@@ -95,7 +95,7 @@ inp_recording_device_t& input_test::start_device(std::vector<inp_recording_devic
     device.joysticks = std::move(joysticks);
     run("i_device rec_dev");
     inp_init_devices();
-    inp_init_input(nullptr);
+    inp_init_input(impulse_names_);
     inp_set_active(true);
     device.take_calls();
     device_ = &device;

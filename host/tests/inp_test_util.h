@@ -27,7 +27,8 @@ protected:
 
     // A recording device in the device table until the test ends.
     inp_recording_device_t& add_device(const char* name, bool init_succeeds = true);
-    // The device "rec_dev" with the joysticks, chosen, input active: the input process runs.
+    // The device "rec_dev" with the joysticks, chosen with impulse_names_, input active:
+    // the input process runs.
     inp_recording_device_t& start_device(std::vector<inp_recording_device_t::joystick_t> joysticks = {});
     // The host's windows and a 400 x 300 rendering window (without the focus).
     oswindow_t* open_window();
@@ -44,7 +45,8 @@ protected:
 
     os_window_fake_t fake_;
     capture_log_t log_;
-    inp_recording_device_t* device_ = nullptr;  // the one start_device chose
+    inp_recording_device_t* device_ = nullptr;           // the one start_device chose
+    const inp_impulse_name_t* impulse_names_ = nullptr;  // the table start_device names the impulses with
 
 private:
     std::deque<inp_recording_device_t> devices_;

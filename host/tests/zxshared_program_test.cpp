@@ -41,10 +41,9 @@ TEST_F(zxshared_program, the_library_starts_and_stops_in_order_and_the_memory_ma
     EXPECT_EQ(count(texts, "[cpu] detecting cpu..."), 1u) << log_;
     EXPECT_EQ(count(texts, "MHz."), 1u);
     EXPECT_EQ(count(texts, "[cpu] cpu features utilized: "), 1u);
-    // Every typed host function is exported; the front ends still to come are named once.
+    // Every host function is exported.
     EXPECT_EQ(count(texts, "is missing"), 0u);
-    EXPECT_EQ(count(texts, "functions of the graphics family are not exported by the host yet"), 0u);
-    EXPECT_EQ(count(texts, "functions of the input family are not exported by the host yet"), 1u);
+    EXPECT_EQ(count(texts, "not exported by the host yet"), 0u);
     // The system process let the "mm" process go (it died before the loop ended) and the
     // manager had nothing left to destroy.
     EXPECT_EQ(count(texts, "Number of safe iterations exceeded"), 0u);

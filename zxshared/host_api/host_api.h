@@ -59,6 +59,7 @@ struct inp_trigger_t;       // inp_record.h
 struct inp_impulse_t;
 struct inp_keycode_t;
 struct inp_impulse_name_t;
+class def_pool_t;
 
 // The callback of process_register_message_loop: called with its context once a frame in
 // place of the host's window-message pump.

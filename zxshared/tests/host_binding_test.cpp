@@ -47,12 +47,8 @@ TEST(host_binding, exports_are_bound_by_name_and_missing_ones_reported_and_stubb
     EXPECT_TRUE(log.contains("[sys] host function 'process_add' of the process family is missing",
                              message_t::TYPE_ERROR));
     EXPECT_FALSE(log.contains("'sys_get_time'"));
-    // The functions whose host side comes later are counted once a family and stubbed.
-    EXPECT_FALSE(log.contains("functions of the graphics family are not exported by the host yet"));
-    EXPECT_FALSE(log.contains("functions of the sound family are not exported by the host yet"));
-    EXPECT_TRUE(log.contains("[sys] 2 functions of the input family are not exported by the host yet",
-                             message_t::TYPE_MESSAGE));
-    EXPECT_FALSE(log.contains("'inp_store_bindings'"));
+    // Every family's host side is built: none is counted as coming later.
+    EXPECT_FALSE(log.contains("not exported by the host yet"));
     EXPECT_NE(host_api::inp_store_bindings, nullptr);
 }
 
