@@ -151,7 +151,7 @@ void remove_undecided(const marks_t& marks)
     }
 }
 
-// A new child of the object, in its children pool; null when it cannot be made.
+// A new object of the name, added to the pool; null when it cannot be made.
 def_obj_t* add_child(def_pool_t* pool, const char* name)
 {
     if (!pool) return nullptr;
@@ -213,7 +213,7 @@ bool inp_store_bindings(def_pool_t* pool)
 bool _inp_restore_bindings(def_pool_t* system, def_pool_t* user, def_pool_t* modal)
 {
     const layer_t layers[] = {{system, MARK_SYSTEM, "system"}, {user, MARK_USER, "user"}, {modal, MARK_MODAL, "modal"}};
-    static marks_t marks;
+    marks_t marks;
     bool is_well_formed[3];
     reset_marks(&marks);
     for (unsigned i = 0; i < 3; ++i) is_well_formed[i] = walk(layers[i], PASS_MARK, &marks);
