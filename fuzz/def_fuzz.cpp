@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
@@ -30,21 +31,6 @@
 
 namespace zelvo {
 namespace {
-
-void* fuzz_new(size_t size)
-{
-    return std::malloc(size ? size : 1);
-}
-void fuzz_delete(void* block)
-{
-    std::free(block);
-}
-
-// Keeps the log quiet: the reader reports every refusal.
-class silent_log_t : public message_handler_t {
-public:
-    void process_message(const string&, message_t::type_t) override {}
-};
 
 const struct {
     const char* name;

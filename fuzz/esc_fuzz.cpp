@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_support.h"
 #include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
@@ -26,20 +27,6 @@
 
 namespace zelvo {
 namespace {
-
-void* fuzz_new(size_t size)
-{
-    return std::malloc(size ? size : 1);
-}
-void fuzz_delete(void* block)
-{
-    std::free(block);
-}
-
-class silent_log_t : public message_handler_t {
-public:
-    void process_message(const string&, message_t::type_t) override {}
-};
 
 class fuzz_node_t : public entity_t {
     ZX_EVALUES(fuzz_node_t);

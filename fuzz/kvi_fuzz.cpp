@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
@@ -26,15 +27,6 @@
 
 namespace zelvo {
 namespace {
-
-void* fuzz_new(size_t size) { return std::malloc(size ? size : 1); }
-void fuzz_delete(void* block) { std::free(block); }
-
-// Keeps the log quiet: the reader reports every refusal.
-class silent_log_t : public message_handler_t {
-public:
-    void process_message(const string&, message_t::type_t) override {}
-};
 
 // The input as an in-memory file, named beside a folder that does not exist.
 class input_file_t : public memory_file_t {

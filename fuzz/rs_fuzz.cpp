@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_support.h"
 #include "rendbase/r_state.h"
 #include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
@@ -16,16 +17,6 @@
 
 namespace zelvo {
 namespace {
-
-void* fuzz_new(size_t size) { return std::malloc(size ? size : 1); }
-void fuzz_delete(void* block) { std::free(block); }
-
-// Keeps the log quiet: the reader reports every refusal.
-class silent_log_t : public message_handler_t {
-public:
-    void process_message(const string&, message_t::type_t) override {}
-};
-
 
 bool operator==(const r_state_t& a, const r_state_t& b)
 {

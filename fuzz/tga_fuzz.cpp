@@ -17,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "zxcore/image/hbmp_pixels.h"
 #include "zxcore/image/pixel_rows.h"
 #include "zxcore/image/png_writer.h"
@@ -28,21 +29,6 @@
 
 namespace zelvo {
 namespace {
-
-void* fuzz_new(size_t size)
-{
-    return std::malloc(size ? size : 1);
-}
-void fuzz_delete(void* block)
-{
-    std::free(block);
-}
-
-// Keeps the log quiet: the reader reports every damaged image.
-class silent_log_t : public message_handler_t {
-public:
-    void process_message(const string&, message_t::type_t) override {}
-};
 
 silent_log_t* silence = nullptr;
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "effect_fuzz_seeds.h"
 #include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
@@ -23,20 +24,6 @@
 
 namespace zelvo {
 namespace {
-
-void* fuzz_new(size_t size)
-{
-    return std::malloc(size ? size : 1);
-}
-void fuzz_delete(void* block)
-{
-    std::free(block);
-}
-
-class silent_log_t : public message_handler_t {
-public:
-    void process_message(const string&, message_t::type_t) override {}
-};
 
 // Whether a name reads as "material.texture[n]" or "material.normalmap[n]".
 bool is_keyword_shaped(const std::string& name)

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz/fuzz_support.h"
 #include "rendbase/r_param.h"
 #include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
@@ -19,15 +20,6 @@
 
 namespace zelvo {
 namespace {
-
-void* fuzz_new(size_t size) { return std::malloc(size ? size : 1); }
-void fuzz_delete(void* block) { std::free(block); }
-
-class silent_log_t : public message_handler_t {
-public:
-    void process_message(const string&, message_t::type_t) override {}
-};
-
 
 bool is_type(unsigned type) { return type <= R_PARAM_SAMPLERRECT && type != 4 && type != 5; }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/init/zxcore_init.h"
@@ -27,21 +28,6 @@
 
 namespace zelvo {
 namespace {
-
-void* fuzz_new(size_t size)
-{
-    return std::malloc(size ? size : 1);
-}
-void fuzz_delete(void* block)
-{
-    std::free(block);
-}
-
-// Keeps the log quiet: the device reports every damaged record.
-class silent_log_t : public message_handler_t {
-public:
-    void process_message(const string&, message_t::type_t) override {}
-};
 
 silent_log_t* silence = nullptr;
 std::string* archive_path = nullptr;

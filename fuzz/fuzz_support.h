@@ -1,0 +1,28 @@
+// What every fuzz target needs around its reader: allocation hooks for the core library
+// and a log handler that keeps the readers' messages about damaged input quiet.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "zxcore/log/message.h"
+
+namespace zelvo {
+
+inline void* fuzz_new(size_t size)
+{
+    return std::malloc(size ? size : 1);
+}
+
+inline void fuzz_delete(void* block)
+{
+    std::free(block);
+}
+
+// Swallows every message while it is registered.
+class silent_log_t : public message_handler_t {
+public:
+    void process_message(const string&, message_t::type_t) override {}
+};
+
+}  // namespace zelvo
