@@ -1,55 +1,12 @@
 #include "qar_test_util.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 
 namespace zelvo::qar_test {
-
-namespace {
-
-std::atomic<unsigned> g_folder_number{0};
-
-}  // namespace
-
-temp_folder_t::temp_folder_t()
-{
-    const char* base = std::getenv("TMPDIR");
-    const std::string root = base && *base ? base : "/tmp";
-    path_ = root + "/zx_qar_" + std::to_string(::getpid()) + "_" + std::to_string(g_folder_number++);
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-}
-
-temp_folder_t::~temp_folder_t()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void write_file(const std::string& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "<missing>";
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> folder_names(const std::string& path)
 {

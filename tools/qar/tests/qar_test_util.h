@@ -1,9 +1,11 @@
-// Helpers of the archive tool tests: a temporary folder per test, native files written and
-// read whole, and a tree of the unified file system with one archive mounted.
+// Helpers of the archive tool tests: the shared temporary folders and native files, folder
+// listings, and a tree of the unified file system with one archive mounted.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "zxcore/testing/temp_dir.h"
 
 namespace zelvo {
 
@@ -11,25 +13,10 @@ class ufs_device_t;
 
 namespace qar_test {
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at destruction.
-class temp_folder_t {
-public:
-    temp_folder_t();
-    ~temp_folder_t();
-    const std::string& path() const { return path_; }
-    // path() + "/" + relative
-    std::string at(const std::string& relative) const { return path_ + "/" + relative; }
-    temp_folder_t(const temp_folder_t&) = delete;
-    temp_folder_t& operator=(const temp_folder_t&) = delete;
+using temp_folder_t = test::temp_dir_t;
+using test::read_file;
+using test::write_file;
 
-private:
-    std::string path_;
-};
-
-// Writes bytes to a native file, creating its folders.
-void write_file(const std::string& path, const std::string& bytes);
-// The bytes of a native file; "<missing>" when it cannot be opened.
-std::string read_file(const std::string& path);
 // The names in a native folder, sorted.
 std::vector<std::string> folder_names(const std::string& path);
 
