@@ -25,12 +25,6 @@ protected:
         log_ = read_file(log);
         return log_texts(log_);
     }
-    static size_t count(const std::vector<std::string>& texts, const std::string& part)
-    {
-        return size_t(std::count_if(texts.begin(), texts.end(),
-                                    [&](const std::string& text) { return text.find(part) != std::string::npos; }));
-    }
-
     temp_folder_t work_;
     std::string log_;
 };
@@ -38,26 +32,26 @@ protected:
 TEST_F(mm_program, the_mm_process_reserves_its_pool_and_answers_its_commands)
 {
     const std::vector<std::string> texts = run("mm_check\nmm_sys\nmm_dump\n");
-    EXPECT_EQ(count(texts, "[mm] physical memory detected ("), 1u) << log_;
-    EXPECT_EQ(count(texts, "[mm] virtual memory detected ("), 1u);
-    EXPECT_EQ(count(texts, "[mm] Trying to allocate memory pool ("), 1u);
-    EXPECT_EQ(count(texts, "[mem] integrity check passed!"), 1u);
-    EXPECT_EQ(count(texts, "system memory usage : "), 1u);
-    EXPECT_EQ(count(texts, "Items in memory manager "), 1u);
+    EXPECT_EQ(count_texts(texts, "[mm] physical memory detected ("), 1u) << log_;
+    EXPECT_EQ(count_texts(texts, "[mm] virtual memory detected ("), 1u);
+    EXPECT_EQ(count_texts(texts, "[mm] Trying to allocate memory pool ("), 1u);
+    EXPECT_EQ(count_texts(texts, "[mem] integrity check passed!"), 1u);
+    EXPECT_EQ(count_texts(texts, "system memory usage : "), 1u);
+    EXPECT_EQ(count_texts(texts, "Items in memory manager "), 1u);
     EXPECT_EQ(texts.back(), "[sys] process shutdown");
 }
 
 TEST_F(mm_program, a_resource_held_for_ever_stops_the_shutdown_after_a_hundred_passes_and_the_program_ends)
 {
     const std::vector<std::string> texts = run("tp_hold /def/held.def\n");
-    EXPECT_EQ(count(texts, "[testplug] holding /def/held.def"), 1u) << log_;
-    EXPECT_EQ(count(texts, "Items in memory manager "), 1u);
-    EXPECT_EQ(count(texts, "/def/held.def      "), 1u);  // the dump's line
+    EXPECT_EQ(count_texts(texts, "[testplug] holding /def/held.def"), 1u) << log_;
+    EXPECT_EQ(count_texts(texts, "Items in memory manager "), 1u);
+    EXPECT_EQ(count_texts(texts, "/def/held.def      "), 1u);  // the dump's line
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "[mem] Number of safe iterations exceeded, aborting..."), 1);
     EXPECT_EQ(std::count(texts.begin(), texts.end(),
                          "[mem] 1 items are still held; they are destroyed with the memory manager"),
               1);
-    EXPECT_EQ(count(texts, "[testplug] unregistered"), 1u);
+    EXPECT_EQ(count_texts(texts, "[testplug] unregistered"), 1u);
     EXPECT_EQ(texts.back(), "[sys] process shutdown");
 }
 

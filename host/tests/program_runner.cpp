@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -104,6 +105,12 @@ std::vector<std::string> log_texts(const std::string& log)
         texts.push_back(at == std::string::npos ? line : line.substr(at + 3));
     }
     return texts;
+}
+
+size_t count_texts(const std::vector<std::string>& texts, const std::string& part)
+{
+    return size_t(std::count_if(texts.begin(), texts.end(),
+                                [&](const std::string& text) { return text.find(part) != std::string::npos; }));
 }
 
 }  // namespace zelvo

@@ -32,5 +32,7 @@ int run_zelvox_status(const std::vector<std::string>& arguments, const std::stri
 
 // The texts of a log's lines, without their time prefix and line end.
 std::vector<std::string> log_texts(const std::string& log);
+// How many of the texts hold part.
+size_t count_texts(const std::vector<std::string>& texts, const std::string& part);
 
 }  // namespace zelvo

@@ -25,12 +25,6 @@ protected:
         log_ = read_file(log);
         return log_texts(log_);
     }
-    static size_t count(const std::vector<std::string>& texts, const std::string& part)
-    {
-        return size_t(std::count_if(texts.begin(), texts.end(),
-                                    [&](const std::string& text) { return text.find(part) != std::string::npos; }));
-    }
-
     temp_folder_t work_;
     std::string log_;
 };
@@ -38,25 +32,25 @@ protected:
 TEST_F(zxshared_program, the_library_starts_and_stops_in_order_and_the_memory_manager_ends_empty)
 {
     const std::vector<std::string> texts = run({});
-    EXPECT_EQ(count(texts, "[cpu] detecting cpu..."), 1u) << log_;
-    EXPECT_EQ(count(texts, "MHz."), 1u);
-    EXPECT_EQ(count(texts, "[cpu] cpu features utilized: "), 1u);
+    EXPECT_EQ(count_texts(texts, "[cpu] detecting cpu..."), 1u) << log_;
+    EXPECT_EQ(count_texts(texts, "MHz."), 1u);
+    EXPECT_EQ(count_texts(texts, "[cpu] cpu features utilized: "), 1u);
     // Every host function is exported.
-    EXPECT_EQ(count(texts, "is missing"), 0u);
-    EXPECT_EQ(count(texts, "not exported by the host yet"), 0u);
+    EXPECT_EQ(count_texts(texts, "is missing"), 0u);
+    EXPECT_EQ(count_texts(texts, "not exported by the host yet"), 0u);
     // The system process let the "mm" process go (it died before the loop ended) and the
     // manager had nothing left to destroy.
-    EXPECT_EQ(count(texts, "Number of safe iterations exceeded"), 0u);
-    EXPECT_EQ(count(texts, "items are still held"), 0u);
+    EXPECT_EQ(count_texts(texts, "Number of safe iterations exceeded"), 0u);
+    EXPECT_EQ(count_texts(texts, "items are still held"), 0u);
     EXPECT_EQ(texts.back(), "[sys] process shutdown");
 }
 
 TEST_F(zxshared_program, nocpu_gives_only_the_two_trampoline_lines)
 {
     const std::vector<std::string> texts = run({"-nocpu"});
-    EXPECT_EQ(count(texts, "[cpu] "), 2u) << log_;
-    EXPECT_EQ(count(texts, "[cpu] the code base is forced to its default routines"), 1u);
-    EXPECT_EQ(count(texts, "[cpu] detecting cpu..."), 0u);
+    EXPECT_EQ(count_texts(texts, "[cpu] "), 2u) << log_;
+    EXPECT_EQ(count_texts(texts, "[cpu] the code base is forced to its default routines"), 1u);
+    EXPECT_EQ(count_texts(texts, "[cpu] detecting cpu..."), 0u);
 }
 
 }  // namespace
