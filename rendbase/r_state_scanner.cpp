@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zxcore/log/message.h"
+#include "zxcore/text/keyword_match.h"
 
 namespace zelvo {
 
@@ -75,20 +76,12 @@ bool rs_scanner_t::skip_comment()
 
 bool rs_scanner_t::scan_keyword(rs_token_t* token)
 {
-    const size_t left = size_t(end_ - text_);
-    const rs_keyword_t* best = nullptr;
-    size_t best_length = 0;
-    for (const rs_keyword_t& keyword : keywords) {
-        const size_t length = std::strlen(keyword.text);
-        if (length > best_length && length <= left && std::memcmp(text_, keyword.text, length) == 0) {
-            best = &keyword;
-            best_length = length;
-        }
-    }
+    size_t length = 0;
+    const rs_keyword_t* best = longest_keyword(text_, size_t(end_ - text_), keywords, &length);
     if (!best) return false;
     token->kind = best->kind;
     token->value = best->value;
-    token->length = best_length;
+    token->length = length;
     return true;
 }
 

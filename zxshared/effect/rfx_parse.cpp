@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "zxcore/log/message.h"
+#include "zxcore/text/keyword_match.h"
 #include "zxshared/effect/digits_value.h"
 
 namespace zelvo {
@@ -131,21 +132,13 @@ rfx_token_t rfx_scanner_t::next()
 
 bool rfx_scanner_t::scan_keyword(rfx_token_t* token)
 {
-    const size_t available = size_t(end_ - position_);
-    const keyword_t* best = nullptr;
-    size_t best_length = 0;
-    for (const keyword_t& keyword : KEYWORDS) {
-        const size_t length = std::strlen(keyword.text);
-        if (length > best_length && length <= available && std::memcmp(position_, keyword.text, length) == 0) {
-            best = &keyword;
-            best_length = length;
-        }
-    }
+    size_t length = 0;
+    const keyword_t* best = longest_keyword(position_, size_t(end_ - position_), KEYWORDS, &length);
     if (!best) return false;
     token->kind = best->kind;
     token->value = best->value;
-    token->length = best_length;
-    position_ += best_length;
+    token->length = length;
+    position_ += length;
     return true;
 }
 
