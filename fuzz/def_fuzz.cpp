@@ -22,7 +22,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "zxcore/files/ufs.h"
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 #include "zxcore/testing/memory_file.h"
@@ -101,11 +100,10 @@ bool make_tree()
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     using namespace zelvo;
-    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
+    fuzz_start();
     host_api::mem_sys_alloc = &fuzz_new;
     host_api::mem_sys_realloc = [](void* block, size_t size) { return std::realloc(block, size ? size : 1); };
     host_api::mem_sys_free = &fuzz_delete;
-    new silent_log_t;
     if (!make_tree()) std::abort();
     seed_command_line(argc, argv);
     return 0;

@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 #include "zxshared/entity/eblock.h"
@@ -131,12 +130,11 @@ void release_below(c_item_t* parent)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace zelvo;
-    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
+    fuzz_start();
     host_api::mem_sys_alloc = &fuzz_new;
     host_api::mem_sys_realloc = [](void* block, size_t size) { return std::realloc(block, size ? size : 1); };
     host_api::mem_sys_free = &fuzz_delete;
     host_api::_mm_obtain_resource = &obtain_item;
-    new silent_log_t;
     entity_reg_init();
     entity_register(&node_class);
     entity_register(&big_class);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "zxcore/init/zxcore_init.h"
+#include "zxcore/system/dispatch.h"
 #include "zxcore/log/message.h"
 
 namespace zelvo {
@@ -24,5 +26,13 @@ class silent_log_t : public message_handler_t {
 public:
     void process_message(const string&, message_t::type_t) override {}
 };
+
+// Starts the core library on the allocation hooks with the log kept quiet for the life of
+// the target; the handler, for targets that unregister it around a check.
+inline silent_log_t* fuzz_start()
+{
+    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
+    return new silent_log_t;
+}
 
 }  // namespace zelvo

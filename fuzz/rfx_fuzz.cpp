@@ -14,7 +14,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "effect_fuzz_seeds.h"
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 #include "zxshared/effect/rfx.h"
@@ -79,8 +78,7 @@ std::string write(const rfx_t& d)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     using namespace zelvo;
-    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
-    new silent_log_t;
+    fuzz_start();
     std::vector<std::string> seeds;
     for (const test::rfx_case_t& c : test::rfx_cases()) seeds.push_back(c.text);
     effect_fuzz_add_seeds(argc, argv, seeds, "zx_rfx_fuzz");

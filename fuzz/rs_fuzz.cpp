@@ -11,7 +11,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "rendbase/r_state.h"
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 
@@ -34,8 +33,7 @@ bool operator==(const r_state_t& a, const r_state_t& b)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace zelvo;
-    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
-    new silent_log_t;
+    fuzz_start();
     return 0;
 }
 

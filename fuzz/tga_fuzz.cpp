@@ -22,7 +22,6 @@
 #include "zxcore/image/pixel_rows.h"
 #include "zxcore/image/png_writer.h"
 #include "zxcore/image/tga_image.h"
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 #include "zxcore/testing/memory_file.h"
@@ -99,8 +98,7 @@ void write_back(const std::vector<uint8_t>& decoded, unsigned width, unsigned he
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace zelvo;
-    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
-    silence = new silent_log_t;
+    silence = fuzz_start();
     return 0;
 }
 

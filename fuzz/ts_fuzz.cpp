@@ -16,7 +16,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "effect_fuzz_seeds.h"
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 #include "zxshared/effect/t_state_parse.h"
@@ -70,8 +69,7 @@ private:
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     using namespace zelvo;
-    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
-    new silent_log_t;
+    fuzz_start();
     std::vector<std::string> seeds;
     for (const test::ts_case_t& c : test::ts_cases()) seeds.push_back(c.text);
     effect_fuzz_add_seeds(argc, argv, seeds, "zx_ts_fuzz");

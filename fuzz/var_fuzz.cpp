@@ -14,7 +14,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "rendbase/r_param.h"
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 
@@ -42,8 +41,7 @@ void check(const r_param_info_t& info)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace zelvo;
-    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
-    new silent_log_t;
+    fuzz_start();
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
     return 0;
 }

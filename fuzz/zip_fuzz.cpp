@@ -22,7 +22,6 @@
 #include "fuzz/fuzz_support.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
-#include "zxcore/init/zxcore_init.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 
@@ -95,8 +94,7 @@ void walk(const std::string& folder, unsigned depth)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace zelvo;
-    zxcore_init(fuzz_new, fuzz_new, fuzz_delete, fuzz_delete, CPU_MODE_DETECT);
-    silence = new silent_log_t;
+    silence = fuzz_start();
     std::error_code ec;
     std::string folder = (std::filesystem::temp_directory_path(ec) / "zx-zip-fuzz-XXXXXX").string();
     if (ec || !mkdtemp(folder.data())) {
