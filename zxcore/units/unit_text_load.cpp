@@ -40,6 +40,35 @@ void get_written_name(unit_proxy_u* proxy, mstring_t* out)
         proxy->get_name(out);
 }
 
+// Calls visit(row, index, array, proxy) for every slot of the unit's attributes of the two
+// types (one value, an array of them) that holds a proxy; stops when visit answers false
+// and answers whether it went through.
+template <class Visit>
+bool visit_proxy_slots(unit_base_t* unit, unit_attr_type_t single, unit_attr_type_t many, Visit&& visit)
+{
+    for (const unit_descriptor_t* d = unit->get_descriptor(); d; d = d->parent) {
+        for (const unit_attribute_t* row = d->attributes; row && row->type != UNIT_ATTR_END; ++row) {
+            if (row->type != single && row->type != many) continue;
+            const bool array = row->type == many;
+            unsigned size = 1;
+            if (array && !unit->get_size(row, &size)) size = 0;
+            for (unsigned i = 0; i < size; ++i) {
+                unit_base_t* held = nullptr;
+                if (!(array ? unit->get_value(row, i, &held) : unit->get_value(row, &held))) continue;
+                if (!held || !held->is_proxy()) continue;
+                if (!visit(row, i, array, static_cast<unit_proxy_u*>(held))) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Sets one slot of an attribute: element index of an array, else the one value.
+bool set_slot(unit_base_t* unit, const unit_attribute_t* row, unsigned index, bool array, unit_base_t* value)
+{
+    return array ? unit->set_value(row, index, value) : unit->set_value(row, value);
+}
+
 }  // namespace
 
 unit_load_t::unit_load_t(file_t& file, unit_system_t& system) : file_(&file), system_(&system) {}
@@ -643,50 +672,42 @@ bool unit_load_t::bind_links()
             continue;
         }
         proxy->get_name(&proxy_name);
-        if (!target->is_anonymous() && !is_nameless_name(proxy_name))
-            static_cast<unit_t*>(target)->take_name(proxy);
-        for (const unit_descriptor_t* d = target->get_descriptor(); d; d = d->parent) {
-            for (const unit_attribute_t* row = d->attributes; row && row->type != UNIT_ATTR_END; ++row) {
-                if (row->type != UNIT_ATTR_LINKED_UNIT && row->type != UNIT_ATTR_LINKED_UNIT_ARRAY) continue;
-                const bool array = row->type == UNIT_ATTR_LINKED_UNIT_ARRAY;
-                unsigned size = 1;
-                if (array && !target->get_size(row, &size)) size = 0;
-                for (unsigned i = 0; i < size; ++i) {
-                    unit_base_t* held = nullptr;
-                    if (!(array ? target->get_value(row, i, &held) : target->get_value(row, &held))) continue;
-                    if (!held || !held->is_proxy()) continue;
-                    unit_proxy_u* link = static_cast<unit_proxy_u*>(held);
-                    get_written_name(link, &proxy_name);
-                    unit_base_t* bound = nullptr;
-                    if (link->target && link->target->is_alive()) {
-                        bound = link->target;
-                        if (target->check_value(row, bound) != UNIT_CHECK_OK) {
-                            target->get_name(&holder_name);
-                            fail("[unit] The requested value '%s' of the attribute '%s' of unit '%s' (of type '%s') "
-                                 "is out of the attribute domain.",
-                                 proxy_name.c_str(), row->name, holder_name.c_str(), class_of(target));
-                            ok = false;
-                            continue;
-                        }
-                    } else if (!(link->is_alive() && !link->target && is_own_proxy(link))) {
+        if (!target->is_anonymous() && !is_nameless_name(proxy_name)) static_cast<unit_t*>(target)->take_name(proxy);
+        visit_proxy_slots(
+            target, UNIT_ATTR_LINKED_UNIT, UNIT_ATTR_LINKED_UNIT_ARRAY,
+            [&](const unit_attribute_t* row, unsigned i, bool array, unit_proxy_u* link) {
+                get_written_name(link, &proxy_name);
+                unit_base_t* bound = nullptr;
+                if (link->target && link->target->is_alive()) {
+                    bound = link->target;
+                    if (target->check_value(row, bound) != UNIT_CHECK_OK) {
                         target->get_name(&holder_name);
-                        fail("[unit] The unit '%s' of type '%s' has dangling pointer (to '%s') in the attribute "
-                             "named '%s'.",
-                             holder_name.c_str(), class_of(target), proxy_name.c_str(), row->name);
+                        fail(
+                            "[unit] The requested value '%s' of the attribute '%s' of unit '%s' (of type '%s') "
+                            "is out of the attribute domain.",
+                            proxy_name.c_str(), row->name, holder_name.c_str(), class_of(target));
                         ok = false;
-                        continue;
+                        return true;
                     }
-                    // A name the file never defines: the link becomes null rather than keep a
-                    // proxy that is released after the load.
-                    if (!(array ? target->set_value(row, i, bound) : target->set_value(row, bound))) {
-                        target->get_name(&holder_name);
-                        fail("[unit] The unit '%s' (of type '%s') could not set the value of attribute '%s'.",
-                             holder_name.c_str(), class_of(target), row->name);
-                        ok = false;
-                    }
+                } else if (!(link->is_alive() && !link->target && is_own_proxy(link))) {
+                    target->get_name(&holder_name);
+                    fail(
+                        "[unit] The unit '%s' of type '%s' has dangling pointer (to '%s') in the attribute "
+                        "named '%s'.",
+                        holder_name.c_str(), class_of(target), proxy_name.c_str(), row->name);
+                    ok = false;
+                    return true;
                 }
-            }
-        }
+                // A name the file never defines: the link becomes null rather than keep a
+                // proxy that is released after the load.
+                if (!set_slot(target, row, i, array, bound)) {
+                    target->get_name(&holder_name);
+                    fail("[unit] The unit '%s' (of type '%s') could not set the value of attribute '%s'.",
+                         holder_name.c_str(), class_of(target), row->name);
+                    ok = false;
+                }
+                return true;
+            });
     }
     return ok;
 }
@@ -703,21 +724,11 @@ bool unit_load_t::check_ownership_cycles()
     for (unsigned c = 0; c < created_.count; ++c) {
         unit_base_t* unit = created_.data[c];
         if (!unit->is_alive()) continue;
-        for (const unit_descriptor_t* d = unit->get_descriptor(); d; d = d->parent) {
-            for (const unit_attribute_t* row = d->attributes; row && row->type != UNIT_ATTR_END; ++row) {
-                if (row->type != UNIT_ATTR_OWNED_UNIT && row->type != UNIT_ATTR_OWNED_UNIT_ARRAY) continue;
-                const bool array = row->type == UNIT_ATTR_OWNED_UNIT_ARRAY;
-                unsigned size = 1;
-                if (array && !unit->get_size(row, &size)) size = 0;
-                for (unsigned i = 0; i < size; ++i) {
-                    unit_base_t* held = nullptr;
-                    if (!(array ? unit->get_value(row, i, &held) : unit->get_value(row, &held))) continue;
-                    if (!held || !held->is_proxy()) continue;
-                    const unit_base_t* owned = static_cast<unit_proxy_u*>(held)->target;
-                    if (owned) owners[owned] = owner_t{unit, row};
-                }
-            }
-        }
+        visit_proxy_slots(unit, UNIT_ATTR_OWNED_UNIT, UNIT_ATTR_OWNED_UNIT_ARRAY,
+                          [&](const unit_attribute_t* row, unsigned, bool, unit_proxy_u* proxy) {
+                              if (proxy->target) owners[proxy->target] = owner_t{unit, row};
+                              return true;
+                          });
     }
     // 0 unvisited, 1 on the current path, 2 known to end at a unit without owner.
     std::unordered_map<const unit_base_t*, int> state;
@@ -757,46 +768,40 @@ bool unit_load_t::bind_owned()
     for (unsigned c = 0; c < created_.count; ++c) {
         unit_base_t* unit = created_.data[c];
         if (!unit->is_alive()) continue;
-        for (const unit_descriptor_t* d = unit->get_descriptor(); d; d = d->parent) {
-            for (const unit_attribute_t* row = d->attributes; row && row->type != UNIT_ATTR_END; ++row) {
-                if (row->type != UNIT_ATTR_OWNED_UNIT && row->type != UNIT_ATTR_OWNED_UNIT_ARRAY) continue;
-                const bool array = row->type == UNIT_ATTR_OWNED_UNIT_ARRAY;
-                unsigned size = 1;
-                if (array && !unit->get_size(row, &size)) size = 0;
-                for (unsigned i = 0; i < size; ++i) {
-                    unit_base_t* held = nullptr;
-                    if (!(array ? unit->get_value(row, i, &held) : unit->get_value(row, &held))) continue;
-                    if (!held || !held->is_proxy()) continue;
-                    unit_proxy_u* proxy = static_cast<unit_proxy_u*>(held);
-                    unit_base_t* owned = proxy->target_owner;
-                    get_written_name(proxy, &proxy_name);
-                    unit->get_name(&holder_name);
-                    if (!proxy->target || !proxy->target->is_alive() || !owned || !owned->is_alive()) {
-                        fail("[unit] The unit '%s' of type '%s' has dangling pointer (to '%s') in the attribute "
-                             "named '%s'.",
-                             holder_name.c_str(), class_of(unit), proxy_name.c_str(), row->name);
-                        return false;
-                    }
-                    if (unit->check_value(row, owned) != UNIT_CHECK_OK) {
-                        fail("[unit] The requested value '%s' of the attribute '%s' of unit '%s' (of type '%s') is "
-                             "out of the attribute domain.",
-                             proxy_name.c_str(), row->name, holder_name.c_str(), class_of(unit));
-                        return false;
-                    }
-                    proxy->target_owner = nullptr;
-                    owned->set_owned(false);
-                    owned->release_ref_no_garbage();
-                    if (!(array ? unit->set_value(row, i, owned) : unit->set_value(row, owned))) {
-                        owned->set_owned(true);
-                        owned->add_ref();
-                        proxy->target_owner = owned;
-                        fail("[unit] The unit '%s' (of type '%s') could not set the value of attribute '%s'.",
-                             holder_name.c_str(), class_of(unit), row->name);
-                        return false;
-                    }
+        const bool bound = visit_proxy_slots(
+            unit, UNIT_ATTR_OWNED_UNIT, UNIT_ATTR_OWNED_UNIT_ARRAY,
+            [&](const unit_attribute_t* row, unsigned i, bool array, unit_proxy_u* proxy) {
+                unit_base_t* owned = proxy->target_owner;
+                get_written_name(proxy, &proxy_name);
+                unit->get_name(&holder_name);
+                if (!proxy->target || !proxy->target->is_alive() || !owned || !owned->is_alive()) {
+                    fail(
+                        "[unit] The unit '%s' of type '%s' has dangling pointer (to '%s') in the attribute "
+                        "named '%s'.",
+                        holder_name.c_str(), class_of(unit), proxy_name.c_str(), row->name);
+                    return false;
                 }
-            }
-        }
+                if (unit->check_value(row, owned) != UNIT_CHECK_OK) {
+                    fail(
+                        "[unit] The requested value '%s' of the attribute '%s' of unit '%s' (of type '%s') is "
+                        "out of the attribute domain.",
+                        proxy_name.c_str(), row->name, holder_name.c_str(), class_of(unit));
+                    return false;
+                }
+                proxy->target_owner = nullptr;
+                owned->set_owned(false);
+                owned->release_ref_no_garbage();
+                if (!set_slot(unit, row, i, array, owned)) {
+                    owned->set_owned(true);
+                    owned->add_ref();
+                    proxy->target_owner = owned;
+                    fail("[unit] The unit '%s' (of type '%s') could not set the value of attribute '%s'.",
+                         holder_name.c_str(), class_of(unit), row->name);
+                    return false;
+                }
+                return true;
+            });
+        if (!bound) return false;
     }
     return true;
 }
