@@ -4,6 +4,7 @@
 
 #include "tools/qar/zip_writer.h"
 #include "tools/tonegen/tone_recipe.h"
+#include "zxcore/testing/tga_header.h"
 #include "zxshared/effect/tests/effect_text_cases.h"
 
 namespace zelvo {
@@ -103,33 +104,12 @@ std::string archive_that_miscounts()
     return zip.finish(3);
 }
 
-struct tga_fields_t {
-    uint8_t image_type = 2;
-    uint8_t depth = 24;
-    uint16_t width = 2;
-    uint16_t height = 2;
-    uint8_t entry_bits = 0;
-    uint16_t map_length = 0;
-    uint8_t id_length = 0;
-};
+using test::tga_fields_t;
 
 // A header (followed by an image ID of id_length bytes), then the body.
 std::string tga_file(const tga_fields_t& f, const std::string& body)
 {
-    std::string out(18, '\0');
-    out[0] = char(f.id_length);
-    out[1] = char(f.map_length ? 1 : 0);
-    out[2] = char(f.image_type);
-    out[5] = char(f.map_length & 0xFF);
-    out[6] = char(f.map_length >> 8);
-    out[7] = char(f.entry_bits);
-    out[12] = char(f.width & 0xFF);
-    out[13] = char(f.width >> 8);
-    out[14] = char(f.height & 0xFF);
-    out[15] = char(f.height >> 8);
-    out[16] = char(f.depth);
-    for (unsigned i = 0; i < f.id_length; ++i) out += char('a' + i % 26);
-    return out + body;
+    return test::tga_header(f) + body;
 }
 
 std::string pattern(size_t size, unsigned seed)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "zxcore/files/fs.h"
@@ -9,6 +10,7 @@
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/testing/file_size_limit.h"
 #include "zxcore/testing/memory_file.h"
+#include "zxcore/testing/tga_header.h"
 #include "zxcore/testing/temp_dir.h"
 
 using namespace zelvo;
@@ -17,32 +19,13 @@ namespace {
 
 typedef std::vector<uint8_t> bytes_t;
 
-struct tga_fields_t {
-    uint8_t image_type = 2;
-    uint8_t depth = 24;
-    uint16_t width = 2;
-    uint16_t height = 2;
-    uint8_t entry_bits = 0;
-    uint16_t map_length = 0;
-    uint8_t id_length = 0;
-};
+using test::tga_fields_t;
 
 // A header (followed by an image ID of id_length bytes), then the given body.
 bytes_t tga_file(const tga_fields_t& f, const bytes_t& body)
 {
-    bytes_t out(18, 0);
-    out[0] = f.id_length;
-    out[1] = f.map_length ? 1 : 0;
-    out[2] = f.image_type;
-    out[5] = uint8_t(f.map_length);
-    out[6] = uint8_t(f.map_length >> 8);
-    out[7] = f.entry_bits;
-    out[12] = uint8_t(f.width);
-    out[13] = uint8_t(f.width >> 8);
-    out[14] = uint8_t(f.height);
-    out[15] = uint8_t(f.height >> 8);
-    out[16] = f.depth;
-    for (unsigned i = 0; i < f.id_length; ++i) out.push_back(uint8_t('a' + i % 26));
+    const std::string header = test::tga_header(f);
+    bytes_t out(header.begin(), header.end());
     out.insert(out.end(), body.begin(), body.end());
     return out;
 }
