@@ -74,6 +74,21 @@ unsigned host_bind_family(void* host_module, const char* family,
         }                                                                                        \
     }
 
+// An entry for a pointer that is not named like the export (a member of a table, say),
+// bound under the export name `name`.
+#define ZX_HOST_BINDING_AS(name, pointer)                                                        \
+    ::zelvo::host_binding_entry_t                                                                \
+    {                                                                                            \
+        #name, [](void* address) {                                                               \
+            struct name_t {                                                                      \
+                static const char* get() { return #name; }                                       \
+            };                                                                                   \
+            typedef decltype(pointer) function_t;                                                \
+            pointer = address ? reinterpret_cast<function_t>(address)                            \
+                              : &::zelvo::host_stub_t<function_t, name_t>::call;                 \
+        }                                                                                        \
+    }
+
 // The same for a function the host does not export yet: a missing name is not reported on
 // its own.
 #define ZX_HOST_BINDING_QUIET(pointer)                                                           \
