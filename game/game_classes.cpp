@@ -1,0 +1,168 @@
+#include "game/game_classes.h"
+
+#include "zxcore/log/message.h"
+#include "zxcore/units/unit_bank.h"
+#include "zxcore/units/unit_system.h"
+#include "zxshared/common/common_usystem.h"
+
+namespace zelvo {
+
+// The comment of a unit row names the parent chain its class declares.
+const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
+    {"menu_ctrl", nullptr},  // base_ctrl_u, controller_u, unit_t
+    {"game_ctrl", nullptr},  // base_ctrl_u, controller_u, unit_t
+    {"segment_cache", nullptr},  // unit_base_t
+    {"buildings_item", nullptr},  // kdop_item_u, unit_base_t
+    {"kdop_item", nullptr},  // unit_base_t
+    {"model_item", nullptr},  // kdop_item_u
+    {"mission_point_item", nullptr},  // mission_item_u, kdop_item_u
+    {"node_item", nullptr},  // unit_base_t
+    {"prefab_item", nullptr},  // kdop_item_u
+    {"road_item", nullptr},  // kdop_item_u
+    {"edit_ctrl", nullptr},  // base_ctrl_u
+    {"top_camera", nullptr},  // edit_camera_u, base_camera_u, unit_t
+    {"free_camera", nullptr},  // edit_camera_u
+    {"environment", nullptr},  // unit_t
+    {"rain", nullptr},  // unit_t
+    {"snow", nullptr},  // unit_t
+    {"game_actor", nullptr},  // unit_t
+    {"game_actor_glass", nullptr},  // unit_t
+    {"vehicle_4wheel", nullptr},  // vehicle_u, unit_t
+    {"vehicle_police", nullptr},  // vehicle_4wheel_u
+    {"trailer", nullptr},  // unit_t
+    {"trailer_actor", nullptr},  // trailer_u
+    {"trailer_traffic", nullptr},  // trailer_u
+    {"driveable_vehicle_data", nullptr},  // base_vehicle_data_u, unit_t
+    {"trailer_vehicle_data", nullptr},  // base_vehicle_data_u
+    {"chasis_data", nullptr},  // unit_t
+    {"brakes_data", nullptr},  // unit_t
+    {"engine_data", nullptr},  // unit_t
+    {"transmission_data", nullptr},  // unit_t
+    {"wheel_data", nullptr},  // unit_t
+    {"pacejka_data", nullptr},  // unit_t
+    {"sound_data", nullptr},  // unit_t
+    {"sound_engine_data", nullptr},  // sound_data_u
+    {"sound_group_data", nullptr},  // unit_t
+    {"accessory_data", nullptr},  // unit_t
+    {"vehicle_storage", nullptr},  // unit_t
+    {"traffic", nullptr},  // unit_t
+    {"traffic_model", nullptr},  // unit_t
+    {"traffic_light_timer", nullptr},  // unit_t
+    {"sign_item", nullptr},  // unit_base_t
+    {"sign_overlay", nullptr},  // model_hookup_u, unit_t
+    {"tr_light_item", nullptr},  // unit_base_t
+    {"stamp_item", nullptr},  // unit_base_t
+    {"flare_lamp", nullptr},  // model_hookup_u
+    {"flare_blink", nullptr},  // model_hookup_u
+    {"flare_traffic", nullptr},  // model_hookup_u
+    {"flare_vehicle", nullptr},  // model_hookup_u
+    {"vehicle_particle", nullptr},  // particle_set_u, model_hookup_u
+    {"model_particle", nullptr},  // particle_set_u
+    {"projected_texture", nullptr},  // unit_base_t
+    {"mission_manager", nullptr},  // unit_t
+    {"generic_mission_ctrl", nullptr},  // base_mission_ctrl_u, unit_t
+    {"bus_mission_ctrl", nullptr},  // base_mission_ctrl_u
+    {"cargo_data", nullptr},  // unit_t
+    {"company_data", nullptr},  // unit_t
+    {"chat_data", nullptr},  // unit_t
+    {"quest_data", nullptr},  // unit_t
+    {"city_data", nullptr},  // unit_t
+    {"road_data", nullptr},  // unit_t
+    {"driver_data", nullptr},  // unit_t
+    {"save_meta_data", nullptr},  // unit_base_t
+    {"save_meta_data_table", nullptr},  // unit_base_t
+    {"police_ctrl", nullptr},  // unit_t
+    {"police_vehicle", nullptr},  // unit_t
+};
+
+const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
+    {"ui.handler.system.console", nullptr},
+    {"ui.handler.system.bugreport", nullptr},
+    {"ui.handler.system.profiler", nullptr},
+    {"ui.handler.menu.main", nullptr},
+    {"ui.handler.menu.mouse", nullptr},
+    {"ui.handler.menu.options", nullptr},
+    {"ui.handler.menu.loadgame", nullptr},
+    {"ui.handler.menu.savegame", nullptr},
+    {"ui.handler.menu.showroom", nullptr},
+    {"ui.handler.menu.worldmap", nullptr},
+    {"ui.handler.menu.pause", nullptr},
+    {"ui.handler.menu.credits", nullptr},
+    {"ui.handler.msgbox", nullptr},
+    {"ui.handler.menu.options.display", nullptr},
+    {"ui.handler.menu.options.gameplay", nullptr},
+    {"ui.handler.menu.options.audio", nullptr},
+    {"ui.handler.menu.options.controls.kbd", nullptr},
+    {"ui.handler.menu.options.controls.joy", nullptr},
+    {"ui.handler.dialog.gfxtest", nullptr},
+    {"ui.handler.mission.select", nullptr},
+    {"ui.handler.secretary", nullptr},
+    {"ui.handler.statistics", nullptr},
+    {"ui.handler.mission.plain", nullptr},
+    {"ui.handler.mission.question", nullptr},
+    {"ui.handler.service.delay", nullptr},
+    {"ui.handler.service.truck.dealer", nullptr},
+    {"ui.handler.service.truck.stop", nullptr},
+    {"ui.window", nullptr},
+    {"ui.comp.historyline", nullptr},
+    {"ui.comp.logview", nullptr},
+    {"ui.comp.text", nullptr},
+    {"ui.comp.button", nullptr},
+    {"ui.comp.group", nullptr},
+    {"ui.comp.common.button", nullptr},
+    {"ui.comp.common.text", nullptr},
+    {"ui.comp.common.slider", nullptr},
+    {"ui.comp.common.frame", nullptr},
+    {"ui.comp.common.list", nullptr},
+    {"ui.comp.common.dropdown", nullptr},
+    {"ui.comp.common.inputline", nullptr},
+    {"ui.comp.tooltip", nullptr},
+    {"ui.comp.button.kbd", nullptr},
+    {"ui.comp.button.blinking", nullptr},
+    {"ui.comp.map", nullptr},
+    {"ui.comp.map.overlay", nullptr},
+    {"ui.comp.vehicle", nullptr},
+    {"ui.comp.model", nullptr},
+    {"ui.comp.gauge", nullptr},
+    {"ui.handler.editor.hud", nullptr},
+    {"ui.handler.editor.help", nullptr},
+};
+
+unsigned game_register_unit_rows(unit_bank_t& bank, const game_unit_row_t* rows, unsigned count)
+{
+    unsigned registered = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (rows[i].register_class && rows[i].register_class(bank)) ++registered;
+    }
+    return registered;
+}
+
+unsigned game_register_entity_rows(const game_entity_row_t* rows, unsigned count)
+{
+    unsigned registered = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (!rows[i].record) continue;
+        entity_register(rows[i].record);
+        ++registered;
+    }
+    return registered;
+}
+
+bool game_register_unit_classes()
+{
+    if (!common_create_usystem()) return false;
+    unit_system_t* units = unit_system_t::get_default();
+    if (!units) {
+        error("[game] There is no unit system to register the game's classes with.");
+        return false;
+    }
+    game_register_unit_rows(units->get_bank(), game_unit_rows, GAME_UNIT_ROW_COUNT);
+    return true;
+}
+
+void game_register_entity_classes()
+{
+    game_register_entity_rows(game_entity_rows, GAME_ENTITY_ROW_COUNT);
+}
+
+}  // namespace zelvo

@@ -1,0 +1,43 @@
+#include "game/game_entry.h"
+
+#include "game/engine_api.h"
+#include "game/game_classes.h"
+#include "game/game_guard.h"
+#include "game/lang_pack.h"
+
+namespace zelvo {
+
+bool game_dl_ops_t::dl_symbols(void* main_module, void*)
+{
+    engine_api_bind(main_module);
+    return true;
+}
+
+bool game_dl_ops_t::dl_register(void*, void* library_module)
+{
+    game_register_unit_classes();
+    game_register_entity_classes();
+    engine_api_table.process_mm_lock();
+    engine_api_table.process_add(new game_guard_proc_t(library_module), nullptr);
+    return true;
+}
+
+bool game_dl_ops_t::dl_unregister(void*, void*)
+{
+    return false;
+}
+
+bool game_dl_ops_t::dl_execute(void*, void*, unsigned mode, void*)
+{
+    if (mode != 1) return false;
+    lang_pack_load("en");
+    return true;
+}
+
+}  // namespace zelvo
+
+zelvo::dl_ops_t* game_get_dl_ops()
+{
+    static zelvo::game_dl_ops_t ops;
+    return &ops;
+}

@@ -1,0 +1,53 @@
+#include "game/game_guard.h"
+
+#include "game/engine_api.h"
+#include "game/lang_pack.h"
+#include "zxshared/localize/lcl.h"
+
+namespace zelvo {
+
+namespace {
+
+game_guard_proc_t* guard = nullptr;
+
+}  // namespace
+
+game_guard_proc_t::game_guard_proc_t(void* module) : dlguard_proc_t(module)
+{
+    guard = this;
+    lcl_api_request();
+    lcl_callback(lang_pack_translate);
+}
+
+game_guard_proc_t::~game_guard_proc_t()
+{
+    if (guard == this) guard = nullptr;
+}
+
+void game_guard_proc_t::system()
+{
+    if (life_state == LIFE_SHUTDOWN) {
+        lcl_api_release();
+        lang_pack_release();
+    } else if (life_state == LIFE_DEAD) {
+        engine_api_table.process_mm_unlock();
+    }
+    dlguard_proc_t::system();
+}
+
+game_guard_proc_t* game_guard()
+{
+    return guard;
+}
+
+void game_guard_lock()
+{
+    if (guard) guard->lock();
+}
+
+void game_guard_unlock()
+{
+    if (guard) guard->unlock();
+}
+
+}  // namespace zelvo

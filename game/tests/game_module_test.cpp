@@ -1,0 +1,67 @@
+// "game.so" as the host loads it: into this program, which exports the host's code, and
+// into the real program with "-load game".
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/dll_registry.h"
+#include "host/mm_proc.h"
+#include "host/process_list.h"
+#include "host/tests/console_test_util.h"
+#include "host/tests/program_runner.h"
+#include "zxcore/testing/capture_log.h"
+
+namespace zelvo {
+namespace {
+
+size_t count(const std::vector<std::string>& texts, const std::string& part)
+{
+    return size_t(std::count_if(texts.begin(), texts.end(),
+                                [&](const std::string& text) { return text.find(part) != std::string::npos; }));
+}
+
+using game_module = console_test;
+
+TEST_F(game_module, loads_binds_every_export_exports_only_its_entry_and_stays_loaded)
+{
+    ASSERT_TRUE(process_list_init());
+    mm_proc_start();
+    zxshared_startup();
+    capture_log_t log;
+    dl_lib_t* library = dll_register("game");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    EXPECT_NE(dll_lookup_code(library, "game_get_dl_ops"), nullptr);
+    for (const char* inner : {"_ZN5zelvo16engine_api_tableE", "_ZN5zelvo14lang_pack_loadEPKc",
+                              "_ZN5zelvo10game_guardEv"})
+        EXPECT_EQ(dll_lookup_code(library, inner), nullptr) << inner;
+
+    process_terminate_all();
+    process_run();
+    EXPECT_TRUE(log.contains("[sys] Can not unload the library 'game.so' - it does not support unloading.",
+                             message_t::TYPE_ERROR));
+    EXPECT_EQ(dll_slot_of(library), 0) << "the module stays registered";
+    zxshared_shutdown();
+}
+
+TEST(game_program, load_game_then_exec_testplug_runs_and_quits)
+{
+    temp_folder_t work;
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "game", "-exec", "testplug"}, work.path(),
+                         {{"XDG_DOCUMENTS_DIR", work.path()}, {"HOME", work.path()}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count(texts, "is missing"), 0u) << log;
+    EXPECT_EQ(count(texts, "not exported by the host yet"), 0u);
+    EXPECT_EQ(count(texts, "[testplug] done"), 1u) << log;
+    EXPECT_EQ(count(texts, "[testplug] unregistered"), 1u);
+    EXPECT_EQ(count(texts, "[sys] Can not unload the library 'game.so' - it does not support unloading."), 1u);
+    EXPECT_EQ(count(texts, "items are still held"), 0u);
+}
+
+}  // namespace
+}  // namespace zelvo
