@@ -1,6 +1,7 @@
 // The built "base.qar" beside the program, mounted the way the game mounts it (the base
 // archive, then the patch archive that the build does not make), serves the files the
-// start-up reads first, the generated textures and the enciphered fog definitions.
+// start-up reads first, the generated textures, the enciphered fog definitions and the
+// English language pack.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -140,6 +141,29 @@ TEST_F(base_qar_test, the_fog_definitions_are_stored_enciphered)
     cipher_buf_free(plain);
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
     host_api::mem_sys_alloc = nullptr;
+    host_api::mem_sys_free = nullptr;
+}
+
+TEST_F(base_qar_test, the_english_language_pack_names_the_game)
+{
+    log.clear();
+    // The values' texts come from the host's system heap; here from the C runtime.
+    host_api::mem_sys_alloc = [](size_t size) { return std::malloc(size ? size : 1); };
+    host_api::mem_sys_realloc = [](void* block, size_t size) { return std::realloc(block, size ? size : 1); };
+    host_api::mem_sys_free = [](void* block) { std::free(block); };
+    {
+        const std::string text = read("/script/en/local.def");
+        def_pool_t pool;
+        ASSERT_TRUE(pool.read_from(text.data(), text.size(), "/script/en"));
+        const def_obj_t* translate = pool.find("translate");
+        ASSERT_NE(translate, nullptr);
+        EXPECT_STREQ(translate->get_value("game_name"), "Sample Hauler");
+        ASSERT_NE(translate->get_value("sys_no_graphics"), nullptr);
+        EXPECT_STRNE(translate->get_value("sys_no_graphics"), "");
+    }
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    host_api::mem_sys_alloc = nullptr;
+    host_api::mem_sys_realloc = nullptr;
     host_api::mem_sys_free = nullptr;
 }
 
