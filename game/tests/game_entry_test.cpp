@@ -100,7 +100,8 @@ TEST_F(game_entry, unregistering_is_refused_and_keeps_the_unit_system)
     unit_system_t* units = unit_system_t::get_default();
     ASSERT_NE(units, nullptr);
     const unsigned classes = units->get_bank().get_class_count();
-    EXPECT_FALSE(ops_->dl_unregister(os_library_open_program(), MODULE));
+    // However often it is asked: each refusal leaves the module's use of the unit system.
+    for (int ask = 0; ask < 100; ++ask) EXPECT_FALSE(ops_->dl_unregister(os_library_open_program(), MODULE));
     EXPECT_EQ(unit_system_t::get_default(), units);
     EXPECT_TRUE(units->is_usable());
     EXPECT_EQ(units->get_bank().get_class_count(), classes);

@@ -2,7 +2,6 @@
 // into the real program with "-load game".
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,6 @@
 
 namespace zelvo {
 namespace {
-
-size_t count(const std::vector<std::string>& texts, const std::string& part)
-{
-    return size_t(std::count_if(texts.begin(), texts.end(),
-                                [&](const std::string& text) { return text.find(part) != std::string::npos; }));
-}
 
 using game_module = console_test;
 
@@ -55,12 +48,12 @@ TEST(game_program, load_game_then_exec_testplug_runs_and_quits)
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
-    EXPECT_EQ(count(texts, "is missing"), 0u) << log;
-    EXPECT_EQ(count(texts, "not exported by the host yet"), 0u);
-    EXPECT_EQ(count(texts, "[testplug] done"), 1u) << log;
-    EXPECT_EQ(count(texts, "[testplug] unregistered"), 1u);
-    EXPECT_EQ(count(texts, "[sys] Can not unload the library 'game.so' - it does not support unloading."), 1u);
-    EXPECT_EQ(count(texts, "items are still held"), 0u);
+    EXPECT_EQ(count_texts(texts, "is missing"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "not exported by the host yet"), 0u);
+    EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] unregistered"), 1u);
+    EXPECT_EQ(count_texts(texts, "[sys] Can not unload the library 'game.so' - it does not support unloading."), 1u);
+    EXPECT_EQ(count_texts(texts, "items are still held"), 0u);
 }
 
 }  // namespace
