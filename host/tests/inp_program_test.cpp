@@ -35,5 +35,33 @@ TEST(inp_program, a_key_sent_to_the_input_runs_its_bound_echo_once)
     EXPECT_EQ(log.find("is missing"), std::string::npos) << log;
 }
 
+TEST(inp_program, the_input_driver_is_chosen_and_names_its_joysticks)
+{
+    temp_folder_t work;
+    ASSERT_TRUE(file_exists(bin_dir() + "/dinputin.so"));
+    work.write("script.cfg",
+               "tp_joystick Test Wheel\n"
+               "tp_bind_f1 f1_was_pressed\n"
+               "tp_trigger_joystick js1\n"
+               "tp_trigger_joystick js2\n"
+               "tp_wait 3\n");
+    const std::string log_path = work.path() + "/run.log";
+    ASSERT_EQ(run_zelvox({"-log", log_path, "-load", "dinputin", "-exec", "testplug", "-lenv",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(), {{"SDL_VIDEODRIVER", "dummy"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    auto has = [&texts](const std::string& text) { return std::find(texts.begin(), texts.end(), text) != texts.end(); };
+    EXPECT_TRUE(has("[testplug] joystick 'Test Wheel' attached")) << log;
+    EXPECT_TRUE(has("[testplug] js1 joystick 'Test Wheel'")) << log;
+    EXPECT_TRUE(has("[testplug] js2 joystick ''")) << log;
+    EXPECT_EQ(log.find("falling back to legacy support"), std::string::npos) << log;
+    EXPECT_EQ(log.find("device dinputin not detected"), std::string::npos) << log;
+    EXPECT_EQ(log.find("is missing"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Unregistration of the library 'dinputin' failed"), std::string::npos) << log;
+    EXPECT_EQ(texts.back(), "[sys] process shutdown");
+}
+
 }  // namespace
 }  // namespace zelvo

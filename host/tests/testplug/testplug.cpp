@@ -32,6 +32,11 @@
 //                         one-shot of the named sound and waits, logging the references on
 //                         its resource, until the sound has been destroyed
 //   tp_then line          (queued) runs the console line when its turn in the queue comes
+//   tp_joystick name      attaches one of SDL's virtual joysticks (3 axes, 8 buttons, a hat)
+//                         under the name, for the input driver to find; it goes with the
+//                         process
+//   tp_trigger_joystick trigger   logs the joystick name the input front end keeps in the
+//                         trigger ("[testplug] js1 joystick 'name'")
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
@@ -55,6 +60,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/dinputin/testing/dinputin_virtual_stick.h"
 #include "platform/inputbase/inp_event.h"
 #include "platform/os/os_message_box.h"
 #include "platform/os/os_window.h"
@@ -435,6 +441,44 @@ int key_handler(cmd_call_t* call)
     return CMD_DONE;
 }
 
+dinputin_virtual_stick_t* virtual_stick = nullptr;
+
+void detach_virtual_stick()
+{
+    delete virtual_stick;
+    virtual_stick = nullptr;
+}
+
+int joystick_handler(cmd_call_t* call)
+{
+    if (call->args.count < 2) return CMD_FAILED;
+    string_dyn_t name;
+    for (unsigned i = 1; i < call->args.count; ++i) {
+        if (i > 1) name.append(" ");
+        name.append(call->args[i].c_str());
+    }
+    detach_virtual_stick();
+    virtual_stick = new dinputin_virtual_stick_t(name.c_str(), 3, 8, 1);
+    if (!virtual_stick || !virtual_stick->is_attached()) {
+        error("[testplug] can not attach the joystick '%s'", name.c_str());
+        detach_virtual_stick();
+        return CMD_FAILED;
+    }
+    message("[testplug] joystick '%s' attached", name.c_str());
+    return CMD_DONE;
+}
+
+int trigger_joystick_handler(cmd_call_t* call)
+{
+    if (call->args.count != 2) return CMD_FAILED;
+    const inp_trigger_t* trigger = host_api::_inp_get_trigger_name(call->args[1].c_str());
+    if (!trigger) return CMD_FAILED;
+    message("[testplug] %s joystick '%s'", trigger->name, trigger->joystick_name);
+    return CMD_DONE;
+}
+
+cmd_record_t joystick_record = {"tp_joystick", joystick_handler};
+cmd_record_t trigger_joystick_record = {"tp_trigger_joystick", trigger_joystick_handler};
 cmd_record_t bind_f1_record = {"tp_bind_f1", bind_f1_handler};
 cmd_record_t key_record = {"tp_key", key_handler};
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
@@ -512,6 +556,7 @@ public:
         host_api::cmd_unregister_queue(this);
         close_windows();
         remove_devices();
+        detach_virtual_stick();
         if (mounts) mounts->unmount_directories();
         zx_destroy(mounts);
         mounts = nullptr;
@@ -579,6 +624,8 @@ public:
         host_api::_cmd_register_command(&mount_base_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&play_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&then_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&joystick_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&trigger_joystick_record, CMD_NO_QUEUE);
         return true;
     }
 
@@ -599,7 +646,10 @@ public:
         host_api::cmd_unregister_command(&mount_base_record);
         host_api::cmd_unregister_command(&play_record);
         host_api::cmd_unregister_command(&then_record);
+        host_api::cmd_unregister_command(&joystick_record);
+        host_api::cmd_unregister_command(&trigger_joystick_record);
         remove_devices();
+        detach_virtual_stick();
         for (cvar_t* v : variables) {
             if (!is_forgetful || v != &tp_stored) host_api::cvar_unregister_variable(v);
         }

@@ -6,6 +6,8 @@ namespace zelvo {
 
 dinputin_virtual_stick_t::dinputin_virtual_stick_t(const char* name, int axes, int buttons, int hats)
 {
+    is_started_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+    if (!is_started_) return;
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -21,6 +23,7 @@ dinputin_virtual_stick_t::dinputin_virtual_stick_t(const char* name, int axes, i
 dinputin_virtual_stick_t::~dinputin_virtual_stick_t()
 {
     detach();
+    if (is_started_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 void dinputin_virtual_stick_t::set_axis(int axis, Sint16 value)

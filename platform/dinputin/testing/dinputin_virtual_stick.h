@@ -1,6 +1,6 @@
 // SDL's virtual joysticks, for tests: sticks that the driver finds as it finds real ones
-// and whose axes, hat and buttons the test moves. The joystick subsystem must be started
-// (the driver's detect starts it).
+// and whose axes, hat and buttons the test moves. Each stick holds SDL's joystick
+// subsystem started while it lives, so that it can be detached whoever stops first.
 #pragma once
 
 #include <SDL_joystick.h>
@@ -24,6 +24,7 @@ public:
     static void pump();
 
 private:
+    bool is_started_ = false;
     int index_ = -1;
     SDL_Joystick* joystick_ = nullptr;  // our own handle, to set its values
 };

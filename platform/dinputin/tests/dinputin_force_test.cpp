@@ -21,6 +21,12 @@ protected:
         ASSERT_EQ(device_->joystick_count(), 1);
     }
 
+    void TearDown() override
+    {
+        wheel_.reset();
+        dinputin_test::TearDown();
+    }
+
     std::unique_ptr<dinputin_virtual_stick_t> wheel_;
 };
 
