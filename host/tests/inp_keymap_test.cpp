@@ -146,8 +146,9 @@ TEST(inp_keymap, every_mapped_key_has_the_trigger_name_of_that_key)
 
 TEST(inp_keymap, keys_outside_the_map_give_no_code)
 {
-    const SDL_Scancode unmapped[] = {SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_F13, SDL_SCANCODE_F24, SDL_SCANCODE_MUTE,
-                                     SDL_SCANCODE_AUDIONEXT, SDL_SCANCODE_KP_EQUALS, SDL_SCANCODE_INTERNATIONAL1};
+    const SDL_Scancode unmapped[] = {SDL_SCANCODE_UNKNOWN,       SDL_SCANCODE_F13,       SDL_SCANCODE_F24,
+                                     SDL_SCANCODE_MUTE,          SDL_SCANCODE_AUDIONEXT, SDL_SCANCODE_KP_EQUALS,
+                                     SDL_SCANCODE_INTERNATIONAL1};
     for (SDL_Scancode scancode : unmapped) EXPECT_EQ(os_keymap_code(scancode), 0) << SDL_GetScancodeName(scancode);
 }
 

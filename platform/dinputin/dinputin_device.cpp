@@ -251,7 +251,13 @@ void dinputin_device_t::send(inp_event_t event, uint32_t time_ms)
 
 void dinputin_device_t::poll()
 {
-    if (state != STATE_ACTIVE) return;
+    if (state == STATE_SHUT_DOWN) return;
+    if (state == STATE_SUSPENDED) {
+        // Dropped rather than left to fill SDL's queue, where the window's own events
+        // would find no room; revive sends the joysticks' state again.
+        SDL_FlushEvents(FIRST_INPUT_EVENT, LAST_INPUT_EVENT);
+        return;
+    }
     SDL_Event events[EVENT_BATCH];
     int count = 0;
     while ((count = SDL_PeepEvents(events, EVENT_BATCH, SDL_GETEVENT, FIRST_INPUT_EVENT, LAST_INPUT_EVENT)) > 0) {
@@ -445,47 +451,47 @@ void dinputin_device_t::send_stick_state(int slot, bool is_burst)
     stick_t& s = sticks_[static_cast<size_t>(slot)];
     const uint32_t time_ms = s.time_ms ? s.time_ms : SDL_GetTicks();
     s.time_ms = 0;
-    // A removed stick reads centred with every button released.
-    for (int b = 0; b < s.buttons; ++b) {
-        const uint32_t bit = 1u << b;
-        const bool is_down = s.joystick && SDL_JoystickGetButton(s.joystick, b) != 0;
-        if (!s.joystick && (s.buttons_down & bit)) {
-            s.buttons_down &= ~bit;
-            inp_event_t e = {};
-            e.type = INP_EVENT_JOY_BUTTON_UP;
-            e.a = slot;
-            e.b = b;
-            send(e, time_ms);
-        } else if (is_burst && is_down != ((s.buttons_down & bit) != 0)) {
-            s.buttons_down ^= bit;
-            inp_event_t e = {};
-            e.type = is_down ? INP_EVENT_JOY_BUTTON_DOWN : INP_EVENT_JOY_BUTTON_UP;
-            e.a = slot;
-            e.b = b;
-            send(e, time_ms);
-        }
-    }
+    send_buttons(slot, s, is_burst, time_ms);
     for (int axis = 0; axis < s.axes; ++axis) {
+        // A removed stick reads centred.
         const int16_t value = s.joystick ? SDL_JoystickGetAxis(s.joystick, axis) : 0;
         const int32_t raw = dinputin_axis_dead_zone(dinputin_axis_raw(value), s.dead_zone[axis]);
         if (!is_burst && raw == s.axis_sent[axis]) continue;
         s.axis_sent[axis] = raw;
-        inp_event_t e = {};
-        e.type = INP_EVENT_JOY_AXIS;
-        e.a = slot;
-        e.b = axis;
-        e.c = raw;
-        send(e, time_ms);
+        send_axis(slot, axis, raw, time_ms);
     }
     if (!s.has_hat) return;
     const int32_t hat = s.joystick ? dinputin_hat_position(SDL_JoystickGetHat(s.joystick, 0)) : DINPUTIN_HAT_CENTRED;
     if (!is_burst && hat == s.hat_sent) return;
     s.hat_sent = hat;
+    send_axis(slot, -1, hat, time_ms);
+}
+
+// Between polls the buttons come as events; a burst brings them to SDL's state, and a
+// removed stick releases every button it held.
+void dinputin_device_t::send_buttons(int slot, stick_t& s, bool is_burst, uint32_t time_ms)
+{
+    if (!is_burst && s.joystick) return;
+    for (int b = 0; b < s.buttons; ++b) {
+        const uint32_t bit = 1u << b;
+        const bool is_down = s.joystick && SDL_JoystickGetButton(s.joystick, b) != 0;
+        if (is_down == ((s.buttons_down & bit) != 0)) continue;
+        s.buttons_down ^= bit;
+        inp_event_t e = {};
+        e.type = is_down ? INP_EVENT_JOY_BUTTON_DOWN : INP_EVENT_JOY_BUTTON_UP;
+        e.a = slot;
+        e.b = b;
+        send(e, time_ms);
+    }
+}
+
+void dinputin_device_t::send_axis(int slot, int axis, int32_t value, uint32_t time_ms)
+{
     inp_event_t e = {};
     e.type = INP_EVENT_JOY_AXIS;
     e.a = slot;
-    e.b = -1;
-    e.c = hat;
+    e.b = axis;
+    e.c = value;
     send(e, time_ms);
 }
 
@@ -495,8 +501,7 @@ int dinputin_device_t::force_create(int joystick, int effect_kind)
     if (!s || !s->haptic) return -1;
     const uint16_t type = dinputin_effect_type(effect_kind, s->haptic_supported);
     if (type == 0) {
-        warning("[dinputin] joystick %d ('%s') can not play force effects of kind %d", joystick, s->name,
-                effect_kind);
+        warning("[dinputin] joystick %d ('%s') can not play force effects of kind %d", joystick, s->name, effect_kind);
         return -1;
     }
     const int id = port_->create(s->haptic, dinputin_effect_make(type, nullptr));

@@ -6,10 +6,11 @@
 //   - keys by the key map (platform/os/os_keymap.h), repeats dropped (the UI repeats keys
 //     itself), with the characters they type: Backspace 8, Tab 9, Enter 13, Escape 27 and
 //     the Latin-1 text SDL sends right behind the key, 3 bytes at most;
-//   - the mouse: in relative mode one movement event with the summed motion (y toward the
-//     user), otherwise one cursor event with the latest position, each sent before the
-//     next button or wheel event and at the end of the poll; buttons left 0, right 1,
-//     middle 2, the side buttons 3 and 4; one wheel event per SDL wheel event;
+//   - the mouse: in SDL's relative mode one movement event with the summed motion (y
+//     positive toward the user, which the front end counts as "mouseup"), otherwise one
+//     cursor event with the latest position, each sent before the next button or wheel
+//     event and at the end of the poll; buttons left 0, right 1, middle 2, the side
+//     buttons 3 and 4; one wheel event per SDL wheel event;
 //   - joysticks: buttons 0 to 31 as they come; axes 0 to 6 and hat 0 at the end of the
 //     poll, one event each when the value changed (every one on the first poll after
 //     init or revive).
@@ -35,6 +36,8 @@ namespace zelvo {
 
 class vprocess_t;
 
+// Created by the plug-in's dl_register, which inserts it into the host's device table, and
+// deleted by the plug-in's guard when the guard dies, after the front end has shut it down.
 class dinputin_device_t : public inp_device_t {
 public:
     // Force effects go through the port, which the device does not own.
@@ -53,7 +56,8 @@ public:
     bool init() override;
     // Closes every joystick and force device.
     void shutdown() override;
-    // Drops the input events queued while suspended; the next poll sends every axis.
+    // Drops the input events queued while suspended; the next poll sends every axis, the
+    // hat and the buttons held. (A poll while suspended drops what is queued.)
     void revive() override;
 
     void set_active(bool is_active) override;
@@ -113,6 +117,8 @@ private:
     void flush_key();
     void flush_motion();
     void send_stick_state(int slot, bool is_burst);
+    void send_buttons(int slot, stick_t& s, bool is_burst, uint32_t time_ms);
+    void send_axis(int slot, int axis, int32_t value, uint32_t time_ms);
 
     dinputin_haptic_port_t* port_;
     vprocess_t* guard_ = nullptr;

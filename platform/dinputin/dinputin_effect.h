@@ -46,8 +46,8 @@ uint16_t dinputin_effect_type(int kind, unsigned supported);
 SDL_HapticEffect dinputin_effect_make(uint16_t type, const int32_t* block);
 
 // The conversions of the block's values.
-int16_t dinputin_effect_signed(int32_t value);   // full scale to -32767..32767
-uint16_t dinputin_effect_level(int32_t value);   // full scale to 0..65535
+int16_t dinputin_effect_signed(int32_t value);      // full scale to -32767..32767
+uint16_t dinputin_effect_level(int32_t value);      // full scale to 0..65535
 uint32_t dinputin_effect_ms(int32_t microseconds);  // at least 1 ms when not 0; negative is 0
 
 }  // namespace zelvo

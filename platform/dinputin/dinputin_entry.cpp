@@ -71,8 +71,7 @@ public:
         remove_device();
         // Unregistered while the guard lives (the host refused the plug-in): it no longer
         // waits for anything. A guard that died has been deleted by the scheduler.
-        if (guard && host_api::process_pid_get && host_api::process_pid_get(guard_pid) == guard)
-            guard->shutdown(false);
+        if (guard && host_api::process_pid_get && host_api::process_pid_get(guard_pid) == guard) guard->shutdown(false);
         guard = nullptr;
         return true;
     }

@@ -9,17 +9,17 @@
 
 namespace zelvo {
 
-constexpr int DINPUTIN_AXES = 7;            // axes 0 to 6 are reported
-constexpr int DINPUTIN_BUTTONS = 32;        // buttons 0 to 31 are reported
+constexpr int DINPUTIN_AXES = 7;      // axes 0 to 6 are reported
+constexpr int DINPUTIN_BUTTONS = 32;  // buttons 0 to 31 are reported
 constexpr int32_t DINPUTIN_AXIS_FULL = 65535;
 constexpr int32_t DINPUTIN_HAT_CENTRED = -1;
-constexpr int DINPUTIN_NAME_SIZE = 32;      // 31 bytes and the terminator
+constexpr int DINPUTIN_NAME_SIZE = 32;  // 31 bytes and the terminator
 
 // Capability bits of a joystick.
 enum dinputin_capability_t : uint8_t {
-    DINPUTIN_CAP_FORCE = 0x1,      // it plays force effects
-    DINPUTIN_CAP_HAT = 0x2,        // it has a hat
-    DINPUTIN_CAP_THREE_AXES = 0x4, // it has at least three axes
+    DINPUTIN_CAP_FORCE = 0x1,       // it plays force effects
+    DINPUTIN_CAP_HAT = 0x2,         // it has a hat
+    DINPUTIN_CAP_THREE_AXES = 0x4,  // it has at least three axes
 };
 
 // SDL's axis value as the front end's raw value: round(v * 65535 / 32767), within ±65535.

@@ -41,9 +41,9 @@ public:
     bool is_startable;
     int starts = 0;
     int stops = 0;
-    std::vector<device_t*> devices;             // every one opened, in order (owned)
-    std::map<int, SDL_HapticEffect> effects;    // by id, as last uploaded
-    std::vector<std::string> calls;             // "create 0", "update 0", "run 0 1", "stop 0", "destroy 0"
+    std::vector<device_t*> devices;           // every one opened, in order (owned)
+    std::map<int, SDL_HapticEffect> effects;  // by id, as last uploaded
+    std::vector<std::string> calls;           // "create 0", "update 0", "run 0 1", "stop 0", "destroy 0"
 
     ~dinputin_recording_port_t() override;
 };

@@ -8,7 +8,6 @@
 namespace zelvo {
 namespace {
 
-
 TEST_F(dinputin_test, keys_carry_their_codes_characters_and_modifiers)
 {
     ASSERT_TRUE(start());
@@ -28,17 +27,16 @@ TEST_F(dinputin_test, keys_carry_their_codes_characters_and_modifiers)
     push_key(SDL_SCANCODE_KP_ENTER, true);
     push_key(SDL_SCANCODE_E, true);
     push_text("\xc3\xa9\xe2\x82\xac\xc3\xbc\xc3\xa4\xc3\xb6");  // é € ü ä ö: the euro is no Latin-1
-    push_text("z");  // text without a key of its own
-    push_key(SDL_SCANCODE_F13, true);  // a key the map does not know
+    push_text("z");                                             // text without a key of its own
+    push_key(SDL_SCANCODE_F13, true);                           // a key the map does not know
     push_text("q");
     push_key(SDL_SCANCODE_PAUSE, true);
     const std::vector<inp_event_t> events = poll();
-    EXPECT_EQ(describe(events), lines("key down 42 '' mods 01", "key down 30 'A' mods 01",
-                                              "key up 30 '' mods 01", "key up 42 '' mods 00",
-                                              "key down 28 '\\x0d\\x0d' mods 00", "key down 14 '\\x08' mods 28",
-                                              "key down 15 '\\x09' mods 12", "key down 1 '\\x1b' mods 04",
-                                              "key down 156 '\\x0d' mods 00", "key down 18 '\\xe9\\xfc\\xe4' mods 00",
-                                              "key down 69 '' mods 00"));
+    EXPECT_EQ(describe(events),
+              lines("key down 42 '' mods 01", "key down 30 'A' mods 01", "key up 30 '' mods 01", "key up 42 '' mods 00",
+                    "key down 28 '\\x0d\\x0d' mods 00", "key down 14 '\\x08' mods 28", "key down 15 '\\x09' mods 12",
+                    "key down 1 '\\x1b' mods 04", "key down 156 '\\x0d' mods 00",
+                    "key down 18 '\\xe9\\xfc\\xe4' mods 00", "key down 69 '' mods 00"));
     const Uint32 after = SDL_GetTicks();
     for (const inp_event_t& e : events) {
         EXPECT_GE(e.time_ms, before);
@@ -53,8 +51,8 @@ TEST_F(dinputin_test, the_modifier_bits_match_the_front_ends_groups)
     const struct {
         Uint16 mod;
         uint8_t group;
-    } cases[] = {{KMOD_LSHIFT, 0x03}, {KMOD_RSHIFT, 0x03}, {KMOD_LALT, 0x0C}, {KMOD_RALT, 0x0C},
-                 {KMOD_LCTRL, 0x30},  {KMOD_RCTRL, 0x30}};
+    } cases[] = {{KMOD_LSHIFT, 0x03}, {KMOD_RSHIFT, 0x03}, {KMOD_LALT, 0x0C},
+                 {KMOD_RALT, 0x0C},   {KMOD_LCTRL, 0x30},  {KMOD_RCTRL, 0x30}};
     for (const auto& c : cases) {
         push_key(SDL_SCANCODE_K, true, c.mod);
         const std::vector<inp_event_t> events = poll();
@@ -105,10 +103,9 @@ TEST_F(dinputin_test, buttons_and_the_wheel_follow_the_motion_before_them)
     push_wheel(-2);
     push_wheel(1, true);
     push_wheel(0);
-    EXPECT_EQ(describe(poll()),
-                lines("cursor 200 150 0.000 0.000", "button down 0", "button down 1", "button down 2",
-                            "button down 3", "button down 4", "button up 0", "cursor 100 75 -0.500 0.500",
-                            "wheel up 120", "wheel down -240", "wheel down -120"));
+    EXPECT_EQ(describe(poll()), lines("cursor 200 150 0.000 0.000", "button down 0", "button down 1", "button down 2",
+                                      "button down 3", "button down 4", "button up 0", "cursor 100 75 -0.500 0.500",
+                                      "wheel up 120", "wheel down -240", "wheel down -120"));
 }
 
 TEST_F(dinputin_test, nothing_of_keys_and_mouse_while_inactive)
@@ -139,9 +136,12 @@ TEST_F(dinputin_test, the_lifecycle_locks_the_guard_once_and_revive_drops_what_q
     EXPECT_EQ(guard.lock_count, 1);
     EXPECT_TRUE(SDL_IsTextInputActive());
 
+    // While suspended polls drop what queued, and revive drops what queued since.
     device_->suspend();
     push_key(SDL_SCANCODE_A, true);
     EXPECT_TRUE(poll().empty());
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYUP), 0);
+    push_key(SDL_SCANCODE_D, true);
     device_->revive();
     EXPECT_EQ(device_->state, hw_device_t::STATE_ACTIVE);
     EXPECT_TRUE(poll().empty());
@@ -183,8 +183,7 @@ TEST_F(dinputin_test, joysticks_are_counted_and_named_at_init)
         int joystick;
         int axis;
         const char* name;
-    } axes[] = {{0, 0, "Axis 1"}, {0, 6, "Axis 7"}, {0, 7, ""}, {0, 16, ""}, {0, -1, ""}, {1, 3, "Axis 4"},
-                {2, 0, ""}};
+    } axes[] = {{0, 0, "Axis 1"}, {0, 6, "Axis 7"}, {0, 7, ""}, {0, 16, ""}, {0, -1, ""}, {1, 3, "Axis 4"}, {2, 0, ""}};
     for (const auto& a : axes) {
         device_->axis_name(a.joystick, a.axis, name, sizeof name);
         EXPECT_STREQ(name, a.name) << a.joystick << " " << a.axis;
@@ -204,8 +203,8 @@ TEST_F(dinputin_test, the_first_poll_sends_every_axis_and_the_hat_then_only_chan
     dinputin_virtual_stick_t::pump();
     ASSERT_TRUE(start());
     EXPECT_EQ(describe(poll()),
-                lines("joy 0 button down 5", "joy 0 axis 0 0", "joy 0 axis 1 0", "joy 0 axis 2 -65535",
-                            "joy 0 axis 3 0", "joy 0 axis 4 0", "joy 0 axis 5 0", "joy 0 axis 6 0", "joy 0 hat -1"));
+              lines("joy 0 button down 5", "joy 0 axis 0 0", "joy 0 axis 1 0", "joy 0 axis 2 -65535", "joy 0 axis 3 0",
+                    "joy 0 axis 4 0", "joy 0 axis 5 0", "joy 0 axis 6 0", "joy 0 hat -1"));
     EXPECT_TRUE(poll().empty());
 
     // However often an axis moves in a frame, one event with where it ended.
@@ -219,8 +218,8 @@ TEST_F(dinputin_test, the_first_poll_sends_every_axis_and_the_hat_then_only_chan
     wheel.set_button(5, false);
     wheel.set_button(31, true);
     wheel.set_button(32, true);  // past the 32nd button: dropped
-    EXPECT_EQ(describe(poll()), lines("joy 0 button up 5", "joy 0 button down 31", "joy 0 axis 0 65535",
-                                              "joy 0 hat 4500"));
+    EXPECT_EQ(describe(poll()),
+              lines("joy 0 button up 5", "joy 0 button down 31", "joy 0 axis 0 65535", "joy 0 hat 4500"));
     wheel.set_axis(0, 32767);
     wheel.set_hat(0, SDL_HAT_RIGHTUP);
     EXPECT_TRUE(poll().empty());
@@ -238,9 +237,9 @@ TEST_F(dinputin_test, the_hat_reports_each_direction)
     const struct {
         Uint8 bits;
         int position;
-    } cases[] = {{SDL_HAT_UP, 0},        {SDL_HAT_RIGHTUP, 4500},    {SDL_HAT_RIGHT, 9000},
-                 {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000},  {SDL_HAT_LEFTDOWN, 22500},
-                 {SDL_HAT_LEFT, 27000},   {SDL_HAT_LEFTUP, 31500},   {SDL_HAT_CENTERED, -1}};
+    } cases[] = {{SDL_HAT_UP, 0},       {SDL_HAT_RIGHTUP, 4500},   {SDL_HAT_RIGHT, 9000}, {SDL_HAT_RIGHTDOWN, 13500},
+                 {SDL_HAT_DOWN, 18000}, {SDL_HAT_LEFTDOWN, 22500}, {SDL_HAT_LEFT, 27000}, {SDL_HAT_LEFTUP, 31500},
+                 {SDL_HAT_CENTERED, -1}};
     for (const auto& c : cases) {
         stick.set_hat(0, c.bits);
         EXPECT_EQ(describe(poll()), lines("joy 0 hat " + std::to_string(c.position)));
@@ -316,6 +315,24 @@ TEST_F(dinputin_test, a_removed_stick_keeps_its_slot_reads_centred_and_refuses_f
     // The other stick, now SDL's first, still reports as the second.
     pad.set_axis(1, 32767);
     EXPECT_EQ(describe(poll()), lines("joy 1 axis 1 65535"));
+}
+
+TEST_F(dinputin_test, a_stick_moved_while_suspended_reports_where_it_is_after_revive)
+{
+    ASSERT_TRUE(device_->detect());
+    dinputin_virtual_stick_t stick("Stick", 2, 2, 1);
+    ASSERT_TRUE(start());
+    poll();
+    device_->suspend();
+    stick.set_axis(1, 32767);
+    stick.set_button(1, true);
+    stick.set_hat(0, SDL_HAT_DOWN);
+    EXPECT_TRUE(poll().empty());
+    device_->revive();
+    EXPECT_EQ(describe(poll()),
+              lines("joy 0 button down 1", "joy 0 axis 0 0", "joy 0 axis 1 65535", "joy 0 hat 18000"));
+    stick.set_button(1, false);
+    EXPECT_EQ(describe(poll()), lines("joy 0 button up 1"));
 }
 
 TEST_F(dinputin_test, joysticks_report_while_input_is_inactive)

@@ -9,7 +9,6 @@
 namespace zelvo {
 namespace {
 
-
 class dinputin_force_test : public dinputin_test {
 protected:
     // A wheel with a force device; started.
@@ -66,9 +65,9 @@ TEST_F(dinputin_force_test, each_kind_uploads_its_effect_and_handles_count_from_
     EXPECT_FALSE(device_->force_destroy(0, 2));  // gone
     EXPECT_FALSE(device_->force_play(0, 2, 1, 0));
     EXPECT_EQ(device_->force_create(0, 65), 5);  // handles are not used again
-    EXPECT_EQ(port_->calls, lines("create 0", "update 0", "create 1", "update 1", "create 2", "update 2",
-                                          "create 3", "update 3", "run 0 1", "run 1 " +
-                                          std::to_string(SDL_HAPTIC_INFINITY), "stop 0", "destroy 1", "create 4"));
+    EXPECT_EQ(port_->calls,
+              lines("create 0", "update 0", "create 1", "update 1", "create 2", "update 2", "create 3", "update 3",
+                    "run 0 1", "run 1 " + std::to_string(SDL_HAPTIC_INFINITY), "stop 0", "destroy 1", "create 4"));
 }
 
 TEST_F(dinputin_force_test, unknown_handles_sticks_and_kinds_are_refused)

@@ -27,10 +27,9 @@ TEST(dinputin_values, the_dead_zone_cuts_and_rescales)
         int32_t raw;
         int32_t out;
     } cases[] = {
-        {0.0f, 0, 0},         {0.0f, 6553, 6553},     {0.0f, -65535, -65535}, {0.5f, 0, 0},
-        {0.5f, 32767, 0},     {0.5f, 32768, 0},       {0.5f, 49151, 32767},   {0.5f, -49151, -32767},
-        {0.5f, 65535, 65535}, {0.9f, 58981, 0},       {0.9f, 62258, 32765},   {0.9f, -65535, -65535},
-        {1.0f, 65535, 0},     {1.0f, -65535, 0},      {1.0f, 1, 0},
+        {0.0f, 0, 0},         {0.0f, 6553, 6553},     {0.0f, -65535, -65535}, {0.5f, 0, 0},         {0.5f, 32767, 0},
+        {0.5f, 32768, 0},     {0.5f, 49151, 32767},   {0.5f, -49151, -32767}, {0.5f, 65535, 65535}, {0.9f, 58981, 0},
+        {0.9f, 62258, 32765}, {0.9f, -65535, -65535}, {1.0f, 65535, 0},       {1.0f, -65535, 0},    {1.0f, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "zone " << c.zone << " raw " << c.raw);
@@ -46,10 +45,11 @@ TEST(dinputin_values, the_hat_reads_hundredths_of_degrees_clockwise_from_up)
         uint8_t bits;
         int32_t position;
     } cases[] = {
-        {SDL_HAT_CENTERED, -1},     {SDL_HAT_UP, 0},           {SDL_HAT_RIGHTUP, 4500},
-        {SDL_HAT_RIGHT, 9000},      {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000},
-        {SDL_HAT_LEFTDOWN, 22500},  {SDL_HAT_LEFT, 27000},     {SDL_HAT_LEFTUP, 31500},
-        {SDL_HAT_UP | SDL_HAT_DOWN, -1},  // no direction
+        {SDL_HAT_CENTERED, -1},     {SDL_HAT_UP, 0},
+        {SDL_HAT_RIGHTUP, 4500},    {SDL_HAT_RIGHT, 9000},
+        {SDL_HAT_RIGHTDOWN, 13500}, {SDL_HAT_DOWN, 18000},
+        {SDL_HAT_LEFTDOWN, 22500},  {SDL_HAT_LEFT, 27000},
+        {SDL_HAT_LEFTUP, 31500},    {SDL_HAT_UP | SDL_HAT_DOWN, -1},  // no direction
     };
     for (const auto& c : cases) EXPECT_EQ(dinputin_hat_position(c.bits), c.position) << int(c.bits);
 }
@@ -76,8 +76,8 @@ TEST(dinputin_values, names_are_cut_to_31_bytes_between_characters)
 
 TEST(dinputin_values, kinds_choose_the_effect_the_device_can_play)
 {
-    const unsigned all = SDL_HAPTIC_SINE | SDL_HAPTIC_LEFTRIGHT | SDL_HAPTIC_SPRING | SDL_HAPTIC_DAMPER |
-                         SDL_HAPTIC_FRICTION;
+    const unsigned all =
+        SDL_HAPTIC_SINE | SDL_HAPTIC_LEFTRIGHT | SDL_HAPTIC_SPRING | SDL_HAPTIC_DAMPER | SDL_HAPTIC_FRICTION;
     const struct {
         int kind;
         unsigned supported;
