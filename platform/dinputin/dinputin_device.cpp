@@ -161,6 +161,7 @@ void dinputin_device_t::shutdown()
 
 void dinputin_device_t::revive()
 {
+    if (state == STATE_SHUT_DOWN) return;  // only init starts it
     hw_device_t::revive();
     SDL_FlushEvents(FIRST_INPUT_EVENT, LAST_INPUT_EVENT);
     has_key_ = false;

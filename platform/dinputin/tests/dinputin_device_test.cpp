@@ -153,6 +153,8 @@ TEST_F(dinputin_test, the_lifecycle_locks_the_guard_once_and_revive_drops_what_q
     EXPECT_EQ(guard.lock_count, 0);
     device_->shutdown();
     EXPECT_EQ(guard.lock_count, 0);
+    device_->revive();
+    EXPECT_EQ(device_->state, hw_device_t::STATE_SHUT_DOWN);
     push_key(SDL_SCANCODE_C, true);
     EXPECT_TRUE(poll().empty());
     EXPECT_EQ(device_->joystick_count(), 0);
