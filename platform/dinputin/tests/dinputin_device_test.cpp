@@ -20,7 +20,7 @@ TEST_F(dinputin_test, keys_carry_their_codes_characters_and_modifiers)
     push_key(SDL_SCANCODE_A, false, KMOD_LSHIFT);
     push_key(SDL_SCANCODE_LSHIFT, false);
     push_key(SDL_SCANCODE_RETURN, true);
-    push_text("\r");  // not Latin-1 text SDL sends, but kept behind the key's own 13
+    push_text("\r");  // text behind the key follows its own 13
     push_key(SDL_SCANCODE_BACKSPACE, true, KMOD_RCTRL | KMOD_RALT);
     push_key(SDL_SCANCODE_TAB, true, KMOD_LCTRL | KMOD_RSHIFT);
     push_key(SDL_SCANCODE_ESCAPE, true, KMOD_LALT);
