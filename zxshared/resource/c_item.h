@@ -125,6 +125,7 @@ public:
     int hw_type = -1;                       // the kind of hardware copy; -1 none
     int hw_bytes = 0;                       // kept by the unit for its hardware copy
     int hw_handle = -1;                     // kept by the unit for its hardware copy
+    void* hw_data = nullptr;                // the hardware copy itself (a sound driver's static buffer)
     c_item_t* parent = nullptr;             // the parent of a child item
     unsigned* shared_lock_count = nullptr;  // a counting child: its parent's lock counter
     unsigned* shared_fix_count = nullptr;   // a counting child: its parent's fix counter
