@@ -29,8 +29,9 @@
 //   tp_mount_base         mounts the sample archive "base.qar" of the program's folder, as
 //                         the game's standard mounts do
 //   tp_play name          (queued) selects the sound device when none is current, plays a
-//                         one-shot of the named sound and waits, logging the references on
-//                         its resource, until the sound has been destroyed
+//                         one-shot of the named sound and waits (for at most about 5 s),
+//                         logging the references on its resource, until the sound has been
+//                         destroyed; fails at once when no sound device starts
 //   tp_then line          (queued) runs the console line when its turn in the queue comes
 //   tp_joystick name      attaches one of SDL's virtual joysticks (3 axes, 8 buttons, a hat)
 //                         under the name, for the input driver to find; it goes with the
@@ -241,8 +242,9 @@ void insert_devices()
 // Takes the devices out of the host's table when they are still in it.
 void remove_devices()
 {
-    // The front end lets go of the sound device before it leaves the table.
-    if (host_api::snd_device_current() == &sound_device) host_api::snd_device_shutdown();
+    // The front end lets go of the current sound device (this one's before it leaves the
+    // table; another plug-in's, as the game does in its last frame, so that its guard can die).
+    if (host_api::snd_device_current()) host_api::snd_device_shutdown();
     hw_api::hw_device_remove(&sound_device);
     for (tp_device_t* d : devices) {
         const int count = hw_api::hw_device_count();
@@ -384,12 +386,17 @@ int mount_base_handler(cmd_call_t*)
 // Runs while the one-shot lives; this command holds one reference on the sound's resource
 // item meanwhile, so the item's count shows when the sound has let go of it.
 c_item_t* played_item = nullptr;
+constexpr int PLAY_STEPS = 5000;
 
 int play_handler(cmd_call_t* call)
 {
     if (call->step < 0) {
         if (call->args.count != 2) return CMD_FAILED;
         if (!host_api::snd_device_current()) host_api::snd_init_devices();
+        if (!host_api::snd_device_current()) {
+            message("[testplug] no sound device to play %s", call->args[1].c_str());
+            return CMD_FAILED;
+        }
         sound_u* sound = host_api::_snd_create_oneshot(call->args[1], 0, -1);
         if (!sound || !sound->resource || !sound->resource->item) return CMD_FAILED;
         played_item = sound->resource->item;
@@ -399,7 +406,11 @@ int play_handler(cmd_call_t* call)
         return 0;
     }
     message("[testplug] %s references %u", played_item->get_name(), played_item->ref_count);
-    if (played_item->ref_count > 1) return call->step < 100 ? call->step + 1 : CMD_FAILED;
+    if (played_item->ref_count > 1) {
+        // A device that plays in real time needs its time: about a millisecond a step.
+        usleep(1000);
+        return call->step < PLAY_STEPS ? call->step + 1 : CMD_FAILED;
+    }
     message("[testplug] sound of %s destroyed", played_item->get_name());
     played_item->release();
     played_item = nullptr;
