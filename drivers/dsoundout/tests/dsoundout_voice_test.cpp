@@ -6,6 +6,7 @@
 #include "host/snd_frontend.h"
 #include "platform/soundbase/sound_resource.h"
 #include "zxcore/units/unit_system.h"
+#include "zxcore/files/ufs.h"
 #include "zxshared/resource/c_item.h"
 
 namespace zelvo {
@@ -143,6 +144,38 @@ TEST_F(dsoundout_voice_test, a_sound_without_a_voice_is_left_alone)
     EXPECT_EQ(guard_locks(), base_locks);
     unit_base_t::discard(idle);
     unit_base_t::discard(missing);
+}
+
+TEST_F(dsoundout_voice_test, a_sound_whose_data_cannot_be_had_gets_no_voice)
+{
+    sound_u* streamed = _snd_create("/sound/tone.ogg", SOUND_STREAMED, -1);
+    sound_u* plain = _snd_create("/sound/long.ogg", 0, -1);
+    ASSERT_NE(streamed->resource, nullptr);
+    ASSERT_NE(plain->resource, nullptr);
+    // The data leaves the pool and the archive goes: no stream can be opened.
+    for (sound_u* sound : {streamed, plain}) {
+        c_item_t* item = sound->resource->item;
+        item->lru_leave();
+        item->server->free_item_data(item);
+    }
+    ufs_unmount(archive_);
+    archive_ = nullptr;
+    log.clear();
+    streamed->play();
+    plain->play();
+    frame();
+    EXPECT_TRUE(log.contains("[snd] failed to create context for /sound/tone.ogg"));
+    EXPECT_TRUE(log.contains("[snd] failed to create context for /sound/long.ogg"));
+    for (sound_u* sound : {streamed, plain}) {
+        EXPECT_EQ(sound->hw_context, nullptr);
+        EXPECT_EQ(sound->stream, nullptr);
+        EXPECT_FALSE(sound->resource->item->flags & C_ITEM_HW_VALID);
+        EXPECT_EQ(sound->resource->item->hw_data, nullptr);
+    }
+    EXPECT_EQ(device->context_list.count(), 0u);
+    EXPECT_EQ(guard_locks(), base_locks);
+    unit_base_t::discard(streamed);
+    unit_base_t::discard(plain);
 }
 
 TEST_F(dsoundout_voice_test, stop_answers_false_and_unlists_the_sound)
