@@ -102,6 +102,12 @@ TEST_F(dsoundout_sound_test, a_positional_sound_sounds_from_its_side_and_fades_o
     sound->play();
     run(200);
     ASSERT_NE(sound->hw_context, nullptr);
+    // The layer's place: z turned into its space, the maximum distance halfway (roll-off 1).
+    aud_buffer_3d_params_t placed;
+    ASSERT_EQ(aud_buffer_3d_get_all(static_cast<ds_source_3d_t*>(sound->hw_context)->buffer_3d, &placed), AUD_OK);
+    EXPECT_EQ(placed.position.x, 5.0f);
+    EXPECT_EQ(placed.min_distance, 1.0f);
+    EXPECT_EQ(placed.max_distance, 50.0f);
     long left = 0, right = 0;
     loudness(captured_16(), 1000, &left, &right);
     EXPECT_GT(right, 0);

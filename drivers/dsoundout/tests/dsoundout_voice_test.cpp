@@ -182,6 +182,12 @@ TEST_F(dsoundout_voice_test, stop_answers_false_and_unlists_the_sound)
 {
     sound_u* sound = start("/sound/long.ogg", SOUND_STREAMED);
     ASSERT_TRUE(device->is_playing(sound));
+    // One second of 22050 Hz 16-bit mono, filled whole at creation from the stream's start.
+    ds_source_t* voice = static_cast<ds_source_t*>(sound->hw_context);
+    EXPECT_EQ(voice->size, 44100u);
+    EXPECT_EQ(voice->write_position, 0u);
+    EXPECT_TRUE(holds_decoded(voice, "/sound/long.ogg"));
+    EXPECT_NE(sound->stream, nullptr);
     EXPECT_EQ(device->stream_list.count(), 1u);
     EXPECT_FALSE(device->stop(sound));
     EXPECT_FALSE(device->is_playing(sound));
