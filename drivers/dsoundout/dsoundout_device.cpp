@@ -56,6 +56,37 @@ const char* name_of(const sound_u* sound)
     return resource && resource->item ? resource->item->get_name() : "<no resource>";
 }
 
+// Each driver variable becomes the shadow of its host variable, so that it reads the host's
+// value; one the host does not have keeps its own.
+void link_variables()
+{
+    for (unsigned i = 0; i < 4; ++i) {
+        cvar_t* variable = dsoundout_device_t::variables[i];
+        cvar_t* master = ds_host::cvar_get(host_variables[i]);
+        if (!master) {
+            warning("[dsoundout] no host variable %s: %s keeps its own value", host_variables[i], variable->name);
+            continue;
+        }
+        ds_host::cvar_link(variable, master);
+    }
+}
+
+// The output's format from the mix variables (read as C integers: "0x5622" is 22050).
+aud_format_t mix_format()
+{
+    const uint32_t channels = static_cast<uint32_t>(dsoundout_mix_channels.get_int());
+    const uint32_t rate = static_cast<uint32_t>(dsoundout_mix_rate.get_int());
+    const uint32_t bits = static_cast<uint32_t>(dsoundout_mix_depth.get_int());
+    aud_format_t format;
+    format.tag = AUD_FORMAT_PCM;
+    format.channels = static_cast<uint16_t>(channels);
+    format.frames_per_second = rate;
+    format.bits_per_sample = static_cast<uint16_t>(bits);
+    format.block_align = static_cast<uint16_t>((bits / 8u) * channels);
+    format.bytes_per_second = format.block_align * rate;
+    return format;
+}
+
 }  // namespace
 
 cvar_t* const dsoundout_device_t::variables[4] = {&dsoundout_reverse_stereo, &dsoundout_mix_rate,
@@ -97,14 +128,7 @@ bool dsoundout_device_t::detect()
 bool dsoundout_device_t::init()
 {
     aud_list_outputs(log_output, nullptr);
-    for (unsigned i = 0; i < 4; ++i) {
-        cvar_t* master = ds_host::cvar_get(host_variables[i]);
-        if (!master) {
-            warning("[dsoundout] no host variable %s: %s keeps its own value", host_variables[i], variables[i]->name);
-            continue;
-        }
-        ds_host::cvar_link(variables[i], master);
-    }
+    link_variables();
     if (system) release_system();
     aud_result_t result = aud_system_create(&system);
     if (result != AUD_OK) {
@@ -128,16 +152,7 @@ bool dsoundout_device_t::init()
         release_system();
         return false;
     }
-    const uint32_t channels = static_cast<uint32_t>(dsoundout_mix_channels.get_int());
-    const uint32_t rate = static_cast<uint32_t>(dsoundout_mix_rate.get_int());
-    const uint32_t bits = static_cast<uint32_t>(dsoundout_mix_depth.get_int());
-    aud_format_t format;
-    format.tag = AUD_FORMAT_PCM;
-    format.channels = static_cast<uint16_t>(channels);
-    format.frames_per_second = rate;
-    format.bits_per_sample = static_cast<uint16_t>(bits);
-    format.block_align = static_cast<uint16_t>((bits / 8u) * channels);
-    format.bytes_per_second = format.block_align * rate;
+    const aud_format_t format = mix_format();
     result = aud_buffer_set_format(primary, &format);
     if (result != AUD_OK) {
         error("[dsoundout] error setting format of primary buffer [%s]", aud_result_text(result));
@@ -220,6 +235,43 @@ ds_source_t* dsoundout_device_t::make_source(const ds_buffer_t& original)
     return new (std::nothrow) ds_source_t(system, original);
 }
 
+ds_buffer_t* dsoundout_device_t::static_buffer_of(sound_resource_u* resource, const ds_format_t& format,
+                                                  bool positional)
+{
+    c_item_t* item = resource->item;
+    if ((item->flags & C_ITEM_HW_VALID) && item->hw_data) return static_cast<ds_buffer_t*>(item->hw_data);
+    ds_buffer_t* shared = create_buffer(format, resource->data_size, positional);
+    if (!shared) return nullptr;
+    snd_stream_t* fill = resource->open_stream(0);
+    if (!fill) {
+        delete shared;
+        return nullptr;
+    }
+    shared->refill(fill);
+    resource->close_stream(fill);
+    delete static_cast<ds_buffer_t*>(item->hw_data);
+    item->flags |= C_ITEM_HW_VALID;
+    item->hw_data = shared;
+    return shared;
+}
+
+bool dsoundout_device_t::make_stream_voice(sound_resource_u* resource, const ds_format_t& format, bool positional,
+                                           bool looped, ds_source_t** source, snd_stream_t** stream)
+{
+    const uint32_t size = (format.bits * format.rate * format.channels) / 8u;
+    *source = create_source(format, size, positional);
+    if (!*source) return true;
+    // A looped stream starts its data over at the end, so the ring wraps seamlessly.
+    *stream = resource->open_stream(looped ? unsigned(sound_resource_u::STREAM_LOOP) : 0u);
+    if (!*stream) {
+        delete *source;
+        *source = nullptr;
+        return false;
+    }
+    (*source)->refill(*stream);
+    return true;
+}
+
 bool dsoundout_device_t::build_context(sound_u* sound)
 {
     sound_resource_u* resource = sound->resource;
@@ -234,51 +286,16 @@ bool dsoundout_device_t::build_context(sound_u* sound)
     const bool is_streamed = (sound->state & SOUND_STREAMED) != 0;
     ds_source_t* source = nullptr;
     snd_stream_t* stream = nullptr;
+    bool is_made;
     if (is_streamed) {
-        const uint32_t size = (format.bits * format.rate * format.channels) / 8u;
-        source = create_source(format, size, is_positional);
-        if (source) {
-            // A looped stream starts its data over at the end, so the ring wraps seamlessly.
-            stream = resource->open_stream(is_looped ? unsigned(sound_resource_u::STREAM_LOOP) : 0u);
-            if (!stream) {
-                delete source;
-                resource->release_ref();
-                return false;
-            }
-            source->refill(stream);
-        }
+        is_made = make_stream_voice(resource, format, is_positional, is_looped, &source, &stream);
     } else {
-        c_item_t* item = resource->item;
-        ds_buffer_t* shared = nullptr;
-        if ((item->flags & C_ITEM_HW_VALID) && item->hw_data) {
-            shared = static_cast<ds_buffer_t*>(item->hw_data);
-        } else {
-            shared = create_buffer(format, resource->data_size, is_positional);
-            if (!shared) {
-                resource->release_ref();
-                return false;
-            }
-            snd_stream_t* fill = resource->open_stream(0);
-            if (!fill) {
-                delete shared;
-                resource->release_ref();
-                return false;
-            }
-            shared->refill(fill);
-            resource->close_stream(fill);
-            delete static_cast<ds_buffer_t*>(item->hw_data);
-            item->flags |= C_ITEM_HW_VALID;
-            item->hw_data = shared;
-        }
-        source = make_source(*shared);
+        ds_buffer_t* shared = static_buffer_of(resource, format, is_positional);
+        is_made = shared != nullptr;
+        if (shared) source = make_source(*shared);
     }
-    if (!source) {
-        error("[dsoundout] create sound source failed");
-        if (stream) resource->close_stream(stream);
-        resource->release_ref();
-        return false;
-    }
-    if (!source->valid) {
+    if (is_made && !source) error("[dsoundout] create sound source failed");
+    if (!source || !source->valid) {
         delete source;
         if (stream) resource->close_stream(stream);
         resource->release_ref();

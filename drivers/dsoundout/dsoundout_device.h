@@ -16,6 +16,8 @@
 namespace zelvo {
 
 class cvar_t;
+class snd_stream_t;
+class sound_resource_u;
 
 class dsoundout_device_t : public snd_device_t {
 public:
@@ -60,6 +62,13 @@ public:
 
 private:
     bool build_context(sound_u* sound);
+    // The static buffer kept in the resource's item, made and filled when there is none;
+    // null when it cannot be made.
+    ds_buffer_t* static_buffer_of(sound_resource_u* resource, const ds_format_t& format, bool positional);
+    // A streamed sound's ring, filled from a new stream of the resource. false when the
+    // stream cannot be opened; true with a null source when the ring cannot be made.
+    bool make_stream_voice(sound_resource_u* resource, const ds_format_t& format, bool positional, bool looped,
+                           ds_source_t** source, snd_stream_t** stream);
     ds_buffer_t* create_buffer(const ds_format_t& format, uint32_t size, bool positional);
     ds_source_t* create_source(const ds_format_t& format, uint32_t size, bool positional);
     ds_source_t* make_source(const ds_buffer_t& original);
