@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console_test_util.h"
+#include "platform/os/os_library.h"
 #include "program_runner.h"
 
 namespace zelvo {
@@ -63,9 +64,22 @@ TEST(dsoundout_program, a_one_shot_of_the_archive_plays_through_the_driver_to_it
         ASSERT_LT(at, run.texts.size()) << text << "\n" << run.log;
     }
     EXPECT_EQ(run.log.find("[dsoundout] error"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("is missing"), std::string::npos) << run.log;  // every host function bound
+    EXPECT_LT(find_text(run.texts, "[sys] Can not unload the library 'dsoundout.so' - it does not support unloading."),
+              run.texts.size());
     EXPECT_EQ(run.log.find("failed to create context"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("contexts left"), std::string::npos) << run.log;
     EXPECT_EQ(run.texts.back(), "[sys] process shutdown");
+}
+
+TEST(dsoundout_program, the_plug_in_exports_only_its_entry)
+{
+    os_library* library = os_library_open((bin_dir() + "/dsoundout.so").c_str());
+    ASSERT_NE(library, nullptr) << os_library_last_error();
+    EXPECT_NE(os_library_symbol(library, "dsoundout_get_dl_ops"), nullptr);
+    for (const char* inner : {"_ZN5zelvo16dsoundout_deviceEv", "_ZN5zelvo12ds_volume_ofEf", "_ZN5zelvo7ds_host4bindEPv"})
+        EXPECT_EQ(os_library_symbol(library, inner), nullptr) << inner;
+    // Loaded but never registered: nothing of it runs, and it stays loaded.
 }
 
 TEST(dsoundout_program, without_an_audio_output_no_device_is_selected_and_the_run_ends_well)
