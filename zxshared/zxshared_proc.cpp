@@ -6,6 +6,8 @@
 #include "zxshared/effect/t_state.h"
 #include "zxshared/entity/eblock.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/render/material_unit.h"
+#include "zxshared/render/texobj.h"
 
 namespace zelvo {
 
@@ -31,7 +33,9 @@ zxshared_proc_t::zxshared_proc_t() : dlguard_proc_t(nullptr)
     running_proc = this;
     if (host_api::process_mm_lock) host_api::process_mm_lock();
     entity_loader_register();
+    mat_register_loader();
     def_loader_register();
+    tobj_register_loader();
     rfx_register_loader();
     t_state_register_loader();
     r_effect_registry_start();
@@ -60,12 +64,16 @@ void zxshared_proc_t::system()
         break;
     case LIFE_WAITING_LOCKS:
         entity_loader_purge();
+        tobj_free_unreferenced();
+        mat_free_unreferenced();
         free_unreferenced(&def_u::unit_descriptor);
         rfx_free_unreferenced();
         t_state_free_unreferenced();
         break;
     case LIFE_DEAD:
+        tobj_unregister_loader();
         def_loader_unregister();
+        mat_unregister_loader();
         entity_loader_unregister();
         t_state_unregister_loader();
         rfx_unregister_loader();

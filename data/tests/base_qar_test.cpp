@@ -21,9 +21,25 @@
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/render/mat_parse.h"
+#include "zxshared/render/material.h"
+#include "zxshared/render/texobj.h"
 
 namespace zelvo {
 namespace {
+
+std::vector<std::string> names_asked;
+
+c_item_t* record_name(const string& name)
+{
+    names_asked.push_back(name.c_str());
+    return nullptr;
+}
+
+effect_u* no_effect(const string&)
+{
+    return nullptr;
+}
 
 // The program's folder as the working directory, with the standard archives mounted.
 class base_qar_test : public ::testing::Test {
@@ -165,6 +181,53 @@ TEST_F(base_qar_test, the_english_language_pack_names_the_game)
     host_api::mem_sys_alloc = nullptr;
     host_api::mem_sys_realloc = nullptr;
     host_api::mem_sys_free = nullptr;
+}
+
+TEST_F(base_qar_test, the_texture_objects_and_materials_read_and_name_what_the_archive_holds)
+{
+    const struct {
+        const char* path;
+        const char* map;
+    } textures[] = {
+        {"/system/notfound/notfound.tobj", "/system/notfound/notfound.tga"},
+        {"/material/sample/white.tobj", "/material/sample/white.tga"},
+        {"/material/sample/checker.tobj", "/material/sample/checker.tga"},
+        {"/material/sample/gradient.tobj", "/material/sample/gradient.tga"},
+    };
+    for (const auto& t : textures) {
+        SCOPED_TRACE(t.path);
+        const std::string file = read(t.path);
+        names_asked.clear();
+        texobj_t record;
+        ASSERT_TRUE(tobj_read(reinterpret_cast<const uint8_t*>(file.data()), file.size(), t.path, &record, record_name));
+        EXPECT_EQ(record.map_type, TEXOBJ_MAP_2D);
+        EXPECT_EQ(names_asked, std::vector<std::string>{t.map});
+    }
+    const struct {
+        const char* path;
+        const char* texture;
+        bool is_not_found;
+    } materials[] = {
+        {"/system/notfound/notfound.mat", "/system/notfound/notfound.tobj", true},
+        {"/system/ui/default/uidefault.mat", "/material/sample/white.tobj", false},
+        {"/material/sample/white.mat", "/material/sample/white.tobj", false},
+        {"/material/sample/checker.mat", "/material/sample/checker.tobj", false},
+        {"/material/sample/gradient.mat", "/material/sample/gradient.tobj", false},
+    };
+    for (const auto& m : materials) {
+        SCOPED_TRACE(m.path);
+        const std::string file = read(m.path);
+        names_asked.clear();
+        material_t material;
+        mat_parse_hooks_t hooks;
+        hooks.get_effect = no_effect;
+        hooks.get_texture = record_name;
+        ASSERT_TRUE(mat_parse(file.data(), file.size(), m.path, &material, hooks));
+        EXPECT_EQ(names_asked, std::vector<std::string>{m.texture});
+        EXPECT_EQ(material.is_not_found, m.is_not_found);
+        fs_stat_t status;
+        EXPECT_TRUE(fs_stat(m.texture, &status, FS_TYPE_TREE)) << "the texture object is in the archive";
+    }
 }
 
 }  // namespace

@@ -38,4 +38,12 @@ enum gfx_path_t : int32_t {
 
 constexpr unsigned GFX_PATH_COUNT = 22;  // paths 1 to 22
 
+// The path's name ("ARB2 (fvp)"); "<unknown path>" for any value outside 1 to 22.
+const char* shd_path_description(gfx_path_t path);
+// Whether the path draws with fixed-function vertex processing, fixed-function fog and the
+// fixed path's texture enables; an unknown path answers true to all three.
+bool shd_uses_fixed_vertex_processing(gfx_path_t path);
+bool shd_uses_fixed_fog_processing(gfx_path_t path);
+bool shd_uses_fixed_path_texture_enables(gfx_path_t path);
+
 }  // namespace zelvo

@@ -5,7 +5,8 @@
 // vectors for the shaders, a bias for the render queue and the substance it is made of.
 // A material is the data of a memory-manager item (its `material_t` lies in the item's
 // data); protos carry the material's item, and texture states (zxshared/effect/t_state.h)
-// find a proto's textures in it. The material resource class and its ".mat" reader fill it.
+// find a proto's textures in it. The material resource class and its ".mat" reader fill it
+// (material_unit.h, mat_parse.h).
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,9 @@ struct material_t {
     {
         return slot < MATERIAL_NORMALMAP_SLOTS ? normal_maps[slot] : nullptr;
     }
+    // The size of the first texture (material_unit.cpp): false with "material: get_size()
+    // failed, NULL texture item" without one, and false when it has no data.
+    bool get_size(unsigned* width, unsigned* height, unsigned* depth) const;
 };
 
 }  // namespace zelvo

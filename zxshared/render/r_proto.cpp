@@ -1,7 +1,9 @@
 #include "zxshared/render/r_proto.h"
 
 #include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/render/material_unit.h"
 #include "zxshared/render/r_packet.h"
 #include "zxshared/resource/c_item.h"
 
@@ -46,6 +48,19 @@ void r_proto_t::set_material(c_item_t* item)
     c_item_t* old = material;
     material = item;
     if (old) old->release();
+}
+
+void r_proto_t::set_material(material_u* m)
+{
+    set_material(m ? m->item : nullptr);
+}
+
+resource_tie_t<material_u> r_proto_t::get_material() const
+{
+    if (!material || !material->unit) return resource_tie_t<material_u>();
+    if (!unit_system_t::inherits_from(material->unit->get_descriptor(), &material_u::unit_descriptor))
+        return resource_tie_t<material_u>();
+    return resource_tie_t<material_u>(static_cast<material_u*>(material->unit));
 }
 
 void r_proto_t::free()

@@ -12,19 +12,23 @@
 // release hands the proto back to the pool (gfx_free_proto, which calls free).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zxcore/collections/arrays/array.h"
+#include "zxshared/resource/resource_tie.h"
 
 namespace zelvo {
 
 class c_item_t;
+class material_u;
 class r_packet_t;
 class unit_base_t;
 
 // Proto flags; the others belong to the host.
 enum r_proto_flag_t : uint32_t {
     R_PROTO_FIBRE_WARNED = 0x2000,  // the missing-fibre warning was given for this proto
+    R_PROTO_QUEUE_ERROR_REPORTED = 0x2000,  // the same bit: a queuing error was logged for it
     R_PROTO_QUEUED = 0x4000,        // in a render queue
 };
 
@@ -44,6 +48,14 @@ public:
     // then releases the old material item (whose last reference gone runs its
     // last-reference operation). Setting the item already held keeps it alive.
     void set_material(c_item_t* item);
+    // The same with the item that m is bound to (null, or a material without an item:
+    // none).
+    void set_material(material_u* m);
+    // No material.
+    void set_material(std::nullptr_t) { set_material(static_cast<c_item_t*>(nullptr)); }
+    // The material unit bound to the material item, with a reference on its item; an empty
+    // tie when the proto has no material or its item has no unit bound.
+    resource_tie_t<material_u> get_material() const;
     // Releases the material item and both vertex packets and the index packet, and clears
     // them; the parameter packets, the flags and the host's word stay. Nothing for what is
     // already clear, so a second call does nothing.

@@ -65,6 +65,17 @@ std::vector<std::string> errors_of(const capture_log_t& log, int type = message_
     return found;
 }
 
+// A ".tobj" file of one map, "/tex/map.tga" (which does not exist: the map stays null).
+std::string texture_object_bytes()
+{
+    std::string bytes = std::string("\x01\x0a\xb1\x70", 4) + std::string(20, '\0');
+    bytes.push_back('\x02');
+    bytes += std::string(15, '\0');
+    const std::string map = "/tex/map.tga";
+    bytes.push_back(char(map.size()));
+    return bytes + std::string(7, '\0') + map;
+}
+
 constexpr gfx_path_t PATH_ARB = gfx_path_t(1);   // "arb"
 constexpr gfx_path_t PATH_ARB1 = gfx_path_t(3);  // "arb1"
 constexpr gfx_path_t PATH_ARB2 = gfx_path_t(5);  // "arb2"
@@ -75,9 +86,10 @@ protected:
     void SetUp() override
     {
         effect_world::SetUp();
-        for (const char* name : {"/fx/base.rs", "/fx/base.vp", "/fx/base.fp", "/fx/other.vp", "/tex/a.tobj",
-                                 "/tex/c.tobj", "/tex/n1.tobj", "/tex/own.tobj"})
+        for (const char* name : {"/fx/base.rs", "/fx/base.vp", "/fx/base.fp", "/fx/other.vp"})
             write(name, std::string("bytes of ") + name);
+        for (const char* name : {"/tex/a.tobj", "/tex/c.tobj", "/tex/n1.tobj", "/tex/own.tobj"})
+            write(name, texture_object_bytes());
         write("/fx/base.ts",
               "diffuse: material.texture[0]\nbump: material.normalmap[1]\nfar: material.texture[9]\n"
               "empty: material.texture[3]\nown: \"/tex/own.tobj\"\nlost: \"/tex/none.tobj\"\n"
