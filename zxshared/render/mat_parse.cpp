@@ -71,9 +71,9 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // Splits the text into tokens, one ahead.
 class scanner_t {
 public:
-    scanner_t(const char* text, size_t size) : at_(text), end_(text + size)
+    scanner_t(const char* text, size_t size) : at_(text), end_(text ? text + size : text)
     {
-        const void* nul = std::memchr(text, '\0', size);
+        const void* nul = size ? std::memchr(text, '\0', size) : nullptr;
         if (nul) end_ = static_cast<const char*>(nul);
     }
 
