@@ -1,5 +1,6 @@
 #include "zxshared/render/mat_parse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "zxcore/log/message.h"
 #include "zxcore/parser/substance_db.h"
+#include "zxcore/text/keyword_match.h"
 #include "zxshared/effect/effect.h"
 #include "zxshared/effect/effect_registry.h"
 #include "zxshared/host_api/host_api.h"
@@ -65,6 +67,9 @@ const struct {
     {"substance", T_SUBSTANCE},   {"matter", T_MATTER},         {"color", T_COLOR},
     {"aux", T_AUX},               {"notfound", T_NOTFOUND},     {"normalize", T_NOTFOUND},
 };
+
+// Bytes looked at for a keyword: more than the longest one has.
+constexpr size_t KEYWORD_WINDOW = 16;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -175,24 +180,17 @@ private:
     // The longest keyword at the scan position, in any letter case.
     token_t scan_keyword()
     {
-        token_t found = T_END;
-        size_t found_length = 0;
-        for (const auto& keyword : KEYWORDS) {
-            const size_t length = std::strlen(keyword.text);
-            if (length <= found_length || size_t(end_ - at_) < length) continue;
-            bool is_match = true;
-            for (size_t i = 0; i < length && is_match; ++i) {
-                char c = at_[i];
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-                is_match = c == keyword.text[i];
-            }
-            if (is_match) {
-                found = keyword.token;
-                found_length = length;
-            }
+        char lower[KEYWORD_WINDOW];
+        const size_t available = std::min(size_t(end_ - at_), sizeof lower);
+        for (size_t i = 0; i < available; ++i) {
+            const char c = at_[i];
+            lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
         }
-        at_ += found_length;
-        return found;
+        size_t length = 0;
+        const auto* keyword = longest_keyword(lower, available, KEYWORDS, &length);
+        if (!keyword) return T_END;
+        at_ += length;
+        return keyword->token;
     }
 
     const char* at_;

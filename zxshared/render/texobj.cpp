@@ -211,8 +211,14 @@ c_item_ptr_t r_texobj_create(const string& name, const texobj_t& description)
                                                          C_ITEM_NO_LRU | C_ITEM_DESTROY_UNREFERENCED);
     if (!item) return c_item_ptr_t();
     c_item_ptr_t held(item);
-    void* data = item->is_resident() ? c_item_lock(item) : c_item_obtain_locked(item, sizeof(texobj_t));
+    const bool had_data = item->is_resident();
+    void* data = had_data ? c_item_lock(item) : c_item_obtain_locked(item, sizeof(texobj_t));
     if (!data) return c_item_ptr_t();
+    // The maps of the description overwritten go with it.
+    if (had_data) {
+        texobj_t* old = static_cast<texobj_t*>(data);
+        release_maps(old, held_map_count(*old));
+    }
     std::memcpy(data, &description, sizeof(texobj_t));
     c_item_unlock(item);
     return held;

@@ -86,8 +86,8 @@ bool tobj_read(const uint8_t* bytes, size_t size, const char* file_name, texobj_
 // Creates (or overwrites) a texture object from a description: with an empty name a new
 // anonymous item never in the memory LRU, otherwise the named item, never in the memory
 // LRU and destroyed once unreferenced. The whole description, map pointers included, is
-// copied into the item's data (the description's map references go with it). An empty
-// pointer when no data can be had.
+// copied into the item's data (the description's map references go with it; those of the
+// data it overwrites are dropped). An empty pointer when no data can be had.
 c_item_ptr_t r_texobj_create(const string& name, const texobj_t& description);
 // A cube-map texture object of that name and edge size, without maps: map type 5, settings
 // 2, 1, 1, 2, 1, 2, 2, 2, the three sizes size, zeros elsewhere.

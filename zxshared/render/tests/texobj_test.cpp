@@ -171,6 +171,20 @@ TEST_F(texture_objects, created_texture_objects_overwrite_a_named_ones_data)
     EXPECT_EQ(width, 16u) << "a stored width answers without maps";
     EXPECT_EQ(height, 4u);
 
+    // A description with a map overwritten: the map's reference goes with the old data.
+    write("/t/m.bin", bitmap(2, 2));
+    c_item_t* map = obtain_loaded_resource("/t/m.bin", nullptr, 0);
+    ASSERT_NE(map, nullptr);
+    map->add_ref();  // the test's own
+    texobj_t with_map = description;
+    with_map.maps[0] = map;
+    map->add_ref();  // handed to the texture object
+    r_texobj_create("/t/made.tobj", with_map);
+    EXPECT_EQ(map->ref_count, 2u);
+    r_texobj_create("/t/made.tobj", description);
+    EXPECT_EQ(map->ref_count, 1u) << "the overwritten data's map reference is dropped";
+    map->release();
+
     c_item_ptr_t anonymous = r_texobj_create("", description);
     ASSERT_TRUE(anonymous);
     EXPECT_NE(anonymous.get(), made.get());
