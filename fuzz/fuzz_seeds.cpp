@@ -216,4 +216,53 @@ std::vector<fuzz_seed_t> fuzz_ts_seeds()
     return table_seeds(test::ts_cases(), ".ts");
 }
 
+std::vector<fuzz_seed_t> fuzz_mat_seeds()
+{
+    return {
+        {"empty-block.mat", "material : \"water\" { }"},
+        {"every-line.mat",
+         "MATERIAL : \"fx\" {\n texture : \"wood.tobj\"\n TEXTURE [1] : \"/x.tobj\"\n normalmap [2] : \"n.tobj\"\n"
+         " specularmap : \"/s.tobj\"\n diffuse : { 0.5 }\n ambient : { 1, 2, 3, 4 }\n specular : { -1., .25, +2 }\n"
+         " emission : { 0, 0, 1 }\n shininess : 20\n tint : { 1, 0, 0, 1 }\n env_factor : { 0, 1, 0, 1 }\n"
+         " color [1] : { 3 }\n aux [8] : { 4, 5 }\n queue_bias : -3\n substance : \"grass\"\n matter : \"\"\n"
+         " notfound\n normalize\n}\n"},
+        {"escapes-and-comments.mat", "material : \"a\\\"b\" { // comment\n# another\ntexture : \"q\\\\x\" } // last"},
+        {"malformed.mat", "material = \"fx\" { shininess : 1e5 @ }"},
+    };
+}
+
+namespace {
+
+std::string u32(uint32_t value)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes.push_back(char(value >> (8 * i)));
+    return bytes;
+}
+
+// A ".tobj" header of a map type, then the names with their 64-bit counts.
+std::string tobj_bytes(uint8_t map_type, const std::vector<std::string>& names)
+{
+    std::string bytes = u32(0x70B10A01) + std::string(20, '\0');
+    bytes.push_back(char(map_type));
+    const char settings[8] = {2, 1, 1, 2, 1, 2, 2, 2};
+    bytes.append(settings, 8);
+    bytes.append(7, '\0');
+    for (const std::string& name : names) bytes += u32(uint32_t(name.size())) + u32(0) + name;
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<fuzz_seed_t> fuzz_tobj_seeds()
+{
+    const std::vector<std::string> faces = {"/a/px.tga", "/a/nx.tga", "/a/py.tga", "/a/ny.tga", "/a/pz.tga", "/a/nz.tga"};
+    return {
+        {"single.tobj", tobj_bytes(2, {"/material/sample/white.tga"})},
+        {"cube.tobj", tobj_bytes(5, faces)},
+        {"no-count.tobj", tobj_bytes(2, {}) + "a"},
+        {"huge-count.tobj", tobj_bytes(2, {}) + u32(0xFFFFFFF0u) + u32(0x7Fu) + "x"},
+    };
+}
+
 }  // namespace zelvo

@@ -1,5 +1,5 @@
-// The seed corpora of the archive, TGA, ".ogg", effect description and texture state fuzz
-// targets.
+// The seed corpora of the archive, TGA, ".ogg", effect description, texture state, material
+// and texture object fuzz targets.
 //
 // The seeds are the shapes the tests' fixtures build: archives of stored entries and
 // folders, with extra fields and comments, a compressed record, names the tree refuses,
@@ -7,7 +7,8 @@
 // takes, with image IDs, colour maps and run-length packets; short sounds in both channel
 // counts, two rates and both waves of the tone generator (their bytes are libvorbisenc's,
 // so a new version of it may ask for the seeds to be made again); the texts of the ".rfx"
-// and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h).
+// and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h); a few
+// materials, and texture objects of both map types with a short and a huge name count.
 // fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
 // seeds test checks that the kept files are still exactly these. The unit text seeds
 // (fuzz/corpus/kvi/) are written by hand.
@@ -34,5 +35,8 @@ std::vector<fuzz_seed_t> fuzz_ogg_seeds();
 // their place and case in the table.
 std::vector<fuzz_seed_t> fuzz_rfx_seeds();
 std::vector<fuzz_seed_t> fuzz_ts_seeds();
+// The seeds of mat_fuzz (".mat" materials) and tobj_fuzz (".tobj" texture objects).
+std::vector<fuzz_seed_t> fuzz_mat_seeds();
+std::vector<fuzz_seed_t> fuzz_tobj_seeds();
 
 }  // namespace zelvo

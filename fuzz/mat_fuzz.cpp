@@ -8,7 +8,7 @@
 //     "/"-rooted or in the material's folder;
 //   - a second read of the same input gives the same answer, the same names and the same
 //     material.
-// Run without inputs of its own, the target starts from a few materials of its own.
+// Run without inputs of its own, the target starts from its kept seeds (fuzz_seeds.h).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "effect_fuzz_seeds.h"
+#include "fuzz/fuzz_seeds.h"
 #include "fuzz/fuzz_support.h"
 #include "zxshared/render/mat_parse.h"
 #include "zxshared/render/material.h"
@@ -70,16 +71,6 @@ bool same(const material_t& a, const material_t& b)
            a.is_not_found == b.is_not_found && a.substance == b.substance;
 }
 
-const char* const SEEDS[] = {
-    "material : \"water\" { }",
-    "MATERIAL : \"fx\" {\n texture : \"wood.tobj\"\n TEXTURE [1] : \"/x.tobj\"\n normalmap [2] : \"n.tobj\"\n"
-    " specularmap : \"/s.tobj\"\n diffuse : { 0.5 }\n ambient : { 1, 2, 3, 4 }\n specular : { -1., .25, +2 }\n"
-    " emission : { 0, 0, 1 }\n shininess : 20\n tint : { 1, 0, 0, 1 }\n env_factor : { 0, 1, 0, 1 }\n"
-    " color [1] : { 3 }\n aux [8] : { 4, 5 }\n queue_bias : -3\n substance : \"grass\"\n matter : \"\"\n"
-    " notfound\n normalize\n}\n",
-    "material : \"a\\\"b\" { // comment\n# another\ntexture : \"q\\\\x\" } // last",
-    "material = \"fx\" { shininess : 1e5 @ }",
-};
 
 }  // namespace
 }  // namespace zelvo
@@ -88,7 +79,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     using namespace zelvo;
     fuzz_start();
-    std::vector<std::string> seeds(std::begin(SEEDS), std::end(SEEDS));
+    std::vector<std::string> seeds;
+    for (const fuzz_seed_t& seed : fuzz_mat_seeds()) seeds.push_back(seed.bytes);
     effect_fuzz_add_seeds(argc, argv, seeds, "zx_mat_fuzz");
     return 0;
 }

@@ -7,7 +7,7 @@
 //     the whole of it lies in the input (a count larger than what is left is refused);
 //   - a file that was read has the version and map type 2 or 5, and named one map or six;
 //   - the record and the names written back as a file read into the same record and names.
-// Run without inputs of its own, the target starts from a few files of its own.
+// Run without inputs of its own, the target starts from its kept seeds (fuzz_seeds.h).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "effect_fuzz_seeds.h"
+#include "fuzz/fuzz_seeds.h"
 #include "fuzz/fuzz_support.h"
 #include "zxshared/render/texobj.h"
 
@@ -47,19 +48,6 @@ std::string file_of(const texobj_t& record, const std::vector<std::string>& name
     return bytes;
 }
 
-std::vector<std::string> seeds()
-{
-    texobj_t single;
-    single.version = TEXOBJ_VERSION;
-    single.map_type = TEXOBJ_MAP_2D;
-    single.settings[0] = 2;
-    texobj_t cube = single;
-    cube.map_type = TEXOBJ_MAP_CUBE;
-    const std::vector<std::string> faces = {"/a/px.tga", "/a/nx.tga", "/a/py.tga", "/a/ny.tga", "/a/pz.tga", "/a/nz.tga"};
-    std::string huge = file_of(single, {});
-    huge += u32(0xFFFFFFF0u) + u32(0x7Fu) + "x";
-    return {file_of(single, {"/material/sample/white.tga"}), file_of(cube, faces), file_of(single, {}) + "a", huge};
-}
 
 }  // namespace
 }  // namespace zelvo
@@ -68,7 +56,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     using namespace zelvo;
     fuzz_start();
-    effect_fuzz_add_seeds(argc, argv, seeds(), "zx_tobj_fuzz");
+    std::vector<std::string> seeds;
+    for (const fuzz_seed_t& seed : fuzz_tobj_seeds()) seeds.push_back(seed.bytes);
+    effect_fuzz_add_seeds(argc, argv, seeds, "zx_tobj_fuzz");
     return 0;
 }
 

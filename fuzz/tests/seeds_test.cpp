@@ -54,7 +54,9 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
                    {"tga", fuzz_tga_seeds()},
                    {"ogg", fuzz_ogg_seeds()},
                    {"rfx", fuzz_rfx_seeds()},
-                   {"ts", fuzz_ts_seeds()}};
+                   {"ts", fuzz_ts_seeds()},
+                   {"mat", fuzz_mat_seeds()},
+                   {"tobj", fuzz_tobj_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);
         std::set<std::string> expected;
