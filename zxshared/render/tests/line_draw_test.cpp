@@ -94,6 +94,15 @@ TEST_F(lines, a_strip_of_100000_points_draws)
     const auto* moved = reinterpret_cast<const vec3_t*>(gfx_context().vertex_streams()[0].slots[0].value);
     EXPECT_EQ(moved[99999].x, 99999.0f);
     EXPECT_EQ(moved[99999].y, 1.0f);
+
+    // The buffer is kept: warm calls, smaller or as large, transform into the same storage.
+    clear_calls();
+    gfx_line_strip(test_context(), points.data(), 10, gfx_line_color_t{});
+    gfx_line_strip(test_context(), points.data(), unsigned(points.size()), gfx_line_color_t{});
+    const std::vector<r_vertex_stream_t> streams = gfx_context().vertex_streams();
+    ASSERT_EQ(streams.size(), 4u);
+    EXPECT_EQ(streams[0].slots[0].value, reinterpret_cast<uintptr_t>(moved));
+    EXPECT_EQ(streams[2].slots[0].value, reinterpret_cast<uintptr_t>(moved));
 }
 
 }  // namespace
