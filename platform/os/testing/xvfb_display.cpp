@@ -29,7 +29,7 @@ std::string read_display_number(int fd)
 
 }  // namespace
 
-xvfb_display_t::xvfb_display_t()
+xvfb_display_t::xvfb_display_t(const char* screen)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -40,7 +40,7 @@ xvfb_display_t::xvfb_display_t()
     if (child == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -8,8 +8,9 @@ namespace zelvo {
 
 class xvfb_display_t {
 public:
-    // Starts Xvfb (one 1024 x 768 screen of 24 bits) and waits until it takes clients.
-    xvfb_display_t();
+    // Starts Xvfb with one screen of that geometry ("width x height x depth") and waits until
+    // it takes clients.
+    explicit xvfb_display_t(const char* screen = "1024x768x24");
     ~xvfb_display_t();
     xvfb_display_t(const xvfb_display_t&) = delete;
     xvfb_display_t& operator=(const xvfb_display_t&) = delete;
