@@ -278,9 +278,15 @@ void gl_context_t::clear(bool color, bool depth, bool stencil)
     glStencilMask(static_cast<GLuint>(stencil_write));
 }
 
-void gl_context_t::texgen(unsigned, unsigned, unsigned) {}
+void gl_context_t::texgen(unsigned stage, unsigned coordinate, unsigned mode)
+{
+    if (stage < TEXGEN_STAGES && coordinate < TEXGEN_COORDINATES) texgen_modes_[stage][coordinate] = mode;
+}
 
-void gl_context_t::texgen_plane(unsigned, unsigned, unsigned, const vec4_t&) {}
+void gl_context_t::texgen_plane(unsigned stage, unsigned coordinate, unsigned, const vec4_t& plane)
+{
+    if (stage < TEXGEN_STAGES && coordinate < TEXGEN_COORDINATES) texgen_planes_[stage][coordinate] = plane;
+}
 
 void gl_context_t::begin_statechange() {}
 

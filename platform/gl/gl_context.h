@@ -45,6 +45,9 @@ public:
         STAT_DRAWS = 2,
     };
 
+    static constexpr unsigned TEXGEN_STAGES = 8;       // texture stages of texgen
+    static constexpr unsigned TEXGEN_COORDINATES = 4;  // s, t, r, q
+
     // Takes over the GL context made on window; resets the GL state.
     gl_context_t(gl_device_t* device, SDL_Window* window, SDL_GLContext gl);
     // Deletes the programs and the GL context.
@@ -83,7 +86,8 @@ public:
     void texgen_plane(unsigned stage, unsigned coordinate, unsigned space, const vec4_t& plane) override;
     void begin_statechange() override;
     void end_statechange() override;
-    // Textures have no device copies yet: the sampler's unit is left without a texture.
+    // This context makes no texture copies: a texture is logged once and the sampler's
+    // unit keeps what it has.
     void sampler_object(c_item_t* texture, c_item_t* fragment_program, int address) override;
     // The programs of the next draws; null for the fixed pipeline.
     void vertex_shader(c_item_t* program) override;
@@ -104,7 +108,7 @@ public:
     // Kind 0 is the model view; other kinds are logged once.
     void matrix_load(unsigned kind, const mat4_t* matrix) override;
     void matrix_identity(unsigned kind) override;
-    // No hardware copies of items yet: false, logged.
+    // This context makes no hardware copies of items: false, logged.
     bool hw_load(c_item_t* item) override;
     // Frees a program's record; other items have nothing here.
     void hw_free(c_item_t* item) override;
@@ -142,6 +146,8 @@ private:
     mat4_t model_view_;
     r_light_t lights_[8];
     r_fixed_material_t material_;
+    unsigned texgen_modes_[TEXGEN_STAGES][TEXGEN_COORDINATES] = {};
+    vec4_t texgen_planes_[TEXGEN_STAGES][TEXGEN_COORDINATES];
     std::set<std::string> reported_;
 };
 

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_convert.h"
@@ -205,12 +204,16 @@ bool gl_device_t::pixelformat_choose(const uint8_t* request, uint32_t* format)
         return false;
     }
     const int channel = colour == 32 ? 8 : 5;
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colour == 32 ? 8 : 6);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, static_cast<int>(depth));
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const bool is_set = SDL_GL_SetAttribute(SDL_GL_RED_SIZE, channel) == 0 &&
+                        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colour == 32 ? 8 : 6) == 0 &&
+                        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, channel) == 0 &&
+                        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, static_cast<int>(depth)) == 0 &&
+                        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8) == 0 &&
+                        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1) == 0;
+    if (!is_set) {
+        error("[gl] the pixel format can not be set: %s", SDL_GetError());
+        return false;
+    }
     *format = colour << 8 | depth;
     return true;
 }

@@ -65,7 +65,7 @@ public:
     r_context_t* fbuffer_create(oswindow_t* window, uint32_t format) override;
     // The device stops being the rendering device, then the context goes.
     void fbuffer_destroy(r_context_t* context) override;
-    // Drawables need textures, which this device does not make yet: null, logged.
+    // Drawables need textures, which this device does not make: null, logged.
     r_drawable_t* drawable_create(int kind, c_item_t* item) override;
     void drawable_destroy(r_drawable_t* drawable) override;
 

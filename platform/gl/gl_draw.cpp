@@ -66,10 +66,9 @@ void read_constant(const r_stream_slot_t& slot, const gl_stream_format_t& format
 
 }  // namespace
 
-void gl_context_t::sampler_object(c_item_t* texture, c_item_t*, int address)
+void gl_context_t::sampler_object(c_item_t* texture, c_item_t*, int)
 {
     if (texture) report_once(std::string("[gl] sampler_object: '") + texture->get_name() + "' has no texture copy");
-    (void)address;
 }
 
 void gl_context_t::vertex_shader(c_item_t* program) { vertex_item_ = program; }

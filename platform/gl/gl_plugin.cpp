@@ -6,7 +6,6 @@
 // the graphics front end and adds a guard process that keeps the library loaded. When the
 // guard has died, dl_unregister withdraws all of it again.
 #include <iterator>
-#include <new>
 
 #include "platform/gl/gl_device.h"
 #include "zxcore/dl/dl_ops.h"
