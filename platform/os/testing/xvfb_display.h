@@ -1,5 +1,6 @@
 // A private X display for tests that need a real window: an Xvfb server of its own on a
-// free display number, stopped when the object goes.
+// free display number, stopped when the object goes. The server does not reset when its
+// last client leaves, so a test that closes every window can open the next at once.
 #pragma once
 
 #include <string>
