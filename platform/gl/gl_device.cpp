@@ -17,6 +17,7 @@
 #include "zxcore/log/message.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/host_api/oswindow_record.h"
+#include "zxshared/process/vprocess.h"
 
 namespace zelvo {
 
@@ -246,6 +247,7 @@ r_context_t* gl_device_t::fbuffer_create(oswindow_t* window, uint32_t)
         return nullptr;
     }
     context_->make_current();
+    if (guard_) guard_->lock();
     apply_full_screen();
     host_api::gfx_set_rendering_device(this);
     return context_;
@@ -261,6 +263,7 @@ void gl_device_t::fbuffer_destroy(r_context_t* context)
     gl_context_t* doomed = context_;
     context_ = nullptr;
     delete doomed;
+    if (guard_) guard_->unlock();
 }
 
 r_drawable_t* gl_device_t::drawable_create(int kind, c_item_t*)

@@ -6,6 +6,9 @@
 // window (gl_context.h), buffer swaps, read-back of the frame and the window's gamma. The
 // device offers render path 5 (GLSL programs with the legacy vertex arrays).
 //
+// A context locks the plug-in's guard process while it exists, so the library stays loaded
+// until the application has destroyed it.
+//
 // Detecting the device starts SDL's video (counted: the plug-in stops it once when it
 // goes); the pixel format must be chosen before the rendering window is made, because SDL
 // applies its GL attributes when it creates a window. While its context exists the device
@@ -21,6 +24,7 @@
 namespace zelvo {
 
 class gl_context_t;
+class vprocess_t;
 
 // Owned by the plug-in, which registers it with the driver and the host's device table.
 class gl_device_t : public r_device_t {
@@ -70,12 +74,15 @@ public:
     void drawable_destroy(r_drawable_t* drawable) override;
 
     gl_context_t* context() const { return context_; }
+    // The guard process that each context locks; null for none.
+    void set_guard(vprocess_t* guard) { guard_ = guard; }
 
 private:
     void read_modes();
     void apply_full_screen();
 
     gl_context_t* context_ = nullptr;
+    vprocess_t* guard_ = nullptr;
     bool is_video_started_ = false;
     std::vector<os_display_mode_t> modes_;
     int mode_index_ = -1;

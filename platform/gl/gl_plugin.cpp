@@ -3,10 +3,12 @@
 // dl_symbols binds the host's device table (hw_ functions); dl_register creates the driver
 // and its device, both named "gl", registers the device with the driver, inserts it into
 // the host's device table (which detects it: SDL's video starts), registers the driver with
-// the graphics front end and adds a guard process that keeps the library loaded. When the
-// guard has died, dl_unregister withdraws all of it again.
+// the graphics front end and adds a guard process that keeps the library loaded; the
+// device's context locks the guard. When the guard has died, dl_unregister withdraws all of
+// it again.
 #include <iterator>
 
+#include "platform/gl/gl_context.h"
 #include "platform/gl/gl_device.h"
 #include "zxcore/dl/dl_ops.h"
 #include "zxcore/log/message.h"
@@ -60,6 +62,7 @@ public:
             release_objects();
             return false;
         }
+        device->set_guard(guard);
         driver->add_device(device);
         hw_api::hw_device_insert(device);
         host_api::gfx_driver_register(driver);
@@ -71,6 +74,9 @@ public:
     bool dl_unregister(void*, void*) override
     {
         if (device) {
+            // A context left by a refused execution unlocks the guard while it still lives.
+            if (device->context()) device->fbuffer_destroy(device->context());
+            device->set_guard(nullptr);
             if (device->state != hw_device_t::STATE_SHUT_DOWN) hw_api::hw_shutdown(device);
             hw_api::hw_device_remove(device);
         }

@@ -8,8 +8,10 @@
 #include <set>
 
 #include "gl_test_support.h"
+#include "host/dll_registry.h"
 #include "host/gfx_front.h"
 #include "host/oswindow.h"
+#include "host/process_list.h"
 #include "rendbase/r_device.h"
 #include "rendbase/r_driver.h"
 #include "rendbase/r_driver_enums.h"
@@ -114,6 +116,7 @@ TEST_F(gl_driver_test, a_clear_fills_the_window_and_reads_back_as_that_colour)
     gfx_get_window_size(context_, &width, &height);
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);
+    gfx_swapbuffers(context_);
     gfx_clear_color(context_, vec4_t(0.2f, 0.4f, 0.6f, 1.0f));
     gfx_clear(context_, true, true, true);
     const frame_t frame = read_frame();
@@ -157,6 +160,11 @@ TEST_F(gl_driver_test, a_scissored_clear_lands_in_the_bottom_left_corner)
     const size_t last_row = static_cast<size_t>(239) * 320 * 3;
     EXPECT_EQ(frame.rgb[last_row], 255);
     EXPECT_EQ(frame.rgb[0], 0);
+
+    uint8_t corner[10 * 10 * 3];
+    const rect_t area = {0, 10, 10, 0};
+    ASSERT_TRUE(gfx_get_image(device_, corner, &area));
+    for (size_t i = 0; i < sizeof corner; i += 3) EXPECT_EQ(corner[i], 255) << i;
 
     viewport_t copy;
     gfx_query(context_, R_QUERY_VIEWPORT, &copy);
@@ -359,6 +367,25 @@ TEST_F(gl_driver_test, glsl_programs_take_their_bindings_from_var_lines)
     gfx_vertex_stream(context_, nullptr);
     gfx_vertex_shader(context_, nullptr);
     gfx_fragment_shader(context_, nullptr);
+}
+
+TEST_F(gl_driver_test, the_library_stays_loaded_while_its_context_exists)
+{
+    open_window(64, 64);
+    process_terminate_all();
+    for (int frame = 0; frame < 20; ++frame) process_frame();
+    EXPECT_EQ(dll_count(), 1u);
+    gfx_clear_color(context_, vec4_t(1, 0, 0, 1));
+    gfx_clear(context_, true, true, true);
+    EXPECT_TRUE(same(read_frame().at(10, 10), RED));
+    gfx_fbuffer_destroy(context_);
+    context_ = nullptr;
+    for (int frame = 0; frame < 200 && process_frame() != 0; ++frame) {
+    }
+    EXPECT_EQ(dll_count(), 0u);
+    EXPECT_EQ(gfx_driver_enum("gl"), nullptr);  // withdrawn with the library
+    driver_ = nullptr;
+    device_ = nullptr;
 }
 
 TEST_F(gl_headless_test, the_dummy_video_driver_gives_no_frame_buffer)
