@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <set>
 
+#include <SDL2/SDL_video.h>
+
 #include "gl_test_support.h"
 #include "host/dll_registry.h"
 #include "host/gfx_front.h"
 #include "host/oswindow.h"
 #include "host/process_list.h"
+#include "platform/os/os_window_sdl.h"
 #include "rendbase/r_device.h"
 #include "rendbase/r_driver.h"
 #include "rendbase/r_driver_enums.h"
@@ -367,6 +370,33 @@ TEST_F(gl_driver_test, glsl_programs_take_their_bindings_from_var_lines)
     gfx_vertex_stream(context_, nullptr);
     gfx_vertex_shader(context_, nullptr);
     gfx_fragment_shader(context_, nullptr);
+}
+
+TEST_F(gl_driver_test, a_full_screen_mode_is_applied_once_the_window_exists_and_left_at_shutdown)
+{
+    ASSERT_TRUE(gfx_device_init(device_));
+    int desktop = -1;
+    for (unsigned i = 0; i < gfx_mode_count(device_); ++i) {
+        gfx_mode_info_t mode;
+        gfx_mode_get(device_, i, &mode);
+        if (mode.width == 1280 && mode.height == 1024 && mode.bits_per_pixel == 32) desktop = int(i);
+    }
+    ASSERT_GE(desktop, 0);
+    ASSERT_TRUE(gfx_mode_init(device_, desktop, 0, true));
+    uint8_t request[GFX_PIXELFORMAT_REQUEST_SIZE] = {};
+    request[8] = 32;
+    request[12] = 24;
+    uint32_t format = 0;
+    ASSERT_TRUE(gfx_pixelformat_choose(device_, request, &format));
+    window_ = oswindow_create(OSWINDOW_RENDER, "", int(format), 1280, 1024, true);
+    ASSERT_NE(window_, nullptr);
+    SDL_Window* sdl = os_window_sdl_window(window_->native);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+    context_ = gfx_fbuffer_create(device_, window_, format);
+    ASSERT_NE(context_, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
+    gfx_mode_shutdown(device_);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN);
 }
 
 TEST_F(gl_driver_test, the_library_stays_loaded_while_its_context_exists)
