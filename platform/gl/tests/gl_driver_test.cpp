@@ -20,6 +20,7 @@
 #include "rendbase/r_driver_enums.h"
 #include "rendbase/r_param.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxshared/render/line_draw.h"
 #include "zxshared/render/packet_format.h"
 #include "zxshared/render/viewport.h"
 
@@ -200,6 +201,39 @@ TEST_F(gl_driver_test, lines_light_exactly_their_pixels_and_an_unknown_draw_code
     draw_points({0.5f, 0.5f, 0, 300.5f, 200.5f, 0}, white, 7);
     EXPECT_EQ(count_messages(log, "[gl] draw: unknown draw code 7"), 1u);
     EXPECT_EQ(read_frame().rgb, frame.rgb);  // and drew nothing
+}
+
+TEST_F(gl_driver_test, the_shared_line_drawing_lights_exactly_its_pixels)
+{
+    open_window(320, 240);
+    ortho_viewport();
+    gfx_clear(context_, true, true, true);
+    const gfx_line_color_t yellow = {255, 255, 0, 255};
+    gfx_line_plain(context_, vec3_t(10.5f, 20.5f, 0), vec3_t(30.5f, 20.5f, 0), yellow);
+    const vec3_t strip[] = {{100.5f, 100.5f, 0}, {104.5f, 100.5f, 0}, {104.5f, 103.5f, 0}};
+    gfx_line_strip(context_, strip, 3, yellow);
+    mat4_t right_200;  // moves the strip 200 pixels to the right
+    for (unsigned i = 0; i < 16; ++i) right_200.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    right_200.m[3] = 200;
+    gfx_line_strip(context_, strip, 3, yellow, &right_200);
+    const vec3_t pairs[] = {{50.5f, 10.5f, 0}, {50.5f, 15.5f, 0}, {60.5f, 40.5f, 0}, {60.5f, 45.5f, 0}};
+    gfx_lines_plain(context_, pairs, 4, yellow);
+
+    pixel_set_t expected;
+    for (int x = 10; x < 30; ++x) expected.emplace(x, 20);
+    for (int y = 10; y < 15; ++y) expected.emplace(50, y);
+    for (int y = 40; y < 45; ++y) expected.emplace(60, y);
+    for (int shift : {0, 200}) {
+        for (int x = 100; x < 104; ++x) expected.emplace(x + shift, 100);
+        for (int y = 100; y < 103; ++y) expected.emplace(104 + shift, y);
+    }
+    const frame_t frame = read_frame();
+    const std::vector<std::pair<int, int>> lit = lit_pixels(frame);
+    EXPECT_EQ(pixel_set(lit), expected);
+    for (const auto& p : lit) EXPECT_TRUE(same(frame.at(p.first, p.second), {255, 255, 0, 255}));
+    unsigned draws = 0;
+    gfx_query(context_, R_QUERY_DRAWS, &draws);
+    EXPECT_EQ(draws, 4u);
 }
 
 TEST_F(gl_driver_test, render_states_from_rs_files_blend_test_depth_and_cull)
