@@ -91,7 +91,7 @@ TEST_F(base_qar_test, the_archive_mounts_and_a_missing_patch_archive_is_no_failu
 
 TEST_F(base_qar_test, the_first_files_of_the_start_up)
 {
-    EXPECT_EQ(read("/autoexec.cfg"), "uset r_fullscreen \"0\"\n");
+    EXPECT_EQ(read("/autoexec.cfg"), "echo \"Sample data: /autoexec.cfg\"\nuset r_fullscreen \"0\"\n");
 
     fs_stat_t status;
     ASSERT_TRUE(fs_stat("/material/material.db", &status, FS_TYPE_TREE));

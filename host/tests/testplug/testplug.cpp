@@ -38,6 +38,16 @@
 //                         process
 //   tp_trigger_joystick trigger   logs the joystick name the input front end keeps in the
 //                         trigger ("[testplug] js1 joystick 'name'")
+//   tp_video driver device mode full [window]
+//                         (queued) sets the process's video up (it is a common application
+//                         process) with the mode text, in full screen for full 1, with the
+//                         window flag (default 1); opens the host's windows and starts the
+//                         graphics devices first, once; logs "[testplug] video <mode>" with
+//                         the mode it got (" full" after it in full screen) or
+//                         "[testplug] video set-up failed". The video is taken down when the
+//                         process ends.
+//   tp_window_size        (queued) logs the drawable's size, "[testplug] window size W x H"
+//   tp_autoexec           (queued) runs "/autoexec.cfg"
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
@@ -73,6 +83,7 @@
 #include "zxcore/files/std_mounts.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/alloc.h"
+#include "zxshared/common/common_proc.h"
 #include "zxshared/console/cmd_queue.h"
 #include "zxshared/console/cmd_record.h"
 #include "zxshared/console/cvar.h"
@@ -254,7 +265,7 @@ void remove_devices()
     }
 }
 
-std_mount_t* mounts = nullptr;
+std_mount_t* plugin_mounts = nullptr;  // of the mount commands
 dlguard_proc_t* guard = nullptr;  // null once it may have been deleted
 int guard_pid = 0;
 bool is_forgetful = false;  // mode 2: tp_store and tp_stored stay registered at unload
@@ -289,9 +300,9 @@ namespace {
 
 int mount_home_handler(cmd_call_t* call)
 {
-    if (!mounts) mounts = zx_create<std_mount_t>();
-    if (!mounts) return CMD_FAILED;
-    mounts->mount_home(call->args.count > 1 ? call->args[1].c_str() : "zelvox_test");
+    if (!plugin_mounts) plugin_mounts = zx_create<std_mount_t>();
+    if (!plugin_mounts) return CMD_FAILED;
+    plugin_mounts->mount_home(call->args.count > 1 ? call->args[1].c_str() : "zelvox_test");
     return CMD_DONE;
 }
 
@@ -377,9 +388,9 @@ int hold_handler(cmd_call_t* call)
 
 int mount_base_handler(cmd_call_t*)
 {
-    if (!mounts) mounts = zx_create<std_mount_t>();
-    if (!mounts) return CMD_FAILED;
-    mounts->mount_directories(STD_MOUNT_BASE_ARCHIVE);
+    if (!plugin_mounts) plugin_mounts = zx_create<std_mount_t>();
+    if (!plugin_mounts) return CMD_FAILED;
+    plugin_mounts->mount_directories(STD_MOUNT_BASE_ARCHIVE);
     return CMD_DONE;
 }
 
@@ -533,6 +544,10 @@ cmd_record_t hw_suspend_record = {"tp_hw_suspend", hw_suspend_handler};
 cmd_record_t hw_revive_record = {"tp_hw_revive", hw_revive_handler};
 cmd_record_t hold_record = {"tp_hold", hold_handler};
 
+class testplug_proc_t;
+testplug_proc_t* video_proc = nullptr;  // the running process
+bool are_devices_started = false;      // gfx_init_devices ran
+
 // Reads the native file whole and runs it as a block of lines.
 void run_file(const char* path)
 {
@@ -554,23 +569,26 @@ void run_file(const char* path)
 }
 
 // The plug-in's process: runs the given lines, then its queue, then ends the program.
-class testplug_proc_t : public vprocess_t, public cmd_queue_t {
+class testplug_proc_t : public common_proc_t, public cmd_queue_t {
 public:
-    testplug_proc_t() : vprocess_t(-100)
+    testplug_proc_t() : common_proc_t(-100)
     {
         set_name("testplug");
         host_api::cmd_register_queue(this, TESTPLUG_QUEUE);
         if (guard) guard->lock();
+        video_proc = this;
     }
     ~testplug_proc_t() override
     {
+        video_proc = nullptr;
         host_api::cmd_unregister_queue(this);
+        take_video_down();
         close_windows();
         remove_devices();
         detach_virtual_stick();
-        if (mounts) mounts->unmount_directories();
-        zx_destroy(mounts);
-        mounts = nullptr;
+        if (plugin_mounts) plugin_mounts->unmount_directories();
+        zx_destroy(plugin_mounts);
+        plugin_mounts = nullptr;
         if (guard) guard->unlock();
     }
 
@@ -586,7 +604,8 @@ public:
         if (is_window_open) usleep(2000);  // a run kept alive for a window need not spin
         if (is_empty() && !quitting_) {
             quitting_ = true;
-            message("done");  // the process puts "[testplug] " in front
+            take_video_down();  // while the memory manager still runs
+            message("done");    // the process puts "[testplug] " in front
             host_api::process_terminate_all();
         }
     }
@@ -597,10 +616,61 @@ public:
         ++frames_done;
     }
 
+    void take_video_down()
+    {
+        shutdown_gfx2();
+        if (are_devices_started) host_api::gfx_shutdown_devices();
+        are_devices_started = false;
+    }
+
 private:
     bool started_ = false;
     bool quitting_ = false;
 };
+
+int video_handler(cmd_call_t* call)
+{
+    if (!video_proc || call->args.count < 5 || call->args.count > 6) return CMD_FAILED;
+    if (!is_window_open) {
+        if (!host_api::oswindow_init("Zelvox test", "", 0)) return CMD_FAILED;
+        is_window_open = true;
+    }
+    if (!are_devices_started) {
+        host_api::gfx_init_devices();
+        are_devices_started = true;
+    }
+    gfx_mode_t mode;
+    mode.parse(call->args[1].c_str(), call->args[2].c_str(), call->args[3].c_str(), call->args[4] == "1");
+    const bool is_window_flag = call->args.count < 6 || call->args[5] != "0";
+    if (!video_proc->init_gfx2(mode, is_window_flag)) {
+        message("[testplug] video set-up failed");
+        return CMD_DONE;
+    }
+    char text[64];
+    video_proc->mode.format_mode(text, sizeof text);
+    message("[testplug] video %s%s", text, video_proc->mode.full_screen ? " full" : "");
+    return CMD_DONE;
+}
+
+int window_size_handler(cmd_call_t*)
+{
+    if (!video_proc || !video_proc->context) return CMD_FAILED;
+    int width = 0, height = 0;
+    host_api::gfx_get_window_size(video_proc->context, &width, &height);
+    message("[testplug] window size %d x %d", width, height);
+    return CMD_DONE;
+}
+
+int autoexec_handler(cmd_call_t*)
+{
+    if (!video_proc) return CMD_FAILED;
+    video_proc->run_autoexec();
+    return CMD_DONE;
+}
+
+cmd_record_t video_record = {"tp_video", video_handler};
+cmd_record_t window_size_record = {"tp_window_size", window_size_handler};
+cmd_record_t autoexec_record = {"tp_autoexec", autoexec_handler};
 
 class testplug_ops_t : public dl_ops_t {
 public:
@@ -637,6 +707,9 @@ public:
         host_api::_cmd_register_command(&then_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&joystick_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&trigger_joystick_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&video_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&window_size_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&autoexec_record, TESTPLUG_QUEUE);
         return true;
     }
 
@@ -659,6 +732,9 @@ public:
         host_api::cmd_unregister_command(&then_record);
         host_api::cmd_unregister_command(&joystick_record);
         host_api::cmd_unregister_command(&trigger_joystick_record);
+        host_api::cmd_unregister_command(&video_record);
+        host_api::cmd_unregister_command(&window_size_record);
+        host_api::cmd_unregister_command(&autoexec_record);
         remove_devices();
         detach_virtual_stick();
         for (cvar_t* v : variables) {
