@@ -17,9 +17,6 @@ namespace zelvo {
 
 namespace {
 
-constexpr uint32_t REQUEST_COLOUR_BITS = 8;  // offsets of the request's words
-constexpr uint32_t REQUEST_DEPTH_BITS = 12;
-
 void put_word(uint8_t* at, uint32_t value)
 {
     for (unsigned i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -56,8 +53,8 @@ void common_pixelformat_request(uint8_t (&request)[100], uint32_t colour_bits, u
     request[1] = 0x0D;
     request[2] = 0x40;
     request[3] = 0x02;
-    put_word(request + REQUEST_COLOUR_BITS, colour_bits);
-    put_word(request + REQUEST_DEPTH_BITS, depth_bits);
+    put_word(request + 8, colour_bits);
+    put_word(request + 12, depth_bits);
     request[40] = 1;
     put_word(request + 44, 2);
     put_word(request + 52, 0);
