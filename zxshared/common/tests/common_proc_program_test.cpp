@@ -1,14 +1,17 @@
 // The common application process in the running program: the test plug-in's process is
-// one, and sets its video up through the host on a graphics driver plug-in, runs
-// "/autoexec.cfg" of the sample archive and takes the video down as it ends.
+// one, and sets its video up through the host on a graphics driver plug-in (the test
+// driver headless, the "gl" driver on a private X display), runs "/autoexec.cfg" of the
+// sample archive and takes the video down as it ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/tests/console_test_util.h"
 #include "host/tests/program_runner.h"
+#include "platform/os/testing/xvfb_display.h"
 
 namespace zelvo {
 namespace {
@@ -91,6 +94,26 @@ TEST_F(common_proc_program, a_set_up_without_a_context_fails_and_takes_the_devic
     };
     EXPECT_EQ(starting(texts, "[testgfx]"), expected) << log_;
     EXPECT_TRUE(has(texts, "[testplug] video set-up failed")) << log_;
+}
+
+TEST_F(common_proc_program, the_gl_driver_sets_a_window_up_on_an_x_display)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
+    ASSERT_TRUE(file_exists(bin_dir() + "/gl.so"));
+    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
+    const std::string suppressions =
+        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
+    const std::vector<std::string> texts =
+        run("gl", "tp_mount_base\ntp_autoexec\ntp_video gl gl 640x480x32 0\ntp_window_size\n",
+            {{"DISPLAY", display.display()},
+             {"SDL_VIDEODRIVER", "x11"},
+             {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}});
+    EXPECT_TRUE(has(texts, "Sample data: /autoexec.cfg")) << log_;
+    EXPECT_EQ(starting(texts, "[vid]"), std::vector<std::string>()) << log_;
+    EXPECT_TRUE(has(texts, "[testplug] video 640x480x32x60")) << log_;
+    EXPECT_TRUE(has(texts, "[testplug] window size 640 x 480")) << log_;
+    EXPECT_EQ(texts.back(), "[sys] process shutdown") << log_;
 }
 
 }  // namespace
