@@ -5,6 +5,7 @@
 #include "zxshared/effect/rfx_unit.h"
 #include "zxshared/effect/t_state.h"
 #include "zxshared/entity/eblock.h"
+#include "zxshared/font/font_unit.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/render/material_unit.h"
 #include "zxshared/render/texobj.h"
@@ -33,6 +34,7 @@ zxshared_proc_t::zxshared_proc_t() : dlguard_proc_t(nullptr)
     running_proc = this;
     if (host_api::process_mm_lock) host_api::process_mm_lock();
     entity_loader_register();
+    font_register_loader();
     mat_register_loader();
     def_loader_register();
     tobj_register_loader();
@@ -64,6 +66,7 @@ void zxshared_proc_t::system()
         break;
     case LIFE_WAITING_LOCKS:
         entity_loader_purge();
+        font_free_unreferenced();
         tobj_free_unreferenced();
         mat_free_unreferenced();
         free_unreferenced(&def_u::unit_descriptor);
@@ -74,6 +77,7 @@ void zxshared_proc_t::system()
         tobj_unregister_loader();
         def_loader_unregister();
         mat_unregister_loader();
+        font_unregister_loader();
         entity_loader_unregister();
         t_state_unregister_loader();
         rfx_unregister_loader();
