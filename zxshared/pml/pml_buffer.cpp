@@ -69,8 +69,8 @@ pml_item_t* pml_buffer_t::insert(const char* name)
     if (!name) return insert(static_cast<unsigned char>(0));
     pml_item_t* item = insert(PML_ITEM_NAME_SIZE);
     if (item) {
-        std::strncpy(item->name(), name, PML_ITEM_NAME_SIZE - 1);
-        item->name()[PML_ITEM_NAME_SIZE - 1] = '\0';
+        std::strncpy(item->name_buffer(), name, PML_ITEM_NAME_SIZE - 1);
+        item->name_buffer()[PML_ITEM_NAME_SIZE - 1] = '\0';
     }
     return item;
 }

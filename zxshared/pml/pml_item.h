@@ -36,7 +36,8 @@ struct pml_item_t {
     unsigned size() const { return FIXED_SIZE + name_length; }
     // The resource's file name (at most 63 characters and a terminator), or "" without one.
     const char* name() const { return name_length ? reinterpret_cast<const char*>(this) + NAME_OFFSET : ""; }
-    char* name() { return name_length ? reinterpret_cast<char*>(this) + NAME_OFFSET : nullptr; }
+    // The name's bytes for writing; null without a name.
+    char* name_buffer() { return name_length ? reinterpret_cast<char*>(this) + NAME_OFFSET : nullptr; }
 
     static constexpr unsigned NAME_OFFSET = 58;  // the name's first byte
     static constexpr unsigned FIXED_SIZE = 60;   // an item without a name
