@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@
 #include "zxshared/cipher/cipher.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
+#include "zxshared/font/font_data.h"
+#include "zxshared/font/font_parse.h"
+#include "zxshared/font/tests/font_test_items.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/render/mat_parse.h"
 #include "zxshared/render/material.h"
@@ -116,6 +120,7 @@ TEST_F(base_qar_test, the_generated_textures)
         {"/material/sample/white.tga", 4, 4, HBMP_BGR, {255, 255, 255}},
         {"/material/sample/checker.tga", 128, 128, HBMP_BGR, {128, 128, 128}},
         {"/material/sample/gradient.tga", 256, 4, HBMP_BGRA, {0, 0, 0, 0}},
+        {"/system/font/default.tga", 256, 128, HBMP_BGRA, {255, 255, 255, 0}},  // the default font's atlas
     };
     for (const auto& t : textures) {
         SCOPED_TRACE(t.path);
@@ -127,6 +132,22 @@ TEST_F(base_qar_test, the_generated_textures)
         ASSERT_TRUE(tga_decompress(pixels.data(), file.data(), file.size()));
         EXPECT_EQ(std::vector<uint8_t>(pixels.begin(), pixels.begin() + t.first_pixel.size()), t.first_pixel);
     }
+}
+
+TEST_F(base_qar_test, the_default_font_reads_without_a_complaint)
+{
+    test::font_host_t host;
+    host.add("/system/font/default.mat");
+    auto font = std::make_unique<font_data_t>();
+    log.clear();
+    const std::string text = read("/system/font/default.font");
+    EXPECT_TRUE(font_parse(font.get(), text.data(), text.size(), "/system/font/default.font"));
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    EXPECT_EQ(font->material_count, 1u);
+    EXPECT_GT(font->vert_span, 0);
+    EXPECT_GT(font->glyphs['A'].advance, 0);
+    EXPECT_EQ(font->glyphs[' '].width, 0);
+    font->release();
 }
 
 TEST_F(base_qar_test, the_fog_definitions_are_stored_enciphered)
