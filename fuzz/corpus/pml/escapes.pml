@@ -1,0 +1,1 @@
+\rred \wwhite a\\rb <br offset=7> <unknown x=1> ab<verbatim>a<br>\r</verbatim>

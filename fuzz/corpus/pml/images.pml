@@ -1,0 +1,1 @@
+<img src=/m/a.mat width=0x20 height=010 left=0.25 right=0.5 xscale=stretch yscale=repeat p2p=true color=ff00ff00><img src=x%dy><font face=a%sb><color value=ff0000ff>

@@ -1,0 +1,1 @@
+<font face=big.font type=2 xscale=1.5 p2p=true><align right=100 hstyle=center vstyle=bottom bottom=-5>x</align></font><offset hshift=3 vshift=-4><ret><hbr>
