@@ -3,6 +3,7 @@
 #include "game/engine_api.h"
 #include "game/lang_pack.h"
 #include "zxshared/localize/lcl.h"
+#include "zxshared/pml/pml.h"
 
 namespace zelvo {
 
@@ -17,6 +18,8 @@ game_guard_proc_t::game_guard_proc_t(void* module) : dlguard_proc_t(module)
     guard = this;
     lcl_api_request();
     lcl_callback(lang_pack_translate);
+    pml_init();
+    pml_localized(true);
 }
 
 game_guard_proc_t::~game_guard_proc_t()
@@ -27,6 +30,8 @@ game_guard_proc_t::~game_guard_proc_t()
 void game_guard_proc_t::system()
 {
     if (life_state == LIFE_SHUTDOWN) {
+        pml_localized(false);
+        pml_shutdown();
         lcl_api_release();
         lang_pack_release();
     } else if (life_state == LIFE_DEAD) {

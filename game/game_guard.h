@@ -1,8 +1,8 @@
 // The game module's guard process.
 //
 // The module's entry creates one guard in dl_register. The guard installs the game's
-// translator for the shared library's localisation while it runs, and on shutdown
-// releases the language pack and the memory manager's lock that the module took at
+// translator for the shared library's localisation and sets up the markup text (localised)
+// while it runs, and on shutdown shuts the markup text down and releases the language pack and the memory manager's lock that the module took at
 // registration. Everything of the module that must not outlive its services (every entity
 // of the module's classes, and the loaders, model classes and shader library of the
 // game's renderer) holds the guard with game_guard_lock while it exists, so the guard does
@@ -21,13 +21,15 @@ namespace zelvo {
 // the scheduler after its death.
 class game_guard_proc_t : public dlguard_proc_t {
 public:
-    // Sets the module-wide guard pointer, requests the localisation's work buffers and
-    // installs the language pack's translator.
+    // Sets the module-wide guard pointer, requests the localisation's work buffers,
+    // installs the language pack's translator, sets up the markup text (pml_init) and
+    // turns its localisation on.
     explicit game_guard_proc_t(void* module);
     // Clears the module-wide guard pointer.
     ~game_guard_proc_t() override;
 
-    // In state 1 gives the localisation's buffers back and releases the language pack; in
+    // In state 1 turns the markup text's localisation off and shuts it down (pml_shutdown),
+    // gives the localisation's buffers back and releases the language pack; in
     // state 3 gives the memory manager's lock back (process_mm_unlock); then the base,
     // which reports the module in state 3.
     void system() override;

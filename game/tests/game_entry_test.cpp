@@ -16,6 +16,7 @@
 #include "zxshared/console/cvar.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/localize/lcl.h"
+#include "zxshared/pml/pml.h"
 
 namespace zelvo {
 namespace {
@@ -117,6 +118,9 @@ TEST_F(game_entry, the_guard_holds_the_module_and_the_second_lock_on_the_memory_
     EXPECT_EQ(guard->get_module(), MODULE);
     EXPECT_EQ(guard->parent, nullptr);
     EXPECT_EQ(mm_locks(), mm_locks_before_ + 1);
+    ASSERT_NE(pml_shared_buffer(), nullptr) << "the guard sets the markup text up";
+    EXPECT_EQ(pml_shared_buffer()->get_capacity(), PML_SHARED_BUFFER_SIZE);
+    EXPECT_TRUE(pml_is_localized());
 
     game_guard_lock();
     EXPECT_EQ(guard->lock_count, 1);
@@ -139,6 +143,8 @@ TEST_F(game_entry, a_locked_guard_waits_and_reports_the_module_only_after_its_de
     EXPECT_EQ(game_guard(), guard);
     EXPECT_TRUE(reported_modules.empty());
     EXPECT_EQ(lang_pack_pool(), nullptr) << "the pack goes at the shutdown request";
+    EXPECT_EQ(pml_shared_buffer(), nullptr) << "the markup text is shut down at the request";
+    EXPECT_FALSE(pml_is_localized());
 
     game_guard_unlock();
     run_until_the_guard_dies();
