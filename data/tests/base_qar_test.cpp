@@ -148,6 +148,8 @@ TEST_F(base_qar_test, the_default_font_reads_without_a_complaint)
     EXPECT_GT(font->glyphs['A'].advance, 0);
     EXPECT_EQ(font->glyphs[' '].width, 0);
     font->release();
+    EXPECT_NE(read("/system/font/default.mat").find("default.tobj"), std::string::npos) << "its material";
+    EXPECT_NE(read("/system/font/default.tobj"), "<missing>") << "its atlas's texture object";
 }
 
 TEST_F(base_qar_test, the_fog_definitions_are_stored_enciphered)

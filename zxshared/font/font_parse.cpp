@@ -7,9 +7,12 @@
 
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
+#include "zxshared/font/font_batch.h"
 #include "zxshared/font/font_data.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/render/material.h"
 #include "zxshared/resource/c_item.h"
+#include "zxshared/resource/c_item_lock.h"
 
 namespace zelvo {
 
@@ -365,6 +368,25 @@ private:
     unsigned depth_ = 0;
 };
 
+// Turns the glyphs' pixel rectangles into texture coordinates of the first material's size.
+// The size is asked once: every glyph shares the image, and a material without a texture
+// reports so once rather than for each of the 256 glyphs. Without a size the rectangles
+// stay in pixels.
+void apply_image_size(font_data_t* font)
+{
+    c_item_lock_t access(font->materials[0]);
+    const auto* material = static_cast<const material_t*>(access.get_data());
+    unsigned width = 0, height = 0;
+    if (!material || !material->get_size(&width, &height, nullptr) || width == 0 || height == 0) return;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    for (font_glyph_t& glyph : font->glyphs) {
+        glyph.tex_right = (glyph.tex_left + glyph.width) / w;
+        glyph.tex_left = glyph.tex_left / w;
+        glyph.tex_bottom = (glyph.tex_top + glyph.height) / h;
+        glyph.tex_top = glyph.tex_top / h;
+    }
+}
+
 }  // namespace
 
 bool font_parse(font_data_t* font, const char* text, size_t size, const char* file_name)
@@ -398,6 +420,10 @@ bool font_load_file(font_data_t* font, const char* path)
         return false;
     }
     const bool is_parsed = font_parse(font, text.data(), text.size(), path);
+    if (font->material_count > 0) {
+        apply_image_size(font);
+        font_select_material(font, nullptr, 0);
+    }
     delete file;
     return is_parsed;
 }

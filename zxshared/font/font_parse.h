@@ -34,9 +34,10 @@ inline constexpr unsigned FONT_PARSE_STACK_LIMIT = 10000;
 bool font_parse(font_data_t* font, const char* text, size_t size, const char* file_name);
 
 // Reads the font file at the tree path into the font: opens and reads it whole ("[font
-// parse] can't open %s", "[font parse] error reading %s"), parses it and, when the font
-// has a material, turns every glyph's pixel rectangle into texture coordinates of the first
-// material's size (also after a failed parse). True when the file was parsed.
+// parse] can't open %s", "[font parse] error reading %s") and parses it. When the font has
+// a material (also after a failed parse), every glyph's pixel rectangle becomes texture
+// coordinates of the first material's texture size (it stays in pixels when the size
+// cannot be had), and material 0 becomes the batch's. True when the file was parsed.
 bool font_load_file(font_data_t* font, const char* path);
 
 // The file name the parser's messages name: "NOT SET" outside a read.

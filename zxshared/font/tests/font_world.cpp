@@ -13,6 +13,7 @@
 #include "zxcore/testing/temp_dir.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/render/texobj.h"
 #include "zxshared/zxshared_entry.h"
 
 namespace zelvo {
@@ -25,7 +26,34 @@ void machine_of_48_mib(size_t* total_physical, size_t* available_physical, size_
     *total_physical = *available_physical = *total_virtual = *available_virtual = 48u * 1024 * 1024;
 }
 
+std::string u32(uint32_t value)
+{
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes.push_back(char(value >> (8 * i)));
+    return bytes;
+}
+
 }  // namespace
+
+std::string test::bitmap_bytes(uint16_t width, uint16_t height)
+{
+    std::string bytes;
+    for (uint16_t v : {width, height, uint16_t(1), uint16_t(1)}) {
+        bytes.push_back(char(v));
+        bytes.push_back(char(v >> 8));
+    }
+    return bytes + std::string(8, '\0');
+}
+
+std::string test::texture_object_bytes(const std::string& map)
+{
+    std::string bytes = u32(TEXOBJ_VERSION) + std::string(20, '\0');
+    bytes.push_back(char(TEXOBJ_MAP_2D));
+    const char settings[8] = {2, 1, 1, 0, 0, 0, 0, 0};
+    bytes.append(settings, 8);
+    bytes += std::string(7, '\0');
+    return bytes + u32(uint32_t(map.size())) + u32(0) + map;
+}
 
 void font_world_test::start(const std::vector<std::pair<std::string, std::string>>& archive)
 {

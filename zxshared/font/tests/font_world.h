@@ -1,11 +1,12 @@
 // The world of the font and markup tests that use the real neighbours: the host's
 // scheduler with the memory manager's process "mm" and the shared library started (its
 // system process registers the ".font" loader), and a stored-entry archive of the test's
-// files mounted at the tree's root.
+// files mounted at the tree's root; and the bytes of texture objects and their maps.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,16 @@ namespace zelvo {
 class mm_manager_t;
 class ufs_device_t;
 class vprocess_t;
+
+namespace test {
+
+// The first bytes of a bitmap as the memory manager's plain resource holds them (16-bit
+// width, height and depth, one mip): enough for a texture object's size.
+std::string bitmap_bytes(uint16_t width, uint16_t height);
+// A ".tobj" file of one 2-D map named map.
+std::string texture_object_bytes(const std::string& map);
+
+}  // namespace test
 
 class font_world_test : public testing::Test {
 protected:
