@@ -15,6 +15,8 @@
 #include "zxshared/localize/lcl.h"
 #include "zxshared/pml/pml.h"
 #include "zxshared/pml/pml_state.h"
+#include "zxshared/render/material.h"
+#include "zxshared/render/material_unit.h"
 #include "zxshared/resource/c_item_lock.h"
 
 namespace zelvo {
@@ -67,6 +69,31 @@ int to_int(const char* text)
 uint32_t to_color(const char* text)
 {
     return static_cast<uint32_t>(std::strtoul(text, nullptr, 16));
+}
+
+// Loads the image's material: one flagged as not found is replaced by the default
+// material; a size not given is the material's texture size (left 0 when it has none).
+void resolve_image_material(pml_image_state_t* image, bool has_width, bool has_height)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!host_api::_mm_obtain_resource) return;
+        c_item_t* item =
+            host_api::_mm_obtain_resource(3, string(image->material), &material_u::unit_descriptor, 0);
+        if (!item) return;
+        c_item_lock_t access(item);
+        const auto* material = static_cast<const material_t*>(access.get_data());
+        if (!material || item->kind != C_ITEM_KIND_MATERIAL) return;
+        if (material->is_not_found && attempt == 0 && std::strcmp(image->material, PML_DEFAULT_MATERIAL) != 0) {
+            std::snprintf(image->material, sizeof image->material, "%s", PML_DEFAULT_MATERIAL);
+            continue;
+        }
+        unsigned width = 0, height = 0;
+        if (material->get_size(&width, &height, nullptr)) {
+            if (!has_width) image->width = static_cast<int>(width);
+            if (!has_height) image->height = static_cast<int>(height);
+        }
+        return;
+    }
 }
 
 class pml_reader_t {
@@ -377,8 +404,9 @@ bool pml_reader_t::img_tag(const arg_t& words)
             image.is_pixel = is_named(value, "true");
         }
     }
-    if (!has_width) image.width = 64;
-    if (!has_height) image.height = 64;
+    if (has_src) resolve_image_material(&image, has_width, has_height);
+    if (!has_width && image.width <= 0) image.width = 64;
+    if (!has_height && image.height <= 0) image.height = 64;
     state_.image = image;
     if (((image.flags & PML_IMAGE_X_REPEAT) && has_h_range) || ((image.flags & PML_IMAGE_Y_REPEAT) && has_v_range)) {
         message("[pml] bitmap clipping and image repeat in same axis not allowed !");

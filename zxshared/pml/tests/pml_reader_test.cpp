@@ -56,7 +56,14 @@ class pml_reader_test : public font_world_test {
 protected:
     void SetUp() override
     {
-        start({{"system/font/default.font", DEFAULT_FONT}, {"font/big.font", BIG_FONT}, {"abs/big.font", BIG_FONT}});
+        start({{"system/font/default.font", DEFAULT_FONT},
+               {"font/big.font", BIG_FONT},
+               {"abs/big.font", BIG_FONT},
+               {"m/atlas.bin", test::bitmap_bytes(32, 16)},
+               {"m/atlas.tobj", test::texture_object_bytes("/m/atlas.bin")},
+               {"m/a.mat", "material : \"none\" { texture : \"atlas.tobj\" }\n"},
+               {"system/notfound/notfound.mat", "material : \"none\" { notfound }\n"},
+               {"system/ui/default/uidefault.mat", "material : \"none\" { texture : \"/m/atlas.tobj\" }\n"}});
         pml_init();
         pml_set_bounds(1024, 768, ui_rect_t{10, 500, 700, 100}, false);
     }
@@ -266,6 +273,13 @@ TEST_F(pml_reader_test, img_tags_fill_the_image_state)
     EXPECT_EQ(image.flags, PML_IMAGE_X_STRETCH | PML_IMAGE_Y_REPEAT);
     EXPECT_TRUE(image.is_pixel);
     EXPECT_EQ(image.color, RED);  // the current colour
+    read("<img src=/m/a.mat height=5>");
+    EXPECT_EQ(image.width, 32) << "the texture's size";
+    EXPECT_EQ(image.height, 5);
+    read("<img src=/m/missing.mat>");
+    EXPECT_STREQ(image.material, PML_DEFAULT_MATERIAL) << "for the material that was not found";
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.height, 16);
     log.clear();
     read("<img src=x%dy>");
     EXPECT_TRUE(log.contains("[pml] Incomplete material specification 'x%dy'."));
