@@ -43,7 +43,8 @@ bool font_recipe_parse(const std::string& text, const std::string& source, font_
         } else if (key == "pixels") {
             is_read = read_number(words, 4, 128, &out->pixels);
         } else if (key == "atlas") {
-            is_read = read_number(words, 16, 4096, &out->atlas_width) && read_number(words, 16, 4096, &out->atlas_height);
+            is_read =
+                read_number(words, 16, 4096, &out->atlas_width) && read_number(words, 16, 4096, &out->atlas_height);
         } else if (key == "chars") {
             is_read = read_number(words, 0, 255, &out->first) && read_number(words, out->first, 255, &out->last);
         } else if (key == "line_spacing") {

@@ -130,11 +130,12 @@ bool fontgen_render(const font_recipe_t& recipe, fontgen_font_t* out, std::strin
 
 std::string fontgen_text(const fontgen_font_t& font)
 {
-    std::string text = "# Made by fontgen: one line a character ($code, x, y, width, height, x_offset,\n"
-                       "# y_offset, advance), then the kerning pairs ($first, $second, amount).\n";
+    std::string text =
+        "# Made by fontgen: one line a character ($code, x, y, width, height, x_offset,\n"
+        "# y_offset, advance), then the kerning pairs ($first, $second, amount).\n";
     char line[160];
-    std::snprintf(line, sizeof line, "vert_span: %u\nline_spacing: %u\nimage: %s\n", font.vert_span,
-                  font.line_spacing, font.material.c_str());
+    std::snprintf(line, sizeof line, "vert_span: %u\nline_spacing: %u\nimage: %s\n", font.vert_span, font.line_spacing,
+                  font.material.c_str());
     text += line;
     for (const fontgen_glyph_t& g : font.glyphs) {
         std::snprintf(line, sizeof line, "$%u, %u, %u, %u, %u, %d, %d, %d\n", g.code, g.x, g.y, g.width, g.height,

@@ -22,8 +22,14 @@
 
 namespace {
 
-void* tool_new(size_t size) { return std::malloc(size ? size : 1); }
-void tool_delete(void* block) { std::free(block); }
+void* tool_new(size_t size)
+{
+    return std::malloc(size ? size : 1);
+}
+void tool_delete(void* block)
+{
+    std::free(block);
+}
 
 bool ends_with(const std::string& text, const char* end)
 {

@@ -14,11 +14,11 @@ namespace zelvo {
 
 class c_item_t;
 
-inline constexpr unsigned FONT_MATERIALS = 16;       // image lines a font may give
-inline constexpr unsigned FONT_GLYPHS = 256;         // one record per character code
-inline constexpr unsigned FONT_KERN_PAIRS = 1024;    // kerning pairs of a whole font
-inline constexpr unsigned FONT_BATCH_GLYPHS = 650;   // glyphs a batch holds before it is sent
-inline constexpr unsigned FONT_GLYPH_VERTICES = 6;   // two triangles a glyph
+inline constexpr unsigned FONT_MATERIALS = 16;      // image lines a font may give
+inline constexpr unsigned FONT_GLYPHS = 256;        // one record per character code
+inline constexpr unsigned FONT_KERN_PAIRS = 1024;   // kerning pairs of a whole font
+inline constexpr unsigned FONT_BATCH_GLYPHS = 650;  // glyphs a batch holds before it is sent
+inline constexpr unsigned FONT_GLYPH_VERTICES = 6;  // two triangles a glyph
 
 // One kerning pair: after the glyph that owns it, this second character moves the pen by
 // the amount.
@@ -35,8 +35,8 @@ struct font_glyph_t {
     float tex_right;
     float tex_top;
     float tex_bottom;
-    uint16_t width;     // pixels
-    uint16_t height;    // pixels
+    uint16_t width;   // pixels
+    uint16_t height;  // pixels
     int16_t x_offset;
     int16_t y_offset;
     int16_t advance;
@@ -53,15 +53,15 @@ struct font_data_t {
     void release();
     bool is_valid() const { return vertex_block != nullptr; }
 
-    void* vertex_block;   // from the host's system heap; holds the three arrays below
-    float* positions;     // x, y, z of each batch vertex
-    uint32_t* colours;    // one packed colour a vertex
-    float* texcoords;     // u, v of each batch vertex
+    void* vertex_block;                   // from the host's system heap; holds the three arrays below
+    float* positions;                     // x, y, z of each batch vertex
+    uint32_t* colours;                    // one packed colour a vertex
+    float* texcoords;                     // u, v of each batch vertex
     c_item_t* materials[FONT_MATERIALS];  // one item reference each
     font_glyph_t glyphs[FONT_GLYPHS];
     font_kern_t kerning[FONT_KERN_PAIRS];
-    uint32_t kern_count;       // pairs in use
-    uint32_t batch_count;      // glyphs in the batch
+    uint32_t kern_count;   // pairs in use
+    uint32_t batch_count;  // glyphs in the batch
     uint32_t material_count;
     c_item_t* current_material;  // the batch's material; no reference of its own
     uint8_t vert_span;

@@ -46,8 +46,8 @@ struct token_t {
 
 bool is_material_char(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '#' || c == '$' || c == '-' || c == '.' ||
-           c == '/' || c == '_';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '#' || c == '$' || c == '-' || c == '.' || c == '/' ||
+           c == '_';
 }
 
 bool is_digit(char c)
@@ -206,7 +206,7 @@ public:
 
     bool parse()
     {
-        depth_ = 1;  // the start state
+        depth_ = 1;                 // the start state
         if (!push()) return false;  // the empty parameter list
         advance();
         while (token_.kind == TK_VSPAN || token_.kind == TK_LSPACING || token_.kind == TK_IMAGE)
@@ -309,7 +309,8 @@ private:
             !shift(TK_CHAR, &second) || !shift(TK_COMMA) || !expect(TK_INT, &amount))
             return false;
         depth_ = start;
-        add_pair(static_cast<unsigned>(first), static_cast<uint8_t>(second), static_cast<int8_t>(static_cast<uint8_t>(amount)));
+        add_pair(static_cast<unsigned>(first), static_cast<uint8_t>(second),
+                 static_cast<int8_t>(static_cast<uint8_t>(amount)));
         advance();
         return true;
     }
@@ -320,8 +321,9 @@ private:
             report("too many images (at most 16)");
             return;
         }
-        c_item_t* material =
-            host_api::_mm_obtain_resource ? host_api::_mm_obtain_resource(2, string(material_.c_str()), nullptr, 0) : nullptr;
+        c_item_t* material = host_api::_mm_obtain_resource
+                                 ? host_api::_mm_obtain_resource(2, string(material_.c_str()), nullptr, 0)
+                                 : nullptr;
         if (!material) {
             report("material cannot be had");
             return;

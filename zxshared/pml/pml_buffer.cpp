@@ -93,10 +93,17 @@ pml_item_t* pml_buffer_t::unget()
 void pml_buffer_t::set_position(int mode, char* position)
 {
     switch (mode) {
-    case 0: cursor_ = memory_; break;
-    case 1: cursor_ = end_; break;
-    case 2: cursor_ = position ? position : memory_; break;
-    default: break;
+    case 0:
+        cursor_ = memory_;
+        break;
+    case 1:
+        cursor_ = end_;
+        break;
+    case 2:
+        cursor_ = position ? position : memory_;
+        break;
+    default:
+        break;
     }
 }
 

@@ -21,16 +21,16 @@ inline constexpr uint16_t PML_ITEM_IMAGE = 0xFFFF;  // the kind of an image
 inline constexpr uint8_t PML_ITEM_NAME_SIZE = 64;   // the name length of an item with a name
 
 struct pml_item_t {
-    uint16_t kind;           // a glyph's font type (which material of its font), or PML_ITEM_IMAGE
-    uint16_t reserved;       // keeps the floats on their boundary
-    float tex[4];            // texture range: horizontal from, to; vertical from, to
-    float rect[4];           // the drawn rectangle: x0, x1, y0 (the upper edge), y1
-    float cell[4];           // a glyph's pen x before and after, pen y, pen y less the line height;
-                             // an image's bounds after layout
-    uint32_t color;          // packed, red in the lowest byte
-    uint8_t flags;           // pml_item_flag_t bits
-    uint8_t name_length;     // 0, or PML_ITEM_NAME_SIZE when the name follows
-    char name_start[2];      // where the name begins; the bytes are reached through name()
+    uint16_t kind;        // a glyph's font type (which material of its font), or PML_ITEM_IMAGE
+    uint16_t reserved;    // keeps the floats on their boundary
+    float tex[4];         // texture range: horizontal from, to; vertical from, to
+    float rect[4];        // the drawn rectangle: x0, x1, y0 (the upper edge), y1
+    float cell[4];        // a glyph's pen x before and after, pen y, pen y less the line height;
+                          // an image's bounds after layout
+    uint32_t color;       // packed, red in the lowest byte
+    uint8_t flags;        // pml_item_flag_t bits
+    uint8_t name_length;  // 0, or PML_ITEM_NAME_SIZE when the name follows
+    char name_start[2];   // where the name begins; the bytes are reached through name()
 
     // Bytes of the item with its name and trailing size byte: 60 or 124.
     unsigned size() const { return FIXED_SIZE + name_length; }

@@ -26,14 +26,22 @@ namespace {
 uint32_t escape_color(char c)
 {
     switch (c) {
-    case 'b': return 0xFFFF6464u;
-    case 'c': return 0xFFFFFF00u;
-    case 'g': return 0xFF00FF00u;
-    case 'm': return 0xFFFF00FFu;
-    case 'r': return 0xFF0000FFu;
-    case 'w': return 0xFFFFFFFFu;
-    case 'y': return 0xFF00FFFFu;
-    default: return 0xFF000000u;
+    case 'b':
+        return 0xFFFF6464u;
+    case 'c':
+        return 0xFFFFFF00u;
+    case 'g':
+        return 0xFF00FF00u;
+    case 'm':
+        return 0xFFFF00FFu;
+    case 'r':
+        return 0xFF0000FFu;
+    case 'w':
+        return 0xFFFFFFFFu;
+    case 'y':
+        return 0xFF00FFFFu;
+    default:
+        return 0xFF000000u;
     }
 }
 
@@ -77,8 +85,7 @@ void resolve_image_material(pml_image_state_t* image, bool has_width, bool has_h
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!host_api::_mm_obtain_resource) return;
-        c_item_t* item =
-            host_api::_mm_obtain_resource(3, string(image->material), &material_u::unit_descriptor, 0);
+        c_item_t* item = host_api::_mm_obtain_resource(3, string(image->material), &material_u::unit_descriptor, 0);
         if (!item) return;
         c_item_lock_t access(item);
         const auto* material = static_cast<const material_t*>(access.get_data());
@@ -247,8 +254,8 @@ void pml_reader_t::select_face(const char* face)
         length = std::snprintf(name, sizeof name, "/font/%s", face);
     }
     unsigned vert_span = 0, line_spacing = 0;
-    bool is_had = length > 0 && static_cast<unsigned>(length) < sizeof name &&
-                  pml_font_metrics(name, &vert_span, &line_spacing);
+    bool is_had =
+        length > 0 && static_cast<unsigned>(length) < sizeof name && pml_font_metrics(name, &vert_span, &line_spacing);
     if (!is_had && std::strcmp(name, PML_DEFAULT_FONT) != 0) {
         std::snprintf(name, sizeof name, "%s", PML_DEFAULT_FONT);
         is_had = pml_font_metrics(name, &vert_span, &line_spacing);

@@ -14,8 +14,8 @@
 namespace zelvo {
 
 inline constexpr int PML_STACK_DEPTH = 16;
-inline constexpr unsigned PML_NAME_SIZE = 256;      // a font's file name with its terminator
-inline constexpr unsigned PML_MATERIAL_SIZE = 64;   // an image's material name (63 characters)
+inline constexpr unsigned PML_NAME_SIZE = 256;     // a font's file name with its terminator
+inline constexpr unsigned PML_MATERIAL_SIZE = 64;  // an image's material name (63 characters)
 
 enum pml_hstyle_t : int {
     PML_HSTYLE_LEFT = 0,
@@ -40,9 +40,9 @@ enum pml_image_flag_t : uint8_t {
 struct pml_font_state_t {
     float x_scale = 1.0f;
     float y_scale = 1.0f;
-    float line_spacing = 0.0f;  // set from the font by a font tag
-    float line_height = 0.0f;   // the font's vertical span, set by a font tag
-    int type = 0;               // which of the font's materials draws the glyphs
+    float line_spacing = 0.0f;      // set from the font by a font tag
+    float line_height = 0.0f;       // the font's vertical span, set by a font tag
+    int type = 0;                   // which of the font's materials draws the glyphs
     char face[PML_NAME_SIZE] = {};  // the font's file name
 };
 

@@ -81,7 +81,8 @@ TEST(fontgen_test, a_rendered_font_reads_back_as_written)
     const fontgen_glyph_t& big_a = font.glyphs['A' - 32];
     unsigned covered = 0;
     for (unsigned y = big_a.y; y < big_a.y + big_a.height; ++y)
-        for (unsigned x = big_a.x; x < big_a.x + big_a.width; ++x) covered += font.pixels[(y * font.width + x) * 4 + 3] > 128;
+        for (unsigned x = big_a.x; x < big_a.x + big_a.width; ++x)
+            covered += font.pixels[(y * font.width + x) * 4 + 3] > 128;
     EXPECT_GT(covered, 10u);
 
     test::font_host_t host;

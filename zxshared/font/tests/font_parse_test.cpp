@@ -71,8 +71,8 @@ TEST_F(font_parse_test, texts_give_their_messages)
          "[font parse] '/font/t.font' syntax error - token [$65.mat] at line 1\n"},
         {"kerning after kerning lines ends", std::string(A_LINE) + "kern: $65, $66, 1\n$66, 1, 1, 1, 1, 1, 1, 1\n",
          false, "[font parse] '/font/t.font' syntax error - token [$66] at line 3\n"},
-        {"keywords in any case", std::string("VERT_Span: 1\nLine_Spacing: 2\n") + A_LINE + "KERN: $65, $66, 1\n",
-         true, ""},
+        {"keywords in any case", std::string("VERT_Span: 1\nLine_Spacing: 2\n") + A_LINE + "KERN: $65, $66, 1\n", true,
+         ""},
     };
     for (const parse_case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,13 +85,14 @@ TEST_F(font_parse_test, texts_give_their_messages)
 
 TEST_F(font_parse_test, numbers_are_read_as_strtol_reads_them_and_cut_to_their_fields)
 {
-    ASSERT_TRUE(parse("vert_span: 300\nline_spacing: 016\n"
-                      "$65, 010, +7, 70000, 2, -5, 65535, 09\n"
-                      "# a comment\n"
-                      "$065, 3, 4, 5, 6, 7, 8, 9\n"
-                      "$66, 1, 2, 3, 4, 5, 6, 7"));
+    ASSERT_TRUE(
+        parse("vert_span: 300\nline_spacing: 016\n"
+              "$65, 010, +7, 70000, 2, -5, 65535, 09\n"
+              "# a comment\n"
+              "$065, 3, 4, 5, 6, 7, 8, 9\n"
+              "$66, 1, 2, 3, 4, 5, 6, 7"));
     EXPECT_EQ(font->vert_span, 300 & 0xFF);
-    EXPECT_EQ(font->line_spacing, 14);  // octal
+    EXPECT_EQ(font->line_spacing, 14);         // octal
     const font_glyph_t& a = font->glyphs[65];  // the later line for the same code wins
     EXPECT_EQ(a.tex_left, 3.0f);
     EXPECT_EQ(a.tex_top, 4.0f);
@@ -112,11 +113,10 @@ TEST_F(font_parse_test, numbers_are_read_as_strtol_reads_them_and_cut_to_their_f
 
 TEST_F(font_parse_test, kerning_pairs_belong_to_their_first_character)
 {
-    ASSERT_TRUE(parse(std::string(A_LINE) +
-                      "kern: $65, $66, -1\n"
-                      "kern: $65, $67, 200\n"
-                      "kern: $66, $65, 2\n"
-                      "kern: $65, $68, 3\n"));
+    ASSERT_TRUE(parse(std::string(A_LINE) + "kern: $65, $66, -1\n"
+                                            "kern: $65, $67, 200\n"
+                                            "kern: $66, $65, 2\n"
+                                            "kern: $65, $68, 3\n"));
     EXPECT_EQ(errors(), "[font parse] line 5 : kerning info in mixed order\n");
     EXPECT_EQ(font->kern_count, 3u);
     const font_glyph_t& a = font->glyphs[65];

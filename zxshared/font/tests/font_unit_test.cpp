@@ -166,7 +166,8 @@ TEST_F(font_unit_test, a_material_without_a_size_leaves_the_pixels)
     EXPECT_EQ(font->glyphs[65].tex_top, 32.0f);
     EXPECT_TRUE(quiet.contains("material: get_size() failed, NULL texture item", message_t::TYPE_ERROR));
     size_t asked = 0;
-    for (const capture_log_t::entry_t& entry : quiet.entries) asked += entry.text.find("get_size() failed") != std::string::npos;
+    for (const capture_log_t::entry_t& entry : quiet.entries)
+        asked += entry.text.find("get_size() failed") != std::string::npos;
     EXPECT_EQ(asked, 1u) << "asked once, not once a glyph";
 }
 

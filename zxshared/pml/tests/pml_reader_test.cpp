@@ -94,7 +94,7 @@ TEST_F(pml_reader_test, texts_give_their_characters_and_calls)
     const text_case_t cases[] = {
         {"plain\r\ntext", "plaintext", true},
         {"\\rred \\wwhite", "[f]red [f]white", true},
-        {"a\\\\rb", "a\\[f]b", true},  // the second backslash starts an escape
+        {"a\\\\rb", "a\\[f]b", true},        // the second backslash starts an escape
         {"a\\\\\\\\b", "a\\\\\\[f]", true},  // three drawn, then an escape
         {"ends\\", "ends", true},
         {"ab<cd", "ab", false},
@@ -257,8 +257,9 @@ TEST_F(pml_reader_test, the_pen_moves_with_offsets_ret_and_hbr)
 TEST_F(pml_reader_test, img_tags_fill_the_image_state)
 {
     pml_state_t& state = pml_state();
-    read("\\r<img src=/m/a.mat width=0x20 height=010 left=0.25 right=0.5 top=0.1 bottom=0.9 xscale=stretch "
-         "yscale=repeat p2p=true color=ff00ff00>");
+    read(
+        "\\r<img src=/m/a.mat width=0x20 height=010 left=0.25 right=0.5 top=0.1 bottom=0.9 xscale=stretch "
+        "yscale=repeat p2p=true color=ff00ff00>");
     EXPECT_TRUE(log.contains("[pml] bitmap clipping and image repeat in same axis not allowed !"));
     EXPECT_EQ(layout.record.find("[img"), std::string::npos);
     read("<img src=/m/a.mat width=0x20 height=010 left=0.25 right=0.5 xscale=stretch yscale=repeat p2p=true>");
