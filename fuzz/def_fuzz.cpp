@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host_memory.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
@@ -101,9 +101,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     using namespace zelvo;
     fuzz_start();
-    host_api::mem_sys_alloc = &fuzz_new;
-    host_api::mem_sys_realloc = [](void* block, size_t size) { return std::realloc(block, size ? size : 1); };
-    host_api::mem_sys_free = &fuzz_delete;
+    fuzz_bind_host_memory();
     if (!make_tree()) std::abort();
     seed_command_line(argc, argv);
     return 0;

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host_memory.h"
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 #include "zxshared/entity/eblock.h"
@@ -131,9 +131,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace zelvo;
     fuzz_start();
-    host_api::mem_sys_alloc = &fuzz_new;
-    host_api::mem_sys_realloc = [](void* block, size_t size) { return std::realloc(block, size ? size : 1); };
-    host_api::mem_sys_free = &fuzz_delete;
+    fuzz_bind_host_memory();
     host_api::_mm_obtain_resource = &obtain_item;
     entity_reg_init();
     entity_register(&node_class);

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host_memory.h"
 #include "zxshared/font/font_data.h"
 #include "zxshared/font/font_parse.h"
 #include "zxshared/host_api/host_api.h"
@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace zelvo;
     fuzz_start();
-    host_api::mem_sys_alloc = &fuzz_new;
-    host_api::mem_sys_free = &fuzz_delete;
+    fuzz_bind_host_memory();
     host_api::_mm_obtain_resource = &obtain_item;
     return 0;
 }

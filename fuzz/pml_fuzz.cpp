@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "fuzz/fuzz_support.h"
+#include "fuzz/fuzz_host_memory.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/pml/pml.h"
 #include "zxshared/pml/pml_reader.h"
@@ -43,9 +43,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     using namespace zelvo;
     fuzz_start();
-    host_api::mem_sys_alloc = &fuzz_new;
-    host_api::mem_sys_realloc = [](void* block, size_t size) { return std::realloc(block, size ? size : 1); };
-    host_api::mem_sys_free = &fuzz_delete;
+    fuzz_bind_host_memory();
     host_api::_mm_obtain_resource = [](unsigned, const string&, const unit_descriptor_t*, unsigned) -> c_item_t* {
         return nullptr;
     };
