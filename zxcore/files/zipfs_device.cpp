@@ -157,6 +157,7 @@ void zipfs_device_t::read_central_directory()
         error("[zipfs] Invalid end signature in file '%s'.", path);
         return;
     }
+    is_archive_ = true;
     const uint32_t count = get16(end + 10);
     if (count > MAX_RECORDS) {
         error("[zipfs] The number of files (%u) in file '%s' exceeded limits (%u).", count, path,

@@ -85,6 +85,9 @@ public:
     zipfs_entry_t* resolve(const string& path) const;
     // The checksum of the mount message: the exclusive-or of the entered records' CRC-32s.
     uint32_t get_checksum() const { return checksum_; }
+    // Whether the native file is a ZIP archive: it opened and ends with the end record of
+    // the central directory (its records may still have been refused one by one).
+    bool is_archive() const { return is_archive_; }
     file_t* get_archive() const { return archive_; }
 
 private:
@@ -96,6 +99,7 @@ private:
     zipfs_entry_t root_;
     uint32_t archive_size_ = 0;
     uint32_t checksum_ = 0;
+    bool is_archive_ = false;
 };
 
 // A stored entry of an archive, read through the archive device's shared file.

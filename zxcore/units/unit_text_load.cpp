@@ -859,6 +859,7 @@ void unit_load_t::destroy_roots()
     while (roots_.count > 0) {
         unit_base_t* root = roots_.data[roots_.count - 1];
         roots_.resize(roots_.count - 1);
+        if (!root) continue;  // handed out with take_root
         root->destroy();
         root->release_ref();
     }
@@ -891,6 +892,16 @@ owner_ptr_t<unit_base_t>::ret_t unit_load_t::load_tree_generic()
     }
     unit_base_t* root = roots_.data[0];
     roots_.clear();
+    root->set_owned(false);
+    root->release_ref_no_garbage();
+    return owner_ptr_t<unit_base_t>::ret_t(root);
+}
+
+owner_ptr_t<unit_base_t>::ret_t unit_load_t::take_root(unsigned i)
+{
+    unit_base_t* root = get_root(i);
+    if (!root) return owner_ptr_t<unit_base_t>::ret_t();
+    roots_.data[i] = nullptr;
     root->set_owned(false);
     root->release_ref_no_garbage();
     return owner_ptr_t<unit_base_t>::ret_t(root);

@@ -64,6 +64,9 @@ public:
     // The roots held after load, in the order of their definitions.
     unsigned get_root_count() const { return roots_.count; }
     unit_base_t* get_root(unsigned i) const { return i < roots_.count ? roots_.data[i] : nullptr; }
+    // Hands root i to the caller as load_tree_generic does and leaves its place empty (a
+    // null root from then on); null for an index out of range or a place emptied before.
+    owner_ptr_t<unit_base_t>::ret_t take_root(unsigned i);
 
     unit_load_t(const unit_load_t&) = delete;
     unit_load_t& operator=(const unit_load_t&) = delete;

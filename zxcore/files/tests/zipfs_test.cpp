@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,7 @@ TEST_F(zipfs_test, stored_entries_directories_and_reads)
     zipfs_device_t* d = mount_bytes(zip.finish());
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    EXPECT_TRUE(d->is_archive());
 
     EXPECT_EQ(tree_contents("/readme.txt"), "hello archive");
     EXPECT_EQ(tree_contents("/def/trucks/t1.def"), "truck one");
@@ -339,6 +341,9 @@ TEST_F(zipfs_test, damaged_archives)
         char expected[512];
         std::snprintf(expected, sizeof(expected), c.message, dir.at(name).c_str());
         EXPECT_TRUE(log.contains(expected, message_t::TYPE_ERROR)) << expected;
+        // Only a file without the end record is no archive at all.
+        const bool has_end_record = !std::strstr(c.message, "Too short") && !std::strstr(c.message, "end signature");
+        EXPECT_EQ(d->is_archive(), has_end_record);
         EXPECT_EQ(listing_names(d->read_dir("/", false)), c.served);
         for (const std::string& served : c.served) {
             EXPECT_NE(tree_contents(("/" + served).c_str()), "<none>");
@@ -368,6 +373,7 @@ TEST_F(zipfs_test, missing_archive_is_mounted_empty)
     std::snprintf(expected, sizeof(expected), "[zipfs] Unable to find the zipfs file '%s'.",
                   dir.at("nothing.qar").c_str());
     EXPECT_TRUE(log.contains(expected, message_t::TYPE_ERROR));
+    EXPECT_FALSE(d->is_archive());
     EXPECT_EQ(tree_contents("/anything"), "<none>");
     EXPECT_TRUE(fs_stat("/", nullptr, FS_TYPE_TREE)) << "the empty root is still a directory";
     EXPECT_TRUE(listing_names(d->read_dir("/", false)).empty());

@@ -289,6 +289,28 @@ TEST_F(kvi_load_t, trees_are_handed_out_one_root_at_a_time)
     }
 }
 
+TEST_F(kvi_load_t, roots_are_taken_one_by_one_and_the_reader_destroys_the_rest)
+{
+    part_u::deleted = 0;
+    owner_ptr_t<unit_base_t> taken;
+    {
+        text_file_t file("KviNunit{ part : a {} part : b {} part : c {} }");
+        unit_load_t reader(file, *system);
+        ASSERT_TRUE(reader.load());
+        ASSERT_EQ(reader.get_root_count(), 3u);
+        taken = reader.take_root(1);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken.get(), part("b"));
+        EXPECT_EQ(taken->get_ref_count(), 1u) << "the new owner's reference only";
+        EXPECT_EQ(reader.get_root(1), nullptr);
+        EXPECT_FALSE(reader.take_root(1)) << "taken already";
+        EXPECT_FALSE(reader.take_root(3));
+    }
+    unit_system_t::clean_garbage();
+    EXPECT_EQ(part_u::deleted, 2) << "a and c";
+    EXPECT_TRUE(taken->is_alive());
+}
+
 TEST_F(kvi_load_t, arrays_take_counts_ordered_elements_and_appends)
 {
     owner_ptr_t<unit_base_t> tree(load_tree("KviNunit{ truck : t {\n"
