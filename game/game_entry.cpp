@@ -3,6 +3,7 @@
 #include "game/engine_api.h"
 #include "game/game_classes.h"
 #include "game/game_guard.h"
+#include "game/game_proc.h"
 #include "game/lang_pack.h"
 
 namespace zelvo {
@@ -29,6 +30,13 @@ bool game_dl_ops_t::dl_unregister(void*, void*)
 
 bool game_dl_ops_t::dl_execute(void*, void*, unsigned mode, void*)
 {
+    if (mode == 0) {
+        game_proc_t* game = new game_proc_t();
+        if (!game) return false;
+        engine_api_table.process_add(game, nullptr);
+        game->startup();
+        return true;
+    }
     if (mode != 1) return false;
     lang_pack_load("en");
     return true;

@@ -7,8 +7,9 @@
 //                 system) and entity classes (game_classes.h), takes a lock on the memory
 //                 manager's process, and starts the guard process (game_guard.h) with no
 //                 parent;
-//   dl_execute    mode 1 loads the "en" language pack (lang_pack.h); other modes answer
-//                 false;
+//   dl_execute    mode 0 creates the game process (game_proc.h), adds it to the scheduler
+//                 and runs its start-up; mode 1 loads the "en" language pack (lang_pack.h);
+//                 other modes answer false;
 //   dl_unregister once the guard has died and reported the module: refuses, so the module
 //                 stays loaded until the program ends.
 //
@@ -36,8 +37,9 @@ public:
     bool dl_register(void* main_module, void* library_module) override;
     // False, with nothing changed: the module does not support unloading.
     bool dl_unregister(void* main_module, void* library_module) override;
-    // Mode 1: loads the "en" language pack (the argument is not read) and answers true.
-    // Every other mode answers false and changes nothing.
+    // Mode 0: creates the game process, adds it with no parent and runs its start-up
+    // within this call; true. Mode 1: loads the "en" language pack (the argument is not
+    // read) and answers true. Every other mode answers false and changes nothing.
     bool dl_execute(void* main_module, void* library_module, unsigned mode, void* argument) override;
 };
 

@@ -85,7 +85,7 @@ TEST_F(game_entry, mode_1_loads_the_english_pack_whatever_language_is_configured
 
 TEST_F(game_entry, other_modes_answer_false_and_change_nothing)
 {
-    for (unsigned mode : {0u, 2u, 3u, 1000u}) {
+    for (unsigned mode : {2u, 3u, 1000u}) {
         SCOPED_TRACE(mode);
         capture_log_t log;
         const unsigned processes = process_count();

@@ -1,0 +1,301 @@
+// The game process: its start-up and shutdown in their order with recording front ends,
+// its variables, the first command line, the mods, the material database and the
+// documents folder it cannot do without.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/game_proc.h"
+#include "game/engine_api.h"
+#include "game/game_vars.h"
+#include "game_proc_world.h"
+#include "host/cmd_registry.h"
+#include "host/process_list.h"
+#include "tools/qar/zip_writer.h"
+#include "zxcore/files/fs.h"
+#include "zxcore/parser/substance_db.h"
+#include "zxcore/testing/capture_log.h"
+#include "zxshared/console/arg.h"
+#include "zxshared/host_api/host_api.h"
+#include "zxshared/localize/lcl.h"
+
+namespace zelvo {
+namespace {
+
+std::string one_entry_archive(const char* name, const std::string& text)
+{
+    zip_writer_t zip;
+    zip.add(name, text);
+    return zip.finish();
+}
+
+// Where the text first appears in the log's messages, or -1.
+int position_in(const capture_log_t& log, const std::string& text)
+{
+    for (size_t i = 0; i < log.entries.size(); ++i)
+        if (log.entries[i].text.find(text) != std::string::npos) return int(i);
+    return -1;
+}
+
+using game_startup = game_proc_world;
+
+TEST_F(game_startup, runs_its_steps_in_order)
+{
+    capture_log_t log;
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+
+    std::vector<std::string> expected;
+    for (const cvar_t* v : game_variables) expected.push_back(std::string("cvar ") + v->name);
+    expected.push_back("queue 1");
+    expected.push_back("window Sample Hauler|game|10");
+    expected.push_back("gfx up");
+    for (const cvar_t* v : game_gfx_variables) expected.push_back(std::string("cvar ") + v->name);
+    expected.push_back("box No graphics!|Sample Hauler|0x2010");
+    expected.push_back("activate");
+    expected.push_back("input up");
+    expected.push_back("sound up");
+    expected.push_back("distance 1.0");
+    expected.push_back("distances 10.0 100.0");
+    expected.push_back("execute 1 exit");
+    EXPECT_EQ(events, expected);
+
+    // What the steps leave behind.
+    const int base = position_in(log, "base.qar successfuly mounted");
+    const int patch = position_in(log, "patch.qar successfuly mounted");
+    EXPECT_GE(base, 0);
+    EXPECT_GT(patch, base) << "the base archive first, the patch above it";
+    EXPECT_TRUE(log.contains("[game] Sample Hauler init ver.1.02\t(rev. 14663)", message_t::TYPE_MESSAGE));
+    EXPECT_TRUE(log.contains("No graphics!", message_t::TYPE_ERROR)) << "the failed check after the box";
+    EXPECT_EQ(std::string(game->get_game_name().c_str()), "Sample Hauler");
+    for (const char* folder : {"screenshot", "save", "mod"})
+        EXPECT_TRUE(fs_stat(string((home() + "/" + folder).c_str()), nullptr, FS_TYPE_NATIVE)) << folder;
+    EXPECT_STREQ(cvar_get("g_fps")->get_string(), "1") << "/autoexec.cfg ran after the variables";
+    EXPECT_FLOAT_EQ(game->aspect_ratio, 800.0f / 600.0f);
+    EXPECT_FALSE(game->mods_loaded()) << "the mod folder is empty";
+    EXPECT_EQ(cmd_registry().find_queue(GAME_QUEUE_ID), static_cast<cmd_queue_t*>(game));
+    EXPECT_EQ(game->line_count, 1u);
+}
+
+TEST_F(game_startup, creates_the_process_game_of_priority_minus_100)
+{
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(process_get("game"), static_cast<vprocess_t*>(game));
+    EXPECT_EQ(game->priority, -100);
+    EXPECT_EQ(game->life_state, vprocess_t::LIFE_RUNNING);
+}
+
+TEST_F(game_startup, shutdown_runs_in_order_and_stores_the_variables)
+{
+    ASSERT_NE(start(), nullptr);
+    cvar_get("g_interior_camera_left_limit")->set("55.0");
+    events.clear();
+    run_to_the_end();
+    const std::vector<std::string> expected = {"unqueue",   "store /home/config.cfg", "gfx down", "sound down",
+                                               "window down"};
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(game_proc(), nullptr) << "the scheduler deleted the process";
+    EXPECT_TRUE(substance_idx2name(0).is_empty()) << "the material database is released";
+
+    const std::string config = documents_.read("Sample Hauler/config.cfg");
+    EXPECT_EQ(config.rfind("# zelvox variable config data", 0), 0u) << config;
+    for (const cvar_t* v : game_variables) {
+        const bool is_listed = config.find(std::string("uset ") + v->name + " ") != std::string::npos;
+        EXPECT_EQ(is_listed, v->stored) << v->name;
+    }
+    for (const cvar_t* v : game_gfx_variables)
+        EXPECT_NE(config.find(std::string("uset ") + v->name + " "), std::string::npos) << v->name;
+    EXPECT_EQ(config.find("g_interior_camera"), std::string::npos);
+}
+
+TEST_F(game_startup, without_a_documents_folder_says_so_and_ends_the_program)
+{
+    test::env_override_t no_documents("XDG_DOCUMENTS_DIR", nullptr);
+    test::env_override_t no_home("HOME", nullptr);
+    capture_log_t log;
+    ASSERT_NE(start(), nullptr);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "terminate");
+    EXPECT_EQ(events[events.size() - 2], "sound up") << "start-up goes as far as the sound devices";
+    EXPECT_TRUE(log.contains("No documents folder found: neither $XDG_DOCUMENTS_DIR nor $HOME names one",
+                             message_t::TYPE_ERROR));
+    EXPECT_FALSE(log.contains("Trying to mount MOD archive"));
+    process_run();
+    EXPECT_EQ(process_get("game"), nullptr) << "the program ends";
+}
+
+TEST_F(game_startup, a_mod_supplies_the_language_pack_but_not_the_game_name)
+{
+    documents_.write("Sample Hauler/mod/a.qar", one_entry_archive("other.txt", "x"));
+    documents_.write("Sample Hauler/mod/test.qar",
+                 one_entry_archive("script/en/local.def", "def translate {\r\n game_name: \"Mod Hauler\"\r\n}\r\n"));
+    capture_log_t log;
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(log.contains("[game] Trying to mount MOD archive: test.qar"));
+    EXPECT_TRUE(game->mods_loaded());
+    EXPECT_EQ(std::string(game->get_game_name().c_str()), "Sample Hauler");
+    EXPECT_STREQ(lcl_translate("@@game_name@@", nullptr, 0), "Mod Hauler");
+}
+
+TEST_F(game_startup, reads_the_collision_groups_of_the_material_database)
+{
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(substance_name2idx(string("asphalt")), 0u);
+    ASSERT_NE(game->get_material_data(), nullptr);
+    const uint32_t* asphalt = static_cast<const uint32_t*>(substance_get_data(0));
+    ASSERT_NE(asphalt, nullptr);
+    EXPECT_EQ(*asphalt, 3u);
+    EXPECT_EQ(asphalt, game->get_material_data()) << "the first word of the array";
+    EXPECT_EQ(substance_get_data(1), nullptr) << "grass has no file";
+    EXPECT_EQ(substance_get_data(2), nullptr) << "ice's file has no object material";
+}
+
+TEST_F(game_startup, without_a_material_database_every_substance_has_no_data)
+{
+    work_.write("base.qar", one_entry_archive("script/en/local.def", "def translate {\r\n game_name: \"X\"\r\n}\r\n"));
+    capture_log_t log;
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(log.contains("can't read substance file /material/material.db"));
+    EXPECT_EQ(game->get_material_data(), nullptr);
+    for (unsigned i = 0; i < SUBSTANCE_COUNT; ++i) EXPECT_EQ(substance_get_data(i), nullptr) << i;
+}
+
+struct variable_case_t {
+    const char* name;
+    const char* default_text;
+    int type;
+    bool stored;
+};
+
+TEST_F(game_startup, registers_the_variables_with_their_defaults_types_and_storage)
+{
+    ASSERT_NE(start(), nullptr);
+    const variable_case_t cases[] = {
+        {"g_console", "1", cvar_t::TYPE_INT, true},
+        {"g_view_dist", "1.0", cvar_t::TYPE_FLOAT, true},
+        {"g_lang", "en", cvar_t::TYPE_STRING, true},
+        {"g_joy_axis_steer_sens", "0.6", cvar_t::TYPE_FLOAT, true},
+        {"g_interior_camera_left_limit", "60.0f", cvar_t::TYPE_FLOAT, false},
+        {"g_interior_camera_right_limit", "-62.0f", cvar_t::TYPE_FLOAT, false},
+        {"r_driver", "gl", cvar_t::TYPE_STRING, true},
+        {"r_mode", "800x600x32x0", cvar_t::TYPE_STRING, true},
+        {"r_fullscreen", "1", cvar_t::TYPE_INT, true},
+        {"r_path", "5", cvar_t::TYPE_INT, true},
+        {"r_gamma", "1.0", cvar_t::TYPE_FLOAT, true},
+    };
+    for (const variable_case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cvar_t* v = cvar_get(c.name);
+        ASSERT_NE(v, nullptr);
+        EXPECT_STREQ(v->default_text, c.default_text);
+        EXPECT_EQ(v->type, c.type);
+        EXPECT_EQ(v->stored, c.stored);
+        EXPECT_FALSE(v->dynamic) << "a master of the module";
+    }
+    EXPECT_EQ(std::string(game_variables[0]->name), "g_console");
+    EXPECT_EQ(std::string(game_variables[GAME_VARIABLE_COUNT - 1]->name), "g_interior_camera_right_limit");
+}
+
+// The first command line, from a game process's queue.
+struct command_line_case_t {
+    std::vector<std::string> arguments;
+    std::vector<std::string> queued;  // the line's arguments as the console splits them
+};
+
+std::vector<std::string> split(const std::string& line)
+{
+    arg_t args;
+    EXPECT_TRUE(args.separate(line.c_str(), ' ', -1, true, true, [](const char*) -> cvar_t* { return nullptr; }));
+    return std::vector<std::string>(args.argv, args.argv + args.argc);
+}
+
+using game_command_line = game_proc_world;
+
+TEST_F(game_command_line, queues_map_edit_or_exit)
+{
+    const std::string odd = "it's \"odd\" \\ $x";
+    const command_line_case_t cases[] = {
+        {{}, {"exit"}},
+        {{"-map", "europe"}, {"map", "europe"}},
+        {{"-map"}, {"exit"}},
+        {{"-map", "-nosound"}, {"exit"}},
+        {{"-edit"}, {"edit"}},
+        {{"-edit", "town"}, {"edit", "town"}},
+        {{"-map", "a", "-edit", "b"}, {"map", "a"}},
+        {{"-map", "-edit", "b"}, {"edit", "b"}},
+        {{"-map", odd}, {"map", odd}},
+        {{"-edit", odd}, {"edit", odd}},
+    };
+    for (const command_line_case_t& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("(none)") : c.arguments[0] + " ...");
+        set_command_line(c.arguments);
+        game_proc_t game;
+        ASSERT_TRUE(engine_api_table.cmd_register_queue(&game, GAME_QUEUE_ID));
+        game.queue_first_command();
+        ASSERT_EQ(game.line_count, 1u);
+        EXPECT_EQ(split(game.peek().c_str()), c.queued) << game.peek().c_str();
+    }
+}
+
+TEST_F(game_command_line, refuses_a_value_that_does_not_fit_the_line_and_opens_the_menu)
+{
+    set_command_line({"-map", std::string(300, 'm')});
+    game_proc_t game;
+    ASSERT_TRUE(engine_api_table.cmd_register_queue(&game, GAME_QUEUE_ID));
+    capture_log_t log;
+    game.queue_first_command();
+    EXPECT_TRUE(log.contains("The value of -map does not fit a command line of 255 characters", message_t::TYPE_ERROR));
+    ASSERT_EQ(game.line_count, 1u);
+    EXPECT_STREQ(game.peek().c_str(), "exit");
+}
+
+using game_mods = game_proc_world;
+
+TEST_F(game_mods, mounts_the_archives_in_name_order_from_priority_100)
+{
+    temp_folder_t folder;
+    folder.write("mod/b.qar", one_entry_archive("b.txt", "b"));
+    folder.write("mod/a.qar", one_entry_archive("a.txt", "a"));
+    folder.write("mod/bad.qar", "not an archive");
+    std::filesystem::create_directories(folder.path() + "/mod/c.qar");
+    game_proc_t game;
+    capture_log_t log;
+    game.mount_mods(string(folder.path().c_str()));
+
+    const int a = position_in(log, "[game] Trying to mount MOD archive: a.qar");
+    const int b = position_in(log, "[game] Trying to mount MOD archive: b.qar");
+    const int bad = position_in(log, "[game] Trying to mount MOD archive: bad.qar");
+    EXPECT_GE(a, 0);
+    EXPECT_GT(b, a);
+    EXPECT_GT(bad, b);
+    EXPECT_FALSE(log.contains("MOD archive: c.qar")) << "a folder is skipped";
+    EXPECT_TRUE(game.mods_loaded());
+    const array_dyn_t<ufs_device_t*>& mounts = game.get_mod_mounts();
+    ASSERT_EQ(mounts.count, 3u);
+    ASSERT_NE(mounts.data[0], nullptr);
+    ASSERT_NE(mounts.data[1], nullptr);
+    EXPECT_EQ(mounts.data[0]->priority, 100);
+    EXPECT_EQ(mounts.data[1]->priority, 101);
+    EXPECT_EQ(mounts.data[2], nullptr) << "bad.qar is no archive";
+    EXPECT_TRUE(fs_stat(string("/a.txt"), nullptr, FS_TYPE_TREE));
+}
+
+TEST_F(game_mods, without_the_folder_says_so_and_finds_none)
+{
+    temp_folder_t folder;
+    game_proc_t game;
+    capture_log_t log;
+    game.mount_mods(string(folder.path().c_str()));
+    EXPECT_TRUE(log.contains("[game] Unable to find the mod directory...", message_t::TYPE_ERROR));
+    EXPECT_FALSE(game.mods_loaded());
+    EXPECT_EQ(game.get_mod_mounts().count, 0u);
+}
+
+}  // namespace
+}  // namespace zelvo
