@@ -10,6 +10,7 @@
 #include "host/process_list.h"
 #include "host/tests/console_test_util.h"
 #include "host/tests/program_runner.h"
+#include "tools/qar/zip_writer.h"
 #include "zxcore/testing/capture_log.h"
 
 namespace zelvo {
@@ -54,6 +55,57 @@ TEST(game_program, load_game_then_exec_testplug_runs_and_quits)
     EXPECT_EQ(count_texts(texts, "[testplug] unregistered"), 1u);
     EXPECT_EQ(count_texts(texts, "[sys] Can not unload the library 'game.so' - it does not support unloading."), 1u);
     EXPECT_EQ(count_texts(texts, "items are still held"), 0u);
+}
+
+// "zelvox -load testplug -exec game" on the sample archive, headless, with a mod archive of
+// test data in the home tree and the test plug-in waiting two frames before it ends the
+// program.
+class game_run : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        zip_writer_t zip;
+        zip.add("test/marker.txt", "test data");
+        documents_.write("Sample Hauler/mod/test.qar", zip.finish());
+    }
+
+    // Runs the program with the documents folder and home folder given; its exit status.
+    int run(const std::string& documents, const std::string& home)
+    {
+        return run_zelvox({"-log", log_path(), "-load", "testplug", "-exec", "game", "-lenv", "tp_lines=tp_wait 2"},
+                          work_.path(),
+                          {{"XDG_DOCUMENTS_DIR", documents},
+                           {"HOME", home},
+                           {"SDL_VIDEODRIVER", "dummy"},
+                           {"SDL_AUDIODRIVER", "dummy"}});
+    }
+    std::string log_path() const { return work_.path() + "/run.log"; }
+    std::vector<std::string> texts() const { return log_texts(read_file(log_path())); }
+
+    temp_folder_t work_;
+    temp_folder_t documents_;
+};
+
+TEST_F(game_run, starts_the_game_mounts_the_mod_and_stores_the_variables_at_the_end)
+{
+    EXPECT_EQ(run(documents_.path(), work_.path()), 0);
+    const std::vector<std::string> lines = texts();
+    const std::string log = read_file(log_path());
+    EXPECT_EQ(count_texts(lines, "[game] Sample Hauler init ver.1.02\t(rev. 14663)"), 1u) << log;
+    EXPECT_EQ(count_texts(lines, "[game] Trying to mount MOD archive: test.qar"), 1u) << log;
+    EXPECT_EQ(count_texts(lines, "[testplug] done"), 1u) << log;
+    const std::string config = documents_.read("Sample Hauler/config.cfg");
+    EXPECT_EQ(config.rfind("# zelvox variable config data", 0), 0u) << config;
+    EXPECT_NE(config.find("uset g_console "), std::string::npos) << config;
+}
+
+TEST_F(game_run, without_a_documents_folder_logs_why_and_ends)
+{
+    EXPECT_EQ(run("", ""), 0);
+    const std::string log = read_file(log_path());
+    EXPECT_EQ(count_texts(texts(), "No documents folder found: neither $XDG_DOCUMENTS_DIR nor $HOME names one"), 1u)
+        << log;
+    EXPECT_EQ(count_texts(texts(), "Trying to mount MOD archive"), 0u);
 }
 
 }  // namespace

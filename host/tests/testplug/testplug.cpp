@@ -59,7 +59,8 @@
 // it lived (each frame's system step counts one), or at the latest when the plug-in is
 // unregistered. The plug-in binds the host's hw_ functions itself, in dl_symbols.
 //
-// Mode 0 of dl_execute starts the process; mode 1 refuses, for the tests of a failed
+// Mode 0 of dl_execute starts the process (dl_register has started it already when tp_lines
+// or tp_file holds a value, as when the plug-in is only loaded); mode 1 refuses, for the tests of a failed
 // execution; mode 2 starts nothing and makes the plug-in "forget" to unregister tp_store
 // and tp_stored when it is unloaded, for the tests of what the host withdraws; other modes
 // fail.
@@ -710,6 +711,9 @@ public:
         host_api::_cmd_register_command(&video_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&window_size_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&autoexec_record, TESTPLUG_QUEUE);
+        // Loaded beside another executed library ("-load testplug -exec game"), the plug-in
+        // still runs the lines it was given.
+        if (tp_lines.get_string()[0] || tp_file.get_string()[0]) start_process();
         return true;
     }
 
@@ -756,6 +760,12 @@ public:
             return true;
         }
         if (mode != 0) return false;
+        return video_proc || start_process();
+    }
+
+private:
+    static bool start_process()
+    {
         testplug_proc_t* p = new testplug_proc_t();
         if (!p) return false;
         host_api::process_add(p, nullptr);
