@@ -97,14 +97,17 @@ TEST_F(base_qar_test, the_first_files_of_the_start_up)
 {
     EXPECT_EQ(read("/autoexec.cfg"), "echo \"Sample data: /autoexec.cfg\"\nuset r_fullscreen \"0\"\n");
 
-    fs_stat_t status;
-    ASSERT_TRUE(fs_stat("/material/material.db", &status, FS_TYPE_TREE));
-    EXPECT_EQ(status.size, 0u);
     log.clear();
     set_substance_file("/material/material.db");
     substance_db_request();
-    EXPECT_EQ(get_used_substance_count(), 0u);
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u) << "the empty substance file is read without a complaint";
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u) << "the substance file reads without a complaint";
+    for (const char* name : {"asphalt", "concrete", "grass", "dirt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(substance_name2idx(string(name)), ~0u);
+        EXPECT_TRUE(ufs_file_exists(string((std::string("/def/material/") + name + ".def").c_str())))
+            << "each substance has its material definition";
+    }
+    EXPECT_EQ(get_used_substance_count(), 4u);
     substance_db_release();
 }
 
