@@ -102,6 +102,21 @@ void game_proc_t::system()
 
 void game_proc_t::startup()
 {
+    start_basics();
+    start_devices();
+    string_dyn_t documents;
+    if (!usr_get_homedir(&documents)) {
+        // Nothing of the game can run without its home tree: say why and end the program
+        // rather than run on with nothing on the screen.
+        error("No documents folder found: neither $XDG_DOCUMENTS_DIR nor $HOME names one. The game ends.");
+        engine_api_table.process_terminate_all();
+        return;
+    }
+    start_user_data(&documents);
+}
+
+void game_proc_t::start_basics()
+{
     mounts.mount_directories(STD_MOUNT_BASE_ARCHIVE);
     mounts.mount_directories(STD_MOUNT_PATCH_ARCHIVE);
     game_register_variables();
@@ -114,6 +129,10 @@ void game_proc_t::startup()
     lang_pack_size_test(LANG_PACK_BOUND_FIRST);
     run_autoexec();
     lang_pack_size_test(LANG_PACK_BOUND_SECOND);
+}
+
+void game_proc_t::start_devices()
+{
     engine_api_table.oswindow_init(game_name_, string(MAIN_WINDOW_MODULE), MAIN_WINDOW_ICON);
     engine_api_table.gfx_init_devices();
     game_register_gfx_variables();
@@ -122,22 +141,19 @@ void game_proc_t::startup()
     engine_api_table.oswindow_activate_main_window();
     engine_api_table.inp_init_devices();
     engine_api_table.snd_init_devices();
+}
 
-    string_dyn_t documents;
-    if (!usr_get_homedir(&documents)) {
-        // Nothing of the game can run without its home tree: say why and end the program
-        // rather than run on with nothing on the screen.
-        error("No documents folder found: neither $XDG_DOCUMENTS_DIR nor $HOME names one. The game ends.");
-        engine_api_table.process_terminate_all();
-        return;
-    }
+void game_proc_t::start_user_data(mstring_t* documents)
+{
+    // The mods lie in the home folder that mount_home made; without a home tree, in the
+    // game's folder of the documents folder.
     const ufs_device_t* home = mounts.get_slot(STD_MOUNT_SLOT_HOME);
     if (home) {
         mount_mods(home->get_native_root());
     } else {
-        documents.append("/");
-        documents.append(game_name_);
-        mount_mods(documents);
+        documents->append("/");
+        documents->append(game_name_);
+        mount_mods(*documents);
     }
     lang_pack_release();
     lang_pack_load(g_lang.get_string());

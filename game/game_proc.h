@@ -32,7 +32,6 @@
 #include "game/unit_directory.h"
 #include "zxshared/common/common_proc.h"
 #include "zxshared/console/cmd_queue.h"
-#include "zxshared/render/viewport.h"
 
 namespace zelvo {
 class ufs_device_t;
@@ -54,7 +53,8 @@ inline constexpr int32_t GAME_MOD_PRIORITY = 100;
 // deletes it once it has died; one exists at a time.
 class game_proc_t : public common_proc_t, public cmd_queue_t {
 public:
-    // Every field zero or empty (aspect ratio 1.0), named "game"; becomes game_proc().
+    // Every field zero or empty (aspect ratio 1.0), named "game", the view stack reset;
+    // becomes game_proc().
     game_proc_t();
     // Releases what the shutdown work did not (the hookup units, the material database,
     // the mounts), empties and (when still registered) unregisters the queue; game_proc()
@@ -103,10 +103,13 @@ public:
     void queue_first_command();
 
     float aspect_ratio = 1.0f;  // width over height of the current video mode
-    viewport_t view;            // the game's camera view
-    unsigned game_mode = 0;     // 0 before the first controller, 1 menu, 3 editor, 4 game, 5 preview
 
 private:
+    // Start-up up to the language file's second size test; the window and the devices;
+    // what needs the documents folder.
+    void start_basics();
+    void start_devices();
+    void start_user_data(mstring_t* documents);
     void shutdown_work();
     bool set_video_mode_up();
     void release_material_db();
