@@ -44,8 +44,13 @@ int spawn_zelvox(const std::vector<std::string>& arguments, const std::string& w
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    bool is_documents_given = false;
+    for (const auto& entry : environment) is_documents_given |= entry.first == "XDG_DOCUMENTS_DIR";
+    const std::string documents = working_dir + "/documents";
     const pid_t child = fork();
     if (child == 0) {
+        // A run never writes into the user's own documents folder.
+        if (!is_documents_given) setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         if (chdir(working_dir.c_str()) != 0) _exit(126);
         if (!error_path.empty()) {

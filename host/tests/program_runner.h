@@ -16,7 +16,9 @@ bool file_exists(const std::string& path);
 
 // Runs zelvox with the arguments from the working directory, with the environment
 // variables set (name, value) on top of this program's; returns its exit status, or -1
-// when it did not exit normally.
+// when it did not exit normally. Unless the environment names XDG_DOCUMENTS_DIR, the
+// run's documents folder is "<working_dir>/documents", so that no run writes into the
+// user's own.
 int run_zelvox(const std::vector<std::string>& arguments, const std::string& working_dir,
                const std::vector<std::pair<std::string, std::string>>& environment = {});
 
