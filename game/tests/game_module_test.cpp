@@ -69,11 +69,16 @@ protected:
         documents_.write("Sample Hauler/mod/test.qar", zip.finish());
     }
 
-    // Runs the program with the documents folder and home folder given; its exit status.
-    int run(const std::string& documents, const std::string& home)
+    // Runs the program with the documents folder and home folder given, the plug-ins to
+    // load and the further -lenv words; its exit status.
+    int run(const std::string& documents, const std::string& home,
+            const std::vector<std::string>& plugins = {"testplug"}, const std::vector<std::string>& variables = {})
     {
-        return run_zelvox({"-log", log_path(), "-load", "testplug", "-exec", "game", "-lenv", "tp_lines=tp_wait 2"},
-                          work_.path(),
+        std::vector<std::string> arguments = {"-log", log_path(), "-load"};
+        arguments.insert(arguments.end(), plugins.begin(), plugins.end());
+        arguments.insert(arguments.end(), {"-exec", "game", "-lenv", "tp_lines=tp_wait 2"});
+        arguments.insert(arguments.end(), variables.begin(), variables.end());
+        return run_zelvox(arguments, work_.path(),
                           {{"XDG_DOCUMENTS_DIR", documents},
                            {"HOME", home},
                            {"SDL_VIDEODRIVER", "dummy"},
@@ -97,6 +102,26 @@ TEST_F(game_run, starts_the_game_mounts_the_mod_and_stores_the_variables_at_the_
     const std::string config = documents_.read("Sample Hauler/config.cfg");
     EXPECT_EQ(config.rfind("# zelvox variable config data", 0), 0u) << config;
     EXPECT_NE(config.find("uset g_console "), std::string::npos) << config;
+}
+
+TEST_F(game_run, sets_its_video_up_from_the_graphics_variables_and_takes_it_down_at_the_end)
+{
+    EXPECT_EQ(run(documents_.path(), work_.path(), {"testgfx", "testplug"}, {"r_driver=testgfx", "r_device=testdev"}),
+              0);
+    const std::string log = read_file(log_path());
+    std::vector<std::string> video;
+    for (const std::string& text : texts())
+        if (text.rfind("[testgfx]", 0) == 0 || text.rfind("[vid]", 0) == 0 || text == "[testplug] done")
+            video.push_back(text);
+    const std::vector<std::string> expected = {
+        "[testgfx] driver init",       "[testgfx] init()",
+        "[testgfx] mode_init(-1, 0, 0)", "[testgfx] pixelformat_choose(32, 24)",
+        "[testgfx] fbuffer_create(8216)", "[testplug] done",
+        "[testgfx] fbuffer_destroy()", "[testgfx] mode_shutdown()",
+        "[testgfx] shutdown()",
+    };
+    EXPECT_EQ(video, expected) << log;
+    EXPECT_EQ(count_texts(texts(), "message box"), 0u) << "no no-graphics box";
 }
 
 TEST_F(game_run, without_a_documents_folder_logs_why_and_ends)
