@@ -273,8 +273,8 @@ void game_proc_t::queue_first_command()
         is_given = format_command(line, "map", cdl_argv(1));
     } else if (cdl_param("-edit", 1) != CDL_NOT_FOUND) {
         option = "-edit";
-        is_given = cdl_argc() >= 2 ? format_command(line, "edit", cdl_argv(1))
-                                   : std::snprintf(line, sizeof line, "edit") > 0;
+        is_given =
+            cdl_argc() >= 2 ? format_command(line, "edit", cdl_argv(1)) : std::snprintf(line, sizeof line, "edit") > 0;
     }
     if (option && !is_given) {
         error("The value of %s does not fit a command line of %u characters; the main menu opens instead.", option,

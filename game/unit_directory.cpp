@@ -22,8 +22,8 @@ bool has_unit_extension(const string& name)
 }
 
 // The roots of one file into units; false when the array could not grow.
-bool take_units(owned_units_t* units, const unit_descriptor_t& descriptor, const string& directory,
-                const string& path, unit_system_t& system)
+bool take_units(owned_units_t* units, const unit_descriptor_t& descriptor, const string& directory, const string& path,
+                unit_system_t& system)
 {
     file_t* file = fs_open(path, FS_TYPE_TREE);
     if (!file) return true;

@@ -28,8 +28,8 @@ TEST_F(game_module, loads_binds_every_export_exports_only_its_entry_and_stays_lo
     ASSERT_NE(library, nullptr);
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
     EXPECT_NE(dll_lookup_code(library, "game_get_dl_ops"), nullptr);
-    for (const char* inner : {"_ZN5zelvo16engine_api_tableE", "_ZN5zelvo14lang_pack_loadEPKc",
-                              "_ZN5zelvo10game_guardEv"})
+    for (const char* inner :
+         {"_ZN5zelvo16engine_api_tableE", "_ZN5zelvo14lang_pack_loadEPKc", "_ZN5zelvo10game_guardEv"})
         EXPECT_EQ(dll_lookup_code(library, inner), nullptr) << inner;
 
     process_terminate_all();
@@ -114,10 +114,10 @@ TEST_F(game_run, sets_its_video_up_from_the_graphics_variables_and_takes_it_down
         if (text.rfind("[testgfx]", 0) == 0 || text.rfind("[vid]", 0) == 0 || text == "[testplug] done")
             video.push_back(text);
     const std::vector<std::string> expected = {
-        "[testgfx] driver init",       "[testgfx] init()",
-        "[testgfx] mode_init(-1, 0, 0)", "[testgfx] pixelformat_choose(32, 24)",
+        "[testgfx] driver init",          "[testgfx] init()",
+        "[testgfx] mode_init(-1, 0, 0)",  "[testgfx] pixelformat_choose(32, 24)",
         "[testgfx] fbuffer_create(8216)", "[testplug] done",
-        "[testgfx] fbuffer_destroy()", "[testgfx] mode_shutdown()",
+        "[testgfx] fbuffer_destroy()",    "[testgfx] mode_shutdown()",
         "[testgfx] shutdown()",
     };
     EXPECT_EQ(video, expected) << log;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_proc.h"
 #include "game/engine_api.h"
+#include "game/game_proc.h"
 #include "game/game_vars.h"
 #include "game_proc_world.h"
 #include "host/cmd_registry.h"
@@ -94,7 +94,7 @@ TEST_F(game_startup, shutdown_runs_in_order_and_stores_the_variables)
     cvar_get("g_interior_camera_left_limit")->set("55.0");
     events.clear();
     run_to_the_end();
-    const std::vector<std::string> expected = {"unqueue",   "store /home/config.cfg", "gfx down", "sound down",
+    const std::vector<std::string> expected = {"unqueue", "store /home/config.cfg", "gfx down", "sound down",
                                                "window down"};
     EXPECT_EQ(events, expected);
     EXPECT_EQ(game_proc(), nullptr) << "the scheduler deleted the process";
@@ -130,8 +130,9 @@ TEST_F(game_startup, without_a_documents_folder_says_so_and_ends_the_program)
 TEST_F(game_startup, a_mod_supplies_the_language_pack_but_not_the_game_name)
 {
     documents_.write("Sample Hauler/mod/a.qar", one_entry_archive("other.txt", "x"));
-    documents_.write("Sample Hauler/mod/test.qar",
-                 one_entry_archive("script/en/local.def", "def translate {\r\n game_name: \"Mod Hauler\"\r\n}\r\n"));
+    documents_.write(
+        "Sample Hauler/mod/test.qar",
+        one_entry_archive("script/en/local.def", "def translate {\r\n game_name: \"Mod Hauler\"\r\n}\r\n"));
     capture_log_t log;
     game_proc_t* game = start();
     ASSERT_NE(game, nullptr);

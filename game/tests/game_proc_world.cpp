@@ -55,7 +55,10 @@ std::string text_of(const char* format, double a, double b = 0.0)
 // The host's functions the recorders pass on to.
 engine_api_t host;
 
-void record(std::string text) { game_proc_world::events.push_back(std::move(text)); }
+void record(std::string text)
+{
+    game_proc_world::events.push_back(std::move(text));
+}
 
 void install_recorders()
 {
