@@ -167,6 +167,21 @@ TEST_F(game_startup, without_a_material_database_every_substance_has_no_data)
     for (unsigned i = 0; i < SUBSTANCE_COUNT; ++i) EXPECT_EQ(substance_get_data(i), nullptr) << i;
 }
 
+TEST_F(game_startup, tests_the_language_file_against_its_three_bounds)
+{
+    // 3 MiB: above the first two bounds (1 and 2 MiB), below the third (4 MiB).
+    const std::string pack = "def translate {\r\n game_name: \"Big Hauler\"\r\n padding: \"" +
+                             std::string(3u << 20, 'p') + "\"\r\n}\r\n";
+    work_.write("base.qar", one_entry_archive("script/en/local.def", pack));
+    capture_log_t log;
+    ASSERT_NE(start(), nullptr);
+    size_t failed = 0;
+    for (const capture_log_t::entry_t& e : log.entries)
+        failed += e.type == message_t::TYPE_ERROR && e.text == "Game data corrupted !";
+    EXPECT_EQ(failed, 2u);
+    EXPECT_EQ(events.back(), "execute 1 exit") << "start-up goes on";
+}
+
 struct variable_case_t {
     const char* name;
     const char* default_text;
