@@ -131,7 +131,7 @@ bool pml_reader_t::read(const char* text)
 {
     state_.start_x = state_.pen_x;
     state_.start_y = state_.pen_y;
-    for (const char* at = text; *at && !is_stopped_;) {
+    for (const char* at = text; *at && !is_stopped_ && layout_->has_room();) {
         const char c = *at;
         if (c == '\r' || c == '\n') {
             ++at;
@@ -339,7 +339,7 @@ void pml_reader_t::close_align()
 
 void pml_reader_t::br_tag(const arg_t& words)
 {
-    float spacing = state_.font.line_spacing;
+    float spacing = state_.font.line_spacing * state_.font.y_scale;
     for (int i = 1; i < words.argc; ++i) {
         const attribute_t attribute(words.argv[i]);
         if (is_named(attribute.name, "offset")) spacing = to_float(attribute.value);
@@ -389,9 +389,11 @@ bool pml_reader_t::img_tag(const arg_t& words)
             image.color = to_color(value);
         } else if (is_named(name, "width")) {
             has_width = true;
+            image.has_width = true;
             image.width = to_int(value);
         } else if (is_named(name, "height")) {
             has_height = true;
+            image.has_height = true;
             image.height = to_int(value);
         } else if (is_named(name, "left") || is_named(name, "right")) {
             has_h_range = true;

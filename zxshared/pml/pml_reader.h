@@ -41,15 +41,19 @@ public:
     virtual void align_line() {}
     // Aligns the vertically aligned block.
     virtual void align_block() {}
-    // Breaks the line, moving down by spacing.
+    // Breaks the line, moving down by spacing: the line spacing times the font's y scale, or
+    // the br tag's offset.
     virtual void line_break(float spacing) { (void)spacing; }
     // Places the image of the layout state's image record; false stops the text.
     virtual bool place_image() { return true; }
+    // Whether the text goes on: false ends it quietly (the pen has left the layout).
+    virtual bool has_room() const { return true; }
 };
 
 // Reads the text (translated first while localisation is on) into the layout state and the
 // layout; the pen where it starts is kept for "ret". False when the text ended early: at a
-// "<" without a ">", or when the layout stopped it.
+// "<" without a ">", or when the layout stopped it. A layout without room ends the text
+// with true.
 bool pml_read(const char* text, pml_layout_t* layout);
 
 // Loads the font of that file name through the memory manager and takes its vertical span

@@ -1,0 +1,69 @@
+#include "zxshared/pml/tests/pml_world.h"
+
+#include <new>
+
+#include "host/mm_api.h"
+#include "zxcore/units/unit_bank.h"
+#include "zxshared/host_api/host_api.h"
+#include "zxshared/pml/pml.h"
+#include "zxshared/render/material.h"
+#include "zxshared/resource/resource_loader.h"
+
+namespace zelvo {
+
+ZX_UNIT_DEFINE(pml_test_material_u);
+
+const char* const PML_TEST_FONT =
+    "vert_span: 20\n"
+    "line_spacing: 4\n"
+    "image: /font/test.mat\n"
+    "$32, 0, 0, 4, 0, 0, 0, 5\n"
+    "$65, 0, 0, 8, 10, 1, 2, 10\n"
+    "$66, 10, 0, 8, 10, -1, 2, 8\n"
+    "$67, 20, 0, 8, 10, 1, 2, 6\n"
+    "$68, 30, 0, 10, 10, 0, 2, 10\n"
+    "$69, 40, 0, 8, 10, 0, -3, 8\n"
+    "$70, 50, 0, 9, 10, 1, 2, 12\n"
+    "$71, 60, 0, 2, 10, 1, 2, 1\n"
+    "kern: $65, $66, -2\n";
+
+namespace {
+
+resource_loader_t test_material_loader(".mat", &pml_test_material_u::unit_descriptor);
+
+}  // namespace
+
+void pml_test_material_u::bind_item(c_item_t* bound)
+{
+    resource_unit_u::bind_item(bound);
+    if (bound) bound->kind = C_ITEM_KIND_MATERIAL;
+}
+
+bool pml_test_material_u::load_memory()
+{
+    void* data = item ? item->server->allocate_item_data(item, sizeof(material_t)) : nullptr;
+    if (!data) return false;
+    ::new (data) material_t();
+    item->lru_enter();
+    return true;
+}
+
+void pml_world_test::start_pml(const std::vector<std::pair<std::string, std::string>>& extra)
+{
+    std::vector<std::pair<std::string, std::string>> archive = {
+        {"system/font/default.font", PML_TEST_FONT}, {"font/test.mat", "test material"}, {"ui/box.mat", "box"}};
+    archive.insert(archive.end(), extra.begin(), extra.end());
+    start(archive);
+    if (unit_bank_t* bank = get_engine_ubank()) pml_test_material_u::register_class(*bank);
+    ASSERT_TRUE(host_api::mm_register_loader(&test_material_loader));
+    pml_init();
+}
+
+void pml_world_test::TearDown()
+{
+    pml_shutdown();
+    if (test_material_loader.is_registered) host_api::mm_unregister_loader(&test_material_loader);
+    font_world_test::TearDown();
+}
+
+}  // namespace zelvo
