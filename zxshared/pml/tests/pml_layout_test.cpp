@@ -230,15 +230,21 @@ TEST_F(pml_layout_test, images_stretch_repeat_and_wrap)
     EXPECT_NEAR(items[1].cell[3], 540, 1e-4);
     expect_rect(items[2], {0, 10, 626, 616});
 
-    // Repeated over the 192 units from the pen to the right edge, every 64 units (the size
-    // of a material whose texture size is unknown): the u range ends at 3.
-    lay_out("<offset hshift=4><img src=/ui/box.mat xscale=repeat height=10>", 1024, 768, {0, 196, 640, 540});
+    // Repeated over the 96 units from the pen to the right edge, every 32 units (the
+    // material's texture width): the u range ends at 3.
+    lay_out("<offset hshift=4><img src=/ui/tex32.mat xscale=repeat height=10>");
     ASSERT_EQ(items.size(), 1u);
-    expect_rect(items[0], {4, 196, 640, 630});
+    expect_rect(items[0], {4, 100, 640, 630});
     EXPECT_FLOAT_EQ(items[0].tex[0], 0.0f);
     EXPECT_FLOAT_EQ(items[0].tex[1], 3.0f);
+    // Without a repeat the material's texture gives the size.
+    lay_out("<img src=/ui/tex32.mat>A");
+    ASSERT_EQ(items.size(), 2u);
+    expect_rect(items[0], {0, 32, 640, 624});
+    expect_rect(items[1], {33, 41, 638, 628});
 
-    // Without a width the image is 64 times its u range wide.
+    // Without a width, and a material without a texture, the image is 64 times its u range
+    // wide.
     lay_out("<img src=/ui/box.mat left=0.25 right=0.75 height=8>A");
     ASSERT_EQ(items.size(), 2u);
     expect_rect(items[0], {0, 32, 640, 632});
@@ -258,6 +264,7 @@ TEST_F(pml_layout_test, images_stretch_repeat_and_wrap)
     EXPECT_NEAR(items[0].tex[1], 100.0f / 120.0f, 1e-5);
     expect_rect(items[1], {1, 9, 624, 614});
     EXPECT_FALSE(log.contains("not found"));  // the materials are had
+    EXPECT_TRUE(log.contains("material: get_size() failed, NULL texture item"));
 }
 
 TEST_F(pml_layout_test, an_image_outside_the_rectangle_is_culled_and_a_missing_material_reported)
@@ -272,6 +279,15 @@ TEST_F(pml_layout_test, an_image_outside_the_rectangle_is_culled_and_a_missing_m
     EXPECT_TRUE(log.contains("[pml] material '/ui/nothing.png//ui/nothing.png' not found !!"));
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].flags, PML_ITEM_CULLED);  // nothing could be loaded
+
+    // A material whose file was not found is drawn as the default material.
+    lay_out("<img src=/ui/missing.mat width=10 height=10>");
+    pml_buffer_t* buffer = pml_shared_buffer();
+    buffer->set_position(0);
+    const pml_item_t* image = buffer->get();
+    ASSERT_NE(image, nullptr);
+    EXPECT_STREQ(image->name(), PML_DEFAULT_MATERIAL);
+    EXPECT_EQ(image->flags, 0);
 }
 
 TEST_F(pml_layout_test, pixel_mode_lays_out_in_pixels_and_converts_back)
