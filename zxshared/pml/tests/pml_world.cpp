@@ -87,6 +87,7 @@ void pml_world_test::start_pml(const std::vector<std::pair<std::string, std::str
 void pml_world_test::TearDown()
 {
     pml_shutdown();
+
     // The test materials hold texture objects, which keep the library locked.
     const unit_descriptor_t* materials = &pml_test_material_u::unit_descriptor;
     if (host_api::_mm_mem_free_unreferenced) host_api::_mm_mem_free_unreferenced(-1, materials);
