@@ -12,6 +12,7 @@
 #include "zxshared/pml/pml.h"
 #include "zxshared/pml/pml_layout.h"
 #include "zxshared/pml/pml_state.h"
+#include "zxshared/pml/tests/pml_test_font.h"
 #include "zxshared/pml/tests/pml_world.h"
 
 namespace zelvo {
