@@ -4,7 +4,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "zxcore/image/pixel_rows.h"
@@ -16,7 +15,6 @@
 #include "zxshared/pml/pml_reader.h"
 #include "zxshared/pml/pml_rect.h"
 #include "zxshared/pml/pml_state.h"
-#include "zxshared/render/material.h"
 #include "zxshared/resource/c_item_lock.h"
 
 namespace zelvo {
@@ -378,40 +376,16 @@ void pml_layouter_t::wrap_word(float line_height)
 }
 
 // The size the image takes before stretching: a given width or height as it is, else the
-// material's texture size (64 when it cannot be had) times the texture range. The sizes
-// taken from the material stay in the image record, which repeats by them.
+// size the image record took from its material (64 without one) times the texture range.
 void pml_layouter_t::size_image(float* width, float* height)
 {
-    pml_image_state_t& image = state_.image;
-    if (!resource_ || resource_->kind != C_ITEM_KIND_MATERIAL) {
+    const pml_image_state_t& image = state_.image;
+    if (!resource_ || resource_->kind != C_ITEM_KIND_MATERIAL)
         message("[pml] material '%s/%s' not found !!", image.material, resource_ ? resource_->get_name() : "");
-    } else if (!image.has_width || !image.has_height) {
-        if (const auto* material = static_cast<const material_t*>(c_item_lock(resource_))) {
-            unsigned texture_width = 0, texture_height = 0;
-            if (material->get_size(&texture_width, &texture_height, nullptr)) {
-                if (!image.has_width) image.width = static_cast<int>(texture_width);
-                if (!image.has_height) image.height = static_cast<int>(texture_height);
-            }
-            c_item_unlock(resource_);
-        }
-    }
     *width = image.has_width ? static_cast<float>(image.width)
                              : static_cast<float>(image.width) * std::fabs(image.tex[1] - image.tex[0]);
     *height = image.has_height ? static_cast<float>(image.height)
                                : static_cast<float>(image.height) * std::fabs(image.tex[3] - image.tex[2]);
-}
-
-// A material that loads as the stand-in for a missing file is drawn as the default
-// material.
-void replace_missing_material(pml_image_state_t* image)
-{
-    c_item_t* item =
-        host_api::_mm_obtain_resource ? host_api::_mm_obtain_resource(2, string(image->material), nullptr, 0) : nullptr;
-    if (!item || item->kind != C_ITEM_KIND_MATERIAL) return;
-    c_item_lock_t access(item);
-    const auto* material = static_cast<const material_t*>(access.get_data());
-    if (material && material->is_not_found)
-        std::snprintf(image->material, sizeof image->material, "%s", PML_DEFAULT_MATERIAL);
 }
 
 bool pml_layouter_t::place_image()
@@ -419,7 +393,6 @@ bool pml_layouter_t::place_image()
     pml_image_state_t& image = state_.image;
     image.is_pending = false;
     if (image.tex[0] == image.tex[1] && image.tex[2] == image.tex[3]) return true;
-    replace_missing_material(&image);
     pml_item_t* item = append(image.material);
     if (!item) return false;
     float w, h;

@@ -63,7 +63,7 @@ struct pml_image_state_t {
     char material[PML_MATERIAL_SIZE] = {};
     int width = 0;
     int height = 0;
-    bool has_width = false;   // given by the tag, not taken from the material
+    bool has_width = false;  // given by the tag, not taken from the material
     bool has_height = false;
     float tex[4] = {0.0f, 1.0f, 0.0f, 1.0f};  // horizontal from, to; vertical from, to
     uint32_t color = 0xFFFFFFFFu;

@@ -276,13 +276,13 @@ TEST_F(pml_layout_test, an_image_outside_the_rectangle_is_culled_and_a_missing_m
     lay_out("<img src=/ui/box.mat yscale=stretch width=10>");
     ASSERT_EQ(items.size(), 1u);
     expect_rect(items[0], {0, 10, 640, 540});
-    lay_out("<img src=/ui/nothing.png width=10 height=10>A");
-    EXPECT_TRUE(log.contains("[pml] material '/ui/nothing.png//ui/nothing.png' not found !!"));
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].flags, PML_ITEM_CULLED);  // nothing could be loaded
+    // An image whose resource is no material is reported (and drawn as it is).
+    lay_out("<img src=/system/font/default.font width=10 height=10>");
+    EXPECT_TRUE(log.contains("[pml] material '/system/font/default.font//system/font/default.font' not found !!"));
+    ASSERT_EQ(items.size(), 1u);
 
     // A material whose file was not found is drawn as the default material.
-    lay_out("<img src=/ui/missing.mat width=10 height=10>");
+    lay_out("<img src=/ui/missing.png width=10 height=10>");
     pml_buffer_t* buffer = pml_shared_buffer();
     buffer->set_position(0);
     const pml_item_t* image = buffer->get();
