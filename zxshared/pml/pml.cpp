@@ -135,4 +135,9 @@ unsigned pml_used_font_count()
     return static_cast<unsigned>(used_fonts.size());
 }
 
+c_item_t* pml_used_font(unsigned index)
+{
+    return index < used_fonts.size() ? used_fonts[index] : nullptr;
+}
+
 }  // namespace zelvo

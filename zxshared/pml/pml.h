@@ -53,7 +53,8 @@ pml_buffer_t* pml_shared_buffer();
 void pml_use_font(c_item_t* font);
 // Releases every font of the list and empties it.
 void pml_release_used_fonts();
-// How many fonts the list holds.
+// How many fonts the list holds, and the one at index (null past the end).
 unsigned pml_used_font_count();
+c_item_t* pml_used_font(unsigned index);
 
 }  // namespace zelvo

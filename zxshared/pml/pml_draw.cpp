@@ -5,6 +5,7 @@
 #include "zxcore/geometry/projection.h"
 #include "zxcore/image/pixel_rows.h"
 #include "zxcore/log/message.h"
+#include "zxshared/font/font_batch.h"
 #include "zxshared/font/font_data.h"
 #include "zxshared/font/font_unit.h"
 #include "zxshared/host_api/host_api.h"
@@ -59,7 +60,20 @@ private:
     const ui_rect_t* clip_;  // the scissor when items need clipping; null when none do
     const pml_state_t& state_;
     c_item_t* resource_ = nullptr;
+    const char* name_ = "";  // the name of the current resource, as the items carry it
 };
+
+// Every font used since the last flush emits its batch into the queue and is let go.
+void flush_used_fonts(r_queue_t* queue)
+{
+    for (unsigned i = 0; i < pml_used_font_count(); ++i) {
+        c_item_t* item = pml_used_font(i);
+        if (!c_item_lock(item)) continue;
+        if (font_data_t* font = font_data_of(item)) font_flush_batch(font, queue);
+        c_item_unlock(item);
+    }
+    pml_release_used_fonts();
+}
 
 void pml_drawer_t::set_resource(c_item_t* item)
 {
@@ -78,7 +92,10 @@ void pml_drawer_t::switch_resource(const char* name)
 
 void pml_drawer_t::draw(pml_item_t* item)
 {
-    if (item->name_length) switch_resource(item->name());
+    if (item->name_length) {
+        name_ = item->name();
+        switch_resource(name_);
+    }
     if (item->flags & PML_ITEM_CULLED) return;
     if (item->kind == PML_ITEM_IMAGE)
         draw_image(item);
@@ -86,9 +103,25 @@ void pml_drawer_t::draw(pml_item_t* item)
         draw_glyph(item);
 }
 
+// The glyph goes to its font's batch; the font emits it at the end of the flush.
 void pml_drawer_t::draw_glyph(const pml_item_t* item)
 {
-    (void)item;
+    ui_rect_t quad = quad_of(item);
+    float tex[4] = {item->tex[0], item->tex[1], item->tex[2], item->tex[3]};
+    if (clip_ && !pml_rect_clip(&quad, tex, *clip_)) return;
+    font_data_t* font = nullptr;
+    if (resource_ && resource_->kind == C_ITEM_KIND_FONT && c_item_lock(resource_)) {
+        font = font_data_of(resource_);
+        if (!font) c_item_unlock(resource_);
+    }
+    if (!font) {
+        // The item keeps no character code.
+        error("[pml] cannot load font %s. Character '%c' skipped.", name_, '?');
+        return;
+    }
+    const float screen[4] = {quad.left, quad.right, quad.top, quad.bottom};
+    font_add_glyph(font, queue_, item->kind, screen, tex, rgb_scale(item->color, state_.colormod));
+    c_item_unlock(resource_);
 }
 
 // The image's quad is kept within its bounds from the layout before the scissor cuts it.
@@ -160,7 +193,7 @@ void pml_flush_buff(pml_buffer_t* buffer, r_queue_t* queue, float x, float y)
             at += item->size();
         }
     }
-    pml_release_used_fonts();
+    flush_used_fonts(queue);
 }
 
 void pml_flush(r_queue_t* queue)

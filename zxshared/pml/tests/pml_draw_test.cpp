@@ -159,6 +159,54 @@ TEST_F(pml_draw_test, the_scissor_clips_culls_or_stays_off)
     pml_scissor_pop();
 }
 
+// The corners of glyph i of a batch proto (bottom left, top left, top right, bottom left,
+// top right, bottom right): left, right, top, bottom of positions and texture coordinates.
+quad_t glyph_of(const r_proto_t* proto, unsigned i)
+{
+    const r_packet_t* v = proto->vpacket[0];
+    const float* p = static_cast<const float*>(fibre_address(v, 0)) + 18 * i;
+    const float* t = static_cast<const float*>(fibre_address(v, 8)) + 12 * i;
+    return {{p[0], p[6], p[4], p[1]}, {t[0], t[4], t[3], t[1]}};
+}
+
+void expect_glyph(const r_proto_t* proto, unsigned i, quad_t expected)
+{
+    const quad_t quad = glyph_of(proto, i);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(quad.rect[k], expected.rect[k], 1e-4) << "glyph " << i << " rect " << k;
+        EXPECT_NEAR(quad.tex[k], expected.tex[k], 1e-5) << "glyph " << i << " tex " << k;
+    }
+}
+
+TEST_F(pml_draw_test, glyphs_reach_their_fonts_batch_and_leave_it_at_the_end)
+{
+    lay_out("AB");  // A at 1..9, B kerned to 7..15, both 638..628
+    c_item_t* font = obtain(PML_DEFAULT_FONT);
+    c_item_t* material = obtain("/font/test.mat");
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(material, nullptr);
+    const unsigned font_refs = font->ref_count;
+    pml_flush_buff(&buffer, queue, 0, 0);
+    EXPECT_EQ(pml_used_font_count(), 0u);
+    EXPECT_EQ(font->ref_count, font_refs);  // the flush's reference is given back
+    ASSERT_EQ(queued(), 1u);                // one run of one material
+    EXPECT_EQ(proto(0)->material, material);
+    const r_packet_t* v = proto(0)->vpacket[0];
+    EXPECT_EQ(v->vertex_fibres->count(v), 12u);
+    // The atlas is 128 by 16: A's 8 by 10 texels at 0, 0; B's at 10, 0.
+    expect_glyph(proto(0), 0, {{1, 9, 638, 628}, {0, 0.0625f, 0, 0.625f}});
+    expect_glyph(proto(0), 1, {{7, 15, 638, 628}, {0.078125f, 0.140625f, 0, 0.625f}});
+    gfx_queue_flush(queue);
+
+    // Across the scissor's left edge A is cut with its texture range, B drawn whole.
+    pml_scissor(ui_rect_t{5, 100, 700, 0}, false);
+    pml_flush_buff(&buffer, queue, 0, 0);
+    ASSERT_EQ(queued(), 1u);
+    expect_glyph(proto(0), 0, {{5, 9, 638, 628}, {0.03125f, 0.0625f, 0, 0.625f}});
+    expect_glyph(proto(0), 1, {{7, 15, 638, 628}, {0.078125f, 0.140625f, 0, 0.625f}});
+    pml_scissor_pop();
+}
+
 TEST_F(pml_draw_test, the_scissor_stack_keeps_sixteen_states)
 {
     for (int i = 0; i < 17; ++i) pml_scissor(ui_rect_t{float(i), 1000, 700, 0}, false);
