@@ -5,13 +5,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "host/gfx_front.h"
 #include "platform/os/os_library.h"
 #include "rendbase/rend_entry.h"
 #include "rendbase/rend_proc.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxshared/host_api/host_api.h"
 #include "zxshared/pml/pml.h"
+#include "zxshared/pml/pml_bin_buffer.h"
 #include "zxshared/pml/pml_draw.h"
 #include "zxshared/pml/pml_layout.h"
 #include "zxshared/pml/pml_state.h"
@@ -235,6 +238,122 @@ TEST_F(pml_draw_test, flushes_reset_the_layout_and_empty_the_shared_buffer)
 
     pml_flush_buff(&buffer, nullptr, 0, 0);
     EXPECT_TRUE(log.contains("[pml] no render queue to draw into"));
+}
+
+// The host's pools with a count of the packets and protos that are out.
+struct pool_count_t {
+    static inline int packets = 0;
+    static inline int protos = 0;
+    static inline r_packet_t* (*alloc_packet)() = nullptr;
+    static inline void (*free_packet)(r_packet_t*) = nullptr;
+    static inline r_proto_t* (*alloc_proto)() = nullptr;
+    static inline void (*free_proto)(r_proto_t*) = nullptr;
+
+    pool_count_t()
+    {
+        packets = protos = 0;
+        alloc_packet = std::exchange(host_api::gfx_alloc_packet, [] { return ++packets, alloc_packet(); });
+        free_packet = std::exchange(host_api::gfx_free_packet, [](r_packet_t* p) { --packets, free_packet(p); });
+        alloc_proto = std::exchange(host_api::gfx_alloc_proto, [] { return ++protos, alloc_proto(); });
+        free_proto = std::exchange(host_api::gfx_free_proto, [](r_proto_t* p) { --protos, free_proto(p); });
+    }
+    ~pool_count_t()
+    {
+        host_api::gfx_alloc_packet = alloc_packet;
+        host_api::gfx_free_packet = free_packet;
+        host_api::gfx_alloc_proto = alloc_proto;
+        host_api::gfx_free_proto = free_proto;
+    }
+};
+
+// The bin buffer's positions of a packet's batch.
+const float* positions_of(const r_proto_t* proto)
+{
+    return static_cast<const float*>(fibre_address(proto->vpacket[0], 0));
+}
+
+unsigned vertices_of(const r_proto_t* proto)
+{
+    return proto->vpacket[0]->vertex_fibres->count(proto->vpacket[0]);
+}
+
+TEST_F(pml_draw_test, a_bin_buffer_builds_batches_of_3000_vertices_and_keeps_its_packets)
+{
+    pool_count_t pool;
+    pml_set_bounds(1024, 768, ui_rect_t{0, 10000, 640, 540}, false);
+    lay_out(std::string(501, 'D').c_str());
+    c_item_t* material = obtain("/font/test.mat");
+    {
+        pml_bin_buffer_t bin;
+        bin.precache(&buffer, 0, 0);
+        bin.build(ui_rect_t{0, 10000, 768, 0});
+        array_dyn_t<r_proto_t*>& own = *gfx_queue_proto_array(bin.get_queue());
+        ASSERT_EQ(own.get_count(), 2u);
+        EXPECT_EQ(bin.get_entry_count(), 1u);
+        EXPECT_EQ(vertices_of(own[0]), 3000u);
+        EXPECT_EQ(vertices_of(own[1]), 6u);
+        EXPECT_EQ(own[0]->material, material);
+        EXPECT_EQ(own[0]->draw_value, 0u);
+        EXPECT_EQ(own[0]->parameter_packets, host_api::ui_get_parameter_packet_array());
+        const float first[12] = {0, 628, 0, 638, 10, 638, 0, 628, 10, 638, 10, 628};
+        for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(positions_of(own[0])[i], first[i]) << i;
+        EXPECT_FLOAT_EQ(positions_of(own[1])[0], 5000);  // the 501st D, after 500 of them
+        const uint32_t* colours = static_cast<const uint32_t*>(fibre_address(own[1]->vpacket[0], 3));
+        EXPECT_EQ(colours[5], 0xFFFFFFFFu);
+        const float* tex = static_cast<const float*>(fibre_address(own[0]->vpacket[0], 8));
+        EXPECT_FLOAT_EQ(tex[0], 30.0f / 128);  // D's left at 30 of the atlas' 128, at its bottom
+        EXPECT_FLOAT_EQ(tex[1], 0.625f);
+        EXPECT_EQ(pool.packets, 2);
+
+        // A second build without precache adds nothing; the first build's protos stay.
+        bin.build(ui_rect_t{0, 10000, 768, 0});
+        EXPECT_EQ(own.get_count(), 2u);
+
+        // The copies are the target queue's only; clearing releases the own protos.
+        bin.copy(queue);
+        ASSERT_EQ(queued(), 2u);
+        EXPECT_EQ(proto(0)->vpacket[0], own[0]->vpacket[0]);
+        EXPECT_EQ(proto(1)->material, material);
+        bin.clear();
+        EXPECT_EQ(own.get_count(), 0u);
+        EXPECT_EQ(proto(0)->ref_count, 1u);
+        EXPECT_EQ(proto(1)->ref_count, 1u);
+        gfx_queue_flush(queue);
+        EXPECT_EQ(pool.protos, 0);
+
+        // Built again, the packets are used again.
+        bin.precache(&buffer, 0, 0);
+        bin.build(ui_rect_t{0, 10000, 768, 0});
+        EXPECT_EQ(own.get_count(), 2u);
+        EXPECT_EQ(pool.packets, 2);
+    }
+    EXPECT_EQ(pool.packets, 0);  // every packet given back
+    EXPECT_EQ(pool.protos, 0);
+}
+
+TEST_F(pml_draw_test, a_bin_buffer_clips_what_crosses_its_rectangle_and_skips_what_lies_outside)
+{
+    pool_count_t pool;
+    lay_out("AB<img src=/ui/box.mat width=20 height=10>");  // A 1..9, B 7..15, the image 16..36
+    pml_buffer_t away;
+    pml_render("D");
+    pml_buffer_get(&away, false);
+    pml_bin_buffer_t bin;
+    bin.precache(&buffer, 0, 0);
+    bin.precache(&away, 500, 0);  // from 500 on, beyond the clip
+    bin.build(ui_rect_t{5, 30, 700, 0});
+    array_dyn_t<r_proto_t*>& own = *gfx_queue_proto_array(bin.get_queue());
+    ASSERT_EQ(own.get_count(), 2u);  // the glyphs' run and the image
+    EXPECT_EQ(bin.get_entry_count(), 2u);
+    EXPECT_EQ(vertices_of(own[0]), 12u);
+    EXPECT_EQ(own[1]->material, obtain("/ui/box.mat"));
+    // A's lower left corner cut to 5, its u range with it.
+    EXPECT_FLOAT_EQ(positions_of(own[0])[0], 5);
+    const float* tex = static_cast<const float*>(fibre_address(own[0]->vpacket[0], 8));
+    EXPECT_FLOAT_EQ(tex[0], 0.03125f);
+    // The image cut to 16..30, its u range to 0..0.7.
+    EXPECT_FLOAT_EQ(positions_of(own[1])[4], 30);
+    EXPECT_FLOAT_EQ(static_cast<const float*>(fibre_address(own[1]->vpacket[0], 8))[4], 0.7f);
 }
 
 }  // namespace
