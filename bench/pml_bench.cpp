@@ -1,15 +1,20 @@
 // Speed of markup text: a paragraph of about 10 KB (words of the markup tests' font, with a
 // colour escape and a font tag now and then) laid out with pml_render into a layout 600
-// units wide, and the same paragraph laid out and flushed into a render queue. The shared
+// units wide, and the same paragraph laid out and flushed into a render queue through the
+// fonts' batches and the host's immediate cache. The shared
 // buffer holds some 4,000 glyphs, so the paragraph goes in four pieces of about 2.5 KB,
 // each emptied (or flushed) before the next continues where it stopped. Items per second
 // count the glyphs.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "host/gfx_front.h"
+#include "platform/os/os_library.h"
+#include "rendbase/rend_entry.h"
 #include "zxcore/log/message.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/pml/pml.h"
@@ -100,18 +105,42 @@ void pml_layout_paragraph(benchmark::State& state)
 }
 BENCHMARK(pml_layout_paragraph)->Unit(benchmark::kMicrosecond);
 
+// With the host's graphics front end and its devices (the immediate cache the fonts' runs
+// go into), started and stopped around the benchmark.
+class graphics_t {
+public:
+    graphics_t()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        gfx_shared_init(os_library_open_program());
+        gfx_register();
+        gfx_init_devices();
+    }
+    ~graphics_t()
+    {
+        gfx_shutdown_devices();
+        gfx_unregister();
+    }
+};
+
 void pml_layout_and_flush_paragraph(benchmark::State& state)
 {
     quiet_log_t quiet;
     pml_bench_world_t world;
+    graphics_t graphics;
     r_queue_t* queue = gfx_queue_alloc();
+    unsigned protos = 0;
     for (auto _ : state) {
         world.lay_out([queue] {
             pml_flush_buff(pml_shared_buffer(), queue, 0, 0);
             pml_shared_buffer()->reset();
         });
+        protos = gfx_queue_proto_array(queue)->get_count();
         gfx_queue_flush(queue);
+        gfx_cache_sweep();  // a frame's end
     }
+    if (protos == 0) state.SkipWithError("nothing was drawn");
+    state.counters["protos"] = static_cast<double>(protos);
     gfx_queue_free(queue);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * world.glyphs));
 }
