@@ -403,10 +403,10 @@ bool pml_layouter_t::place_image()
     rect[2] = state_.pen_y;
     rect[3] = state_.pen_y - h;
     if (image.is_pixel) {
-        rect[0] = pml_snap(rect[0], state_.scale_x);
-        rect[1] = pml_snap(rect[1], state_.scale_x);
-        rect[2] = pml_snap(rect[2], state_.scale_y);
-        rect[3] = pml_snap(rect[3], state_.scale_y);
+        rect[0] = snap_x(rect[0]);
+        rect[1] = snap_x(rect[1]);
+        rect[2] = snap_y(rect[2]);
+        rect[3] = snap_y(rect[3]);
     }
     item->kind = PML_ITEM_IMAGE;
     item->color = rgb_scale(image.color, state_.colormod);

@@ -264,6 +264,11 @@ TEST_F(pml_layout_test, images_stretch_repeat_and_wrap)
     expect_rect(items[0], {0, 100, 640, 630});
     EXPECT_NEAR(items[0].tex[1], 100.0f / 120.0f, 1e-5);
     expect_rect(items[1], {1, 9, 624, 614});
+    // p2p snaps the image's edges to whole output pixels: 3 units are 2 pixels at 800 x
+    // 600, 13 are 10 and 630 are 492.
+    lay_out("<offset hshift=3><img src=/ui/box.mat width=10 height=10 p2p=true>", 800, 600);
+    ASSERT_EQ(items.size(), 1u);
+    expect_rect(items[0], {2.56f, 12.8f, 640, 629.76f});
     EXPECT_FALSE(log.contains("not found"));  // the materials are had
     EXPECT_TRUE(log.contains("material: get_size() failed, NULL texture item"));
 }
