@@ -18,6 +18,8 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "zxshared/font/font_data.h"
+#include "zxshared/font/font_unit.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/pml/pml.h"
 #include "zxshared/pml/pml_layout.h"
@@ -25,6 +27,7 @@
 #include "zxshared/pml/pml_state.h"
 #include "zxshared/pml/tests/pml_host_world.h"
 #include "zxshared/pml/tests/pml_test_font.h"
+#include "zxshared/resource/c_item.h"
 
 namespace zelvo {
 namespace {
@@ -80,6 +83,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     c_item_t* font = host_api::_mm_obtain_resource(3, string(PML_DEFAULT_FONT), nullptr, 0);
     if (!font) std::abort();
     font->add_ref();
+    // The font's data lies in the manager's pool, which the leak checker does not scan: the
+    // vertex block the data points at is kept reachable from here.
+    static const font_data_t* data = font_data_of(font);
+    static const void* vertex_block = data ? data->vertex_block : nullptr;
+    if (!vertex_block) std::abort();
     return 0;
 }
 
