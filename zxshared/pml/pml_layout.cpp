@@ -116,10 +116,14 @@ private:
     bool is_full_ = false;
 };
 
+// Items of earlier texts are finished (aligned, culled and converted by their closing
+// pass): a count or a block start that an alignment state brings back from one of them
+// reaches no further back than this text's first item.
 item_range_t pml_layouter_t::line_items(char* end, int count) const
 {
+    char* const begin = buffer_->get_memory() + begin_;
     char* first = end;
-    for (int i = 0; i < count && first > buffer_->get_memory(); ++i) first = item_before(first);
+    for (int i = 0; i < count && first > begin; ++i) first = item_before(first);
     return {first, end};
 }
 
@@ -147,6 +151,7 @@ void pml_layouter_t::align_block()
     pml_align_state_t& align = state_.align;
     if (align.vstyle == PML_VSTYLE_TOP || align.block_start < 0) return;
     const int used = buffer_->get_used();
+    if (align.block_start < begin_) align.block_start = begin_;
     if (align.block_start < used) {
         float top = -FLT_MAX, low = FLT_MAX;
         char* const end = buffer_->get_end();

@@ -368,6 +368,19 @@ TEST_F(pml_layout_test, get_bounds_leaves_the_buffer_and_resets_the_state)
     EXPECT_FLOAT_EQ(state.pen_x, 0);
     EXPECT_FLOAT_EQ(state.pen_y, 640);
 
+    // An alignment state that "</align>" brings back from the earlier text does not move
+    // that text's finished items.
+    lay_out("<align vstyle=bottom>D<align>");
+    const std::string laid_out(buffer->get_memory(), buffer->get_end());
+    pml_get_bounds("</align>", &bounds);
+    EXPECT_EQ(std::string(buffer->get_memory(), buffer->get_end()), laid_out);
+    lay_out("D<align>");
+    pml_render("</align><align hstyle=right>D</align>");
+    collect();
+    ASSERT_EQ(items.size(), 2u);
+    expect_rect(items[0], {0, 10, 638, 628});  // the first text's D stays
+    expect_rect(items[1], {90, 100, 638, 628});
+
     pml_get_bounds("", &bounds);
     EXPECT_FLOAT_EQ(bounds.left, 0);
     EXPECT_FLOAT_EQ(bounds.right, 0);
