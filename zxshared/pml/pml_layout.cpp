@@ -90,7 +90,7 @@ private:
     float snap_x(float v) const { return state_.is_pixel_mode ? v : pml_snap(v, state_.scale_x); }
     float snap_y(float v) const { return state_.is_pixel_mode ? v : pml_snap(v, state_.scale_y); }
 
-    // The last count items before end, fewer when the buffer starts earlier.
+    // The last count items before end, fewer when this text has fewer.
     item_range_t line_items(char* end, int count) const;
     void align_items(item_range_t line);
     float lowest_edge(item_range_t items, float lowest) const;
