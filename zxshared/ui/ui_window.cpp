@@ -1,7 +1,10 @@
 #include "zxshared/ui/ui_window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "zxshared/entity/member_editors.h"
 #include "zxshared/host_api/host_api.h"
@@ -52,12 +55,6 @@ int tab_of(c_item_t* item)
     return view ? view->tab : -1;
 }
 
-int compare_tabs(const void* a, const void* b)
-{
-    const int ta = tab_of(item_of(*static_cast<vptrlist_node_t* const*>(a)));
-    const int tb = tab_of(item_of(*static_cast<vptrlist_node_t* const*>(b)));
-    return ta < tb ? -1 : ta > tb ? 1 : 0;
-}
 
 int layer_value(c_item_t* item)
 {
@@ -66,11 +63,17 @@ int layer_value(c_item_t* item)
     return view ? view->layer : 0;
 }
 
-int compare_layers(const void* a, const void* b)
+// Sorts the list's items by ascending key, items of equal keys keeping their order (the
+// nodes stay, their values move).
+void sort_items(vptrlist_t& list, int (*key)(c_item_t*))
 {
-    const int la = layer_value(item_of(*static_cast<vptrlist_node_t* const*>(a)));
-    const int lb = layer_value(item_of(*static_cast<vptrlist_node_t* const*>(b)));
-    return la < lb ? -1 : la > lb ? 1 : 0;
+    std::vector<std::pair<int, void*>> entries;
+    for (vptrlist_node_t* node = list.get_head(); node; node = node->next)
+        entries.emplace_back(key(item_of(node)), node->value);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t i = 0;
+    for (vptrlist_node_t* node = list.get_head(); node; node = node->next) node->value = entries[i++].second;
 }
 
 bool is_group_item(c_item_t* item)
@@ -167,7 +170,7 @@ int ui_window_t::init(int level)
     if (result != 0) return result;
     if (level == 0) {
         foclist_build(own_item);
-        focus_list.sort(compare_tabs);
+        sort_items(focus_list, tab_of);
         layers_build(nullptr);
     }
     return 0;
@@ -617,7 +620,7 @@ void ui_window_t::foclist_build(c_item_t* item)
 {
     if (!item) {
         foclist_build(own_item);
-        focus_list.sort(compare_tabs);
+        sort_items(focus_list, tab_of);
         return;
     }
     if (tab_of(item) >= 0) {
@@ -759,7 +762,7 @@ void ui_window_t::layers_build(c_item_t* item)
         return;
     }
     for_each_child_view(own_item, [this](c_item_t* child) { layers_build(child); });
-    layer_list.sort(compare_layers);
+    sort_items(layer_list, layer_value);
     ui_layer_text_t* entry = nullptr;
     for (vptrlist_node_t* node = layer_list.get_head(); node; node = node->next) {
         const int layer = layer_of(item_of(node));
