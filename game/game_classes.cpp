@@ -4,8 +4,15 @@
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
+#include "zxshared/ui/ui_window.h"
 
 namespace zelvo {
+
+namespace {
+
+const entity_reg_t ui_window_record = game_entity_reg_of<ui_window_t>("ui.window");
+
+}  // namespace
 
 // The comment of a unit row names the parent chain its class declares.
 const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
@@ -103,7 +110,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.service.delay", nullptr},
     {"ui.handler.service.truck.dealer", nullptr},
     {"ui.handler.service.truck.stop", nullptr},
-    {"ui.window", nullptr},
+    {"ui.window", &ui_window_record},
     {"ui.comp.historyline", nullptr},
     {"ui.comp.logview", nullptr},
     {"ui.comp.text", nullptr},

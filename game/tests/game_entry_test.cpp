@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/engine_api.h"
+#include "game/game_classes.h"
 #include "game/game_entry.h"
 #include "game/game_guard.h"
 #include "game/lang_pack.h"
@@ -17,6 +18,7 @@
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/localize/lcl.h"
 #include "zxshared/pml/pml.h"
+#include "zxshared/ui/ui_window.h"
 
 namespace zelvo {
 namespace {
@@ -151,6 +153,44 @@ TEST_F(game_entry, a_locked_guard_waits_and_reports_the_module_only_after_its_de
     EXPECT_EQ(game_guard(), nullptr);
     EXPECT_EQ(reported_modules, std::vector<void*>{MODULE});
     EXPECT_EQ(mm_locks(), mm_locks_before_);
+}
+
+TEST_F(game_entry, a_window_of_the_module_holds_the_guard_while_it_lives)
+{
+    const entity_reg_t* record = game_entity_rows[27].record;
+    ASSERT_NE(record, nullptr);
+    ASSERT_STREQ(record->name, "ui.window");
+    game_guard_proc_t* guard = game_guard();
+    ASSERT_NE(guard, nullptr);
+    const int locks = guard->lock_count;
+
+    // Made in given memory and destroyed in place.
+    alignas(ui_window_t) unsigned char memory[sizeof(ui_window_t)];
+    ASSERT_EQ(record->client_size, sizeof(ui_window_t));
+    entity_base_t* placed = record->client_factory(memory);
+    ASSERT_EQ(static_cast<void*>(placed), static_cast<void*>(memory));
+    EXPECT_EQ(guard->lock_count, locks + 1);
+    EXPECT_TRUE(placed->user_type_bits & 0x400) << "a window";
+    record->client_destroy(placed, memory);
+    EXPECT_EQ(guard->lock_count, locks);
+
+    // Made in memory of its own; while it lives the guard waits.
+    entity_base_t* own = record->server_factory(nullptr);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(guard->lock_count, locks + 1);
+    guard->shutdown(false);
+    std::vector<int> states;
+    for (int frame = 0; frame < 3; ++frame) {
+        process_frame();
+        states.push_back(guard->life_state);
+    }
+    EXPECT_EQ(states, (std::vector<int>{2, 2, 2}));
+    EXPECT_TRUE(reported_modules.empty());
+    record->server_destroy(own, nullptr);
+    EXPECT_EQ(guard->lock_count, locks);
+    run_until_the_guard_dies();
+    EXPECT_EQ(game_guard(), nullptr);
+    EXPECT_EQ(reported_modules, std::vector<void*>{MODULE});
 }
 
 TEST_F(game_entry, after_the_guard_has_died_keys_translate_to_themselves)
