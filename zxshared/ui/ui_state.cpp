@@ -5,6 +5,7 @@
 
 #include "zxshared/entity/entity_proc.h"
 #include "zxshared/entity/entity_reg.h"
+#include "zxshared/resource/c_item_lock.h"
 #include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_view.h"
 
@@ -126,12 +127,16 @@ c_item_t* ui_spawn_ci(const char* class_name)
     item->entity_class = record;
     process->entity_insert(item);
     if (void* memory = c_item_obtain_locked(item, record->client_size)) {
-        if (entity_base_t* created = entity_create(record, false, memory)) {
-            entity_t* entity = static_cast<entity_t*>(created);
-            entity->owner = process;
-            entity->server = 0;
-            entity->own_item = item;
+        entity_base_t* created = entity_create(record, false, memory);
+        if (!created) {
+            // No entity lives in the memory: the item goes without data, so nothing reads it.
+            c_item_free_fixed(item);
+            return item;
         }
+        entity_t* entity = static_cast<entity_t*>(created);
+        entity->owner = process;
+        entity->server = 0;
+        entity->own_item = item;
         c_item_unlock(item);
     }
     return item;

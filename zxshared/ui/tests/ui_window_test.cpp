@@ -206,6 +206,32 @@ TEST_F(ui_windows, a_window_without_a_handler_answers_every_action_false)
     close(bare_block);
 }
 
+TEST_F(ui_windows, a_window_that_hides_the_pointer_gives_it_back_when_it_hides_without_a_handler)
+{
+    c_item_t* bare_block = open("/ui/bare.esc");
+    ASSERT_NE(bare_block, nullptr);
+    ui_window_t* bare = as<ui_window_t>(bare_block->first_child);
+    bare->flags = UI_WINDOW_HIDE_POINTER;
+    bare->show(true);
+    c_item_t* arrow = item("out");
+    ui_state().pointers[1] = arrow;
+    ui_pshow(1);
+    ui_event_t over = mouse(500, 500);
+    bare->handle_event(&over);
+    EXPECT_EQ(ui_pindex(), -1) << "hidden over the window";
+    bare->show(false);
+    EXPECT_EQ(ui_pindex(), 1) << "back once the window hides under the mouse";
+    bare->show(true);
+    ui_event_t again = mouse(501, 500);
+    bare->handle_event(&again);
+    ui_event_t away = mouse(2000, 500);
+    bare->handle_event(&away);
+    EXPECT_EQ(ui_pindex(), 1) << "back when the mouse leaves";
+    ui_pshow(-1);
+    ui_state().pointers[1] = nullptr;
+    close(bare_block);
+}
+
 TEST_F(ui_windows, replacing_a_handler_detaches_the_old_first_and_attaches_the_new)
 {
     c_item_t* old_handler = window->get_handler();
