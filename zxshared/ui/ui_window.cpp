@@ -192,6 +192,8 @@ int ui_window_t::destroy(int level)
             c_item_drop_lock(handler_item);
             handler_item = nullptr;
         }
+        // The UI keeps no focus on a window that is gone.
+        if (ui_state().focused_window == own_item) ui_state().focused_window = nullptr;
     }
     return entity_t::destroy(level);
 }
@@ -366,7 +368,13 @@ void ui_window_t::pop_all_captures()
     while (c_item_t* top = get_capture()) capture_events(top, false, false);
 }
 
-// Event routing.
+// Event routing. Without a capture the window's own reactions come first. A capture
+// marked exclusive takes mouse, key and joystick events alone. Keys go to the capturing
+// view, then to the input grab or else the focus grab; joystick events to the focus grab,
+// then to the capturing view. Mouse events walk the layers from the top until a view takes
+// the mouse grab; once a view holds it, only views of higher layers get them before it (and
+// with a group capture only the views inside the group). What is left over goes to the
+// window's own reactions (with a capture) and to its focus navigation with Tab.
 
 void ui_window_t::handle_event(ui_event_t* event)
 {
@@ -409,6 +417,9 @@ void ui_window_t::route_key(ui_event_t* event, c_item_t* cap)
     if (cap) event->consume();
 }
 
+// Hands the event to the active views of layers above the grab's, from the top; with
+// inside_cap_only only to cap and the views inside it. Without a capture the walk also ends
+// when the grab changes hands. False when the event was consumed.
 bool ui_window_t::deliver_down_to(ui_event_t* event, c_item_t* cap, c_item_t* grab, bool inside_cap_only)
 {
     const int grab_layer = layer_of(grab);
@@ -424,7 +435,7 @@ bool ui_window_t::deliver_down_to(ui_event_t* event, c_item_t* cap, c_item_t* gr
         }
         if (is_taker) deliver(event, item, item == cap);
         if (event->kind == UI_EVENT_NONE) return false;
-        if (mouse_grab != grab) break;
+        if (!inside_cap_only && mouse_grab != grab) break;
         node = prev;
     }
     return true;

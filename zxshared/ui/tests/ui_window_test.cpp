@@ -190,6 +190,21 @@ TEST_F(ui_windows, the_ui_focus_tells_the_old_window_and_the_new)
     close(bare_block);
 }
 
+TEST_F(ui_windows, every_window_takes_its_list_nodes_from_one_shared_pool)
+{
+    c_item_t* bare_block = open("/ui/bare.esc");
+    ASSERT_NE(bare_block, nullptr);
+    ui_window_t* bare = as<ui_window_t>(bare_block->first_child);
+    bmem_manager_t* pool = window->get_layer_list().get_pool();
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->get_element_size(), sizeof(vptrlist_node_t));
+    EXPECT_EQ(pool->get_elements_per_chunk(), 16u);
+    for (const vptrlist_t* list : {&window->get_focus_list(), &window->get_capture_stack(), &window->get_layer_texts(),
+                                   &bare->get_layer_list()})
+        EXPECT_EQ(list->get_pool(), pool);
+    close(bare_block);
+}
+
 TEST_F(ui_windows, a_window_without_a_handler_answers_every_action_false)
 {
     c_item_t* bare_block = open("/ui/bare.esc");
@@ -264,6 +279,8 @@ TEST_F(ui_windows, destroying_the_window_gives_back_every_item_lock_and_detaches
         EXPECT_EQ(each->lock_count, 0u) << (each->is_resident() ? as<entity_base_t>(each)->get_name() : "?");
     }
     EXPECT_EQ(handler->lock_count, 0u);
+    EXPECT_EQ(ui_wfocused(), nullptr) << "the UI's focus does not outlive the window";
+    EXPECT_EQ(ui_state().captured_window, nullptr);
     for (int i = 0; i < 3; ++i) process_frame();
 }
 
