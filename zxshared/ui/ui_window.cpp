@@ -8,6 +8,7 @@
 
 #include "zxshared/entity/member_editors.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/render/r_queue.h"
 #include "zxshared/ui/ui_handler.h"
 #include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_rect_ops.h"
@@ -172,6 +173,7 @@ int ui_window_t::init(int level)
         foclist_build(own_item);
         sort_items(focus_list, tab_of);
         layers_build(nullptr);
+        if (!render_queue) render_queue = gfx_queue_alloc();
     }
     return 0;
 }
@@ -191,6 +193,11 @@ int ui_window_t::destroy(int level)
             action(this, UI_ACTION_HANDLER_DETACHED, nullptr);
             c_item_drop_lock(handler_item);
             handler_item = nullptr;
+        }
+        if (render_queue) {
+            gfx_queue_flush(render_queue);
+            gfx_queue_free(render_queue);
+            render_queue = nullptr;
         }
         // The UI keeps no focus on a window that is gone.
         if (ui_state().focused_window == own_item) ui_state().focused_window = nullptr;

@@ -25,6 +25,7 @@
 namespace zelvo {
 
 class ui_handler_t;
+class r_queue_t;
 
 // Window flags (the letters of the "ui" command).
 enum ui_window_flag_t : uint32_t {
@@ -61,10 +62,11 @@ class ui_window_t : public ui_group_t {
     ui_window_t(const char* wclass, const char* name);
     ~ui_window_t() override;
 
-    // The group's levels, then at level 0 the focus order and the layers are built.
+    // The group's levels, then at level 0 the focus order, the layers and the render queue
+    // are made.
     int init(int level) override;
-    // At level 0 every grab, capture and list is given back, the layer texts discarded and
-    // the handler detached.
+    // At level 0 every grab, capture and list is given back, the layer texts discarded, the
+    // handler detached and the render queue freed.
     int destroy(int level) override;
     const level_list_t* get_init_list() override;
     const level_list_t* get_destroy_list() override;
@@ -123,6 +125,7 @@ class ui_window_t : public ui_group_t {
     c_item_t* get_mouse_grab() const { return mouse_grab; }
     c_item_t* get_capture() const;
     c_item_t* get_handler() const { return handler_item; }
+    r_queue_t* get_render_queue() const { return render_queue; }
     const vptrlist_t& get_focus_list() const { return focus_list; }
     const vptrlist_t& get_layer_list() const { return layer_list; }
     const vptrlist_t& get_capture_stack() const { return capture_stack; }
@@ -154,6 +157,7 @@ protected:
     vptrlist_t capture_stack;
     vptrlist_t layer_texts;  // ui_layer_text_t entries by ascending layer
     void* current_layer_text = nullptr;
+    r_queue_t* render_queue = nullptr;  // the views' own geometry; made by init, freed by destroy
     c_item_t* handler_item = nullptr;
 
 public:

@@ -271,6 +271,7 @@ TEST_F(ui_windows, destroying_the_window_gives_back_every_item_lock_and_detaches
     window->capture_events(item("in1"), true, true);
     const std::vector<c_item_t*> items = tree_of(block);
     c_item_t* handler = window->get_handler();
+    EXPECT_NE(window->get_render_queue(), nullptr) << "made at initialisation";
     take_log();
     ASSERT_TRUE(ui_process->_destroy_eblock(block));
     const std::vector<std::string> log = take_log();
@@ -280,6 +281,7 @@ TEST_F(ui_windows, destroying_the_window_gives_back_every_item_lock_and_detaches
     }
     EXPECT_EQ(handler->lock_count, 0u);
     EXPECT_EQ(ui_wfocused(), nullptr) << "the UI's focus does not outlive the window";
+    EXPECT_EQ(window->get_render_queue(), nullptr);
     EXPECT_EQ(ui_state().captured_window, nullptr);
     for (int i = 0; i < 3; ++i) process_frame();
 }
