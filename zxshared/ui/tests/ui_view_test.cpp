@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "ui_world.h"
 #include "zxshared/ui/ui_state.h"
@@ -106,6 +107,53 @@ TEST(ui_view, the_border_of_the_hit_rectangle_is_inside)
     }
     view->pre_destructor();
     view->~test_view_t();
+}
+
+TEST(ui_view, each_kind_starts_with_its_own_bits_and_rectangles)
+{
+    struct rect_case_t {
+        const char* what;
+        ui_view_t* view;
+        uint32_t type_bits;
+        ui_rect_t coords;
+        bool is_shown;
+        uint16_t focus_mode;
+        uint8_t draw_bits;
+    };
+    alignas(ui_window_t) unsigned char view_memory[sizeof(ui_view_t)];
+    alignas(ui_window_t) unsigned char group_memory[sizeof(ui_group_t)];
+    alignas(ui_window_t) unsigned char window_memory[sizeof(ui_window_t)];
+    alignas(ui_window_t) unsigned char named_memory[sizeof(ui_window_t)];
+    ui_window_t* named = ::new (named_memory) ui_window_t("menus", "main");
+    const rect_case_t cases[] = {
+        {"view", ::new (view_memory) ui_view_t(), 0x1, {0, 128, 128, 0}, true, 1, 3},
+        {"group", ::new (group_memory) ui_group_t(), 0x81, {0, 64, 64, 0}, true, 0, 0},
+        {"window", ::new (window_memory) ui_window_t(), 0x481, {0, 1024, 768, 0}, false, 0, 0},
+        {"named window", named, 0x481, {0, 64, 64, 0}, false, 0, 0},
+    };
+    for (const rect_case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.view->user_type_bits, c.type_bits);
+        EXPECT_EQ(c.view->coords.left, c.coords.left);
+        EXPECT_EQ(c.view->coords.right, c.coords.right);
+        EXPECT_EQ(c.view->coords.top, c.coords.top);
+        EXPECT_EQ(c.view->coords.bottom, c.coords.bottom);
+        EXPECT_EQ(c.view->shown != 0, c.is_shown);
+        EXPECT_EQ(c.view->focus_mode, c.focus_mode);
+        EXPECT_EQ(c.view->draw_bits, c.draw_bits);
+        EXPECT_TRUE(c.view->active);
+    }
+    uint32_t area_bits;
+    std::memcpy(&area_bits, &static_cast<ui_view_t*>(cases[0].view)->area.left, sizeof area_bits);
+    EXPECT_EQ(area_bits, 0xFF7D87D7u);
+    EXPECT_EQ(static_cast<ui_group_t*>(cases[1].view)->area.left, 0.0f);
+    EXPECT_STREQ(named->wclass, "menus");
+    EXPECT_STREQ(named->get_name(), "main");
+    EXPECT_TRUE(named->clip_children);
+    for (const rect_case_t& c : cases) {
+        c.view->pre_destructor();
+        c.view->~ui_view_t();
+    }
 }
 
 TEST_F(ui_views, quick_clicks_give_one_double_click_after_the_fourth_event_and_no_second_without_a_new_press)
