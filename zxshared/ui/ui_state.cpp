@@ -50,6 +50,16 @@ void ui_set_process(entity_proc_t* process)
     state.process = process;
 }
 
+r_context_t* ui_context()
+{
+    return state.context_3d ? state.context_3d : state.context;
+}
+
+void set_ui_context(r_context_t* context)
+{
+    state.context = context;
+}
+
 void ui_set_ctrlcallback(ui_ctrlcallback_fn callback)
 {
     state.ctrlcallback = callback ? callback : ui_default_ctrlcallback;

@@ -13,6 +13,7 @@ namespace zelvo {
 
 class c_item_t;
 class entity_proc_t;
+class r_context_t;
 
 // The shared state. Each item held here carries one reference of the UI's.
 struct ui_state_t {
@@ -27,11 +28,18 @@ struct ui_state_t {
     float mouse_x = -1.0f;               // the last mouse position, reference coordinates
     float mouse_y = -1.0f;
     ui_ctrlcallback_fn ctrlcallback = ui_default_ctrlcallback;
+    r_context_t* context = nullptr;     // the context the UI draws with this frame
+    r_context_t* context_3d = nullptr;  // replaces it while set
 };
 
 ui_state_t& ui_state();
 // Sets the process in which ui_spawn_ci creates entities and ui_kill_ci destroys them.
 void ui_set_process(entity_proc_t* process);
+
+// The context windows draw with: the 3D context when set, else the current one. / Sets the
+// current context (the UI process does, for its frame).
+r_context_t* ui_context();
+void set_ui_context(r_context_t* context);
 
 // The control callback (null restores the default).
 void ui_set_ctrlcallback(ui_ctrlcallback_fn callback);

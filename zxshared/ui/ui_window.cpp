@@ -8,6 +8,7 @@
 
 #include "zxshared/entity/member_editors.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/pml/pml_draw.h"
 #include "zxshared/render/r_queue.h"
 #include "zxshared/ui/ui_handler.h"
 #include "zxshared/ui/ui_hold.h"
@@ -732,6 +733,62 @@ c_item_t* ui_window_t::prev_focus(c_item_t* current)
 
 // Layers.
 
+template <class F>
+void ui_window_t::for_each_layer_view(const ui_layer_text_t& text, F&& f)
+{
+    for (vptrlist_node_t* node = text.first_node; node; node = node->next) {
+        ui_hold_t hold(item_of(node));
+        ui_view_t* view = hold.view();
+        if (!view) continue;
+        if (view->layer != text.layer) break;
+        f(view);
+    }
+}
+
+void ui_window_t::rebuild_layer_text(vptrlist_node_t* text_node, const ui_rect_t& clip)
+{
+    ui_layer_text_t* entry = text_of(text_node);
+    entry->text.clear();
+    entry->is_stale = 0;
+    current_layer_text = &entry->text;
+    for_each_layer_view(*entry, [](ui_view_t* view) {
+        if (view->draw_bits & UI_DRAW_TEXT) view->pml_precache();
+    });
+    current_layer_text = nullptr;
+    entry->text.build(clip);
+}
+
+void ui_window_t::draw(r_queue_t* queue)
+{
+    static const ui_rect_t UNBOUNDED = {-3.37e38f, 3.37e38f, 3.37e38f, -3.37e38f};
+    const ui_rect_t clip = clip_children ? coords : UNBOUNDED;
+    {
+        ui_hold_t hold(handler_item);
+        if (ui_handler_t* handler = hold.handler()) handler->pre_wdraw();
+    }
+    pml_scissor(clip, queue != nullptr);
+    r_queue_t* views_queue = queue ? queue : render_queue;
+    for (vptrlist_node_t* node = layer_texts.get_head(); node; node = node->next) {
+        ui_layer_text_t* entry = text_of(node);
+        if (!entry->is_in_use) continue;
+        if (entry->is_stale) rebuild_layer_text(node, clip);
+        if (queue)
+            entry->text.copy(queue);
+        else if (entry->text.get_queue())
+            gfx_queue_render(ui_context(), entry->text.get_queue());
+        for_each_layer_view(*entry, [views_queue](ui_view_t* view) {
+            if (view->draw_bits & UI_DRAW_GEOMETRY) view->draw(views_queue);
+        });
+        if (!queue && render_queue) {
+            gfx_queue_render(ui_context(), render_queue);
+            gfx_queue_flush(render_queue);
+        }
+    }
+    pml_scissor_pop();
+    ui_hold_t hold(handler_item);
+    if (ui_handler_t* handler = hold.handler()) handler->post_wdraw();
+}
+
 int ui_window_t::layer_of(c_item_t* item)
 {
     return layer_value(item);
@@ -745,7 +802,11 @@ ui_layer_text_t* ui_window_t::layer_text(int layer, bool create)
     if (!create) return nullptr;
     void* memory = text_pool().alloc();
     if (!memory) return nullptr;
-    auto* entry = ::new (memory) ui_layer_text_t{1, 1, layer, nullptr};
+    auto* entry = ::new (memory) ui_layer_text_t();
+    entry->is_stale = 1;
+    entry->is_in_use = 1;
+    entry->layer = layer;
+    entry->first_node = nullptr;
     if (!layer_texts.insert(node, entry)) {
         text_pool().free(entry);
         return nullptr;

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "zxcore/collections/vptrlist.h"
+#include "zxshared/pml/pml_bin_buffer.h"
 #include "zxshared/ui/ui_group.h"
 
 namespace zelvo {
@@ -43,6 +44,7 @@ enum ui_window_flag_t : uint32_t {
 
 // One layer's compiled text.
 struct ui_layer_text_t {
+    pml_bin_buffer_t text;        // the layer's views' markup, compiled
     uint8_t is_stale;             // to be rebuilt at the next draw
     uint8_t is_in_use;            // set when created
     int32_t layer;
@@ -84,6 +86,11 @@ class ui_window_t : public ui_group_t {
     c_item_t* next_focus(c_item_t* current) override;
     c_item_t* prev_focus(c_item_t* current) override;
     void changed(unsigned bits) override;
+    // Draws the layers from the lowest up: each layer's compiled text (rebuilt when stale),
+    // then its views' own geometry; into queue, or at once with the UI's context when queue
+    // is null. The handler draws before and after.
+    void draw(r_queue_t* queue) override;
+    using ui_view_t::draw;
 
     // For derived windows; nothing here.
     virtual void acquire_mouse();
@@ -115,7 +122,8 @@ class ui_window_t : public ui_group_t {
     // it; false when none does (true for the window itself).
     bool layer_up(c_item_t* view);
     bool layer_down(c_item_t* view);
-    // The layer's text entry; with create a missing one is made, stale. Null when none.
+    // The layer's text entry; with create a missing one is made, stale, with an empty
+    // compiled text. Null when none.
     ui_layer_text_t* layer_text(int layer, bool create);
     // Marks the text of view's layer stale when the view draws text; null: every layer.
     void mark_layer_stale(ui_view_t* view);
@@ -156,7 +164,7 @@ protected:
     vptrlist_t layer_list;
     vptrlist_t capture_stack;
     vptrlist_t layer_texts;  // ui_layer_text_t entries by ascending layer
-    void* current_layer_text = nullptr;
+    pml_bin_buffer_t* current_layer_text = nullptr;  // the text being filled by pml_precache
     r_queue_t* render_queue = nullptr;  // the views' own geometry; made by init, freed by destroy
     c_item_t* handler_item = nullptr;
 
@@ -178,6 +186,11 @@ private:
     void discard_layer_text(vptrlist_node_t* node);
     int layer_of(c_item_t* item);
     c_item_t* walk_focus(c_item_t* current, bool forward);
+    void rebuild_layer_text(vptrlist_node_t* text_node, const ui_rect_t& clip);
+    // Calls f with the view of every item of the layer list from the text's first node while
+    // the layer lasts.
+    template <class F>
+    void for_each_layer_view(const ui_layer_text_t& text, F&& f);
 };
 
 }  // namespace zelvo

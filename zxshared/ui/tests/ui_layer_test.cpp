@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ui_world.h"
+#include "zxshared/render/r_queue.h"
 #include "zxshared/ui/ui_state.h"
 
 namespace zelvo {
@@ -150,6 +151,51 @@ TEST_F(ui_layers, up_and_down_move_past_the_first_overlapping_view)
     EXPECT_EQ(as(find(block, "two"))->layer, 0);
     EXPECT_EQ(order(), (std::vector<std::string>{"two", "one", "three"}));
     EXPECT_EQ(layers(), (std::vector<int>{0, 1, 3}));
+}
+
+TEST_F(ui_layers, drawing_compiles_each_stale_layer_once_and_draws_layer_by_layer)
+{
+    const std::vector<std::string> first = {"h pre_wdraw",  "one precache", "one draw",  "two precache",
+                                            "two draw",     "three precache", "three draw", "h post_wdraw"};
+    window->draw(nullptr);
+    EXPECT_EQ(take_log(), first);
+    EXPECT_EQ(stale_count(), 0u);
+    EXPECT_EQ(last_draw_queue, window->get_render_queue()) << "the views draw into the window's queue";
+
+    const std::vector<std::string> again = {"h pre_wdraw", "one draw", "two draw", "three draw", "h post_wdraw"};
+    window->draw(nullptr);
+    EXPECT_EQ(take_log(), again) << "nothing changed: no text is compiled again";
+
+    // A moved view makes its layer's text stale, and only that one is compiled again.
+    as(find(block, "two"))->move_to(60, 60);
+    window->draw(nullptr);
+    const std::vector<std::string> moved = {"h pre_wdraw",  "one draw",   "two precache",
+                                            "two draw",     "three draw", "h post_wdraw"};
+    EXPECT_EQ(take_log(), moved);
+
+    // Into a queue of the caller's; a recache compiles every layer again.
+    r_queue_t* queue = gfx_queue_alloc();
+    ASSERT_NE(queue, nullptr);
+    window->notify(UI_NOTIFY_RECACHE);
+    EXPECT_EQ(stale_count(), 3u);
+    window->draw(queue);
+    EXPECT_EQ(take_log(), first);
+    EXPECT_EQ(last_draw_queue, queue);
+    gfx_queue_flush(queue);
+    gfx_queue_free(queue);
+}
+
+TEST_F(ui_layers, a_view_without_text_or_geometry_is_left_out_of_the_drawing)
+{
+    as(find(block, "two"))->draw_bits = UI_DRAW_GEOMETRY;
+    as(find(block, "three"))->draw_bits = UI_DRAW_TEXT;
+    window->draw(nullptr);
+    const std::vector<std::string> drawn = {"h pre_wdraw", "one precache", "one draw", "two draw",
+                                            "three precache", "h post_wdraw"};
+    EXPECT_EQ(take_log(), drawn);
+    mark_all_fresh();
+    as(find(block, "two"))->move_to(0, 0);
+    EXPECT_EQ(stale_count(), 0u) << "a view without text leaves its layer's text alone";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 namespace zelvo {
 
 std::vector<std::string> ui_log;
+r_queue_t* last_draw_queue = nullptr;
 handler_script_t handler_script;
 double ui_world::clock_seconds = 0.0;
 
@@ -35,8 +36,9 @@ void test_view_t::pml_precache()
     log_of(this, "precache");
 }
 
-void test_view_t::draw(r_queue_t*)
+void test_view_t::draw(r_queue_t* queue)
 {
+    last_draw_queue = queue;
     log_of(this, "draw");
 }
 

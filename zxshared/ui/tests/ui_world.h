@@ -24,6 +24,8 @@
 namespace zelvo {
 
 extern std::vector<std::string> ui_log;
+// The queue the last test view drew into.
+extern r_queue_t* last_draw_queue;
 
 // How test handlers answer.
 struct handler_script_t {
