@@ -134,6 +134,8 @@ class ui_window_t : public ui_group_t {
     c_item_t* get_capture() const;
     c_item_t* get_handler() const { return handler_item; }
     r_queue_t* get_render_queue() const { return render_queue; }
+    // The layer text a view's pml_precache fills while its layer is compiled; null otherwise.
+    pml_bin_buffer_t* get_current_layer_text() const { return current_layer_text; }
     const vptrlist_t& get_focus_list() const { return focus_list; }
     const vptrlist_t& get_layer_list() const { return layer_list; }
     const vptrlist_t& get_capture_stack() const { return capture_stack; }
