@@ -385,11 +385,11 @@ void gfx_unregister()
 
 int gfx_buffer_kind(const r_buffer_t* buffer)
 {
-    return static_cast<const gfx_buffer_t*>(buffer)->kind;
+    return buffer ? static_cast<const gfx_buffer_t*>(buffer)->kind : 0;
 }
 int gfx_buffer_size(const r_buffer_t* buffer)
 {
-    return static_cast<const gfx_buffer_t*>(buffer)->size;
+    return buffer ? static_cast<const gfx_buffer_t*>(buffer)->size : 0;
 }
 size_t gfx_cache_size()
 {

@@ -63,9 +63,6 @@ void gfx_register();
 // unregisters the loader and the variables.
 void gfx_unregister();
 
-// The kind and size a buffer was created with (the default buffer: 0 and 12).
-int gfx_buffer_kind(const r_buffer_t* buffer);
-int gfx_buffer_size(const r_buffer_t* buffer);
 // The immediate cache's size in bytes (0 before gfx_init_devices) and its marks.
 size_t gfx_cache_size();
 unsigned gfx_cache_depth();
@@ -93,6 +90,10 @@ r_device_t* gfx_set_rendering_device(r_device_t* device);
 r_buffer_t* gfx_get_default_buffer();
 r_buffer_t* gfx_alloc_buffer(int kind, int size);
 void gfx_free_buffer(r_buffer_t* buffer);
+// The kind and size a buffer was created with (the default buffer: 0 and 12), for the
+// drivers that make its device copy.
+int gfx_buffer_kind(const r_buffer_t* buffer);
+int gfx_buffer_size(const r_buffer_t* buffer);
 
 // The pools.
 r_proto_t* gfx_alloc_proto();

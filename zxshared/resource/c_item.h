@@ -34,6 +34,7 @@ enum c_item_flag_t : uint32_t {
     C_ITEM_IN_LRU = 0x1,                 // in the memory LRU list
     C_ITEM_NO_LRU = 0x2,                 // barred from the memory LRU; flushing leaves its data
     C_ITEM_RESIDENT = 0x4,               // its data is in the pool
+    C_ITEM_HW_REFRESH = 0x8,             // its data changed: the hardware copy is made again at its next use
     C_ITEM_DESTROY_UNREFERENCED = 0x10,  // destroyed as soon as its last reference goes
     C_ITEM_ALIAS = 0x20,                 // stands for the item in alias
     C_ITEM_UNSHARED = 0x40,              // never found by name

@@ -32,7 +32,7 @@ constexpr unsigned LATER_NAMES = 0
 
 TEST(host_binding, the_list_holds_the_libraries_families)
 {
-    EXPECT_EQ(REPORTED_NAMES + LATER_NAMES, 298u);
+    EXPECT_EQ(REPORTED_NAMES + LATER_NAMES, 300u);
 }
 
 TEST(host_binding, exports_are_bound_by_name_and_missing_ones_reported_and_stubbed)
