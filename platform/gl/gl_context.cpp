@@ -35,10 +35,12 @@ float clamp_unit(float value) { return std::clamp(value, 0.0f, 1.0f); }
 }  // namespace
 
 gl_context_t::gl_context_t(gl_device_t* device, SDL_Window* window, SDL_GLContext gl)
-    : r_context_t(device), window_(window), gl_(gl)
+    : r_context_t(device), window_(window), gl_(gl), textures_(this)
 {
     model_view_ = identity();
     make_current();
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    textures_.set_s3tc(extensions && std::strstr(extensions, "GL_EXT_texture_compression_s3tc"));
     reset_state();
 }
 
@@ -46,6 +48,7 @@ gl_context_t::~gl_context_t()
 {
     SDL_GL_MakeCurrent(window_, gl_);
     programs_.clear();
+    textures_.clear();
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(gl_);
 }
@@ -83,6 +86,7 @@ void gl_context_t::reset_state()
     glPolygonOffset(0, 0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glCullFace(GL_BACK);
+    is_front_clockwise_ = false;
     glFrontFace(GL_CCW);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glClearColor(0, 0, 0, 0);
@@ -92,7 +96,9 @@ void gl_context_t::reset_state()
     for (int unit = 7; unit >= 0; --unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
         glBindTexture(GL_TEXTURE_2D, 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glColor4f(1, 1, 1, 1);
@@ -150,7 +156,17 @@ void gl_context_t::cull_mode(unsigned face)
     glCullFace(face == R_FACE_FRONT ? GL_FRONT : GL_BACK);
 }
 
-void gl_context_t::front_face(unsigned winding) { glFrontFace(winding == 1 ? GL_CW : GL_CCW); }
+void gl_context_t::front_face(unsigned winding)
+{
+    is_front_clockwise_ = winding == 1;
+    apply_front_face();
+}
+
+void gl_context_t::apply_front_face()
+{
+    // A mirrored view reverses the winding of everything drawn in it.
+    glFrontFace(is_front_clockwise_ != viewport_.driver_flag ? GL_CW : GL_CCW);
+}
 
 void gl_context_t::color_mask(bool red, bool green, bool blue, bool alpha) { glColorMask(red, green, blue, alpha); }
 
@@ -309,6 +325,7 @@ void gl_context_t::viewport(const viewport_t* view)
         glDisable(GL_SCISSOR_TEST);
     }
     apply_projection();
+    apply_front_face();
 }
 
 void gl_context_t::apply_projection()
@@ -340,18 +357,31 @@ void gl_context_t::matrix_identity(unsigned kind) { matrix_load(kind, nullptr); 
 
 bool gl_context_t::hw_load(c_item_t* item)
 {
+    if (gl_texture_table_t::is_texture(item)) {
+        make_current();
+        return textures_.load(item);
+    }
     error("[gl] hw_load: no hardware copy can be made of '%s'", item ? item->get_name() : "(null)");
     return false;
 }
 
 void gl_context_t::hw_free(c_item_t* item)
 {
+    if (gl_texture_table_t::is_texture(item)) {
+        make_current();
+        textures_.free(item);
+        return;
+    }
     if (item == vertex_item_) vertex_item_ = nullptr;
     if (item == fragment_item_) fragment_item_ = nullptr;
     programs_.free(item);
 }
 
-void gl_context_t::drawable_hw_free(c_item_t*) {}
+void gl_context_t::drawable_hw_free(c_item_t* item)
+{
+    make_current();
+    textures_.free(item);
+}
 
 void gl_context_t::get_window_size(int* width, int* height)
 {

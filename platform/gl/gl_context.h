@@ -12,7 +12,12 @@
 //   path 5 passes them to its programs as uniforms.
 // - Streams are copied at the call: at most 16 slots are read whatever the slot count says
 //   (the line drawing stores all ones there), and empty slots are skipped. A stream's value
-//   is a client address.
+//   is a client address, or a byte offset in a buffer with a device copy (gl_buffer.h),
+//   which a draw first refills when its copy was dropped.
+// - Textures are texture objects uploaded on their first use (gl_texture.h); drawables are
+//   cube render targets (gl_cube.h).
+// - A viewport with its driver flag set (a mirrored view) takes clockwise faces for front
+//   faces, and the winding front_face sets is reversed while it is current.
 // - Programs (gl_program.h) are GLSL texts whose "#var" lines give their parameters.
 //
 // Query codes: 1 and 3 answer true, 18 copies the last viewport, 19, 21 and 23 the
@@ -26,6 +31,7 @@
 #include <string>
 
 #include "platform/gl/gl_program.h"
+#include "platform/gl/gl_texture.h"
 #include "rendbase/r_context.h"
 #include "zxshared/render/r_light.h"
 #include "zxshared/render/r_stream.h"
@@ -86,8 +92,9 @@ public:
     void texgen_plane(unsigned stage, unsigned coordinate, unsigned space, const vec4_t& plane) override;
     void begin_statechange() override;
     void end_statechange() override;
-    // This context makes no texture copies: a texture is logged once and the sampler's
-    // unit keeps what it has.
+    // Binds the texture (through its alias; null: white) on the texture unit of the
+    // fragment program's sampler at address, uploading it first when it has no copy or its
+    // refresh flag is set. An address that names no sampler is logged once.
     void sampler_object(c_item_t* texture, c_item_t* fragment_program, int address) override;
     // The programs of the next draws; null for the fixed pipeline.
     void vertex_shader(c_item_t* program) override;
@@ -99,6 +106,7 @@ public:
     void program_use(c_item_t* program) override;
     int uniform_address(c_item_t* program, const char* name) override;
     void uniform(c_item_t* program, unsigned type, int address, const float* values) override;
+    // Frees the render target's texture: the item loses its word and C_ITEM_HW_VALID.
     void drawable_hw_free(c_item_t* item) override;
     void vertex_stream(const r_vertex_stream_t* streams) override;
     void index_stream(const r_index_stream_t* stream) override;
@@ -108,9 +116,9 @@ public:
     // Kind 0 is the model view; other kinds are logged once.
     void matrix_load(unsigned kind, const mat4_t* matrix) override;
     void matrix_identity(unsigned kind) override;
-    // This context makes no hardware copies of items: false, logged.
+    // Uploads a texture object; other items have no copy made here: false, logged.
     bool hw_load(c_item_t* item) override;
-    // Frees a program's record; other items have nothing here.
+    // Frees a texture object's texture or a program's record.
     void hw_free(c_item_t* item) override;
     void get_window_size(int* width, int* height) override;
     // Makes the context current and keeps the path.
@@ -122,11 +130,16 @@ public:
     void* get_surface_object() override;
 
     SDL_Window* window() const { return window_; }
+    gl_texture_table_t& textures() { return textures_; }
 
 private:
     // Logs text once for the life of the context.
     void report_once(const std::string& text);
     void apply_projection();
+    void apply_front_face();
+    // Makes the device copies of the draw's buffers valid; false (logged once) when one
+    // stays without its copy.
+    bool validate_buffers();
     bool bind_streams(const gl_program_t* vertex, unsigned* enabled);
     bool bind_slot_fixed(const r_stream_slot_t& slot, unsigned* enabled);
     bool bind_slot_attribute(const r_stream_slot_t& slot, unsigned attribute, unsigned* enabled);
@@ -135,6 +148,8 @@ private:
     SDL_Window* window_;
     SDL_GLContext gl_;
     gl_program_table_t programs_;
+    gl_texture_table_t textures_;
+    bool is_front_clockwise_ = false;  // the winding front_face set
     gl_program_t* vertex_program_ = nullptr;
     gl_program_t* fragment_program_ = nullptr;
     c_item_t* vertex_item_ = nullptr;

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gl/gl_buffer.h"
 #include "platform/gl/gl_context.h"
+#include "platform/gl/gl_cube.h"
 #include "platform/gl/gl_convert.h"
 #include "platform/gl/gl_modes.h"
 #include "rendbase/r_drawable.h"
@@ -26,6 +28,9 @@ namespace {
 constexpr unsigned COLOUR_OFFSET = 8;  // bytes into the pixel-format request
 constexpr unsigned DEPTH_OFFSET = 12;
 constexpr unsigned MODE_CAPACITY = 256;  // display modes read
+constexpr int BUFFER_KIND_VERTEX = 4;   // the front end's buffer kinds with a device copy
+constexpr int BUFFER_KIND_INDEX16 = 8;
+constexpr int DRAWABLE_KIND_CUBE = 1;
 
 uint32_t read_word(const uint8_t* bytes)
 {
@@ -166,6 +171,8 @@ bool gl_device_t::get_image(uint8_t* rgb, const rect_t* area)
         context_->get_window_size(&box.width, &box.height);
     }
     if (box.width <= 0 || box.height <= 0) return false;
+    // The window's frame, also while a render target is bound.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(box.x, box.y, box.width, box.height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
@@ -179,12 +186,33 @@ bool gl_device_t::get_image(uint8_t* rgb, const rect_t* area)
         std::memcpy(a, b, row);
         std::memcpy(b, swap.data(), row);
     }
-    return glGetError() == GL_NO_ERROR;
+    const bool is_read = glGetError() == GL_NO_ERROR;
+    GLint drawn = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(drawn));
+    return is_read;
 }
 
-void gl_device_t::buffer_attach(r_buffer_t*) {}
+void gl_device_t::buffer_attach(r_buffer_t* buffer)
+{
+    if (!buffer || buffer->driver) return;
+    const int kind = host_api::gfx_buffer_kind ? host_api::gfx_buffer_kind(buffer) : 0;
+    if (kind == 0) return;
+    if (kind != BUFFER_KIND_VERTEX && kind != BUFFER_KIND_INDEX16) {
+        error("[gl] buffer_attach: buffers of kind %d have no device copy", kind);
+        return;
+    }
+    const int size = host_api::gfx_buffer_size ? host_api::gfx_buffer_size(buffer) : 0;
+    if (!context_ || size <= 0) {
+        error("[gl] buffer_attach: a buffer of %d bytes can not be attached %s", size,
+              context_ ? "" : "without a context");
+        return;
+    }
+    new gl_buffer_t(buffer, context_, kind == BUFFER_KIND_VERTEX ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER,
+                    static_cast<size_t>(size));
+}
 
-void gl_device_t::buffer_detach(r_buffer_t*) {}
+void gl_device_t::buffer_detach(r_buffer_t* buffer) { delete gl_buffer_t::of(buffer); }
 
 void gl_device_t::begin_frame() {}
 
@@ -266,10 +294,17 @@ void gl_device_t::fbuffer_destroy(r_context_t* context)
     if (guard_) guard_->unlock();
 }
 
-r_drawable_t* gl_device_t::drawable_create(int kind, c_item_t*)
+r_drawable_t* gl_device_t::drawable_create(int kind, c_item_t* item)
 {
-    error("[gl] drawable_create: no drawables of kind %d", kind);
-    return nullptr;
+    if (kind != DRAWABLE_KIND_CUBE) {
+        error("[gl] drawable_create: no drawables of kind %d", kind);
+        return nullptr;
+    }
+    if (!context_) {
+        error("[gl] drawable_create: the device has no context");
+        return nullptr;
+    }
+    return gl_cube_t::create(context_, item);
 }
 
 void gl_device_t::drawable_destroy(r_drawable_t* drawable) { delete drawable; }

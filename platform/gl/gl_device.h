@@ -52,7 +52,8 @@ public:
     void swap_buffers(r_context_t* context) override;
     // The back buffer as 24-bit RGB, rows from the top. false without a context.
     bool get_image(uint8_t* rgb, const rect_t* area) override;
-    // Buffers are drawn from their memory: there is no device copy to attach.
+    // Buffers of kinds 4 and 8 get a device copy (gl_buffer.h) in the context; kind 0 is
+    // drawn from its memory. Other kinds are logged. A buffer attached already is left.
     void buffer_attach(r_buffer_t* buffer) override;
     void buffer_detach(r_buffer_t* buffer) override;
     void begin_frame() override;
@@ -69,7 +70,8 @@ public:
     r_context_t* fbuffer_create(oswindow_t* window, uint32_t format) override;
     // The device stops being the rendering device, then the context goes.
     void fbuffer_destroy(r_context_t* context) override;
-    // Drawables need textures, which this device does not make: null, logged.
+    // Kind 1 on a cube texture object: a cube render target (gl_cube.h). Other kinds, or
+    // a device without its context: null, logged.
     r_drawable_t* drawable_create(int kind, c_item_t* item) override;
     void drawable_destroy(r_drawable_t* drawable) override;
 

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/gl/gl_buffer.h"
 #include "platform/gl/gl_context.h"
 #include "platform/gl/gl_convert.h"
 #include "zxcore/log/message.h"
@@ -25,6 +26,7 @@ enum array_bit_t : unsigned {
 };
 
 constexpr unsigned TEXCOORD_UNITS = 8;
+constexpr unsigned TEXTURE_UNITS = 16;
 
 // The attribute numbers of "#var" bindings.
 enum attribute_t : unsigned {
@@ -38,12 +40,23 @@ enum attribute_t : unsigned {
 
 bool is_empty(const r_stream_slot_t& slot) { return slot.value == 0 && slot.format == 0; }
 
+// Where a slot's values are for the gl*Pointer calls: an offset into its buffer's device
+// copy, which is bound as the array buffer, or an address in memory (no buffer bound).
+const void* slot_pointer(const r_stream_slot_t& slot)
+{
+    const gl_buffer_t* device = gl_buffer_t::of(slot.buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, device ? device->name() : 0);
+    return reinterpret_cast<const void*>(slot.value);
+}
+
 // The first four components of a constant value as floats (missing ones 0, alpha 1).
 void read_constant(const r_stream_slot_t& slot, const gl_stream_format_t& format, float out[4])
 {
     out[0] = out[1] = out[2] = 0.0f;
     out[3] = 1.0f;
-    const void* value = reinterpret_cast<const void*>(slot.value);
+    const gl_buffer_t* device = gl_buffer_t::of(slot.buffer);
+    const void* value = device ? device->at(slot.value) : reinterpret_cast<const void*>(slot.value);
+    if (!value) return;
     for (unsigned i = 0; i < format.components; ++i) {
         switch (format.gl_type) {
         case GL_UNSIGNED_BYTE: {
@@ -66,9 +79,24 @@ void read_constant(const r_stream_slot_t& slot, const gl_stream_format_t& format
 
 }  // namespace
 
-void gl_context_t::sampler_object(c_item_t* texture, c_item_t*, int)
+void gl_context_t::sampler_object(c_item_t* texture, c_item_t* fragment_program, int address)
 {
-    if (texture) report_once(std::string("[gl] sampler_object: '") + texture->get_name() + "' has no texture copy");
+    gl_program_t* record = fragment_program ? programs_.obtain(fragment_program) : nullptr;
+    const char* program_name = fragment_program ? fragment_program->get_name() : "(null)";
+    if (!record || address < 0 || static_cast<unsigned>(address) >= record->params.count) {
+        report_once(std::string("[gl] sampler_object: no sampler ") + std::to_string(address) + " in '" +
+                    program_name + "'");
+        return;
+    }
+    const r_param_entry_t& entry = record->params[address];
+    const unsigned unit = entry.bindings.count > 0 ? entry.bindings[0].index : R_PARAM_NO_INDEX;
+    if (entry.kind != R_PARAM_TEXTURE_UNIT || unit >= TEXTURE_UNITS) {
+        report_once(std::string("[gl] sampler_object: '") + entry.name.c_str() + "' of '" + program_name +
+                    "' is no sampler on a texture unit");
+        return;
+    }
+    make_current();
+    textures_.bind(texture, unit);
 }
 
 void gl_context_t::vertex_shader(c_item_t* program) { vertex_item_ = program; }
@@ -143,7 +171,7 @@ bool gl_context_t::bind_slot_fixed(const r_stream_slot_t& slot, unsigned* enable
 {
     gl_stream_format_t format;
     if (!gl_stream_format(slot.format, &format)) return true;
-    const void* pointer = reinterpret_cast<const void*>(slot.value);
+    const void* pointer = slot_pointer(slot);
     if (!(*enabled & ARRAY_VERTEX) && format.gl_type == GL_FLOAT && !format.is_constant) {
         glVertexPointer(static_cast<GLint>(format.components), GL_FLOAT, format.stride, pointer);
         glEnableClientState(GL_VERTEX_ARRAY);
@@ -161,7 +189,7 @@ bool gl_context_t::bind_slot_attribute(const r_stream_slot_t& slot, unsigned att
         report_once("[gl] draw: unknown stream format " + std::to_string(slot.format));
         return false;
     }
-    const void* pointer = reinterpret_cast<const void*>(slot.value);
+    const void* pointer = slot_pointer(slot);
     const GLint size = static_cast<GLint>(format.components);
     if (format.is_constant) {
         float value[4];
@@ -250,12 +278,34 @@ void gl_context_t::unbind_streams(unsigned enabled)
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     glClientActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glColor4f(1, 1, 1, 1);
+}
+
+bool gl_context_t::validate_buffers()
+{
+    gl_buffer_t* devices[R_STREAM_SLOTS + 1] = {};
+    unsigned count = 0;
+    for (unsigned i = 0; i < stream_slot_count_; ++i) devices[count++] = gl_buffer_t::of(streams_.slots[i].buffer);
+    devices[count++] = gl_buffer_t::of(indices_.buffer);
+    for (unsigned i = 0; i < count; ++i) {
+        gl_buffer_t* device = devices[i];
+        if (!device) continue;
+        device->validate();  // a buffer met twice was refilled the first time
+        if (!device->is_valid()) {
+            report_once("[gl] draw: a buffer of " + std::to_string(device->size()) + " bytes has no device copy");
+            return false;
+        }
+    }
+    return true;
 }
 
 void gl_context_t::draw(uintptr_t code)
 {
-    const bool is_indexed = indices_.index_count > 0 && indices_.value != 0;
+    // An offset of 0 into a device copy is a place, an address of 0 none.
+    const bool is_indexed =
+        indices_.index_count > 0 && (indices_.value != 0 || gl_buffer_t::of(indices_.buffer) != nullptr);
     const unsigned count = is_indexed ? indices_.index_count : streams_.vertex_count;
     const unsigned primitive = gl_primitive(code, count);
     if (!primitive) {
@@ -278,8 +328,11 @@ void gl_context_t::draw(uintptr_t code)
     } else {
         glUseProgram(0);
     }
+    if (!validate_buffers()) return;
     unsigned enabled = 0;
     if (bind_streams(vertex, &enabled)) {
+        const gl_buffer_t* index_buffer = gl_buffer_t::of(indices_.buffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer ? index_buffer->name() : 0);
         if (is_indexed)
             glDrawElements(primitive, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(indices_.value));
