@@ -48,6 +48,9 @@
 //                         process ends.
 //   tp_window_size        (queued) logs the drawable's size, "[testplug] window size W x H"
 //   tp_autoexec           (queued) runs "/autoexec.cfg"
+//   tp_frame png          (queued) draws the end-to-end frame with the sample archive's test
+//                         effect through the process's context and writes its screenshot
+//                         to the native path png (testplug_frame.h)
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
@@ -72,6 +75,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/tests/testplug/testplug_frame.h"
 #include "platform/dinputin/testing/dinputin_virtual_stick.h"
 #include "platform/inputbase/inp_event.h"
 #include "platform/os/os_message_box.h"
@@ -669,6 +673,8 @@ int autoexec_handler(cmd_call_t*)
     return CMD_DONE;
 }
 
+r_context_t* process_context() { return video_proc ? video_proc->context : nullptr; }
+
 cmd_record_t video_record = {"tp_video", video_handler};
 cmd_record_t window_size_record = {"tp_window_size", window_size_handler};
 cmd_record_t autoexec_record = {"tp_autoexec", autoexec_handler};
@@ -711,6 +717,7 @@ public:
         host_api::_cmd_register_command(&video_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&window_size_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&autoexec_record, TESTPLUG_QUEUE);
+        tp_frame_register(process_context);
         // Loaded beside another executed library ("-load testplug -exec game"), the plug-in
         // still runs the lines it was given.
         if (tp_lines.get_string()[0] || tp_file.get_string()[0]) start_process();
@@ -739,6 +746,7 @@ public:
         host_api::cmd_unregister_command(&video_record);
         host_api::cmd_unregister_command(&window_size_record);
         host_api::cmd_unregister_command(&autoexec_record);
+        tp_frame_unregister();
         remove_devices();
         detach_virtual_stick();
         for (cvar_t* v : variables) {
