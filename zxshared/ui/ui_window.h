@@ -115,6 +115,8 @@ class ui_window_t : public ui_group_t {
     // Creates a handler of that class beside the window and attaches it; false when the
     // class cannot be made.
     bool create_handler(const char* class_name);
+    // Attaches the handler entity of that item (null: none), detaching the former one.
+    void set_handler(c_item_t* handler);
 
     // Moves view to layer (nothing for the window or the same layer).
     void layer_change(c_item_t* view, int layer);
@@ -156,7 +158,6 @@ protected:
     void layers_insert(c_item_t* item, bool recursive);
     void layers_remove(c_item_t* item, bool recursive);
     void layers_build(c_item_t* item);
-    void set_handler(c_item_t* handler);
 
     c_item_t* focus_grab = nullptr;
     c_item_t* input_grab = nullptr;
