@@ -51,6 +51,7 @@
 //   tp_frame png          (queued) draws the end-to-end frame with the sample archive's test
 //                         effect through the process's context and writes its screenshot
 //                         to the native path png (testplug_frame.h)
+//   tp_ui_init            starts the UI (ui_init), as the game does when it starts its devices
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
@@ -61,6 +62,11 @@
 // the host's table when the process ends, which logs their counts and the number of frames
 // it lived (each frame's system step counts one), or at the latest when the plug-in is
 // unregistered. The plug-in binds the host's hw_ functions itself, in dl_symbols.
+//
+// Its entity classes, for the sample UI scripts while the game module is not loaded:
+// "ui.window" (a plain window, as the game registers it) and "ui.handler.sample" (a handler
+// that does nothing), registered by tp_ui_init when no class of that name is registered yet.
+// Each of their entities locks the guard while it lives.
 //
 // Mode 0 of dl_execute starts the process (dl_register has started it already when tp_lines
 // or tp_file holds a value, as when the plug-in is only loaded); mode 1 refuses, for the tests of a failed
@@ -98,7 +104,11 @@
 #include "zxshared/host_api/oswindow_record.h"
 #include "zxshared/hw/hw_device.h"
 #include "zxshared/process/dlguard_proc.h"
+#include "zxshared/entity/entity_reg.h"
 #include "zxshared/resource/resource_unit.h"
+#include "zxshared/ui/ui_handler.h"
+#include "zxshared/ui/ui_proc.h"
+#include "zxshared/ui/ui_window.h"
 
 // The faulting functions of tp_crash, exported so that the report names them from the
 // plug-in's dynamic symbols.
@@ -510,6 +520,44 @@ cmd_record_t bind_f1_record = {"tp_bind_f1", bind_f1_handler};
 cmd_record_t key_record = {"tp_key", key_handler};
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t mount_base_record = {"tp_mount_base", mount_base_handler};
+
+
+// The factory and destroy function of the plug-in's entity classes: the guard stays locked
+// while an entity of the plug-in's code lives.
+template <class T>
+entity_base_t* tp_entity_create(void* place)
+{
+    if (guard) guard->lock();
+    return ::new (place) T();
+}
+
+template <class T>
+void tp_entity_destroy(entity_base_t* entity, void*)
+{
+    static_cast<T*>(entity)->~T();
+    if (guard) guard->unlock();
+}
+
+template <class T>
+constexpr entity_reg_t tp_entity_reg_of(const char* name)
+{
+    return entity_reg_t{name, 0, static_cast<uint32_t>(sizeof(T)), &tp_entity_create<T>, &tp_entity_destroy<T>,
+                        static_cast<uint32_t>(sizeof(T)), &tp_entity_create<T>, &tp_entity_destroy<T>};
+}
+
+const entity_reg_t window_class = tp_entity_reg_of<ui_window_t>("ui.window");
+const entity_reg_t sample_handler_class = tp_entity_reg_of<ui_handler_t>("ui.handler.sample");
+
+int ui_init_handler(cmd_call_t*)
+{
+    for (const entity_reg_t* record : {&window_class, &sample_handler_class}) {
+        if (!entity_get_struct(record->name)) entity_register(record);
+    }
+    ui_init();
+    return CMD_DONE;
+}
+
+cmd_record_t ui_init_record = {"tp_ui_init", ui_init_handler};
 cmd_record_t play_record = {"tp_play", play_handler};
 cmd_record_t then_record = {"tp_then", then_handler};
 cmd_record_t window_record = {"tp_window", window_handler};
@@ -721,6 +769,7 @@ public:
         // Loaded beside another executed library ("-load testplug -exec game"), the plug-in
         // still runs the lines it was given.
         if (tp_lines.get_string()[0] || tp_file.get_string()[0]) start_process();
+        host_api::_cmd_register_command(&ui_init_record, CMD_NO_QUEUE);
         return true;
     }
 
@@ -747,6 +796,7 @@ public:
         host_api::cmd_unregister_command(&window_size_record);
         host_api::cmd_unregister_command(&autoexec_record);
         tp_frame_unregister();
+        host_api::cmd_unregister_command(&ui_init_record);
         remove_devices();
         detach_virtual_stick();
         for (cvar_t* v : variables) {
