@@ -23,15 +23,17 @@ TEST(ui_program, the_sample_window_is_inserted_shown_and_listed_and_the_ui_lets_
                "ui s box\n"
                "ui !ls\n");
     const std::string log_path = work.path() + "/run.log";
-    const int status = run_zelvox({"-log", log_path, "-exec", "testplug", "-lenv", "tp_file=" + work.path() + "/script.cfg"},
-                                  work.path(), {{"HOME", work.path()}, {"XDG_DOCUMENTS_DIR", work.path()}});
+    const int status =
+        run_zelvox({"-log", log_path, "-exec", "testplug", "-lenv", "tp_file=" + work.path() + "/script.cfg"},
+                   work.path(), {{"HOME", work.path()}, {"XDG_DOCUMENTS_DIR", work.path()}});
     EXPECT_EQ(status, 0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
     EXPECT_EQ(count_texts(texts, "[__ui_proc] - name ---------- class -------- state - flags - handler name "), 1u)
         << log;
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "[__ui_proc]  box                              AV     ......  sample"),
-              1)
+    EXPECT_EQ(
+        std::count(texts.begin(), texts.end(), "[__ui_proc]  box                              AV     ......  sample"),
+        1)
         << log;
     EXPECT_EQ(count_texts(texts, "[__ui_proc] window list: 1 visible 0 hidden 0 self managed"), 1u);
     EXPECT_EQ(count_texts(texts, "invalid script"), 0u);

@@ -117,13 +117,26 @@ void read_query(arg_t& parts, search_t& search)
         *value++ = '\0';
         if (char* end = std::strchr(value, '=')) *end = '\0';
         switch (key[0]) {
-        case 'v': search.visible = std::atoi(value) != 0; break;
-        case 'a': search.active = std::atoi(value) != 0; break;
-        case 'n': search.name = value; break;
-        case 'c': search.wclass = value; break;
-        case 'N': search.name_prefix = value; break;
-        case 'C': search.class_prefix = value; break;
-        default: break;
+        case 'v':
+            search.visible = std::atoi(value) != 0;
+            break;
+        case 'a':
+            search.active = std::atoi(value) != 0;
+            break;
+        case 'n':
+            search.name = value;
+            break;
+        case 'c':
+            search.wclass = value;
+            break;
+        case 'N':
+            search.name_prefix = value;
+            break;
+        case 'C':
+            search.class_prefix = value;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -176,7 +189,8 @@ c_item_t* ui_winsert(const char* wclass, const char* name, unsigned flags, const
 {
     ui_proc_t* process = running_ui("ui_winsert");
     if (!process || !host_api::_mm_obtain_resource) return nullptr;
-    const uint32_t request_flags = (flags & UI_WINDOW_DESTROY_AT_ONCE) ? C_ITEM_DESTROY_UNREFERENCED : 0;
+    const uint32_t request_flags =
+        (flags & UI_WINDOW_DESTROY_AT_ONCE) ? static_cast<uint32_t>(C_ITEM_DESTROY_UNREFERENCED) : 0u;
     c_item_t* structure = host_api::_mm_obtain_resource(3, string(script ? script : ""), nullptr, request_flags);
     if (!structure) return nullptr;
     structure->add_ref();
@@ -334,8 +348,7 @@ void ui_wadvance3d(r_context_t* context, c_item_t* window)
 }
 
 void ui_wdraw3d(r_context_t*, r_queue_t*, c_item_t*, vec_t<float, 3>, vec_t<float, 3>, vec_t<float, 3>, bool, unsigned)
-{
-}
+{}
 
 c_item_t* ui_pinsert(int index, const char* script)
 {

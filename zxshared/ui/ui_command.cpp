@@ -44,15 +44,32 @@ unsigned flags_of_letters(const char* letters)
     unsigned flags = 0;
     for (const char* c = letters; *c; ++c) {
         switch (*c) {
-        case 'b': flags |= UI_WINDOW_BOTTOMMOST; break;
-        case 'c': flags |= UI_SHOW_CENTRED; break;
-        case 'e': flags |= UI_WINDOW_EVENT_FILTER; break;
-        case 'f': flags |= UI_WINDOW_NO_FOCUS; break;
-        case 'l': flags |= UI_WINDOW_NO_INPUT_LOCK; break;
-        case 'm': flags |= UI_WINDOW_MODAL; break;
-        case 't': flags |= UI_WINDOW_TOPMOST; break;
-        case 'v': flags |= UI_WINDOW_HIDE_POINTER; break;
-        default: break;
+        case 'b':
+            flags |= UI_WINDOW_BOTTOMMOST;
+            break;
+        case 'c':
+            flags |= UI_SHOW_CENTRED;
+            break;
+        case 'e':
+            flags |= UI_WINDOW_EVENT_FILTER;
+            break;
+        case 'f':
+            flags |= UI_WINDOW_NO_FOCUS;
+            break;
+        case 'l':
+            flags |= UI_WINDOW_NO_INPUT_LOCK;
+            break;
+        case 'm':
+            flags |= UI_WINDOW_MODAL;
+            break;
+        case 't':
+            flags |= UI_WINDOW_TOPMOST;
+            break;
+        case 'v':
+            flags |= UI_WINDOW_HIDE_POINTER;
+            break;
+        default:
+            break;
         }
     }
     return flags;
@@ -90,8 +107,9 @@ void list_request(ui_proc_t* process, const char* request)
     for (vptrlist_node_t* node = process->hidden.get_head(); node; node = node->next)
         list_window(process, static_cast<c_item_t*>(node->value));
     process->message(" ");
-    process->message("window list: %d visible %d hidden %d self managed", static_cast<int>(process->visible.get_count()),
-                     static_cast<int>(process->hidden.get_count()), static_cast<int>(process->self_managed.get_count()));
+    process->message("window list: %d visible %d hidden %d self managed",
+                     static_cast<int>(process->visible.get_count()), static_cast<int>(process->hidden.get_count()),
+                     static_cast<int>(process->self_managed.get_count()));
     process->message("pml buffers: %d bytes", static_cast<int>(pml_buffer_t::get_total_bytes()));
 }
 
@@ -101,7 +119,7 @@ struct ui_line_t {
     const char* action;
     unsigned flags;
     std::string name;
-    std::string wclass;  // "" when none
+    std::string wclass;      // "" when none
     const char* parameters;  // null when none
 
     const char* class_or_null() const { return wclass.empty() ? nullptr : wclass.c_str(); }
@@ -195,7 +213,11 @@ int ui_command(cmd_fn_param_t* call)
         process->error("[ui] bad command arg 1");
         return CMD_DONE;
     }
-    ui_line_t line = {process, action.c_str(), flags_of_letters(letters.c_str()), call->args[2].c_str(), "",
+    ui_line_t line = {process,
+                      action.c_str(),
+                      flags_of_letters(letters.c_str()),
+                      call->args[2].c_str(),
+                      "",
                       count > 3 ? call->args[3].c_str() : nullptr};
     if (const size_t colon = line.name.find(':'); colon != std::string::npos) {
         line.wclass = line.name.substr(colon + 1);

@@ -75,16 +75,12 @@ ui_proc_t::~ui_proc_t()
     if (host_api::cmd_unregister_command) host_api::cmd_unregister_command(&ui_command_record);
     if (events && host_api::mem_sys_free) host_api::mem_sys_free(events);
     events = nullptr;
-    visible.remove_all();
-    hidden.remove_all();
-    self_managed.remove_all();
     if (the_process == this) the_process = nullptr;
     if (ui_state().process == this) ui_set_process(nullptr);
 }
 
 void ui_proc_t::handler()
-{
-}
+{}
 
 void ui_proc_t::system()
 {

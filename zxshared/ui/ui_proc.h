@@ -61,13 +61,17 @@ public:
     // Whether the window item is in the list.
     static bool has(const vptrlist_t& list, const c_item_t* window) { return list.find_ptr(window) != nullptr; }
 
-    vptrlist_t visible;       // from the top window to the bottom one
+private:
+    bmem_manager_t pool_;  // the nodes of the three lists; declared first, so it outlives them
+
+public:
+    vptrlist_t visible;  // from the top window to the bottom one
     vptrlist_t hidden;
     vptrlist_t self_managed;
-    c_item_t* splash = nullptr;                            // one reference; null none
+    c_item_t* splash = nullptr;                          // one reference; null none
     ui_rect_t viewport = {0.0f, 1024.0f, 768.0f, 0.0f};  // left, right, top, bottom
-    uint8_t hat[4] = {};                                   // left, right, up, down of the last joystick record
-    r_context_t* context = nullptr;                        // the one given to process(); null outside it
+    uint8_t hat[4] = {};                                 // left, right, up, down of the last joystick record
+    r_context_t* context = nullptr;                      // the one given to process(); null outside it
 
     // The event ring: events wait from read_pos up to write_pos.
     ui_event_t* events = nullptr;
@@ -87,7 +91,6 @@ private:
     // The visible windows, top first, copied so that handlers may change the list.
     const std::vector<c_item_t*>& snapshot_visible();
 
-    bmem_manager_t pool_;
     std::vector<c_item_t*> snapshot_;
 };
 

@@ -13,6 +13,8 @@
 namespace zelvo {
 namespace {
 
+using texts_t = std::vector<std::string>;
+
 class ui_api : public ui_api_world {
 protected:
     ui_window_t* win(c_item_t* item) { return as<ui_window_t>(item); }
@@ -58,18 +60,28 @@ TEST_F(ui_api, windows_are_placed_in_three_bands_and_take_the_focus_by_the_rule)
     };
     const unsigned T = UI_WINDOW_TOPMOST, B = UI_WINDOW_BOTTOMMOST, F = UI_WINDOW_NO_FOCUS;
     const case_t cases[] = {
-        {"a second topmost window goes below the first and takes no focus", {{"t1", T, 0}, {"t2", T, 0}},
-         {"t1", "t2"}, "t1"},
-        {"a normal window under a topmost one without 0x20 takes no focus", {{"t", T, 0}, {"n", 0, 0}},
-         {"t", "n"}, "t"},
+        {"a second topmost window goes below the first and takes no focus",
+         {{"t1", T, 0}, {"t2", T, 0}},
+         {"t1", "t2"},
+         "t1"},
+        {"a normal window under a topmost one without 0x20 takes no focus",
+         {{"t", T, 0}, {"n", 0, 0}},
+         {"t", "n"},
+         "t"},
         {"under a topmost one with 0x20 it does", {{"t", T | F, 0}, {"n", 0, 0}}, {"t", "n"}, "n"},
         {"a window with 0x20 never takes the focus", {{"n", 0, 0}, {"f", F, 0}}, {"f", "n"}, "n"},
         {"bottommost windows go above the bottommost ones and take no focus",
-         {{"b1", B, 0}, {"b2", B, 0}, {"n", 0, 0}}, {"n", "b2", "b1"}, "n"},
+         {{"b1", B, 0}, {"b2", B, 0}, {"n", 0, 0}},
+         {"n", "b2", "b1"},
+         "n"},
         {"show flag 0x10000000 puts a window directly above the bottommost ones",
-         {{"b", B, 0}, {"n1", 0, 0}, {"n2", 0, UI_SHOW_AT_BOTTOM}}, {"n1", "n2", "b"}, "n1"},
+         {{"b", B, 0}, {"n1", 0, 0}, {"n2", 0, UI_SHOW_AT_BOTTOM}},
+         {"n1", "n2", "b"},
+         "n1"},
         {"a normal window goes below the topmost and above the rest",
-         {{"b", B, 0}, {"t", T | F, 0}, {"n1", 0, 0}, {"n2", 0, 0}}, {"t", "n2", "n1", "b"}, "n2"},
+         {{"b", B, 0}, {"t", T | F, 0}, {"n1", 0, 0}, {"n2", 0, 0}},
+         {"t", "n2", "n1", "b"},
+         "n2"},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
@@ -348,6 +360,25 @@ TEST_F(ui_api, ui_recache_marks_every_layer_text_of_windows_and_pointers_stale)
         for (vptrlist_node_t* node = window->get_layer_texts().get_head(); node; node = node->next)
             EXPECT_EQ(static_cast<ui_layer_text_t*>(node->value)->is_stale, 1);
     }
+}
+
+TEST_F(ui_api, a_second_ui_init_is_refused_while_the_ui_process_lives)
+{
+    ui_init();
+    EXPECT_EQ(ui_proc(), ui);
+    EXPECT_TRUE(log.contains("[__ui_proc] the UI is started already", message_t::TYPE_ERROR));
+}
+
+TEST_F(ui_api, without_the_ui_process_the_api_reports_and_refuses)
+{
+    ASSERT_TRUE(stop_ui());
+    take_texts();
+    EXPECT_EQ(ui_winsert(nullptr, "x", 0, "/ui/plain.esc", true), nullptr);
+    EXPECT_EQ(ui_wget(nullptr, "x", false), nullptr);
+    EXPECT_EQ(ui_pinsert(0, "/ui/plain.esc"), nullptr);
+    const texts_t expected = {"[ui] ui_winsert: the UI is not started", "[ui] ui_wget: the UI is not started",
+                              "[ui] ui_pinsert: the UI is not started"};
+    EXPECT_EQ(take_texts(), expected);
 }
 
 TEST_F(ui_api, the_viewport_rectangle_and_the_contexts)

@@ -102,14 +102,17 @@ void log_window_t::handle_event(ui_event_t* event)
         log_of(this, "mouse " + number(event->mouse.x) + " " + number(event->mouse.y) + " " +
                          std::to_string(event->mouse.buttons));
         break;
-    case UI_EVENT_KEY: log_of(this, "key " + std::to_string(event->key.code)); break;
+    case UI_EVENT_KEY:
+        log_of(this, "key " + std::to_string(event->key.code));
+        break;
     case UI_EVENT_JOYSTICK: {
         std::string directions;
         for (uint8_t d : event->joystick.directions) directions += std::to_string(d);
         log_of(this, "joy " + directions + " " + std::to_string(event->joystick.buttons));
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (consuming.count(get_name())) event->consume();
 }
@@ -119,7 +122,9 @@ void ui_api_world::SetUp()
     ui_world::SetUp();
     input = input_stand_in_t();
     consuming.clear();
-    open_world({{"ui/win.esc", WIN_ESC}, {"ui/plain.esc", PLAIN_ESC}, {"ui/view.esc", VIEW_ESC},
+    open_world({{"ui/win.esc", WIN_ESC},
+                {"ui/plain.esc", PLAIN_ESC},
+                {"ui/view.esc", VIEW_ESC},
                 {"ui/server.esc", SERVER_ESC}});
     entity_register(&log_window_class);
     saved_cursor_ = host_api::inp_cursor_info;

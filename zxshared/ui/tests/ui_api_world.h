@@ -52,7 +52,8 @@ protected:
     void TearDown() override;
 
     // Inserts the script as a window of that class and name.
-    c_item_t* insert(const char* name, const char* wclass = "", unsigned flags = 0, const char* script = "/ui/plain.esc");
+    c_item_t* insert(const char* name, const char* wclass = "", unsigned flags = 0,
+                     const char* script = "/ui/plain.esc");
     // The names of the windows of a list, in list order.
     static std::vector<std::string> names(const vptrlist_t& list);
     static std::string name_of(c_item_t* window);

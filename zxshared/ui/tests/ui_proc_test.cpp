@@ -74,8 +74,8 @@ TEST_F(ui_frames, windows_run_and_draw_from_the_bottom_to_the_top_then_the_point
     move_to(512.0f, 384.0f);
     take_log();
     zelvo::ui_process(context.get());
-    const texts_t expected = {"a handler", "b handler", "p handler", "a draw", "b draw", "p draw",
-                              "b mouse 512 384 0", "a mouse 512 384 0"};
+    const texts_t expected = {"a handler", "b handler", "p handler",         "a draw",
+                              "b draw",    "p draw",    "b mouse 512 384 0", "a mouse 512 384 0"};
     EXPECT_EQ(take_log(), expected);
     ui_view_t* shown_pointer = as<ui_view_t>(pointer);
     EXPECT_EQ(shown_pointer->coords.left, 480.0f) << "the pointer's centre follows the mouse";
@@ -114,13 +114,25 @@ TEST_F(ui_frames, mouse_events_pass_modal_no_focus_capturing_and_captured_window
     };
     const unsigned E = UI_WINDOW_EVENT_FILTER;
     const case_t cases[] = {
-        {"every window from the top", {{"b", 0}, {"a", 0}}, nullptr, nullptr,
+        {"every window from the top",
+         {{"b", 0}, {"a", 0}},
+         nullptr,
+         nullptr,
          {"a mouse 100 100 0", "b mouse 100 100 0"}},
-        {"a modal window stops the event for all but event filters", {{"e", E}, {"b", 0}, {"m", UI_WINDOW_MODAL}},
-         nullptr, nullptr, {"m mouse 100 100 0", "e mouse 100 100 0"}},
-        {"a window with 0x20 never gets it, even as a filter", {{"n", 0}, {"f", UI_WINDOW_NO_FOCUS | E}}, nullptr,
-         nullptr, {"n mouse 100 100 0"}},
-        {"a window whose view captures events blocks as a modal one", {{"e", E}, {"b", 0}, {"c", 0}}, nullptr, "c",
+        {"a modal window stops the event for all but event filters",
+         {{"e", E}, {"b", 0}, {"m", UI_WINDOW_MODAL}},
+         nullptr,
+         nullptr,
+         {"m mouse 100 100 0", "e mouse 100 100 0"}},
+        {"a window with 0x20 never gets it, even as a filter",
+         {{"n", 0}, {"f", UI_WINDOW_NO_FOCUS | E}},
+         nullptr,
+         nullptr,
+         {"n mouse 100 100 0"}},
+        {"a window whose view captures events blocks as a modal one",
+         {{"e", E}, {"b", 0}, {"c", 0}},
+         nullptr,
+         "c",
          {"c mouse 100 100 0", "e mouse 100 100 0"}},
         {"a consumed event goes no further", {{"b", 0}, {"x", 0}}, nullptr, nullptr, {"x mouse 100 100 0"}},
         {"the captured window alone gets it", {{"b", 0}, {"a", 0}}, "b", nullptr, {"b mouse 100 100 0"}},
@@ -154,8 +166,8 @@ TEST_F(ui_frames, keys_and_the_joystick_go_to_the_focused_window_and_the_filters
     ASSERT_EQ(ui_wfocused(), ui_wget(nullptr, "a", true));
     frame();
     input.records = {key_record(30, true), joystick_record(0, 0, 0, 0, 1)};
-    EXPECT_EQ(frame(), texts_t({"f key 30", "a key 30", "under key 30", "f joy 0000 1", "a joy 0000 1",
-                                "under joy 0000 1"}));
+    EXPECT_EQ(frame(),
+              texts_t({"f key 30", "a key 30", "under key 30", "f joy 0000 1", "a joy 0000 1", "under joy 0000 1"}));
     consuming = {"a"};
     input.records = {key_record(31, false)};
     EXPECT_EQ(frame(), texts_t({"f key 31", "a key 31"}));
@@ -197,8 +209,8 @@ TEST_F(ui_frames, hat_directions_are_reported_only_when_they_change_to_set)
                      joystick_record(0, 0, 0, 0), joystick_record(1, 0, 1, 1), key_record(2, true)};
     input.records.insert(input.records.begin() + 5, inp_keycode_t{});
     input.records[5].kind = 7;
-    EXPECT_EQ(frame(), texts_t({"a joy 1000 0", "a joy 0000 0", "a joy 0100 0", "a joy 0000 0", "a joy 1011 0",
-                                "a key 2"}))
+    EXPECT_EQ(frame(),
+              texts_t({"a joy 1000 0", "a joy 0000 0", "a joy 0100 0", "a joy 0000 0", "a joy 1011 0", "a key 2"}))
         << "records of another kind are skipped";
 }
 
