@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -75,6 +76,16 @@ unsigned flags_of_letters(const char* letters)
     return flags;
 }
 
+// A number in decimal notation ("12", "-2.5", "1e3"); 0 for anything else.
+float decimal(const char* text)
+{
+    if (*text == '+') ++text;
+    float value = 0.0f;
+    const char* end = text + std::strlen(text);
+    const std::from_chars_result read = std::from_chars(text, end, value, std::chars_format::general);
+    return read.ec == std::errc() ? value : 0.0f;
+}
+
 const char* handler_name(const ui_window_t* window)
 {
     const c_item_t* handler = window->get_handler();
@@ -146,7 +157,7 @@ struct ui_line_t {
         if (parts.argc >= 3) {
             ui_hold_t hold(window);
             if (ui_window_t* moved = hold.window())
-                moved->move_to(std::strtof(parts.argv[1], nullptr), std::strtof(parts.argv[2], nullptr));
+                moved->move_to(decimal(parts.argv[1]), decimal(parts.argv[2]));
         }
         ui_wshow(window, flags);
     }

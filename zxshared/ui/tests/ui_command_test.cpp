@@ -90,6 +90,9 @@ TEST_F(ui_commands, insert_show_toggle_and_hide_act_on_the_window)
     run("ui s box2 \"/ui/win.esc 10.5 -2e1\"");
     EXPECT_EQ(box2->coords.left, 10.5f) << "a shown window is moved again";
     EXPECT_EQ(box2->coords.bottom, -20.0f);
+    run("ui s box2 \"/ui/win.esc 0x10 +7\"");
+    EXPECT_EQ(box2->coords.left, 0.0f) << "read as a decimal number only";
+    EXPECT_EQ(box2->coords.bottom, 7.0f);
     run("ui s:c box3 /ui/win.esc");
     ui_window_t* box3 = window("box3");
     ASSERT_NE(box3, nullptr);
