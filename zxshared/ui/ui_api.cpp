@@ -24,8 +24,6 @@ namespace {
 
 constexpr unsigned SEARCH_TEXT_LIMIT = 1023;  // characters of a name or class a query compares
 
-r_context_t* context_3d = nullptr;
-
 ui_proc_t* running_ui(const char* function)
 {
     ui_proc_t* process = ui_proc();
@@ -342,9 +340,9 @@ void ui_wadvance3d(r_context_t* context, c_item_t* window)
     ui_hold_t hold(window);
     ui_window_t* advanced = hold.window();
     if (!advanced) return;
-    context_3d = context;
+    ui_state().context_3d = context;
     advanced->handler();
-    context_3d = nullptr;
+    ui_state().context_3d = nullptr;
 }
 
 void ui_wdraw3d(r_context_t*, r_queue_t*, c_item_t*, vec_t<float, 3>, vec_t<float, 3>, vec_t<float, 3>, bool, unsigned)
@@ -427,18 +425,6 @@ void ui_set_viewport_rect(const rect_t& rect)
     ui_proc_t* process = running_ui("ui_set_viewport_rect");
     if (!process) return;
     process->viewport = ui_rect_t{rect.left, rect.right, rect.top, rect.bottom};
-}
-
-r_context_t* ui_context()
-{
-    if (context_3d) return context_3d;
-    ui_proc_t* process = ui_proc();
-    return process ? process->context : nullptr;
-}
-
-void set_ui_context(r_context_t* context)
-{
-    if (ui_proc_t* process = running_ui("set_ui_context")) process->context = context;
 }
 
 }  // namespace zelvo

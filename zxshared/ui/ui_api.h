@@ -1,6 +1,6 @@
 // The window API: how the game inserts, shows, hides, orders, finds and removes windows,
 // sets mouse pointers and the splash window. The focus, the capture, ui_pshow and the
-// control callback are in ui_state.h; the reference screen in ui_rect.h.
+// control callback and the UI context are in ui_state.h; the reference screen in ui_rect.h.
 //
 // Every function acts on the UI process (ui_proc.h) and expects ui_init to have run;
 // without it each logs "[ui] <function>: the UI is not started" and answers its failure
@@ -89,9 +89,6 @@ void ui_recache();
 // The part of the reference screen that the drawable shows: rect's left, right, top and
 // bottom. Initially (0, 1024, 768, 0).
 void ui_set_viewport_rect(const rect_t& rect);
-// The 3D context while ui_wadvance3d runs, else the context of the running ui_process.
-r_context_t* ui_context();
-void set_ui_context(r_context_t* context);
 
 // For the UI process: the focused window loses the focus (its action 31) to none.
 void ui_wfocus_none();

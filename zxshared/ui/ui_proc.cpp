@@ -139,8 +139,8 @@ const std::vector<c_item_t*>& ui_proc_t::snapshot_visible()
 void ui_proc_t::process(r_context_t* frame_context)
 {
     if (life_state != LIFE_RUNNING) return;
-    r_context_t* saved = context;
-    context = frame_context;
+    r_context_t* saved = ui_state().context;
+    set_ui_context(frame_context);
     if (host_api::gfx_set_time) host_api::gfx_set_time(frame_context, static_cast<float>(running_time));
     update_pass();
     draw_pass();
@@ -148,7 +148,7 @@ void ui_proc_t::process(r_context_t* frame_context)
         gather_input();
         dispatch_events();
     }
-    context = saved;
+    set_ui_context(saved);
 }
 
 // Runs action for the splash window, shown for the call when it is hidden.
@@ -178,6 +178,7 @@ void ui_proc_t::update_pass()
 
 void ui_proc_t::draw_pass()
 {
+    r_context_t* context = ui_state().context;
     int width = 0;
     int height = 0;
     if (host_api::gfx_get_window_size) host_api::gfx_get_window_size(context, &width, &height);

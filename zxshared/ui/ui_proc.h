@@ -71,7 +71,6 @@ public:
     c_item_t* splash = nullptr;                          // one reference; null none
     ui_rect_t viewport = {0.0f, 1024.0f, 768.0f, 0.0f};  // left, right, top, bottom
     uint8_t hat[4] = {};                                 // left, right, up, down of the last joystick record
-    r_context_t* context = nullptr;                      // the one given to process(); null outside it
 
     // The event ring: events wait from read_pos up to write_pos.
     ui_event_t* events = nullptr;
