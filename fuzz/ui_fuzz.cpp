@@ -9,11 +9,14 @@
 //   - as a query of ui_wsearch, with one of the windows excluded.
 // Afterwards every window is removed, the frames tear the blocks down and the four windows
 // are inserted again, so each input meets the same windows.
-// Checked on every input: neither crashes nor leaks (the sanitizers), and the window lists
-// hold only windows (each listed item is an entity whose root is a window).
+// Checked on every input: neither crashes nor leaks (the sanitizers; the memory manager's
+// pool, where the entities live, is scanned as a root region), and the window lists hold
+// only windows.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sanitizer/lsan_interface.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +26,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "host/mm_api.h"
+#include "host/mm_manager.h"
 #include "host/mm_proc.h"
 #include "host/process_list.h"
 #include "host/sys_clock.h"
@@ -87,6 +92,15 @@ bool insert_windows()
     return true;
 }
 
+// Ends every process (the UI lets go of its windows) before the program's static pools
+// go, so that the leak check at exit finds the world released.
+void world_stop()
+{
+    process_terminate_all();
+    for (int frame = 0; frame < 50 && process_frame() != 0; ++frame) {}
+    zxshared_shutdown();
+}
+
 bool world_start()
 {
     fuzz_start();
@@ -114,7 +128,15 @@ bool world_start()
     entity_register(&view_class);
     entity_register(&handler_class);
     ui_init();
-    return ui_proc() != nullptr && insert_windows();
+    // The windows' render queues and markup buffers are reached only from entity data in
+    // the memory manager's pool, which the leak checker does not scan by itself.
+    if (mm_manager_t* manager = mm_get_active()) {
+        for (unsigned i = 0; i < manager->get_heap().get_pool_count(); ++i)
+            __lsan_register_root_region(manager->get_heap().get_pool(i).start, manager->get_heap().get_pool(i).size);
+    }
+    if (!ui_proc() || !insert_windows()) return false;
+    std::atexit(world_stop);
+    return true;
 }
 
 // Every listed item must be a window.
