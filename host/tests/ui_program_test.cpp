@@ -36,6 +36,8 @@ TEST(ui_program, the_sample_window_is_inserted_shown_and_listed_and_the_ui_lets_
         1)
         << log;
     EXPECT_EQ(count_texts(texts, "[__ui_proc] window list: 1 visible 0 hidden 0 self managed"), 1u);
+    EXPECT_EQ(count_texts(texts, "[__ui_proc] pml buffers: "), 1u);
+    EXPECT_EQ(count_texts(texts, "[__ui_proc] bin buffers: "), 1u);
     EXPECT_EQ(count_texts(texts, "invalid script"), 0u);
     EXPECT_EQ(count_texts(texts, "could not be created"), 0u);
     // At quit the UI lets go of the window, its entities go, and the memory manager is left

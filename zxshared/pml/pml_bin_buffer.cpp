@@ -72,7 +72,15 @@ c_item_t* material_of(const pml_item_t* item, c_item_t* resource)
     return material;
 }
 
+// The bytes of the work memories of every bin buffer.
+long total_work_bytes = 0;
+
 }  // namespace
+
+long pml_bin_buffer_t::get_total_bytes()
+{
+    return total_work_bytes;
+}
 
 pml_bin_buffer_t::pml_bin_buffer_t()
 {
@@ -93,6 +101,7 @@ pml_bin_buffer_t::~pml_bin_buffer_t()
     clear();
     gfx_queue_free(queue_);
     if (work_ && host_api::mem_sys_free) host_api::mem_sys_free(work_);
+    if (work_) total_work_bytes -= static_cast<long>(work_size_);
 }
 
 unsigned pml_bin_buffer_t::get_entry_count() const
@@ -115,6 +124,7 @@ bool pml_bin_buffer_t::reserve(size_t size)
         grown = host_api::mem_sys_realloc(work_, size);
     if (!grown) return false;
     work_ = static_cast<work_t*>(grown);
+    total_work_bytes += static_cast<long>(size - work_size_);
     work_size_ = size;
     return true;
 }

@@ -70,6 +70,8 @@ public:
     // The entries of the work memory (as many as the last build made).
     unsigned get_entry_count() const;
     const pml_bin_entry_t* get_entry(unsigned index) const;
+    // The bytes of the work memories of all bin buffers.
+    static long get_total_bytes();
 
     pml_bin_buffer_t(const pml_bin_buffer_t&) = delete;
     pml_bin_buffer_t& operator=(const pml_bin_buffer_t&) = delete;

@@ -9,6 +9,7 @@
 
 #include "zxshared/console/arg.h"
 #include "zxshared/entity/entity_reg.h"
+#include "zxshared/pml/pml_bin_buffer.h"
 #include "zxshared/pml/pml_buffer.h"
 #include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_hold.h"
@@ -122,6 +123,7 @@ void list_request(ui_proc_t* process, const char* request)
                      static_cast<int>(process->visible.get_count()), static_cast<int>(process->hidden.get_count()),
                      static_cast<int>(process->self_managed.get_count()));
     process->message("pml buffers: %d bytes", static_cast<int>(pml_buffer_t::get_total_bytes()));
+    process->message("bin buffers: %d bytes", static_cast<int>(pml_bin_buffer_t::get_total_bytes()));
 }
 
 // One "ui" line after its action and flags are read.
@@ -156,8 +158,7 @@ struct ui_line_t {
         }
         if (parts.argc >= 3) {
             ui_hold_t hold(window);
-            if (ui_window_t* moved = hold.window())
-                moved->move_to(decimal(parts.argv[1]), decimal(parts.argv[2]));
+            if (ui_window_t* moved = hold.window()) moved->move_to(decimal(parts.argv[1]), decimal(parts.argv[2]));
         }
         ui_wshow(window, flags);
     }

@@ -277,6 +277,24 @@ unsigned vertices_of(const r_proto_t* proto)
     return proto->vpacket[0]->vertex_fibres->count(proto->vpacket[0]);
 }
 
+TEST_F(pml_draw_test, the_bin_buffers_count_the_bytes_of_their_work_memories)
+{
+    pml_set_bounds(1024, 768, ui_rect_t{0, 10000, 640, 540}, false);
+    lay_out("DDD");
+    const long before = pml_bin_buffer_t::get_total_bytes();
+    {
+        pml_bin_buffer_t first;
+        const long one = pml_bin_buffer_t::get_total_bytes() - before;
+        EXPECT_GT(one, 0) << "the work memory holds its entry count from the start";
+        pml_bin_buffer_t second;
+        EXPECT_EQ(pml_bin_buffer_t::get_total_bytes(), before + 2 * one);
+        second.precache(&buffer, 0, 0);
+        second.build(ui_rect_t{0, 10000, 768, 0});
+        EXPECT_GT(pml_bin_buffer_t::get_total_bytes(), before + 2 * one) << "a build grows it";
+    }
+    EXPECT_EQ(pml_bin_buffer_t::get_total_bytes(), before);
+}
+
 TEST_F(pml_draw_test, a_bin_buffer_builds_batches_of_3000_vertices_and_keeps_its_packets)
 {
     pool_count_t pool;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ui_api_world.h"
+#include "zxshared/pml/pml_bin_buffer.h"
 #include "zxshared/ui/ui_state.h"
 
 namespace zelvo {
@@ -111,6 +112,8 @@ TEST_F(ui_commands, the_list_shows_visible_then_hidden_windows_with_their_states
     run("ui i:vlm plain:menu /ui/plain.esc");
     run("ui i:tf top /ui/win.esc");
     insert("own", "", UI_WINDOW_SELF_MANAGED);
+    const long bin_bytes = pml_bin_buffer_t::get_total_bytes();
+    EXPECT_GT(bin_bytes, 0) << "the windows' layer texts have work memories";
     const texts_t expected = {
         "[__ui_proc] - name ---------- class -------- state - flags - handler name ",
         "[__ui_proc]  shown           dlg              AV     ...b.e  test.handler",
@@ -119,6 +122,7 @@ TEST_F(ui_commands, the_list_shows_visible_then_hidden_windows_with_their_states
         "[__ui_proc]  ",
         "[__ui_proc] window list: 1 visible 2 hidden 1 self managed",
         "[__ui_proc] pml buffers: 0 bytes",
+        "[__ui_proc] bin buffers: " + std::to_string(bin_bytes) + " bytes",
     };
     EXPECT_EQ(run_line("ui !LS"), expected);
     EXPECT_EQ(run_line("ui c:x !ls"), expected) << "\"c\" with a name beginning with '!' lists too";
