@@ -7,6 +7,7 @@
 #include "game/game_message_box.h"
 #include "game/game_proc.h"
 #include "game/lang_pack.h"
+#include "host/inp_frontend.h"
 #include "host/mm_proc.h"
 #include "host/process_list.h"
 #include "tools/qar/zip_writer.h"
@@ -131,6 +132,7 @@ void game_proc_world::SetUp()
     cwd_ = new test::cwd_override_t(work_.path());
     documents_env_ = new test::env_override_t("XDG_DOCUMENTS_DIR", documents_.path().c_str());
     ASSERT_TRUE(process_list_init());
+    inp_register();
     mm_set_mem_info_source(machine_of_48_mib);
     mm_proc_start();
     zxshared_startup();
@@ -158,6 +160,7 @@ void game_proc_world::run_to_the_end()
 void game_proc_world::TearDown()
 {
     run_to_the_end();
+    inp_unregister();
     engine_api_table = host;
     game_message_box = game_platform_message_box;
     mm_set_mem_info_source(nullptr);

@@ -1,9 +1,9 @@
 // The game process tests' world: the host's scheduler with the "mm" process and the
 // shared library running, the module's entry registered, the working directory a folder
-// with the base and patch archives, the documents folder a fresh one, and recording
-// front ends: the host calls that the start-up and shutdown make through the module's
-// table are recorded, in order, as short texts (those that the tests need to see working
-// still go on to the host).
+// with the base and patch archives, the documents folder a fresh one, the host's input
+// front end with its triggers named, and recording front ends: the host calls that the
+// start-up and shutdown make through the module's table are recorded, in order, as short
+// texts (those that the tests need to see working still go on to the host).
 //
 // Recorded texts:
 //   "cvar <name>"                     _cvar_register_variable
