@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/engine_api.h"
+#include "game/game_bindings.h"
 #include "game/game_message_box.h"
 #include "game/game_vars.h"
 #include "game/lang_pack.h"
@@ -47,18 +48,6 @@ void translate(const char* text, mstring_t* out)
     out->assign(lcl_translate(text, buffer, sizeof buffer));
 }
 
-// The no-graphics box: the translated "@@sys_no_graphics@@", captioned with the translated
-// game name, task-modal with the error icon; the same text as a failed check.
-void report_no_graphics()
-{
-    string_fixed_t<GAME_LINE_SIZE> text;
-    string_fixed_t<GAME_LINE_SIZE> caption;
-    translate("@@sys_no_graphics@@", &text);
-    translate("@@game_name@@", &caption);
-    game_message_box(text.c_str(), caption.c_str(), GAME_MB_TASK_MODAL | GAME_MB_ICON_ERROR);
-    v_abort_fail(text.c_str(), __FILE__, __LINE__, "game_proc");
-}
-
 // "<command> "<value>"" with the value quoted as one argument, into line; false when it
 // does not fit the line.
 bool format_command(char (&line)[GAME_LINE_SIZE], const char* command, const char* value)
@@ -70,6 +59,16 @@ bool format_command(char (&line)[GAME_LINE_SIZE], const char* command, const cha
 }
 
 }  // namespace
+
+void game_report_no_graphics()
+{
+    string_fixed_t<GAME_LINE_SIZE> text;
+    string_fixed_t<GAME_LINE_SIZE> caption;
+    translate("@@sys_no_graphics@@", &text);
+    translate("@@game_name@@", &caption);
+    game_message_box(text.c_str(), caption.c_str(), GAME_MB_TASK_MODAL | GAME_MB_ICON_ERROR);
+    v_abort_fail(text.c_str(), __FILE__, __LINE__, "game_proc");
+}
 
 game_proc_t* game_proc()
 {
@@ -85,7 +84,11 @@ game_proc_t::game_proc_t() : common_proc_t(-100)
 
 game_proc_t::~game_proc_t()
 {
+    release_music();
     release_owned_units(&hookups_);
+    release_controller();
+    release_reflection_textures();
+    destroy_cubes();
     release_material_db();
     unmount_mods();
     mounts.unmount_directories();
@@ -136,7 +139,8 @@ void game_proc_t::start_devices()
     engine_api_table.oswindow_init(game_name_, string(MAIN_WINDOW_MODULE), MAIN_WINDOW_ICON);
     engine_api_table.gfx_init_devices();
     game_register_gfx_variables();
-    if (!set_video_mode_up()) report_no_graphics();
+    obtain_reflection_textures();
+    if (!set_video_mode_up()) game_report_no_graphics();
     aspect_ratio = mode.height ? float(mode.width) / float(mode.height) : 1.0f;
     engine_api_table.oswindow_activate_main_window();
     engine_api_table.inp_init_devices();
@@ -157,9 +161,13 @@ void game_proc_t::start_user_data(mstring_t* documents)
     }
     lang_pack_release();
     lang_pack_load(g_lang.get_string());
+    engine_api_table.inp_init_input(game_impulse_names);
     engine_api_table.snd_distance_factor(1.0f);
     engine_api_table.snd_def_mm_distances(10.0f, 100.0f);
+    game_bindings_load();
     load_material_db();
+    game_bindings_apply();
+    engine_api_table.inp_set_active(true);
     queue_first_command();
     lang_pack_size_test(LANG_PACK_BOUND_THIRD);
 }
@@ -293,7 +301,9 @@ bool game_proc_t::prepare_hookups()
 
 void game_proc_t::shutdown_work()
 {
+    release_music();
     engine_api_table.cmd_unregister_queue(this);
+    release_controller();
     release_owned_units(&hookups_);
     are_hookups_loaded_ = false;
     engine_api_table.process_store_cfg(string(CONFIG_FILE));
@@ -301,6 +311,7 @@ void game_proc_t::shutdown_work()
     engine_api_table.gfx_shutdown_devices();
     engine_api_table.snd_device_shutdown();
     release_material_db();
+    game_bindings_free();
     engine_api_table.oswindow_shutdown();
     unmount_mods();
     mounts.unmount_directories();

@@ -32,8 +32,14 @@
 #include "game/unit_directory.h"
 #include "zxshared/common/common_proc.h"
 #include "zxshared/console/cmd_queue.h"
+#include "zxshared/render/gfx_path.h"
+#include "zxshared/render/viewport.h"
+#include "zxshared/resource/c_item_ptr.h"
 
 namespace zelvo {
+class controller_u;
+class r_drawable_t;
+class sound_u;
 class ufs_device_t;
 }  // namespace zelvo
 
@@ -63,6 +69,75 @@ public:
 
     // In life state 1 the shutdown work (above), then the base system.
     void system() override;
+    // The game frame (game_frame.cpp): the music fade, the controller's update, the frame
+    // drawn when the graphics are active (the controller's prepare_frame and render, or a
+    // black clear, then the UI), the focus, the queued commands of queue 1, left Alt with
+    // F4 queueing "quit", the sound update and the profiler's frame.
+    void handler() override;
+
+    // The video around a mode (game_gfx.cpp). init_gfx2 sets the mode up (with the window
+    // flag always set), then builds the reflection cube maps, resets the view description
+    // to the default view, chooses the render path and starts its effects. shutdown_gfx2
+    // and freeze_gfx2 unbind and release the reflection textures, end the effects and drop
+    // the cubes before the mode goes (freeze_gfx2 freezes the input first). thaw_gfx2
+    // rebuilds all of it, obtains the reflection textures again, applies "g_reflection" and
+    // answers what thawing the input answers.
+    bool init_gfx2(const gfx_mode_t& requested, bool is_window_flag) override;
+    void shutdown_gfx2() override;
+    bool thaw_gfx2(const gfx_mode_t& requested) override;
+    void freeze_gfx2() override;
+
+    // The default view: the window's rectangle 0, width, height, 0, near 1, far 3500, field
+    // of view 57, the driver flag clear, not orthographic with the same rectangle.
+    void get_default_view(viewport_t* out) const;
+    void get_view_desc(viewport_t* out) const { *out = view_desc_; }
+    void set_view_desc(const viewport_t& view) { view_desc_ = view; }
+    void set_view_fov(float fov) { view_desc_.fov = fov; }
+    void set_view_near(float near_distance) { view_desc_.near_distance = near_distance; }
+    // The render path for the device at hand from "r_path": a path the game cannot draw
+    // with becomes 3, one the device lacks 3, or 1 when it lacks 3 too.
+    gfx_path_t choose_render_path() const;
+
+    // Obtains the three reflection textures (aliases cleared), releasing earlier ones.
+    void obtain_reflection_textures();
+    // Clears their aliases and releases them.
+    void release_reflection_textures();
+    // Off unbinds the three reflection textures; on binds each to its cube (null when the
+    // cube does not exist). A texture not obtained is skipped.
+    void set_reflections_off(bool is_off);
+    // Binds the water reflection texture to the water cube, or unbinds it.
+    void set_water_reflection(bool is_on);
+    // The reflection textures and cube maps (vehicle, generic, water); empty when absent.
+    enum reflection_t { REFLECTION_VEHICLE = 0, REFLECTION_GENERIC = 1, REFLECTION_WATER = 2, REFLECTION_COUNT = 3 };
+    c_item_t* get_reflection_texture(reflection_t which) const { return reflection_textures_[which].get(); }
+    c_item_t* get_reflection_cube(reflection_t which) const { return reflection_cubes_[which].get(); }
+    r_drawable_t* get_reflection_drawable(reflection_t which) const { return reflection_drawables_[which]; }
+
+    // The mode change behind "g_mode": the new mode of the driver, device and mode texts,
+    // full screen exactly when full_screen is "1"; freezes, then thaws with it. A refused
+    // mode logs "Failed to switch\tvideo mode." and thaws the old mode again; when that is
+    // refused too, "Failed to switch\tback to\tprevious video mode." and the no-graphics
+    // box. Whether the new mode was set.
+    bool change_video_mode(const char* driver, const char* device, const char* mode_text, const char* full_screen);
+    // The render path change behind "g_path": ends the effects, sets "r_path" (which may
+    // refuse), chooses the path again (0 without a device) and starts its effects.
+    void change_render_path(const char* path);
+
+    // The current controller (held by the process), or null. set_controller releases the
+    // former one (destroy, reference dropped) and holds the new one; the current one again
+    // changes nothing.
+    controller_u* get_controller() const { return controller_; }
+    void set_controller(controller_u* controller);
+
+    // The menu music (game_frame.cpp). play_music makes the music sound of the path when
+    // none exists and marks it to play; with a music sound it does nothing. update_music
+    // starts the fade of a playing music sound, or, once the fade has run, stops and
+    // releases it.
+    void play_music(const string& path);
+    void update_music();
+    sound_u* get_music() const { return music_; }
+    bool is_music_fading() const { return is_music_fading_; }
+    float get_music_fade_time() const { return music_fade_time_; }
 
     // The start-up (above). Run once, by dl_execute, after the process was added.
     void startup();
@@ -114,6 +189,12 @@ private:
     bool set_video_mode_up();
     void release_material_db();
     void unmount_mods();
+    void create_cubes();
+    void destroy_cubes();
+    void start_render_path();
+    void release_controller();
+    void release_music();
+    void draw_frame();
 
     string_dyn_t map_path_;
     string_dyn_t map_argument_;
@@ -126,7 +207,23 @@ private:
     bool are_hookups_loaded_ = false;
     owned_units_t hookups_;
     array_dyn_t<ufs_device_t*> mod_mounts_;
+    viewport_t view_desc_;
+    c_item_ptr_t reflection_textures_[REFLECTION_COUNT];
+    c_item_ptr_t reflection_cubes_[REFLECTION_COUNT];
+    r_drawable_t* reflection_drawables_[REFLECTION_COUNT] = {};
+    controller_u* controller_ = nullptr;
+    sound_u* music_ = nullptr;
+    bool is_music_fading_ = false;
+    float music_fade_time_ = 0.0f;  // seconds
 };
+
+// The colour's bytes, lowest first, as red, green, blue and alpha, each over 255.
+void color_to_float4(float* out, uint32_t color);
+// set_reflections_off of the game process with ("g_reflection" is 0); nothing without one.
+void apply_reflection_cvar();
+// The no-graphics box (the translated "@@sys_no_graphics@@" under the game name) and the
+// same text as a failed check.
+void game_report_no_graphics();
 
 // The running game process, or null.
 game_proc_t* game_proc();

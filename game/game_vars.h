@@ -23,11 +23,14 @@ extern cvar_t* const game_gfx_variables[GAME_GFX_VARIABLE_COUNT];
 
 // The records the game reads by name.
 extern cvar_t g_console;
+extern cvar_t g_fps;
 extern cvar_t g_lang;
+extern cvar_t g_reflection;
 extern cvar_t r_driver;
 extern cvar_t r_device;
 extern cvar_t r_mode;
 extern cvar_t r_fullscreen;
+extern cvar_t r_path;
 
 // Register the game variables / the graphics variables with the host, in order.
 void game_register_variables();
