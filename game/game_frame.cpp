@@ -52,7 +52,8 @@ void game_proc_t::handler()
     }
     const bool is_controller_alive = controller_ && controller_->is_alive();
     if (is_controller_alive && !is_update_paused_) controller_->update();
-    if (engine_api_table.gfx_is_active()) draw_frame();
+    // Without a context (no video mode could be set) there is nothing to draw into.
+    if (engine_api_table.gfx_is_active() && context) draw_frame();
 
     const bool is_application_active = engine_api_table.oswindow_is_application_active();
     if (is_application_active != active && !change_application_active(is_application_active))

@@ -7,6 +7,7 @@
 
 #include "game/engine_api.h"
 #include "game/game_bindings.h"
+#include "game/game_commands.h"
 #include "game/game_message_box.h"
 #include "game/game_vars.h"
 #include "game/lang_pack.h"
@@ -93,6 +94,7 @@ game_proc_t::~game_proc_t()
     unmount_mods();
     mounts.unmount_directories();
     reset();
+    game_unregister_commands();
     if (id != -1) engine_api_table.cmd_unregister_queue(this);
     the_game_proc = nullptr;
 }
@@ -130,6 +132,7 @@ void game_proc_t::start_basics()
     mounts.mount_home(game_name_);
     for (const char* folder : {"/home/screenshot", "/home/save", "/home/mod"}) fs_mkdir(folder, FS_TYPE_TREE);
     lang_pack_size_test(LANG_PACK_BOUND_FIRST);
+    game_register_commands();
     run_autoexec();
     lang_pack_size_test(LANG_PACK_BOUND_SECOND);
 }
@@ -302,6 +305,7 @@ bool game_proc_t::prepare_hookups()
 void game_proc_t::shutdown_work()
 {
     release_music();
+    game_unregister_commands();
     engine_api_table.cmd_unregister_queue(this);
     release_controller();
     release_owned_units(&hookups_);

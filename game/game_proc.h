@@ -10,21 +10,22 @@
 // variables; queue 1 registered; the language pack of "g_lang"; the game name (the
 // translated "@@game_name@@") and the init line "<name> init ver.1.02\t(rev. 14663)"; the
 // home tree "<documents>/<name>" with "/home/screenshot", "/home/save" and "/home/mod";
-// "/autoexec.cfg"; the main window titled with the game name; the graphics devices; the
-// six graphics variables; the video mode of "r_driver", "r_device", "r_mode" and
-// "r_fullscreen" (a failure shows the no-graphics box and start-up goes on); the aspect
-// ratio; the main window activated, the input and sound devices; then, when the user has
-// a documents folder, the mod archives of "<home>/mod", the language pack again (a mod
-// may supply it), the sound distances, the material database and the first command line
-// ("map <name>", "edit [<name>]" or "exit") queued for the frame. Without a documents
-// folder the error says so and the program ends. The language pack file's size is
-// tested three times on the way.
+// the twelve console commands in queue 1 (game_commands.h); "/autoexec.cfg"; the main
+// window titled with the game name; the graphics devices; the six graphics variables;
+// the video mode of "r_driver", "r_device", "r_mode" and "r_fullscreen" (a failure shows
+// the no-graphics box and start-up goes on); the aspect ratio; the main window activated,
+// the input and sound devices; then, when the user has a documents folder, the mod
+// archives of "<home>/mod", the language pack again (a mod may supply it), the sound
+// distances, the material database and the first command line ("map <name>",
+// "edit [<name>]" or "exit") queued for the frame. Without a documents folder the error
+// says so and the program ends. The language pack file's size is tested three times on
+// the way.
 //
 // Shutdown, when the host asks the processes to end (in the process's next system
-// step): queue 1 unregistered; the hookup units released; the variables stored in
-// "/home/config.cfg"; the video, the graphics and the sound devices down; the material
-// database released; the main window closed; the mod archives unmounted, then the
-// process's own mounts.
+// step): the console commands, then queue 1, unregistered; the controller and the hookup
+// units released; the variables stored in "/home/config.cfg"; the video, the graphics and
+// the sound devices down; the material database released; the main window closed; the
+// mod archives unmounted, then the process's own mounts.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include "game/unit_directory.h"
 #include "zxshared/common/common_proc.h"
 #include "zxshared/console/cmd_queue.h"
+#include "zxshared/console/cmd_record.h"
 #include "zxshared/render/gfx_path.h"
 #include "zxshared/render/viewport.h"
 #include "zxshared/resource/c_item_ptr.h"
@@ -50,10 +52,22 @@ namespace zelvo {
 
 // The id of the game's command queue.
 inline constexpr int GAME_QUEUE_ID = 1;
+// A command's answer that runs its line again in the next frame.
+inline constexpr int GAME_CMD_AGAIN = 1;
 // Characters of a command line that start-up builds, terminator included.
 inline constexpr unsigned GAME_LINE_SIZE = 256;
 // The priority of the first mod archive; each further one is one higher.
 inline constexpr int32_t GAME_MOD_PRIORITY = 100;
+
+// What the last controller switch made current: nothing yet, the main menu, the editor, a
+// game started by "map", a test drive started by "preview".
+enum game_mode_t : unsigned {
+    GAME_MODE_NONE = 0,
+    GAME_MODE_MENU = 1,
+    GAME_MODE_EDITOR = 3,
+    GAME_MODE_GAME = 4,
+    GAME_MODE_TEST_DRIVE = 5,
+};
 
 // The game process. Created with new by dl_execute and handed to the scheduler, which
 // deletes it once it has died; one exists at a time.
@@ -151,6 +165,11 @@ public:
     // game to load, or empty).
     const string& get_map_path() const { return map_path_; }
     const string& get_map_argument() const { return map_argument_; }
+    // The map path from a map name: a name that begins with "/" with its extension
+    // replaced by ".mbd", another name as "/map/<name>.mbd", the empty name as the empty
+    // path; the second map argument becomes argument in each case.
+    void set_map_path(const string& name, const string& argument);
+    game_mode_t get_game_mode() const { return game_mode_; }
     // The translated game name, or empty.
     const string& get_game_name() const { return game_name_; }
     // Whether start-up found at least one entry to mount in the mod folder.
@@ -177,9 +196,31 @@ public:
     // value does not fit the line.
     void queue_first_command();
 
+    // The console commands (game_commands.cpp), reached through the dispatch of their
+    // records in queue 1. Each answers CMD_DONE, CMD_FAILED or GAME_CMD_AGAIN (run the line
+    // again in the next frame).
+    int cmd_quit(cmd_call_t* call);
+    int cmd_map(cmd_call_t* call);
+    int cmd_preview(cmd_call_t* call);
+    int cmd_exit(cmd_call_t* call);
+    int cmd_edit(cmd_call_t* call);
+    int cmd_pause(cmd_call_t* call);
+    int cmd_screenshot(cmd_call_t* call);
+    int cmd_g_mode(cmd_call_t* call);
+    int cmd_g_path(cmd_call_t* call);
+    int cmd_g_ui_recache(cmd_call_t* call);
+    int cmd_cheat(cmd_call_t* call);
+    int cmd_profiler(cmd_call_t* call);
+
     float aspect_ratio = 1.0f;  // width over height of the current video mode
 
 private:
+    // The controller switch of the commands that replace the controller: on the line's
+    // first run (step -1) the current controller's stop; true once it is not busy.
+    bool is_controller_stopped(int step);
+    // The above, then the controller released; true once the garbage collection has also
+    // cleared the module's current controller, so that the next one can be made.
+    bool is_controller_switched(int step);
     // Start-up up to the language file's second size test; the window and the devices;
     // what needs the documents folder.
     void start_basics();
@@ -212,6 +253,7 @@ private:
     c_item_ptr_t reflection_cubes_[REFLECTION_COUNT];
     r_drawable_t* reflection_drawables_[REFLECTION_COUNT] = {};
     controller_u* controller_ = nullptr;
+    game_mode_t game_mode_ = GAME_MODE_NONE;
     sound_u* music_ = nullptr;
     bool is_music_fading_ = false;
     float music_fade_time_ = 0.0f;  // seconds

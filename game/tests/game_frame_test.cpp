@@ -53,6 +53,7 @@ protected:
         recording_ctrl_u::calls.clear();
         ASSERT_NE(start_game(), nullptr);
         ASSERT_TRUE(set_video_up());
+        game_->reset();  // the first command line ("exit") would replace the test's controller
         recording_ctrl_u::context = context();
         controller_ = static_cast<recording_ctrl_u*>(recording_ctrl_u::create_instance(unit_system_t::get_default()));
         ASSERT_NE(controller_, nullptr);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/engine_api.h"
+#include "game/game_commands.h"
 #include "game/game_proc.h"
 #include "game/game_vars.h"
 #include "game_proc_world.h"
@@ -50,6 +51,9 @@ TEST_F(game_startup, runs_its_steps_in_order)
     std::vector<std::string> expected;
     for (const cvar_t* v : game_variables) expected.push_back(std::string("cvar ") + v->name);
     expected.push_back("queue 1");
+    for (const game_cmd_record_t& record : game_commands)
+        expected.push_back(std::string("command ") + record.name + " 1");
+    expected.push_back("command quit 1");
     expected.push_back("window Sample Hauler|game|10");
     expected.push_back("gfx up");
     for (const cvar_t* v : game_gfx_variables) expected.push_back(std::string("cvar ") + v->name);
@@ -94,8 +98,10 @@ TEST_F(game_startup, shutdown_runs_in_order_and_stores_the_variables)
     cvar_get("g_interior_camera_left_limit")->set("55.0");
     events.clear();
     run_to_the_end();
-    const std::vector<std::string> expected = {"unqueue", "store /home/config.cfg", "gfx down", "sound down",
-                                               "window down"};
+    std::vector<std::string> expected;
+    for (const game_cmd_record_t& record : game_commands) expected.push_back(std::string("uncommand ") + record.name);
+    for (const char* event : {"unqueue", "store /home/config.cfg", "gfx down", "sound down", "window down"})
+        expected.push_back(event);
     EXPECT_EQ(events, expected);
     EXPECT_EQ(game_proc(), nullptr) << "the scheduler deleted the process";
     EXPECT_TRUE(substance_idx2name(0).is_empty()) << "the material database is released";

@@ -73,6 +73,14 @@ void install_recorders()
         record("queue " + std::to_string(id));
         return host.cmd_register_queue(q, id);
     };
+    t._cmd_register_command = [](cmd_record_t* r, int queue) {
+        record(std::string("command ") + r->name + " " + std::to_string(queue));
+        return host._cmd_register_command(r, queue);
+    };
+    t.cmd_unregister_command = [](cmd_record_t* r) {
+        record(std::string("uncommand ") + r->name);
+        host.cmd_unregister_command(r);
+    };
     t.cmd_unregister_queue = [](cmd_queue_t* q) {
         record("unqueue");
         host.cmd_unregister_queue(q);

@@ -8,6 +8,7 @@
 // Recorded texts:
 //   "cvar <name>"                     _cvar_register_variable
 //   "queue <id>", "unqueue"           cmd_register_queue, cmd_unregister_queue
+//   "command <name> <queue>", "uncommand <name>"  _cmd_register_command, cmd_unregister_command
 //   "execute <queue> <line>"          _cmd_execute
 //   "window <title>|<module>|<icon>"  oswindow_init
 //   "activate", "window down"         oswindow_activate_main_window, oswindow_shutdown

@@ -1,0 +1,257 @@
+#include "game/game_commands.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/engine_api.h"
+#include "game/game_bindings.h"
+#include "game/management/controller_unit.h"
+#include "game/management/current_controller.h"
+#include "zxcore/files/fs.h"
+#include "zxcore/log/message.h"
+#include "zxcore/text/path.h"
+#include "zxshared/console/arg.h"
+#include "zxshared/font/png_save.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr char MAP_FOLDER[] = "/map";
+constexpr char MAP_EXTENSION[] = ".mbd";
+constexpr char MAP_USAGE[] = "Unexpected parameter count. Usage map map_name";
+
+// The argument at index, the empty text past the last one.
+const string& arg_at(const cmd_call_t* call, unsigned index)
+{
+    return index < call->args.count ? call->args.data[index] : string::EMPTY;
+}
+
+// The console line that runs the command word with one argument; the argument is quoted
+// when it holds what splitting the line would change (blanks, quotes, "\" or "$").
+bool compose_line(mstring_t* line, const char* command, const string& argument)
+{
+    if (!std::strpbrk(argument.c_str(), " \t\"'\\$")) return line->printf("%s %s", command, argument.c_str());
+    string_dyn_t quoted;
+    return arg_t::quote(&quoted, argument.c_str()) && line->printf("%s \"%s\"", command, quoted.c_str());
+}
+
+}  // namespace
+
+game_cmd_record_t game_commands[GAME_COMMAND_COUNT] = {
+    {{"quit", game_cmd_dispatch}, &game_proc_t::cmd_quit},
+    {{"map", game_cmd_dispatch}, &game_proc_t::cmd_map},
+    {{"preview", game_cmd_dispatch}, &game_proc_t::cmd_preview},
+    {{"exit", game_cmd_dispatch}, &game_proc_t::cmd_exit},
+    {{"edit", game_cmd_dispatch}, &game_proc_t::cmd_edit},
+    {{"pause", game_cmd_dispatch}, &game_proc_t::cmd_pause},
+    {{"screenshot", game_cmd_dispatch}, &game_proc_t::cmd_screenshot},
+    {{"g_mode", game_cmd_dispatch}, &game_proc_t::cmd_g_mode},
+    {{"g_path", game_cmd_dispatch}, &game_proc_t::cmd_g_path},
+    {{"g_ui_recache", game_cmd_dispatch}, &game_proc_t::cmd_g_ui_recache},
+    {{"cheat", game_cmd_dispatch}, &game_proc_t::cmd_cheat},
+    {{"profiler", game_cmd_dispatch}, &game_proc_t::cmd_profiler},
+};
+
+int game_cmd_dispatch(cmd_call_t* call)
+{
+    game_proc_t* game = game_proc();
+    if (!game || !call || !call->record) return CMD_FAILED;
+    const game_cmd_record_t* record = static_cast<const game_cmd_record_t*>(call->record);
+    return (game->*record->operation)(call);
+}
+
+void game_register_commands()
+{
+    for (game_cmd_record_t& record : game_commands) engine_api_table._cmd_register_command(&record, GAME_QUEUE_ID);
+    engine_api_table._cmd_register_command(&game_commands[0], GAME_QUEUE_ID);
+}
+
+void game_unregister_commands()
+{
+    for (game_cmd_record_t& record : game_commands) {
+        if (engine_api_table.cmd_get(string(record.name)) == &record) engine_api_table.cmd_unregister_command(&record);
+    }
+}
+
+void game_screenshot_capture(const hbmp_t* image)
+{
+    char name[sizeof GAME_SCREENSHOT_NAME + 8];
+    for (unsigned number = 0; number < GAME_SCREENSHOT_LIMIT; ++number) {
+        std::snprintf(name, sizeof name, GAME_SCREENSHOT_NAME, number);
+        const string path(name);
+        if (file_t* existing = fs_open(path, FS_TYPE_TREE)) {
+            delete existing;
+            continue;
+        }
+        file_t* file = fs_create(path, FS_TYPE_TREE);
+        if (!file) continue;
+        const bool is_saved = png_save(file, image);
+        const bool is_closed = file->close();
+        delete file;
+        if (is_saved && is_closed) {
+            message("screen shot: %s", name);
+        } else {
+            error("screen shot: %s could not be written - the file is removed", name);
+            fs_remove(path, FS_TYPE_TREE);
+        }
+        return;
+    }
+    error("screenshot directory full!");
+}
+
+void game_proc_t::set_map_path(const string& name, const string& argument)
+{
+    if (name.is_empty()) {
+        map_path_.assign(string::EMPTY);
+    } else if (name.c_str()[0] == '/') {
+        map_path_.assign(name);
+        v_change_extension(&map_path_, string(MAP_EXTENSION));
+    } else {
+        v_fncompose(&map_path_, string(MAP_FOLDER), name, string(MAP_EXTENSION));
+    }
+    map_argument_.assign(argument);
+}
+
+bool game_proc_t::is_controller_stopped(int step)
+{
+    if (step == CMD_FIRST_RUN && controller_) controller_->stop();
+    return !controller_ || controller_->busy_count == 0;
+}
+
+bool game_proc_t::is_controller_switched(int step)
+{
+    if (!is_controller_stopped(step)) return false;
+    release_controller();
+    return current_controller() == nullptr;
+}
+
+int game_proc_t::cmd_quit(cmd_call_t* call)
+{
+    if (!is_controller_stopped(call->step)) return GAME_CMD_AGAIN;
+    engine_api_table.process_terminate_all();
+    return CMD_DONE;
+}
+
+// "map", "preview", "exit" and "edit" end by making their controller (the game, the main
+// menu, the editor) current and starting it, and by hiding the console window: those
+// steps join the controller classes and the game's windows. Without them a switch ends
+// with no controller current.
+
+int game_proc_t::cmd_map(cmd_call_t* call)
+{
+    if (call->args.count < 2) {
+        error("%s", MAP_USAGE);
+        return CMD_DONE;
+    }
+    if (!is_controller_switched(call->step)) return GAME_CMD_AGAIN;
+    is_update_paused_ = false;
+    game_bindings_apply();
+    engine_api_table.inp_set_mouse_reports_delta(true);
+    set_map_path(arg_at(call, 1), arg_at(call, 2));
+    game_mode_ = GAME_MODE_GAME;
+    return CMD_DONE;
+}
+
+int game_proc_t::cmd_preview(cmd_call_t* call)
+{
+    if (call->args.count != 2) {
+        error("%s", MAP_USAGE);
+        return CMD_DONE;
+    }
+    if (!is_controller_switched(call->step)) return GAME_CMD_AGAIN;
+    game_bindings_apply();
+    set_map_path(arg_at(call, 1), string::EMPTY);
+    game_mode_ = GAME_MODE_TEST_DRIVE;
+    return CMD_DONE;
+}
+
+int game_proc_t::cmd_exit(cmd_call_t* call)
+{
+    is_update_paused_ = false;
+    if (game_mode_ == GAME_MODE_TEST_DRIVE) {
+        // A test drive ends in the editor on the map it drove.
+        string_dyn_t name;
+        v_fnsplit(map_path_, nullptr, &name, nullptr);
+        string_dyn_t line;
+        if (compose_line(&line, "edit", name)) {
+            engine_api_table._cmd_execute(line, CMD_NO_QUEUE);
+        } else {
+            error("The map name '%s' does not fit a command line; the test drive goes on.", name.c_str());
+        }
+        return CMD_DONE;
+    }
+    if (!is_controller_switched(call->step)) return GAME_CMD_AGAIN;
+    map_path_.assign(string::EMPTY);
+    game_bindings_apply();
+    game_mode_ = GAME_MODE_MENU;
+    return CMD_DONE;
+}
+
+int game_proc_t::cmd_edit(cmd_call_t* call)
+{
+    if (!is_controller_switched(call->step)) return GAME_CMD_AGAIN;
+    if (call->args.count == 2) {
+        set_map_path(arg_at(call, 1), string::EMPTY);
+    } else {
+        map_path_.assign(string::EMPTY);
+    }
+    game_mode_ = GAME_MODE_EDITOR;
+    return CMD_DONE;
+}
+
+int game_proc_t::cmd_pause(cmd_call_t*)
+{
+    is_update_paused_ = !is_update_paused_;
+    return CMD_DONE;
+}
+
+int game_proc_t::cmd_screenshot(cmd_call_t*)
+{
+    // The host reports a request it cannot take.
+    return engine_api_table.gfx_screen_capture(game_screenshot_capture) ? CMD_DONE : CMD_FAILED;
+}
+
+int game_proc_t::cmd_g_mode(cmd_call_t* call)
+{
+    if (call->args.count != 5) {
+        error("Unable to change mode - not enough params.");
+        return CMD_FAILED;
+    }
+    const bool is_changed = change_video_mode(arg_at(call, 1).c_str(), arg_at(call, 2).c_str(), arg_at(call, 3).c_str(),
+                                              arg_at(call, 4).c_str());
+    return is_changed ? CMD_DONE : CMD_FAILED;
+}
+
+int game_proc_t::cmd_g_path(cmd_call_t* call)
+{
+    if (call->args.count != 2) {
+        error("Unable to change path - not enough parameters - usage: g_path path");
+        return CMD_FAILED;
+    }
+    change_render_path(arg_at(call, 1).c_str());
+    return CMD_DONE;
+}
+
+int game_proc_t::cmd_g_ui_recache(cmd_call_t*)
+{
+    // Rebuilds the cached texts of the user interface's windows once the game runs one.
+    return CMD_DONE;
+}
+
+int game_proc_t::cmd_cheat(cmd_call_t* call)
+{
+    if (call->args.count < 2) return CMD_FAILED;
+    // A cheat needs a game in progress: a current game controller with its truck and a
+    // live mission manager. Until the game controller exists, no controller qualifies.
+    return CMD_FAILED;
+}
+
+int game_proc_t::cmd_profiler(cmd_call_t*)
+{
+    // Nothing in the game makes the profiler window; without it there is nothing to show
+    // or hide.
+    return CMD_FAILED;
+}
+
+}  // namespace zelvo
