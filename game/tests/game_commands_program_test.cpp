@@ -1,0 +1,86 @@
+// The game's console commands in the real program: a script of command lines run beside
+// the test plug-in, headless, and a screenshot of the "gl" driver's window under a private
+// X display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/tests/console_test_util.h"
+#include "host/tests/program_runner.h"
+#include "platform/os/testing/xvfb_display.h"
+
+namespace zelvo {
+namespace {
+
+uint32_t be32(const std::string& bytes, size_t at)
+{
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
+}
+
+TEST(game_commands_program, a_script_of_commands_logs_their_errors_and_the_program_ends)
+{
+    temp_folder_t work;
+    temp_folder_t documents;
+    work.write("script.cfg", "pause\nmap\ng_path\ncheat money\ntp_wait 3\n");
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-lenv",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(),
+                         {{"XDG_DOCUMENTS_DIR", documents.path()},
+                          {"HOME", work.path()},
+                          {"SDL_VIDEODRIVER", "dummy"},
+                          {"SDL_AUDIODRIVER", "dummy"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    for (const char* line : {"pause", "map", "g_path", "cheat money"})
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), line), 1) << "each line ran once: " << line;
+    EXPECT_EQ(count_texts(texts, "[game] Unexpected parameter count. Usage map map_name"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "[game] Unable to change path - not enough parameters - usage: g_path path"), 1u)
+        << log;
+    EXPECT_EQ(count_texts(texts, "unknown command"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
+}
+
+TEST(game_commands_program, screenshot_writes_the_window_as_png_into_the_home_folder)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
+    temp_folder_t work;
+    temp_folder_t documents;
+    work.write("script.cfg", "screenshot\ntp_wait 3\n");
+    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
+    const std::string suppressions =
+        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(),
+                         {{"DISPLAY", display.display()},
+                          {"SDL_VIDEODRIVER", "x11"},
+                          {"SDL_AUDIODRIVER", "dummy"},
+                          {"XDG_DOCUMENTS_DIR", documents.path()},
+                          {"HOME", work.path()},
+                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "screen shot: /home/screenshot/trekla_00000.png"), 1u) << log;
+    const std::string name = "Sample Hauler/screenshot/trekla_00000.png";
+    ASSERT_TRUE(documents.exists(name)) << log;
+    const std::string png = documents.read(name);
+    ASSERT_GE(png.size(), 33u);
+    EXPECT_EQ(png.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(png, 16), 800u) << "the window of r_mode's default 800 x 600";
+    EXPECT_EQ(be32(png, 20), 600u);
+    EXPECT_EQ(png[25], 2) << "RGB";
+}
+
+}  // namespace
+}  // namespace zelvo
