@@ -12,6 +12,7 @@
 #include "zxcore/text/path.h"
 #include "zxshared/console/arg.h"
 #include "zxshared/font/png_save.h"
+#include "zxshared/ui/ui_api.h"
 
 namespace zelvo {
 
@@ -220,6 +221,7 @@ int game_proc_t::cmd_g_mode(cmd_call_t* call)
     }
     const bool is_changed = change_video_mode(arg_at(call, 1).c_str(), arg_at(call, 2).c_str(), arg_at(call, 3).c_str(),
                                               arg_at(call, 4).c_str());
+    ui_recache();  // the windows' texts are laid out again for the mode now set
     return is_changed ? CMD_DONE : CMD_FAILED;
 }
 
@@ -230,12 +232,13 @@ int game_proc_t::cmd_g_path(cmd_call_t* call)
         return CMD_FAILED;
     }
     change_render_path(arg_at(call, 1).c_str());
+    ui_recache();
     return CMD_DONE;
 }
 
 int game_proc_t::cmd_g_ui_recache(cmd_call_t*)
 {
-    // Rebuilds the cached texts of the user interface's windows once the game runs one.
+    ui_recache();
     return CMD_DONE;
 }
 
