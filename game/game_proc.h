@@ -12,20 +12,22 @@
 // home tree "<documents>/<name>" with "/home/screenshot", "/home/save" and "/home/mod";
 // the twelve console commands in queue 1 (game_commands.h); "/autoexec.cfg"; the main
 // window titled with the game name; the graphics devices; the six graphics variables;
-// the video mode of "r_driver", "r_device", "r_mode" and "r_fullscreen" (a failure shows
-// the no-graphics box and start-up goes on); the aspect ratio; the main window activated,
-// the input and sound devices; then, when the user has a documents folder, the mod
-// archives of "<home>/mod", the language pack again (a mod may supply it), the sound
-// distances, the material database and the first command line ("map <name>",
-// "edit [<name>]" or "exit") queued for the frame. Without a documents folder the error
-// says so and the program ends. The language pack file's size is tested three times on
-// the way.
+// the reflection textures; the video mode of "r_driver", "r_device", "r_mode" and
+// "r_fullscreen" (a failure shows the no-graphics box and start-up goes on); the aspect
+// ratio; the main window activated, the input and sound devices; then, when the user has
+// a documents folder, the mod archives of "<home>/mod", the language pack again (a mod
+// may supply it), the game's impulse names, the sound distances, the key bindings, the
+// material database, the driving and user bindings applied with the input on, and the
+// first command line ("map <name>", "edit [<name>]" or "exit") queued for the frame.
+// Without a documents folder the error says so and the program ends. The language pack
+// file's size is tested three times on the way.
 //
 // Shutdown, when the host asks the processes to end (in the process's next system
-// step): the console commands, then queue 1, unregistered; the controller and the hookup
-// units released; the variables stored in "/home/config.cfg"; the video, the graphics and
-// the sound devices down; the material database released; the main window closed; the
-// mod archives unmounted, then the process's own mounts.
+// step): the music released; the console commands, then queue 1, unregistered; the
+// controller and the hookup units released; the variables stored in "/home/config.cfg";
+// the video, the graphics and the sound devices down; the material database released;
+// the user's bindings written to "/home/controls.def"; the main window closed; the mod
+// archives unmounted, then the process's own mounts.
 #pragma once
 
 #include <cstdint>
@@ -84,9 +86,10 @@ public:
     // In life state 1 the shutdown work (above), then the base system.
     void system() override;
     // The game frame (game_frame.cpp): the music fade, the controller's update, the frame
-    // drawn when the graphics are active (the controller's prepare_frame and render, or a
-    // black clear, then the UI), the focus, the queued commands of queue 1, left Alt with
-    // F4 queueing "quit", the sound update and the profiler's frame.
+    // drawn when the graphics are active and the video is set up (the controller's
+    // prepare_frame and render, or a black clear, then the UI), the focus, the queued
+    // commands of queue 1, left Alt with F4 queueing "quit", the sound update and the
+    // profiler's frame.
     void handler() override;
 
     // The video around a mode (game_gfx.cpp). init_gfx2 sets the mode up (with the window

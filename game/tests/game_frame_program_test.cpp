@@ -38,6 +38,7 @@ TEST(game_frame_program, runs_frames_on_gl_in_a_window_and_leaves_the_bindings_f
     const std::vector<std::string> texts = log_texts(log);
     EXPECT_EQ(count_texts(texts, "[game] Sample Hauler init ver.1.02"), 1u) << log;
     EXPECT_EQ(count_texts(texts, "[vid]"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "[game_proc]"), 0u) << "the reflection cube maps are made" << log;
     EXPECT_EQ(count_texts(texts, "Malformed"), 0u) << log;
     EXPECT_EQ(count_texts(texts, "[inp] Can not read game bindings '/home/controls.def'"), 1u) << log;
     EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;

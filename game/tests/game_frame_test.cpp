@@ -135,6 +135,22 @@ TEST_F(game_frame, without_active_graphics_draws_nothing_but_runs_the_other_step
     EXPECT_FALSE(log.contains("fps"));
 }
 
+TEST_F(game_frame, without_video_draws_nothing_and_runs_the_other_steps)
+{
+    game_->set_controller(controller_);
+    recording_ctrl_u::context = nullptr;  // it goes with the video
+    game_->shutdown_gfx2();
+    ASSERT_EQ(game_->context, nullptr);
+    static unsigned sound_updates;
+    sound_updates = 0;
+    engine_api_table.snd_update_state = [] { ++sound_updates; };
+    const unsigned frames = device_.frames_begun;
+    game_->handler();
+    EXPECT_EQ(recording_ctrl_u::calls, std::vector<std::string>{"update"});
+    EXPECT_EQ(device_.frames_begun, frames);
+    EXPECT_EQ(sound_updates, 1u);
+}
+
 TEST_F(game_frame, a_drawn_frame_is_swapped_and_begun_and_ended_on_the_device)
 {
     const unsigned swaps = device_.swaps;
