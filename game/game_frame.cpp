@@ -9,6 +9,7 @@
 #include "zxshared/host_api/inp_record.h"
 #include "zxcore/timing/profiler.h"
 #include "zxshared/render/view_stack.h"
+#include "zxshared/ui/ui_proc.h"
 
 namespace zelvo {
 
@@ -94,6 +95,7 @@ void game_proc_t::draw_frame()
     engine_api_table.gfx_cache_push();
     engine_api_table.gfx_matrix_identity(context, MATRIX_KIND_MODELVIEW);
     engine_api_table.gfx_clear(context, false, true, true);
+    ui_process(context);
     engine_api_table.gfx_cache_pop();
     engine_api_table.gfx_end_update(context);
     engine_api_table.gfx_end_frame(device);

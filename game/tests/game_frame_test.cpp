@@ -16,6 +16,7 @@
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/host_api/host_api.h"
+#include "zxshared/ui/ui_proc.h"
 
 namespace zelvo {
 
@@ -117,6 +118,26 @@ TEST_F(game_frame, drives_the_controller_by_the_pause_flags)
         game_->set_controller(c.controller ? controller_ : nullptr);
         EXPECT_EQ(frame_shape(), c.calls);
     }
+}
+
+TEST_F(game_frame, draws_the_ui_over_the_scene_once_the_ui_runs)
+{
+    ui_init();
+    ASSERT_NE(ui_proc(), nullptr);
+    context()->calls.clear();
+    game_->handler();
+    // The UI's frame between the clear that keeps the colour buffer and the end of the
+    // update: its view (no windows to draw) and the streams it leaves unset.
+    std::vector<std::string> ui_calls;
+    bool is_after_clear = false;
+    for (const fake_call_t& call : context()->calls.calls) {
+        if (call.name == "end_update") break;
+        if (is_after_clear) ui_calls.push_back(call.to_string());
+        if (call.to_string() == "clear(0, 1, 1)") is_after_clear = true;
+    }
+    const std::vector<std::string> expected = {"get_window_size()", "viewport()", "vertex_stream(null)",
+                                               "index_stream(null)"};
+    EXPECT_EQ(ui_calls, expected);
 }
 
 TEST_F(game_frame, without_active_graphics_draws_nothing_but_runs_the_other_steps)
