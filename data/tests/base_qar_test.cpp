@@ -219,6 +219,9 @@ TEST_F(base_qar_test, the_texture_objects_and_materials_read_and_name_what_the_a
         {"/material/sample/white.tobj", "/material/sample/white.tga"},
         {"/material/sample/checker.tobj", "/material/sample/checker.tga"},
         {"/material/sample/gradient.tobj", "/material/sample/gradient.tga"},
+        {"/material/environment/vehicle_reflection.tobj", "/material/environment/sky.tga"},
+        {"/material/environment/generic_reflection.tobj", "/material/environment/sky.tga"},
+        {"/material/environment/water_reflection.tobj", "/material/environment/sky.tga"},
     };
     for (const auto& t : textures) {
         SCOPED_TRACE(t.path);
