@@ -26,6 +26,7 @@
 #include "zxshared/render/view_stack.h"
 #include "zxshared/resource/c_item.h"
 #include "zxshared/resource/c_item_lock.h"
+#include "zxshared/ui/ui_proc.h"
 
 namespace zelvo {
 
@@ -147,6 +148,7 @@ void game_proc_t::start_devices()
     aspect_ratio = mode.height ? float(mode.width) / float(mode.height) : 1.0f;
     engine_api_table.oswindow_activate_main_window();
     engine_api_table.inp_init_devices();
+    ui_init();
     engine_api_table.snd_init_devices();
 }
 

@@ -21,6 +21,7 @@
 #include "zxshared/console/arg.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/localize/lcl.h"
+#include "zxshared/ui/ui_proc.h"
 
 namespace zelvo {
 namespace {
@@ -65,6 +66,7 @@ TEST_F(game_startup, runs_its_steps_in_order)
     expected.push_back("distances 10.0 100.0");
     expected.push_back("execute 1 exit");
     EXPECT_EQ(events, expected);
+    EXPECT_NE(ui_proc(), nullptr) << "the UI process starts between the input and sound devices";
 
     // What the steps leave behind.
     const int base = position_in(log, "base.qar successfuly mounted");
