@@ -112,6 +112,33 @@ void deliver(ui_event_t* event, c_item_t* item, bool captured)
     view->handle_event(event);
 }
 
+// The layer of the first view from node on, walking by step (forward or back), that is not
+// view and overlaps coords; false when none does.
+bool first_overlapping_layer(vptrlist_node_t* node, vptrlist_node_t* (*step)(vptrlist_node_t*), c_item_t* view,
+                             const ui_rect_t& coords, int* layer)
+{
+    for (; node; node = step(node)) {
+        c_item_t* other = item_of(node);
+        if (other == view) continue;
+        ui_hold_t hold(other);
+        ui_view_t* other_view = hold.view();
+        if (!other_view || !ui_rect_overlaps(other_view->coords, coords)) continue;
+        *layer = other_view->layer;
+        return true;
+    }
+    return false;
+}
+
+vptrlist_node_t* next_node(vptrlist_node_t* node)
+{
+    return node->next;
+}
+
+vptrlist_node_t* prev_node(vptrlist_node_t* node)
+{
+    return node->prev;
+}
+
 }  // namespace
 
 // clang-format off
@@ -934,30 +961,17 @@ bool ui_window_t::layer_up(c_item_t* view)
         if (!moved) return false;
         own_coords = moved->coords;
     }
-    for (vptrlist_node_t* node = own_entry->first_node; node; node = node->next) {
-        c_item_t* other = item_of(node);
-        if (other == view) continue;
-        int other_layer;
-        bool is_overlapping;
-        {
-            ui_hold_t hold(other);
-            ui_view_t* other_view = hold.view();
-            if (!other_view) continue;
-            other_layer = other_view->layer;
-            is_overlapping = ui_rect_overlaps(other_view->coords, own_coords);
+    int other_layer;
+    if (!first_overlapping_layer(own_entry->first_node, &next_node, view, own_coords, &other_layer)) return false;
+    int target = other_layer + 1;
+    for (vptrlist_node_t* t = layer_texts.get_head(); t; t = t->next) {
+        if (text_of(t)->layer > other_layer) {
+            target = text_of(t)->layer;
+            break;
         }
-        if (!is_overlapping) continue;
-        int target = other_layer + 1;
-        for (vptrlist_node_t* t = layer_texts.get_head(); t; t = t->next) {
-            if (text_of(t)->layer > other_layer) {
-                target = text_of(t)->layer;
-                break;
-            }
-        }
-        layer_change(view, target);
-        return true;
     }
-    return false;
+    layer_change(view, target);
+    return true;
 }
 
 bool ui_window_t::layer_down(c_item_t* view)
@@ -976,30 +990,17 @@ bool ui_window_t::layer_down(c_item_t* view)
     // The last node of the view's layer.
     vptrlist_node_t* last = own_entry->first_node;
     while (last->next && layer_of(item_of(last->next)) == own_layer) last = last->next;
-    for (vptrlist_node_t* node = last; node; node = node->prev) {
-        c_item_t* other = item_of(node);
-        if (other == view) continue;
-        int other_layer;
-        bool is_overlapping;
-        {
-            ui_hold_t hold(other);
-            ui_view_t* other_view = hold.view();
-            if (!other_view) continue;
-            other_layer = other_view->layer;
-            is_overlapping = ui_rect_overlaps(other_view->coords, own_coords);
+    int other_layer;
+    if (!first_overlapping_layer(last, &prev_node, view, own_coords, &other_layer)) return false;
+    int target = other_layer - 1;
+    for (vptrlist_node_t* t = layer_texts.get_tail(); t; t = t->prev) {
+        if (text_of(t)->layer < other_layer) {
+            target = text_of(t)->layer;
+            break;
         }
-        if (!is_overlapping) continue;
-        int target = other_layer - 1;
-        for (vptrlist_node_t* t = layer_texts.get_tail(); t; t = t->prev) {
-            if (text_of(t)->layer < other_layer) {
-                target = text_of(t)->layer;
-                break;
-            }
-        }
-        layer_change(view, target);
-        return true;
     }
-    return false;
+    layer_change(view, target);
+    return true;
 }
 
 }  // namespace zelvo
