@@ -1,7 +1,5 @@
 #include "game/engine_api.h"
 
-#include <cstring>
-
 #include "zxshared/host_api/host_binding.h"
 
 namespace zelvo {
@@ -31,14 +29,7 @@ static_assert(sizeof(engine_api_t) == ENGINE_API_COUNT * sizeof(void (*)()), "on
 
 unsigned engine_api_bind(void* host_module)
 {
-    unsigned missing = 0;
-    for (unsigned first = 0; first < ENTRY_COUNT;) {
-        unsigned end = first + 1;
-        while (end < ENTRY_COUNT && std::strcmp(families[end], families[first]) == 0) ++end;
-        missing += host_bind_family(host_module, families[first], entries + first, end - first);
-        first = end;
-    }
-    return missing;
+    return host_bind_families(host_module, entries, families, ENTRY_COUNT);
 }
 
 }  // namespace zelvo

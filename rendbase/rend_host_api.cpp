@@ -1,7 +1,5 @@
 #include "rendbase/rend_host_api.h"
 
-#include <cstring>
-
 #include "zxshared/host_api/host_binding.h"
 
 namespace zelvo {
@@ -33,16 +31,7 @@ static_assert(sizeof families / sizeof families[0] == ENTRY_COUNT);
 
 unsigned rend_host_bind(void* host_module)
 {
-    using rend_host::ENTRY_COUNT;
-    unsigned missing = 0;
-    for (unsigned first = 0; first < ENTRY_COUNT;) {
-        const char* family = rend_host::families[first];
-        unsigned end = first + 1;
-        while (end < ENTRY_COUNT && std::strcmp(rend_host::families[end], family) == 0) ++end;
-        missing += host_bind_family(host_module, family, rend_host::entries + first, end - first);
-        first = end;
-    }
-    return missing;
+    return host_bind_families(host_module, rend_host::entries, rend_host::families, rend_host::ENTRY_COUNT);
 }
 
 }  // namespace zelvo

@@ -1,7 +1,5 @@
 #include "zxshared/host_api/host_api.h"
 
-#include <cstring>
-
 #include "zxshared/host_api/host_binding.h"
 
 namespace zelvo {
@@ -34,16 +32,7 @@ static_assert(sizeof families / sizeof families[0] == ENTRY_COUNT);
 
 unsigned host_api_bind(void* host_module)
 {
-    using host_api::ENTRY_COUNT;
-    unsigned missing = 0;
-    for (unsigned first = 0; first < ENTRY_COUNT;) {
-        const char* family = host_api::families[first];
-        unsigned end = first + 1;
-        while (end < ENTRY_COUNT && std::strcmp(host_api::families[end], family) == 0) ++end;
-        missing += host_bind_family(host_module, family, host_api::entries + first, end - first);
-        first = end;
-    }
-    return missing;
+    return host_bind_families(host_module, host_api::entries, host_api::families, host_api::ENTRY_COUNT);
 }
 
 }  // namespace zelvo

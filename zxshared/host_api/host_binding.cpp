@@ -1,5 +1,7 @@
 #include "zxshared/host_api/host_binding.h"
 
+#include <cstring>
+
 #include "platform/os/os_library.h"
 #include "zxcore/log/message.h"
 
@@ -29,6 +31,19 @@ unsigned host_bind_family(void* host_module, const char* family,
     }
     if (later) message("[sys] %u functions of the %s family are not exported by the host yet", later, family);
     return reported;
+}
+
+unsigned host_bind_families(void* host_module, const host_binding_entry_t* entries,
+                            const char* const* families, unsigned count)
+{
+    unsigned missing = 0;
+    for (unsigned first = 0; first < count;) {
+        unsigned end = first + 1;
+        while (end < count && std::strcmp(families[end], families[first]) == 0) ++end;
+        missing += host_bind_family(host_module, families[first], entries + first, end - first);
+        first = end;
+    }
+    return missing;
 }
 
 }  // namespace zelvo

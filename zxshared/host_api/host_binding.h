@@ -58,6 +58,11 @@ struct host_binding_entry_t {
 unsigned host_bind_family(void* host_module, const char* family,
                           const host_binding_entry_t* entries, unsigned count);
 
+// Binds a whole list: families[i] names the family of entries[i], and each run of entries
+// of one family is bound with host_bind_family. Returns the names reported missing.
+unsigned host_bind_families(void* host_module, const host_binding_entry_t* entries,
+                            const char* const* families, unsigned count);
+
 }  // namespace zelvo
 
 // An entry for the pointer `pointer` of the enclosing namespace, bound under its own name.
