@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/soundbase/snd_ogg.h"
+#include "soundbase/snd_ogg.h"
 
 using namespace zelvo;
 

@@ -5,7 +5,7 @@
 #include "game/game_proc.h"
 #include "game/game_vars.h"
 #include "game/management/controller_unit.h"
-#include "platform/soundbase/sound_unit.h"
+#include "soundbase/sound_unit.h"
 #include "zxshared/host_api/inp_record.h"
 #include "zxcore/timing/profiler.h"
 #include "zxshared/render/view_stack.h"

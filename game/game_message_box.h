@@ -1,7 +1,6 @@
 // The game's message boxes.
 //
-// The game asks for a box with a style word that combines a modality and an icon (the
-// designed values below); the platform shows it with the matching icon and one OK button
+// The game asks for a box with a style word that combines a modality and an icon (the// designed values below); the platform shows it with the matching icon and one OK button
 // (headless: caption and text to the log, OK answered). Tests put their own function in
 // place of game_message_box to see what the game asked for.
 #pragma once

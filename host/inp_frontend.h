@@ -115,7 +115,7 @@ void inp_cursor_info_set(float x, float y);
 const inp_keycode_t* inp_fetch_keycode();
 // Empties the key-code queue.
 void inp_reset_keycode_queue();
-// Appends an event record (platform/inputbase/inp_event.h) to this frame's queue; beyond
+// Appends an event record (inputbase/inp_event.h) to this frame's queue; beyond
 // 255 a frame it is dropped.
 void inp_event(const void* event);
 

@@ -5,8 +5,8 @@
 // change it; nothing outside the front end includes this header.
 #pragma once
 
-#include "platform/inputbase/inp_device.h"
-#include "platform/inputbase/inp_event.h"
+#include "inputbase/inp_device.h"
+#include "inputbase/inp_event.h"
 #include "zxshared/console/cvar.h"
 #include "zxshared/host_api/inp_record.h"
 

@@ -21,7 +21,7 @@
 //   stored, so that the client size can always be divided by;
 // - switches the input off while the user drags the window's frame;
 // - while the input is active and no input device is chosen, turns key and mouse
-//   messages into input events (platform/inputbase/inp_event.h): keys with their
+//   messages into input events (inputbase/inp_event.h): keys with their
 //   characters, mouse moves (movements while the mouse reports deltas, else positions),
 //   buttons 0 left, 1 right, 2 middle, and the wheel, each with the modifier state of the
 //   last key message.

@@ -8,7 +8,7 @@
 // chosen, and nothing is sent.
 #pragma once
 
-#include "platform/inputbase/inp_event.h"
+#include "inputbase/inp_event.h"
 
 namespace zelvo {
 

@@ -2,7 +2,7 @@
 //
 // While the input is active and no input device feeds it, the window procedure hands
 // every key and mouse message here and gets one input event per message
-// (platform/inputbase/inp_event.h): a key press with its code, repeat flag and the
+// (inputbase/inp_event.h): a key press with its code, repeat flag and the
 // characters it types; a key release; a mouse move as a movement since the tracked cursor
 // position (which then follows the cursor) while the mouse reports deltas, else as a
 // position; a button (0 left, 1 right, 2 middle); a wheel turn. Every event carries the

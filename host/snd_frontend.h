@@ -1,7 +1,7 @@
 // The sound front end: the host's snd_ exports.
 //
 // The front end chooses the sound device named by "s_device" among the sound devices of the
-// device table, keeps every live sound (sound_u, platform/soundbase/sound_unit.h) and the
+// device table, keeps every live sound (sound_u, soundbase/sound_unit.h) and the
 // one-shot sounds, and once a frame (snd_update_state) decides which of them must sound:
 // requested, not muted by its tag, its switch ("s_music_enabled" or "s_sfx_enabled") on and,
 // for a positional sound, nearer to the listener than its maximum distance. It then has the
@@ -12,9 +12,9 @@
 // sounding, so that a one-shot nobody else holds is destroyed after that update.
 #pragma once
 
-#include "platform/soundbase/snd_device.h"
-#include "platform/soundbase/snd_listener.h"
-#include "platform/soundbase/sound_unit.h"
+#include "soundbase/snd_device.h"
+#include "soundbase/snd_listener.h"
+#include "soundbase/sound_unit.h"
 #include "zxcore/strings/string.h"
 
 namespace zelvo {

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "drivers/dsoundout/ds_host.h"
-#include "platform/soundbase/snd_listener.h"
-#include "platform/soundbase/snd_ogg.h"
-#include "platform/soundbase/sound_unit.h"
+#include "soundbase/snd_listener.h"
+#include "soundbase/snd_ogg.h"
+#include "soundbase/sound_unit.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/rotation.h"
 

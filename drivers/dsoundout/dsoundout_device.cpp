@@ -4,9 +4,9 @@
 
 #include "drivers/dsoundout/ds_host.h"
 #include "drivers/dsoundout/dsoundout_module.h"
-#include "platform/soundbase/snd_ogg.h"
-#include "platform/soundbase/sound_resource.h"
-#include "platform/soundbase/sound_unit.h"
+#include "soundbase/snd_ogg.h"
+#include "soundbase/sound_resource.h"
+#include "soundbase/sound_unit.h"
 #include "zxcore/log/message.h"
 #include "zxshared/console/cvar.h"
 #include "zxshared/host_api/oswindow_record.h"

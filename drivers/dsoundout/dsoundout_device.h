@@ -10,8 +10,8 @@
 #pragma once
 
 #include "drivers/dsoundout/ds_buffer.h"
-#include "platform/soundbase/snd_device.h"
-#include "platform/soundbase/snd_listener.h"
+#include "soundbase/snd_device.h"
+#include "soundbase/snd_listener.h"
 
 namespace zelvo {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_seeds.h"
-#include "platform/soundbase/snd_ogg.h"
+#include "soundbase/snd_ogg.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/image/hbmp.h"

@@ -11,7 +11,7 @@
 #include "game/game_classes.h"
 #include "game/game_evalue.h"
 #include "game_world.h"
-#include "platform/soundbase/sound_unit.h"
+#include "soundbase/sound_unit.h"
 #include "zxcore/collections/vptrlist.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/units/unit_bank.h"

@@ -12,7 +12,7 @@
 #include "game/management/controller_unit.h"
 #include "game_video_world.h"
 #include "host/inp_state.h"
-#include "platform/soundbase/sound_unit.h"
+#include "soundbase/sound_unit.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/host_api/host_api.h"

@@ -7,7 +7,7 @@
 #include "host/oswindow.h"
 #include "host/process_list.h"
 #include "host/sys_clock.h"
-#include "platform/inputbase/inp_shared.h"
+#include "inputbase/inp_shared.h"
 
 namespace zelvo {
 

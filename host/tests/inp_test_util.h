@@ -13,7 +13,7 @@
 #include "console_test_util.h"
 #include "host/inp_bindings.h"
 #include "host/inp_frontend.h"
-#include "platform/inputbase/testing/inp_recording_device.h"
+#include "inputbase/testing/inp_recording_device.h"
 #include "platform/os/testing/os_window_fake.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxshared/host_api/oswindow_record.h"

@@ -43,7 +43,7 @@ void v_wildcard_start(const char* pattern, v_wildcard_t** search)
             dir.copy(text, 0, 0, cut);
         (*search)->pattern.assign(string(slash + 1));
     }
-    // The designed searches treat "*.*" as every name, with or without a dot.
+    // Searches treat "*.*" as every name, with or without a dot.
     if ((*search)->pattern == "*.*") (*search)->pattern.assign(string("*"));
     if ((*search)->pattern.is_empty()) return;  // a pattern ending in "/" names nothing
     (*search)->handle = os_dir_open(dir.c_str());

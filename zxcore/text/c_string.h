@@ -1,7 +1,7 @@
 // C-string and bit helpers.
 //
-// Small helpers over NUL-terminated character buffers and 32-bit words that the C runtime
-// of the designed platform lacked, plus the short string hash that entities keep of their
+// Small helpers over NUL-terminated character buffers and 32-bit words that not every C
+// runtime has, plus the short string hash that entities keep of their
 // names as a quick filter before full comparisons. The hash lives in memory only and is
 // never written to a file.
 #pragma once

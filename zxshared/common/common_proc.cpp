@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-// The device record only (its name and the mode list's record); nothing of the driver
-// base is linked.
+// The one place where the shared library reaches up into a driver base: the mode search
+// reads the device's mode records (gfx_mode_info_t), declared with the device class.
+// Only the declarations are used; nothing of the driver base is linked.
 #include "rendbase/r_device.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"

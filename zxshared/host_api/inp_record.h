@@ -114,7 +114,7 @@ struct inp_keycode_t {
         struct {
             uint16_t code;      // the keyboard code (the trigger code)
             uint8_t character;  // the Latin-1 character the key types, 0 when none
-            uint8_t modifiers;  // the INP_MOD_ bits of the event (platform/inputbase/inp_event.h)
+            uint8_t modifiers;  // the INP_MOD_ bits of the event (inputbase/inp_event.h)
         } key;
         struct {
             uint8_t wheel;     // 1 for a wheel turn

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "dsoundout_fixture.h"
-#include "platform/soundbase/snd_ogg.h"
+#include "soundbase/snd_ogg.h"
 
 namespace zelvo {
 namespace {

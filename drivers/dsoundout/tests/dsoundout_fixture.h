@@ -12,7 +12,7 @@
 #include "drivers/dsoundout/dsoundout_device.h"
 #include "drivers/dsoundout/dsoundout_module.h"
 #include "platform/dsound/aud_capture.h"
-#include "platform/soundbase/sound_unit.h"
+#include "soundbase/sound_unit.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/testing/capture_log.h"
 

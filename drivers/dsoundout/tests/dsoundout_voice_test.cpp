@@ -4,7 +4,7 @@
 
 #include "dsoundout_fixture.h"
 #include "host/snd_frontend.h"
-#include "platform/soundbase/sound_resource.h"
+#include "soundbase/sound_resource.h"
 #include "zxcore/units/unit_system.h"
 #include "zxcore/files/ufs.h"
 #include "zxshared/resource/c_item.h"

@@ -82,13 +82,13 @@
 #include <iterator>
 
 #include "host/tests/testplug/testplug_frame.h"
-#include "platform/dinputin/testing/dinputin_virtual_stick.h"
-#include "platform/inputbase/inp_event.h"
+#include "drivers/dinputin/testing/dinputin_virtual_stick.h"
+#include "inputbase/inp_event.h"
 #include "platform/os/os_message_box.h"
 #include "platform/os/os_window.h"
-#include "platform/soundbase/snd_device.h"
-#include "platform/soundbase/sound_resource.h"
-#include "platform/soundbase/sound_unit.h"
+#include "soundbase/snd_device.h"
+#include "soundbase/sound_resource.h"
+#include "soundbase/sound_unit.h"
 #include "zxcore/dl/dl_ops.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/std_mounts.h"

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "zxcore/testing/temp_dir.h"
-
 namespace zelvo {
 namespace {
 
@@ -21,7 +19,12 @@ class os_fs_test : public ::testing::Test {
 protected:
     os_fs_test()
     {
-        root = test::temp_dir_create("zx_os_fs");
+        const char* base = std::getenv("TEST_TMPDIR");
+        if (!base || !*base) base = std::getenv("TMPDIR");
+        if (!base || !*base) base = "/tmp";
+        std::string pattern = std::string(base) + "/zx_os_fs.XXXXXX";
+        if (mkdtemp(pattern.data())) root = pattern;
+        else ADD_FAILURE() << "cannot make a temporary folder under " << base;
     }
     ~os_fs_test() override
     {

@@ -142,7 +142,7 @@ TEST_F(ufs_test, read_only_devices_refuse_changes_and_the_walk_goes_on)
 
 TEST_F(ufs_test, location_and_name_of_a_file_under_a_relative_root)
 {
-    // The designed mounts use roots relative to the working directory.
+    // The game mounts its roots relative to the working directory.
     write_file(dir.at("base/def/a.txt"), "A");
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof(cwd)), nullptr);
