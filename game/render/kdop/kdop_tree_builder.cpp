@@ -51,22 +51,20 @@ kdop_tree_builder_t::kdop_tree_builder_t(unsigned items_per_block, unsigned node
     nodes_.init_mm(sizeof(kdop_build_node_t), std::max(nodes_per_block, 1u), &node_pool_);
 }
 
-kdop_tree_builder_t::~kdop_tree_builder_t()
-{
-    items_.remove_all();
-    nodes_.remove_all();
-}
-
 void kdop_tree_builder_t::set_params(void* user, float min_extent, uint16_t leaf_limit, kdop_leaf_emit_fn leaf_emit,
                                      kdop_leaf_size_fn leaf_size, kdop_split_fn split)
 {
+    if (state_ == STATE_SPLITTING || state_ == STATE_WRITING) {
+        error("[kdop] the parameters of a hull tree cannot change while it is being built");
+        return;
+    }
     user_ = user;
     min_extent_ = min_extent > 0.0f ? min_extent : 0.0f;
     leaf_limit_ = leaf_limit ? leaf_limit : 1;
     leaf_emit_ = leaf_emit;
     leaf_size_ = leaf_size;
     split_ = split;
-    if (state_ == STATE_IDLE) state_ = STATE_PARAMS;
+    state_ = STATE_PARAMS;
 }
 
 kdop_item_t* kdop_tree_builder_t::add_item()

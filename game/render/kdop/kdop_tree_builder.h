@@ -86,11 +86,11 @@ public:
 
     // Item records and build nodes per pool block; 0 counts as 1.
     kdop_tree_builder_t(unsigned items_per_block, unsigned nodes_per_block);
-    ~kdop_tree_builder_t();
 
     // The parameters of the next builds: user goes to every callback; a negative minimum
     // extent counts as 0 and a leaf limit of 0 as 1; a null split selects the centroid
     // split. leaf_emit is required; leaf_size may be null (a leaf then takes 52 + 4n).
+    // Refused (logged) from inside a build.
     void set_params(void* user, float min_extent, uint16_t leaf_limit, kdop_leaf_emit_fn leaf_emit,
                     kdop_leaf_size_fn leaf_size, kdop_split_fn split);
 
