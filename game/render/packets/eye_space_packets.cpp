@@ -13,8 +13,7 @@ packet_list_t<pp_projection_u> projections;
 
 vec3_t eye_space_point(const mat4_t& m, const vec4_t& p)
 {
-    return vec3_t{m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w,
-                  m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7] * p.w,
+    return vec3_t{m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3] * p.w, m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7] * p.w,
                   m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11] * p.w};
 }
 

@@ -22,9 +22,9 @@
 
 namespace zelvo {
 
-extern owner_ptr_t<pp_camera_u> pp_global_camera;       // the main camera
-extern owner_ptr_t<vek4pp_model_u> pp_global_model;     // identity model matrix
-extern owner_ptr_t<pp_fog_u> pp_global_fog;             // the world's fog
+extern owner_ptr_t<pp_camera_u> pp_global_camera;            // the main camera
+extern owner_ptr_t<vek4pp_model_u> pp_global_model;          // identity model matrix
+extern owner_ptr_t<pp_fog_u> pp_global_fog;                  // the world's fog
 extern owner_ptr_t<pp_scene_light_u> pp_global_scene_light;  // the sun, its own master
 extern owner_ptr_t<pp_truck_light_u> pp_global_truck_light;  // the player truck's head lights
 extern owner_ptr_t<vek4pp_paint_u> pp_global_paint;
@@ -35,7 +35,7 @@ extern owner_ptr_t<pp_camera_u> pp_global_view_camera;  // the UI components' 3-
 extern owner_ptr_t<pp_fog_u> pp_global_fixed_fog;
 extern owner_ptr_t<pp_scene_light_u> pp_global_fixed_scene_light;
 extern owner_ptr_t<pp_truck_light_u> pp_global_fixed_truck_light;
-extern owner_ptr_t<pp_scene_light_u> pp_global_tunnel_light;  // its own master
+extern owner_ptr_t<pp_scene_light_u> pp_global_tunnel_light;       // its own master
 extern owner_ptr_t<pp_truck_light_u> pp_global_unlit_truck_light;  // lights nothing
 
 extern pp_array_t* pp_array_default;      // world geometry lit by everything

@@ -34,7 +34,7 @@ ZX_UNIT_DEFINE(vek4pp_truck_light_u, ZX_UNIT_ATTR(ambient, VEC4), ZX_UNIT_ATTR(d
 // attenuation right after it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define ZX_LIGHT_MEMBER_AT(member)                                                           \
+#define ZX_LIGHT_MEMBER_AT(member) \
     static_assert(offsetof(vek4pp_truck_light_u, member) - offsetof(vek4pp_truck_light_u, ambient) == \
                   offsetof(r_light_t, member))
 ZX_LIGHT_MEMBER_AT(diffuse);

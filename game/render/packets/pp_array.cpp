@@ -1,8 +1,8 @@
 #include "game/render/packets/pp_array.h"
 
-#include "game/render/packets/global_packets.h"
 #include <type_traits>
 
+#include "game/render/packets/global_packets.h"
 #include "zxcore/units/unit_system.h"
 
 namespace zelvo {

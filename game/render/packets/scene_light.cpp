@@ -67,7 +67,8 @@ void pp_scene_light_u::set_intensity(float factor)
 void pp_scene_light_u::set_direction(const vec3_t& world)
 {
     if (is_slave()) {
-        if (!is_slave_direction_reported) error("Someone tried to update direction of slave light... Ignoring the request.");
+        if (!is_slave_direction_reported)
+            error("Someone tried to update direction of slave light... Ignoring the request.");
         is_slave_direction_reported = true;
         return;
     }

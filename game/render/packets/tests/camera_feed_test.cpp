@@ -25,7 +25,8 @@ protected:
     template <class T>
     static owner_ptr_t<T> make()
     {
-        return owner_ptr_t<T>(static_cast<T*>(unit_system_t::create_unit(unit_system_t::get_default(), T::unit_descriptor)));
+        return owner_ptr_t<T>(
+            static_cast<T*>(unit_system_t::create_unit(unit_system_t::get_default(), T::unit_descriptor)));
     }
     static vec3_t transform(const mat4_t& m, const vec3_t& p)
     {

@@ -29,12 +29,22 @@ std::vector<float> attribute_floats(const unit_base_t* unit, const char* name)
     const float* first = reinterpret_cast<const float*>(reinterpret_cast<const uint8_t*>(unit) + row->offset);
     unsigned n = 0;
     switch (row->type) {
-    case UNIT_ATTR_REAL: n = 1; break;
-    case UNIT_ATTR_VEC3: n = 3; break;
-    case UNIT_ATTR_VEC4: n = 4; break;
-    case UNIT_ATTR_MAT4: n = 16; break;
-    case UNIT_ATTR_BOOL: return {*reinterpret_cast<const bool*>(first) ? 1.0f : 0.0f};
-    default: return {};
+    case UNIT_ATTR_REAL:
+        n = 1;
+        break;
+    case UNIT_ATTR_VEC3:
+        n = 3;
+        break;
+    case UNIT_ATTR_VEC4:
+        n = 4;
+        break;
+    case UNIT_ATTR_MAT4:
+        n = 16;
+        break;
+    case UNIT_ATTR_BOOL:
+        return {*reinterpret_cast<const bool*>(first) ? 1.0f : 0.0f};
+    default:
+        return {};
     }
     return std::vector<float>(first, first + n);
 }
@@ -131,9 +141,9 @@ TEST_F(packets, a_new_array_holds_the_seven_globals_in_slot_order_and_refuses_sl
     const uint16_t camera_refs = pp_global_camera->get_ref_count();
     {
         pp_array_t array;
-        const unit_base_t* expected[] = {pp_global_camera.get(),    pp_global_model.get(),
-                                         pp_global_fog.get(),       pp_global_scene_light.get(),
-                                         pp_global_truck_light.get(), pp_global_paint.get(),
+        const unit_base_t* expected[] = {pp_global_camera.get(),       pp_global_model.get(),
+                                         pp_global_fog.get(),          pp_global_scene_light.get(),
+                                         pp_global_truck_light.get(),  pp_global_paint.get(),
                                          pp_global_texcoordinate.get()};
         ASSERT_EQ(array.get_count(), 7u);
         for (unsigned i = 0; i < 7; ++i) EXPECT_EQ(array[i], expected[i]) << "slot " << i;
@@ -198,9 +208,9 @@ TEST_F(packets, new_packets_of_an_array_take_their_slots_or_leave_the_array_unch
 
 TEST_F(packets, the_global_arrays_change_the_slots_they_name)
 {
-    const unit_base_t* defaults[] = {pp_global_camera.get(),      pp_global_model.get(), pp_global_fog.get(),
-                                     pp_global_scene_light.get(), pp_global_truck_light.get(),
-                                     pp_global_paint.get(),       pp_global_texcoordinate.get()};
+    const unit_base_t* defaults[] = {pp_global_camera.get(),       pp_global_model.get(),       pp_global_fog.get(),
+                                     pp_global_scene_light.get(),  pp_global_truck_light.get(), pp_global_paint.get(),
+                                     pp_global_texcoordinate.get()};
     const struct {
         const char* name;
         const pp_array_t* array;
@@ -212,7 +222,9 @@ TEST_F(packets, the_global_arrays_change_the_slots_they_name)
         {"eye_space", pp_array_eye_space, {{0, pp_global_eye_camera.get()}, {4, pp_global_unlit_truck_light.get()}}},
         {"fixed_light",
          pp_array_fixed_light,
-         {{2, pp_global_fixed_fog.get()}, {3, pp_global_fixed_scene_light.get()}, {4, pp_global_fixed_truck_light.get()}}},
+         {{2, pp_global_fixed_fog.get()},
+          {3, pp_global_fixed_scene_light.get()},
+          {4, pp_global_fixed_truck_light.get()}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,13 +293,14 @@ TEST_F(packets, a_second_create_replaces_the_globals_and_destroy_leaves_no_packe
     std::vector<unit_base_t*> first;
     const auto hold_all = [](std::vector<unit_base_t*>* held) {
         for (unit_base_t* p :
-             {(unit_base_t*)pp_global_camera.get(), (unit_base_t*)pp_global_model.get(), (unit_base_t*)pp_global_fog.get(),
-              (unit_base_t*)pp_global_scene_light.get(), (unit_base_t*)pp_global_truck_light.get(),
-              (unit_base_t*)pp_global_paint.get(), (unit_base_t*)pp_global_texcoordinate.get(),
-              (unit_base_t*)pp_global_sky_camera.get(), (unit_base_t*)pp_global_eye_camera.get(),
-              (unit_base_t*)pp_global_view_camera.get(), (unit_base_t*)pp_global_fixed_fog.get(),
-              (unit_base_t*)pp_global_fixed_scene_light.get(), (unit_base_t*)pp_global_fixed_truck_light.get(),
-              (unit_base_t*)pp_global_tunnel_light.get(), (unit_base_t*)pp_global_unlit_truck_light.get()}) {
+             {(unit_base_t*)pp_global_camera.get(), (unit_base_t*)pp_global_model.get(),
+              (unit_base_t*)pp_global_fog.get(), (unit_base_t*)pp_global_scene_light.get(),
+              (unit_base_t*)pp_global_truck_light.get(), (unit_base_t*)pp_global_paint.get(),
+              (unit_base_t*)pp_global_texcoordinate.get(), (unit_base_t*)pp_global_sky_camera.get(),
+              (unit_base_t*)pp_global_eye_camera.get(), (unit_base_t*)pp_global_view_camera.get(),
+              (unit_base_t*)pp_global_fixed_fog.get(), (unit_base_t*)pp_global_fixed_scene_light.get(),
+              (unit_base_t*)pp_global_fixed_truck_light.get(), (unit_base_t*)pp_global_tunnel_light.get(),
+              (unit_base_t*)pp_global_unlit_truck_light.get()}) {
             p->add_ref();  // keeps the memory to look at after the packet died
             held->push_back(p);
         }
@@ -307,7 +320,8 @@ TEST_F(packets, a_second_create_replaces_the_globals_and_destroy_leaves_no_packe
     hold_all(&second);
     destroy_global_packets();
     for (unit_base_t* p : second) EXPECT_FALSE(p->is_alive()) << p->get_descriptor()->name->c_str();
-    for (auto* global : {&pp_array_default, &pp_array_unlit, &pp_array_tunnel, &pp_array_eye_space, &pp_array_fixed_light})
+    for (auto* global :
+         {&pp_array_default, &pp_array_unlit, &pp_array_tunnel, &pp_array_eye_space, &pp_array_fixed_light})
         EXPECT_EQ(*global, nullptr);
     EXPECT_EQ(pp_array_view, nullptr);
     EXPECT_FALSE(pp_global_camera);

@@ -43,8 +43,16 @@ TEST_F(scene_lights, a_slave_follows_its_master_scaled_by_its_intensity)
         vec4_t sun_ambient, sun_diffuse;
         vec4_t ambient, diffuse;
     } steps[] = {
-        {"new colours", {0.2f, 0.4f, 0.6f, 1.0f}, {1.0f, 0.8f, 0.6f, 0.0f}, {0.1f, 0.2f, 0.3f, 0.5f}, {0.5f, 0.4f, 0.3f, 0}},
-        {"again", {0.0f, 0.0f, 1.0f, 1.0f}, {0.2f, 0.2f, 0.2f, 0.2f}, {0.0f, 0.0f, 0.5f, 0.5f}, {0.1f, 0.1f, 0.1f, 0.1f}},
+        {"new colours",
+         {0.2f, 0.4f, 0.6f, 1.0f},
+         {1.0f, 0.8f, 0.6f, 0.0f},
+         {0.1f, 0.2f, 0.3f, 0.5f},
+         {0.5f, 0.4f, 0.3f, 0}},
+        {"again",
+         {0.0f, 0.0f, 1.0f, 1.0f},
+         {0.2f, 0.2f, 0.2f, 0.2f},
+         {0.0f, 0.0f, 0.5f, 0.5f},
+         {0.1f, 0.1f, 0.1f, 0.1f}},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
