@@ -5,6 +5,7 @@
 #include "game/game_proc.h"
 #include "game/game_vars.h"
 #include "game/management/controller_unit.h"
+#include "game/render/packets/camera_feed.h"
 #include "soundbase/sound_unit.h"
 #include "zxshared/host_api/inp_record.h"
 #include "zxcore/timing/profiler.h"
@@ -83,6 +84,7 @@ void game_proc_t::draw_frame()
     const bool is_drawn = controller_ && controller_->is_alive() && !is_render_paused_;
     if (is_drawn) controller_->prepare_frame();
     engine_api_table.gfx_begin_update(context, gfx_path_t(render_path));
+    set_projection_packets(&view_desc_, context);
     gfx_view_push(&view_desc_);
     if (is_drawn) {
         controller_->render();

@@ -6,6 +6,7 @@
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/game_vars.h"
+#include "game/render/packets/scene_light.h"
 #include "zxshared/common/common_effects.h"
 #include "zxshared/render/texobj.h"
 #include "zxshared/resource/c_item.h"
@@ -68,6 +69,23 @@ void set_alias(const c_item_ptr_t& texture, c_item_t* target)
 void color_to_float4(float* out, uint32_t color)
 {
     for (unsigned i = 0; i < 4; ++i) out[i] = float((color >> (8 * i)) & 0xFFu) * COLOR_SCALE;
+}
+
+void scene_light_set_color(pp_scene_light_u* light, uint32_t color)
+{
+    if (!light) return;
+    light->set_master(nullptr);
+    light->blend_target.reset();
+    light->blending = false;
+    light->intensity = 1.0f;
+    light->target_intensity = 1.0f;
+    vec4_t packed;
+    color_to_float4(&packed.x, color);
+    light->ambient = packed * 0.5f;
+    light->diffuse = vec4_t(0.0f, 0.0f, 0.0f, 0.0f);
+    light->specular = vec4_t(0.5f, 0.5f, 0.5f, 1.0f);
+    light->environment = vec4_t(1.0f, 1.0f, 1.0f, 1.0f);
+    light->set_direction(vec3_t(0.0f, -1.0f, 0.0f));
 }
 
 void apply_reflection_cvar()

@@ -2,6 +2,8 @@
 
 #include "game/engine_api.h"
 #include "game/lang_pack.h"
+#include "game/render/packets/vek4_effects.h"
+#include "game/render/shaderlib/shaderlib.h"
 #include "zxshared/localize/lcl.h"
 #include "zxshared/pml/pml.h"
 
@@ -18,6 +20,8 @@ game_guard_proc_t::game_guard_proc_t(void* module) : dlguard_proc_t(module)
     guard = this;
     lcl_api_request();
     lcl_callback(lang_pack_translate);
+    shaderlib_startup();
+    vek4_effects_register();
     pml_init();
     pml_localized(true);
 }
@@ -29,11 +33,14 @@ game_guard_proc_t::~game_guard_proc_t()
 
 void game_guard_proc_t::system()
 {
-    if (life_state == LIFE_SHUTDOWN) {
+    if (life_state == LIFE_RUNNING) {
+        shaderlib_update(float(running_time));
+    } else if (life_state == LIFE_SHUTDOWN) {
         pml_localized(false);
         pml_shutdown();
         lcl_api_release();
         lang_pack_release();
+        shaderlib_free_queues();
     } else if (life_state == LIFE_DEAD) {
         engine_api_table.process_mm_unlock();
     }

@@ -22,14 +22,17 @@ namespace zelvo {
 class game_guard_proc_t : public dlguard_proc_t {
 public:
     // Sets the module-wide guard pointer, requests the localisation's work buffers,
-    // installs the language pack's translator, sets up the markup text (pml_init) and
-    // turns its localisation on.
+    // installs the language pack's translator, starts the shader library and registers the
+    // game's effect classes, sets up the markup text (pml_init) and turns its localisation
+    // on.
     explicit game_guard_proc_t(void* module);
     // Clears the module-wide guard pointer.
     ~game_guard_proc_t() override;
 
-    // In state 1 turns the markup text's localisation off and shuts it down (pml_shutdown),
-    // gives the localisation's buffers back and releases the language pack; in
+    // In state 0 advances the shader library's dynamic textures with the guard's running
+    // time; in state 1 turns the markup text's localisation off and shuts it down
+    // (pml_shutdown), gives the localisation's buffers back, releases the language pack and
+    // frees the shader library's queues; in
     // state 3 gives the memory manager's lock back (process_mm_unlock); then the base,
     // which reports the module in state 3.
     void system() override;

@@ -11,6 +11,7 @@
 #include "game/game_message_box.h"
 #include "game/game_vars.h"
 #include "game/lang_pack.h"
+#include "game/render/packets/global_packets.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/files/zipfs_device.h"
@@ -92,6 +93,7 @@ game_proc_t::~game_proc_t()
     release_reflection_textures();
     destroy_cubes();
     release_material_db();
+    destroy_global_packets();
     unmount_mods();
     mounts.unmount_directories();
     reset();
@@ -135,6 +137,7 @@ void game_proc_t::start_basics()
     lang_pack_size_test(LANG_PACK_BOUND_FIRST);
     game_register_commands();
     run_autoexec();
+    create_global_packets();
     lang_pack_size_test(LANG_PACK_BOUND_SECOND);
 }
 
@@ -319,6 +322,7 @@ void game_proc_t::shutdown_work()
     release_material_db();
     game_bindings_free();
     engine_api_table.oswindow_shutdown();
+    destroy_global_packets();
     unmount_mods();
     mounts.unmount_directories();
 }

@@ -10,7 +10,8 @@
 // variables; queue 1 registered; the language pack of "g_lang"; the game name (the
 // translated "@@game_name@@") and the init line "<name> init ver.1.02\t(rev. 14663)"; the
 // home tree "<documents>/<name>" with "/home/screenshot", "/home/save" and "/home/mod";
-// the twelve console commands in queue 1 (game_commands.h); "/autoexec.cfg"; the main
+// the twelve console commands in queue 1 (game_commands.h); "/autoexec.cfg"; the global
+// parameter packets (game/render/packets/global_packets.h); the main
 // window titled with the game name; the graphics devices; the six graphics variables;
 // the reflection textures; the video mode of "r_driver", "r_device", "r_mode" and
 // "r_fullscreen" (a failure shows the no-graphics box and start-up goes on); the aspect
@@ -26,8 +27,8 @@
 // step): the music released; the console commands, then queue 1, unregistered; the
 // controller and the hookup units released; the variables stored in "/home/config.cfg";
 // the video, the graphics and the sound devices down; the material database released;
-// the user's bindings written to "/home/controls.def"; the main window closed; the mod
-// archives unmounted, then the process's own mounts.
+// the user's bindings written to "/home/controls.def"; the main window closed; the global
+// parameter packets destroyed; the mod archives unmounted, then the process's own mounts.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,7 @@
 #include "zxshared/resource/c_item_ptr.h"
 
 namespace zelvo {
+
 class controller_u;
 class r_drawable_t;
 class sound_u;
@@ -51,6 +53,8 @@ class ufs_device_t;
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
+
+class pp_scene_light_u;
 
 // The id of the game's command queue.
 inline constexpr int GAME_QUEUE_ID = 1;
@@ -264,6 +268,10 @@ private:
 
 // The colour's bytes, lowest first, as red, green, blue and alpha, each over 255.
 void color_to_float4(float* out, uint32_t color);
+// Makes light a free light (no master, no blend, intensity 1) lit by the packed colour:
+// ambient half the colour, diffuse 0, specular (0.5, 0.5, 0.5, 1), environment 1, the
+// direction straight down. For the lights of previews and markers; nothing for null.
+void scene_light_set_color(pp_scene_light_u* light, uint32_t color);
 // set_reflections_off of the game process with ("g_reflection" is 0); nothing without one.
 void apply_reflection_cvar();
 // The no-graphics box (the translated "@@sys_no_graphics@@" under the game name) and the

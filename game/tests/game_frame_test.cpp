@@ -10,9 +10,11 @@
 #include "game/game_proc.h"
 #include "game/game_vars.h"
 #include "game/management/controller_unit.h"
+#include "game/render/packets/global_packets.h"
 #include "game_video_world.h"
 #include "host/inp_state.h"
 #include "soundbase/sound_unit.h"
+#include "zxcore/geometry/projection.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/host_api/host_api.h"
@@ -138,6 +140,26 @@ TEST_F(game_frame, draws_the_ui_over_the_scene_once_the_ui_runs)
     const std::vector<std::string> expected = {"get_window_size()", "viewport()", "vertex_stream(null)",
                                                "index_stream(null)"};
     EXPECT_EQ(ui_calls, expected);
+}
+
+TEST_F(game_frame, sets_the_projection_packets_from_its_view_after_the_update_begins)
+{
+    game_->set_controller(controller_);
+    context()->calls.clear();
+    game_->handler();
+    const std::vector<fake_call_t>& calls = context()->calls.calls;
+    size_t begin = 0;
+    while (begin < calls.size() && calls[begin].name != "begin_update") ++begin;
+    ASSERT_LT(begin + 1, calls.size());
+    EXPECT_EQ(calls[begin + 1].name, "viewport");
+    viewport_t view;
+    game_->get_view_desc(&view);
+    EXPECT_EQ(calls[begin + 1].record_as<viewport_t>().rect.right, view.rect.right);
+    ASSERT_TRUE(pp_global_camera);
+    mat4_t projection;
+    r_frustum_projection_matrix(&projection, view.rect, view.near_distance, view.far_distance, view.fov);
+    EXPECT_TRUE(pp_global_camera->projection == projection);
+    EXPECT_TRUE(pp_global_eye_camera->projection == projection);
 }
 
 TEST_F(game_frame, without_active_graphics_draws_nothing_but_runs_the_other_steps)

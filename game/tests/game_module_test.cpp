@@ -104,6 +104,19 @@ TEST_F(game_run, starts_the_game_mounts_the_mod_and_stores_the_variables_at_the_
     EXPECT_NE(config.find("uset g_console "), std::string::npos) << config;
 }
 
+TEST_F(game_run, registers_its_packet_and_render_classes_beside_the_test_plugin_without_a_complaint)
+{
+    EXPECT_EQ(run(documents_.path(), work_.path()), 0) << "a clean end: every packet unit was freed";
+    const std::string log = read_file(log_path());
+    const std::vector<std::string> lines = texts();
+    EXPECT_EQ(count_texts(lines, "[testplug] done"), 1u) << log;
+    EXPECT_EQ(count_texts(lines, "is already taken"), 0u) << log;
+    EXPECT_EQ(count_texts(lines, "ui_packet"), 0u) << log;
+    EXPECT_EQ(count_texts(lines, "[r_effect]"), 0u) << log;
+    EXPECT_EQ(count_texts(lines, "[array_t]"), 0u) << log;
+    EXPECT_EQ(count_texts(lines, "There is no default unit system"), 0u) << log;
+}
+
 TEST_F(game_run, sets_its_video_up_from_the_graphics_variables_and_takes_it_down_at_the_end)
 {
     EXPECT_EQ(run(documents_.path(), work_.path(), {"testgfx", "testplug"}, {"r_driver=testgfx", "r_device=testdev"}),

@@ -11,6 +11,8 @@
 #include "game/game_commands.h"
 #include "game/game_proc.h"
 #include "game/game_vars.h"
+#include "game/render/packets/global_packets.h"
+#include "game/render/shaderlib/shaderlib.h"
 #include "game_proc_world.h"
 #include "host/cmd_registry.h"
 #include "host/process_list.h"
@@ -117,6 +119,26 @@ TEST_F(game_startup, shutdown_runs_in_order_and_stores_the_variables)
     for (const cvar_t* v : game_gfx_variables)
         EXPECT_NE(config.find(std::string("uset ") + v->name + " "), std::string::npos) << v->name;
     EXPECT_EQ(config.find("g_interior_camera"), std::string::npos);
+}
+
+TEST_F(game_startup, the_queues_live_with_the_module_and_the_global_packets_with_the_game)
+{
+    EXPECT_EQ(shaderlib_queue_count(), 3u) << "made by the module's registration";
+    EXPECT_FALSE(pp_global_camera);
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(pp_global_camera);
+    ASSERT_TRUE(pp_global_tunnel_light);
+    ASSERT_NE(pp_array_default, nullptr);
+    unit_base_t* held[] = {pp_global_camera.get(), pp_global_tunnel_light.get()};
+    for (unit_base_t* packet : held) packet->add_ref();
+    run_to_the_end();
+    EXPECT_FALSE(pp_global_camera);
+    EXPECT_EQ(pp_array_default, nullptr);
+    for (unit_base_t* packet : held) {
+        EXPECT_FALSE(packet->is_alive());
+        unit_base_t::release_link(packet);
+    }
+    EXPECT_EQ(shaderlib_queue_count(), 0u) << "freed by the guard's shutdown";
 }
 
 TEST_F(game_startup, without_a_documents_folder_says_so_and_ends_the_program)

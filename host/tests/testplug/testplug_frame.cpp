@@ -1,6 +1,7 @@
 // The end-to-end frame of the test plug-in.
 //
-// "tp_frame png" runs over five frames. The first registers the effect folder
+// "tp_frame png" runs over five frames. The first registers a stand-in "ui_packet" class
+// when the engine's bank has none (beside the game, the game's is used), the effect folder
 // "/test/frame" of the mounted sample archive, starts the effects for the context on path
 // 5, loads "/test/frame/frame.mat" (its effect "frame" is of this plug-in's class
 // tp_frame_effect, its pass of class tp_frame_pass binds position, colour, texture
@@ -35,7 +36,9 @@
 
 namespace zelvo {
 
-// The UI's parameter packet as the shader library keeps it: its projection.
+// A stand-in for the UI's parameter packet, registered by the first "tp_frame" only when
+// no "ui_packet" class is registered yet (the game's, when the game runs beside this
+// plug-in): its projection.
 class ui_packet_u : public unit_base_t {
     ZX_UNIT(ui_packet_u, unit_base_t);
 
@@ -44,6 +47,20 @@ public:
 };
 
 ZX_UNIT_DEFINE(ui_packet_u, ZX_UNIT_ATTR(projection, MAT4));
+
+bool is_stand_in_registered = false;
+
+// Where a packet's class keeps the projection: its first 4 x 4 matrix attribute, as the
+// host's graphics front end finds it; 0 for none.
+uint32_t projection_offset(const unit_base_t* packet)
+{
+    for (const unit_descriptor_t* d = packet->get_descriptor(); d; d = d->parent) {
+        for (const unit_attribute_t* a = d->attributes; a && a->type != UNIT_ATTR_END; ++a) {
+            if (a->type == UNIT_ATTR_MAT4) return a->offset;
+        }
+    }
+    return 0;
+}
 
 // The test effect's pass: the UI's streams, its projection and one sampler.
 class tp_frame_pass_u : public effect_pass_u {
@@ -54,13 +71,13 @@ public:
     {
         array_t<unit_base_t*>* packets = host_api::ui_get_parameter_packet_array();
         if (!packets || packets->get_count() == 0) return false;
-        ui_packet_u* packet = dynamic_cast<ui_packet_u*>((*packets)[0]);
-        if (!packet) return false;
+        const unit_base_t* packet = (*packets)[0];
+        const uint32_t offset = packet ? projection_offset(packet) : 0;
+        if (!offset) return false;
         effect_param_data_t projection;
         projection.type = R_PARAM_FLOAT4X4;
         projection.slot = 0;
-        projection.offset = static_cast<uintptr_t>(reinterpret_cast<uint8_t*>(&packet->projection) -
-                                                   reinterpret_cast<uint8_t*>(packet));
+        projection.offset = offset;
         // The fibres of the immediate cache: positions 0, colours 3, texture coordinates 8.
         return vertex_attribute(context, string("position"), 0) && vertex_attribute(context, string("colour"), 3) &&
                vertex_attribute(context, string("uv"), 8) &&
@@ -236,6 +253,10 @@ int frame_handler(cmd_call_t* call)
     const int step = call->step < 0 ? 0 : call->step;
     if (step == 0) {
         png_path = call->args[1].c_str();
+        unit_bank_t* bank = host_api::get_engine_ubank ? host_api::get_engine_ubank() : nullptr;
+        if (bank && !bank->get_descriptor(string("ui_packet"))) {
+            is_stand_in_registered = bank->register_class(ui_packet_u::unit_descriptor);
+        }
         if (!start(context)) {
             stop();
             return CMD_FAILED;
@@ -259,7 +280,6 @@ void tp_frame_register(r_context_t* (*context)())
     context_of = context;
     unit_bank_t* bank = host_api::get_engine_ubank ? host_api::get_engine_ubank() : nullptr;
     if (bank) {
-        bank->register_class(ui_packet_u::unit_descriptor);
         bank->register_class(tp_frame_effect_u::unit_descriptor);
         bank->register_class(tp_frame_pass_u::unit_descriptor);
     }
@@ -273,7 +293,8 @@ void tp_frame_unregister()
     if (bank) {
         bank->unregister_class(tp_frame_pass_u::unit_descriptor);
         bank->unregister_class(tp_frame_effect_u::unit_descriptor);
-        bank->unregister_class(ui_packet_u::unit_descriptor);
+        if (is_stand_in_registered) bank->unregister_class(ui_packet_u::unit_descriptor);
+        is_stand_in_registered = false;
     }
     context_of = nullptr;
 }
