@@ -36,6 +36,7 @@ void physics_test::SetUp()
     engine_api_bind(os_library_open_program());
     gfx_clear_stack();
     physics_set_line_sink(&sink);
+    log.clear();  // the library's start-up messages
 }
 
 void physics_test::TearDown()

@@ -12,6 +12,9 @@
 #include "host/tests/console_test_util.h"
 #include "zxcore/testing/capture_log.h"
 
+// The game's types are hidden inside the module; so are the tests' own.
+#pragma GCC visibility push(hidden)
+
 namespace zelvo {
 
 class recording_sink_t : public physics_line_sink_t {
@@ -44,3 +47,5 @@ protected:
 ::testing::AssertionResult near_vec(const vec3_t& a, const vec3_t& b, float tolerance);
 
 }  // namespace zelvo
+
+#pragma GCC visibility pop

@@ -72,7 +72,7 @@ physics_dynamic_actor_t* test_scene_t::new_dynamic_actor()
     return factories_fail ? nullptr : new test_actor_t(events_);
 }
 
-physics_shape_t* test_scene_t::new_shape() { return factories_fail ? nullptr : new physics_shape_t(); }
+physics_shape_t* test_scene_t::new_shape() { return factories_fail ? nullptr : new test_shape_t(); }
 
 namespace {
 class test_joint_t : public physics_joint_t {

@@ -12,6 +12,9 @@
 #include "game/physics/physics_server.h"
 #include "game/physics/physics_shape.h"
 
+// The game's types are hidden inside the module; so are the tests' own.
+#pragma GCC visibility push(hidden)
+
 namespace zelvo {
 
 typedef std::vector<std::string> event_list_t;
@@ -22,6 +25,11 @@ public:
 
     void* get_body() override { return nullptr; }
     void fetch_state() override;
+    void interpolate(float t) override
+    {
+        last_t = t;
+        physics_dynamic_actor_t::interpolate(t);
+    }
     void sweep_test() override;
     void apply_damping() override;
     bool is_sleeping() override { return sleeping; }
@@ -54,9 +62,22 @@ public:
     vec3_t linear, angular, force;
     std::string name = "actor";
     std::string mass_call;  // the last mass set-up, as text
+    float last_t = -1;      // the last interpolation's t
 
 private:
     event_list_t* events_;
+};
+
+// A shape that records where its actor moves it.
+class test_shape_t : public physics_shape_t {
+public:
+    void set_position(const vec3_t& p) override
+    {
+        last_position = p;
+        ++moves;
+    }
+    vec3_t last_position;
+    int moves = 0;
 };
 
 class test_scene_t : public physics_scene_t {
@@ -93,3 +114,5 @@ public:
 };
 
 }  // namespace zelvo
+
+#pragma GCC visibility pop
