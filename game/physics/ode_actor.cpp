@@ -11,6 +11,12 @@ namespace {
 
 bool is_positive(float value) { return value > 0.0f && physics_is_finite(value); }
 
+// The mass offset turned by a rotation; most bodies have none, and skip the turn.
+vec3_t turned(const vec3_t& offset, const quat_t& rotation)
+{
+    return offset.x == 0.0f && offset.y == 0.0f && offset.z == 0.0f ? offset : normal_rotate(offset, rotation);
+}
+
 }  // namespace
 
 ode_dynamic_actor_t::~ode_dynamic_actor_t()
@@ -51,7 +57,7 @@ void ode_dynamic_actor_t::fetch_state()
     physics_dynamic_actor_t::fetch_state();
     if (!body_) return;
     current_.rotation = ode_to_quat(dBodyGetQuaternion(body_));
-    current_.position = ode_to_vec(dBodyGetPosition(body_)) - normal_rotate(mass_offset_, current_.rotation);
+    current_.position = ode_to_vec(dBodyGetPosition(body_)) - turned(mass_offset_, current_.rotation);
 }
 
 bool ode_dynamic_actor_t::is_sleeping() { return !body_ || !dBodyIsEnabled(body_); }
@@ -148,7 +154,7 @@ void ode_dynamic_actor_t::set_position(const vec3_t& position)
     if (!accept_vector(position, "set_position")) return;
     physics_dynamic_actor_t::set_position(position);
     if (!body_) return;
-    const vec3_t body = position + normal_rotate(mass_offset_, current_.rotation);
+    const vec3_t body = position + turned(mass_offset_, current_.rotation);
     dBodySetPosition(body_, body.x, body.y, body.z);
 }
 
@@ -171,7 +177,7 @@ void ode_dynamic_actor_t::set_placement(const placement_t& placement)
     if (!accept(physics_is_placement(placement), "set_placement")) return;
     physics_dynamic_actor_t::set_placement(placement);
     if (!body_) return;
-    const vec3_t body = placement.position + normal_rotate(mass_offset_, placement.rotation);
+    const vec3_t body = placement.position + turned(mass_offset_, placement.rotation);
     dBodySetPosition(body_, body.x, body.y, body.z);
     dQuaternion q;
     ode_quaternion(q, placement.rotation);
