@@ -244,6 +244,24 @@ TEST_F(ode_test, planes_are_free_unplaced_and_never_move)
     EXPECT_EQ(params[3], 0.0);
 }
 
+TEST_F(ode_test, shapes_and_joints_are_set_up_once)
+{
+    ode_shape_t* ball = shape();
+    ball->set_sphere(nullptr, 1, nullptr);
+    void* first = ball->get_geom();
+    ball->set_box(nullptr, vec3_t(1, 1, 1), nullptr);
+    EXPECT_EQ(ball->get_geom(), first);
+    EXPECT_EQ(ball->get_type(), PHYSICS_SHAPE_SPHERE);
+    physics_dynamic_actor_t* a = body(vec3_t());
+    physics_joint_t* hook = joint();
+    hook->create_ball(a, nullptr, vec3_t());
+    void* engine_joint = hook->get_joint();
+    hook->create_hinge(a, nullptr, vec3_t(), vec3_t(0, 1, 0));
+    EXPECT_EQ(hook->get_joint(), engine_joint);
+    EXPECT_EQ(hook->get_type(), PHYSICS_JOINT_BALL);
+    EXPECT_EQ(errors_with("already"), 2u);
+}
+
 TEST_F(ode_test, broken_meshes_get_no_geometry_and_good_ones_free_their_copies)
 {
     const float vertices[] = {0, 0, 0, 1, 0, 0, 0, 0, 1};
