@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "game/model/model_format.h"
 #include "game/model/model_view.h"
 #include "zxcore/strings/string.h"
 #include "zxshared/render/r_buffer.h"
