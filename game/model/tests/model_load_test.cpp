@@ -83,7 +83,8 @@ TEST_F(model_load, each_file_is_checked_whole_and_refused_with_its_message)
         {"stream_d.pmg", with_u32(pmg, piece1 + 48, 1160), GEOMETRY},
         {"index.pmg", with_byte(pmg, L::pmg_indices + 4, 3), GEOMETRY},  // index = vertex count
         {"indices.pmg", with_u32(pmg, piece1 + 56, L::pmg_indices + 8), GEOMETRY},  // past the index block
-        {"parent.pmg", with_byte(pmg, L::pmg_bones + 200 + 196, 1), GEOMETRY},       // its own parent
+        {"parent.pmg", with_byte(pmg, L::pmg_bones + 196, 1), GEOMETRY},             // a parent after its child
+        {"own_parent.pmg", with_byte(pmg, L::pmg_bones + 200 + 196, 1), GEOMETRY},   // its own parent
         {"weights.pmg", with_byte(pmg, L::pmg_skin + 8 + 3, 2), GEOMETRY},          // bone 2 of 2
         {"part.pmg", with_u32(pmg, L::pmg_parts + 24 + 12, 2), GEOMETRY},           // pieces 2..3 of 2
         {"locators.pmg", with_u32(pmg, L::pmg_parts + 20, 2), GEOMETRY},            // locators 2..4 of 3
