@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "game/model/testing/model_fixtures.h"
 #include "tools/qar/zip_writer.h"
 #include "tools/tonegen/tone_recipe.h"
 #include "zxcore/testing/tga_header.h"
@@ -262,6 +263,18 @@ std::vector<fuzz_seed_t> fuzz_tobj_seeds()
         {"cube.tobj", tobj_bytes(5, faces)},
         {"no-count.tobj", tobj_bytes(2, {}) + "a"},
         {"huge-count.tobj", tobj_bytes(2, {}) + u32(0xFFFFFFF0u) + u32(0x7Fu) + "x"},
+    };
+}
+
+std::vector<fuzz_seed_t> fuzz_model_seeds()
+{
+    // The first byte chooses the format: 0 geometry, 1 descriptor, 2 animation, 3 collision.
+    return {
+        {"geometry.bin", std::string(1, '\0') + model_fixture_pmg()},
+        {"descriptor.bin", std::string(1, '\1') + model_fixture_pmd()},
+        {"wave.bin", std::string(1, '\2') + model_fixture_pma_wave()},
+        {"still.bin", std::string(1, '\2') + model_fixture_pma_still()},
+        {"collision.bin", std::string(1, '\3') + model_fixture_pmc()},
     };
 }
 

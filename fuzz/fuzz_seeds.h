@@ -8,7 +8,8 @@
 // counts, two rates and both waves of the tone generator (their bytes are libvorbisenc's,
 // so a new version of it may ask for the seeds to be made again); the texts of the ".rfx"
 // and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h); a few
-// materials, and texture objects of both map types with a short and a huge name count.
+// materials, texture objects of both map types with a short and a huge name count, and
+// the model readers' fixtures.
 // fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
 // seeds test checks that the kept files are still exactly these. The unit text seeds
 // (fuzz/corpus/kvi/) are written by hand.
@@ -38,5 +39,8 @@ std::vector<fuzz_seed_t> fuzz_ts_seeds();
 // The seeds of mat_fuzz (".mat" materials) and tobj_fuzz (".tobj" texture objects).
 std::vector<fuzz_seed_t> fuzz_mat_seeds();
 std::vector<fuzz_seed_t> fuzz_tobj_seeds();
+// The seeds of model_fuzz: the model readers' fixtures (game/model/testing), each after the
+// byte that chooses its format.
+std::vector<fuzz_seed_t> fuzz_model_seeds();
 
 }  // namespace zelvo
