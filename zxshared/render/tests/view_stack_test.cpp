@@ -124,6 +124,7 @@ TEST_F(view_stack_t, sixteen_views_fit_and_the_seventeenth_and_an_empty_pop_are_
     for (int i = 1; i <= 16; ++i) {
         viewport_t view = box_view();
         view.near_distance = float(i);
+        view.far_distance = 100;
         gfx_view_push(&view);
     }
     EXPECT_EQ(log.count(), 0u);
