@@ -52,6 +52,9 @@
 //                         effect through the process's context and writes its screenshot
 //                         to the native path png (testplug_frame.h)
 //   tp_ui_init            starts the UI (ui_init), as the game does when it starts its devices
+//   tp_errors             (queued) logs each error message logged since the plug-in was
+//                         registered, "[testplug] error logged: <text>", then their count,
+//                         "[testplug] errors logged: N" (the log file does not mark errors)
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
@@ -80,6 +83,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "host/tests/testplug/testplug_frame.h"
 #include "drivers/dinputin/testing/dinputin_virtual_stick.h"
@@ -453,6 +458,28 @@ int then_handler(cmd_call_t* call)
     return host_api::_cmd_execute(line, CMD_NO_QUEUE) ? CMD_DONE : CMD_FAILED;
 }
 
+// Keeps the texts of the error messages while the plug-in is registered.
+class error_recorder_t : public message_handler_t {
+public:
+    void process_message(const string& text, message_t::type_t type) override
+    {
+        if (type == message_t::TYPE_ERROR) texts.emplace_back(text.c_str());
+    }
+
+    std::vector<std::string> texts;
+};
+
+error_recorder_t* error_recorder = nullptr;
+
+int errors_handler(cmd_call_t*)
+{
+    if (!error_recorder) return CMD_FAILED;
+    const std::vector<std::string> texts = error_recorder->texts;
+    for (const std::string& text : texts) message("[testplug] error logged: %s", text.c_str());
+    message("[testplug] errors logged: %u", unsigned(texts.size()));
+    return CMD_DONE;
+}
+
 int bind_f1_handler(cmd_call_t* call)
 {
     if (call->args.count != 2) return CMD_FAILED;
@@ -560,6 +587,7 @@ int ui_init_handler(cmd_call_t*)
 cmd_record_t ui_init_record = {"tp_ui_init", ui_init_handler};
 cmd_record_t play_record = {"tp_play", play_handler};
 cmd_record_t then_record = {"tp_then", then_handler};
+cmd_record_t errors_record = {"tp_errors", errors_handler};
 cmd_record_t window_record = {"tp_window", window_handler};
 cmd_record_t message_box_record = {"tp_message_box", message_box_handler};
 cmd_record_t quit_record = {"quit", quit_handler};
@@ -739,6 +767,7 @@ public:
         if (!host_api::process_add || !host_api::_cmd_register_command || !host_api::_cvar_register_variable)
             return false;
         is_forgetful = false;
+        if (!error_recorder) error_recorder = new error_recorder_t();
         guard = new dlguard_proc_t(library_module);
         if (!guard) return false;
         host_api::process_add(guard, nullptr);
@@ -760,6 +789,7 @@ public:
         host_api::_cmd_register_command(&mount_base_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&play_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&then_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&errors_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&joystick_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&trigger_joystick_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&video_record, TESTPLUG_QUEUE);
@@ -790,6 +820,7 @@ public:
         host_api::cmd_unregister_command(&mount_base_record);
         host_api::cmd_unregister_command(&play_record);
         host_api::cmd_unregister_command(&then_record);
+        host_api::cmd_unregister_command(&errors_record);
         host_api::cmd_unregister_command(&joystick_record);
         host_api::cmd_unregister_command(&trigger_joystick_record);
         host_api::cmd_unregister_command(&video_record);
@@ -807,6 +838,8 @@ public:
         if (guard && host_api::process_pid_get && host_api::process_pid_get(guard_pid) == guard)
             guard->shutdown(false);
         guard = nullptr;
+        delete error_recorder;
+        error_recorder = nullptr;
         message("[testplug] unregistered");
         return true;
     }
