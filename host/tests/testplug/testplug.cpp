@@ -23,7 +23,8 @@
 //   quit                  logs "[testplug] quit" and asks every process to shut down
 //   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
 //                         integer division by zero), "store" (a store to an unmapped
-//                         address), "jump" (a call to one) or "recurse" (unbounded recursion)
+//                         address), "jump" (a call to one), "recurse" (unbounded recursion)
+//                         or "abort" (abort(), as a failed assert ends)
 //   tp_hold name          obtains the named resource (a unit of this plug-in that locks the
 //                         "mm" process and the plug-in's guard while bound) and never lets go
 //   tp_mount_base         mounts the sample archive "base.qar" of the program's folder, as
@@ -132,7 +133,17 @@ __attribute__((noinline)) void testplug_store(volatile int* address)
     *address = 1;
 }
 
+
 volatile int testplug_sink = 0;
+
+__attribute__((noinline)) void testplug_abort()
+{
+    // Through a pointer the compiler cannot see as abort, so the call is not the function's
+    // last instruction and its return address names this function.
+    void (*volatile end)() = std::abort;
+    end();
+    testplug_sink = 2;
+}
 
 __attribute__((noinline)) void testplug_jump(void (*target)())
 {
@@ -613,6 +624,8 @@ int crash_handler(cmd_call_t* call)
         if (void* address = unmapped_address()) testplug_jump(reinterpret_cast<void (*)()>(address));
     } else if (!std::strcmp(kind, "recurse")) {
         message("[testplug] %d", testplug_recurse(0));
+    } else if (!std::strcmp(kind, "abort")) {
+        testplug_abort();
     }
     error("[testplug] tp_crash %s made no fault", kind);
     return CMD_FAILED;
