@@ -7,11 +7,16 @@
 // of the reader's tests: every construct, the messages and the edge cases).
 // Checked on every input:
 //   - the scanner and reader neither crash nor leak (the sanitizers);
-//   - a pool that was read and is written without complaint reads back from its text.
+//   - one read creates no more than its bound of objects and values, and takes no longer
+//     than READ_SECONDS_MAX, so that no text can stall or exhaust the game;
+//   - a pool that was read and is written without complaint reads back from its text to
+//     the same objects, values, base names and external definitions.
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +30,9 @@
 #include "zxcore/log/message.h"
 #include "zxcore/system/dispatch.h"
 #include "zxcore/testing/memory_file.h"
+#include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
+#include "zxshared/def/def_reader.h"
 #include "zxshared/host_api/host_api.h"
 
 namespace zelvo {
@@ -44,6 +51,53 @@ const struct {
 
 std::string g_root;
 ufs_device_t* g_device = nullptr;
+
+// Far above what the bounded read takes in a sanitizer build, far below a stall.
+constexpr double READ_SECONDS_MAX = 20.0;
+
+// The objects and values of the pool, its own and those of every object inside.
+size_t item_count(const def_pool_t& pool)
+{
+    size_t count = 0;
+    def_pool_t::iterator_t it;
+    for (const def_obj_t* object = pool.get_object_first(&it); object; object = pool.get_object_next(&it)) {
+        count += 1 + object->get_entry_count();
+        if (object->get_children()) count += item_count(*object->get_children());
+    }
+    return count;
+}
+
+// The pool as text that two equal pools share: its external definitions, then each
+// object by name with its base names, its entries sorted by key and its children.
+std::string describe(const def_pool_t& pool);
+
+std::string describe(const def_obj_t& object)
+{
+    std::string text = std::string(object.get_name()) + "(";
+    for (unsigned i = 0; i < object.get_base_count(); ++i) text += std::string(object.get_base(i)) + ",";
+    text += "){";
+    std::vector<std::pair<std::string, std::string>> entries;
+    def_obj_t::iterator_t it;
+    for (const char* key = object.get_entry_first(&it); key; key = object.get_entry_next(&it)) entries.emplace_back(key, "");
+    for (auto& entry : entries) entry.second = object.get_value(entry.first.c_str());
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [key, value] : entries) text += key + "=" + std::to_string(value.size()) + ":" + value + ";";
+    if (object.get_children()) text += describe(*object.get_children());
+    return text + "}";
+}
+
+std::string describe(const def_pool_t& pool)
+{
+    std::string text = "[";
+    for (unsigned i = 0; i < pool.get_extdefs_count(); ++i) text += std::string(pool.get_extdefs_path(i)) + ";";
+    std::vector<std::string> objects;
+    def_pool_t::iterator_t it;
+    for (const def_obj_t* object = pool.get_object_first(&it); object; object = pool.get_object_next(&it))
+        objects.push_back(describe(*object));
+    std::sort(objects.begin(), objects.end());
+    for (const std::string& object : objects) text += object;
+    return text + "]";
+}
 
 void remove_tree()
 {
@@ -111,10 +165,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace zelvo;
     def_pool_t pool;
-    if (!pool.read_from(reinterpret_cast<const char*>(data), size, "/fz")) return 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool is_read = pool.read_from(reinterpret_cast<const char*>(data), size, "/fz");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (took.count() > READ_SECONDS_MAX) {
+        std::fprintf(stderr, "def_fuzz: one read took %.1f s\n", took.count());
+        std::abort();
+    }
+    // The pool's own count; external definitions and includes are the small fixed tree.
+    if (item_count(pool) > DEF_READ_BASE_ITEMS + size / 2 + 64) {
+        std::fprintf(stderr, "def_fuzz: one read made %zu objects and values\n", item_count(pool));
+        std::abort();
+    }
+    if (!is_read) return 0;
     memory_file_t written;
     if (!pool.write_to(written, nullptr, -1)) return 0;
     def_pool_t back;
     if (!back.read_from(reinterpret_cast<const char*>(written.bytes.data()), written.bytes.size(), "")) std::abort();
+    if (describe(back) != describe(pool)) {
+        std::fprintf(stderr, "def_fuzz: read back differs\n%s\n%s\n", describe(pool).c_str(), describe(back).c_str());
+        std::abort();
+    }
     return 0;
 }

@@ -26,7 +26,7 @@ namespace {
 
 class fuzz_item_t : public c_item_t {
 public:
-    fuzz_item_t() : c_item_t(nullptr) {}
+    fuzz_item_t() : c_item_t(nullptr) { kind = C_ITEM_KIND_MATERIAL; }  // a font's images are materials
     void lru_enter() override {}
     void lru_leave() override {}
     void lru_touch() override {}

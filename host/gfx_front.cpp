@@ -546,7 +546,10 @@ array_t<unit_base_t*>* ui_get_parameter_packet_array()
     if (!offset) return &ui_packets;
     const viewport_t& view = gfx_view_get();
     mat4_t projection;
-    r_ortho_projection_matrix(&projection, view.rect, view.depth_near, view.depth_far);
+    if (view.orthographic)
+        gfx_view_projection(view, &projection);
+    else
+        r_ortho_projection_matrix(&projection, view.rect, view.depth_near, view.depth_far);
     std::memcpy(reinterpret_cast<uint8_t*>(ui_packet) + offset, &projection, sizeof projection);
     return &ui_packets;
 }

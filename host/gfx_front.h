@@ -117,7 +117,9 @@ r_proto_t* gfx_bitmap(c_item_t* material, const rect_t& rect, uint32_t colour);
 // The UI's parameter packets that every transient proto carries: on first use (or after
 // its unit died) a "ui_packet" unit of the engine unit system, whose class keeps its
 // projection in its first 4 x 4 matrix attribute; every call sets that projection to the
-// orthographic one of the current view. Without the class the array stays empty (logged).
+// orthographic one of the current view: the view's own projection (gfx_view_projection)
+// when it is orthographic, else that of its rectangle between its depths. Without the
+// class the array stays empty (logged).
 array_t<unit_base_t*>* ui_get_parameter_packet_array();
 
 // Frames, hardware copies and settings.

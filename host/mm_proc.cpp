@@ -106,6 +106,9 @@ void mm_proc_t::system()
     manager_.hw_free_unreferenced(-1, &plain_u::unit_descriptor);
     manager_.mem_free_unreferenced(-1, &plain_u::unit_descriptor);
     manager_.remove_unreferenced(-1, &plain_u::unit_descriptor);
+    manager_.hw_free_unreferenced(-1, nullptr);
+    manager_.mem_free_unreferenced(-1, nullptr);
+    manager_.remove_unreferenced(-1, nullptr);
     if (++shutdown_passes_ <= MM_SHUTDOWN_PASSES || lock_count == 0) return;
     mm_dump(manager_, MM_DUMP_ITEMS, false);
     zelvo::error("[mem] Number of safe iterations exceeded, aborting...");

@@ -12,10 +12,12 @@
 // Resource units lock the process while they are bound, so it does not die while
 // resources exist. It registers the fall-back loader (mm_loaders.h) at its creation and
 // unregisters it at its destruction. In every frame of its shutdown (life state 2) it frees
-// the plain resources that nobody references (the libraries free their own classes);
-// when that has not let it die after 100 passes, it dumps the items that are left, logs
-// "[mem] Number of safe iterations exceeded, aborting..." once and dies all the same. Its destruction unloads everything, removes the pool (a pool still in use is shown
-// with the block dump), destroys the items that are still held and deletes the unit system
+// the plain resources that nobody references, then the hardware copies and the data of
+// every unreferenced item of every type and class, and removes the unreferenced items
+// that hold neither; when that has not let it die after 100 passes, it dumps the items
+// that are left, logs "[mem] Number of safe iterations exceeded, aborting..." once and
+// dies all the same. Its destruction unloads everything, removes the pool (a pool still in
+// use is shown with the block dump), destroys the items that are still held and deletes the unit system
 // and bank.
 #pragma once
 

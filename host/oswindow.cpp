@@ -1,11 +1,16 @@
 #include "host/oswindow.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "host/cmd_registry.h"
 #include "host/oswindow_input.h"
 #include "host/oswindow_legacy_input.h"
 #include "platform/os/os_window.h"
+#include "zxcore/files/fs.h"
+#include "zxcore/image/tga_image.h"
 #include "zxcore/log/message.h"
 
 namespace zelvo {
@@ -222,6 +227,54 @@ void release_all_captures(oswindow_t* window)
     oswindow_release_cursor(window);
 }
 
+// The pixels of a ".tga" image as the window layer takes them: four bytes (blue, green,
+// red, alpha) a pixel, rows from the top. False, logged, for an image that cannot be read.
+bool read_icon(const char* path, std::vector<uint8_t>* bgra, unsigned* width, unsigned* height)
+{
+    file_t* file = fs_open(string(path), FS_TYPE_TREE);
+    if (!file) {
+        warning("[sys] The window icon '%s' can not be opened.", path);
+        return false;
+    }
+    std::vector<uint8_t> bytes(file->size());
+    const bool is_read = bytes.empty() || file->read(bytes.data(), uint32_t(bytes.size()));
+    delete file;
+    const hbmp_type_t type = is_read ? tga_type(bytes.data(), bytes.size()) : HBMP_NONE;
+    *width = tga_x_size(bytes.data(), bytes.size());
+    *height = tga_y_size(bytes.data(), bytes.size());
+    const unsigned pixel_size = type == HBMP_BGR || type == HBMP_BGRA ? hbmp_pixel_size(type) : 0;
+    std::vector<uint8_t> pixels(size_t(*width) * *height * pixel_size);
+    if (!pixel_size || pixels.empty() || !tga_decompress(pixels.data(), bytes.data(), bytes.size())) {
+        warning("[sys] The window icon '%s' is no true-colour TGA image.", path);
+        return false;
+    }
+    // Rows are stored from the bottom unless the descriptor's origin bit says the top.
+    constexpr uint8_t ORIGIN_TOP = 0x20;
+    const bool is_top_first = (bytes[17] & ORIGIN_TOP) != 0;
+    bgra->resize(size_t(*width) * *height * 4);
+    for (unsigned y = 0; y < *height; ++y) {
+        const uint8_t* row = pixels.data() + size_t(is_top_first ? y : *height - 1 - y) * *width * pixel_size;
+        uint8_t* out = bgra->data() + size_t(y) * *width * 4;
+        for (unsigned x = 0; x < *width; ++x, row += pixel_size, out += 4) {
+            out[0] = row[0];
+            out[1] = row[1];
+            out[2] = row[2];
+            out[3] = pixel_size == 4 ? row[3] : 255;
+        }
+    }
+    return true;
+}
+
+// The icon of the class: the image that stands for the module's icon resource.
+void set_class_icon(const char* module, int number)
+{
+    char path[256];
+    std::snprintf(path, sizeof path, "/system/icon/%s_%d.tga", module, number);
+    std::vector<uint8_t> bgra;
+    unsigned width = 0, height = 0;
+    if (read_icon(path, &bgra, &width, &height)) os_video_set_icon(bgra.data(), width, height);
+}
+
 }  // namespace
 
 void oswindow_bind_input(oswindow_input_t* input)
@@ -229,7 +282,7 @@ void oswindow_bind_input(oswindow_input_t* input)
     host().input = input;
 }
 
-bool oswindow_init(const string& title, const string&, int)
+bool oswindow_init(const string& title, const string& icon_module, int icon_number)
 {
     window_host_t& h = host();
     if (h.is_started) {
@@ -250,6 +303,7 @@ bool oswindow_init(const string& title, const string&, int)
         return false;
     }
     h.main = main;
+    if (!icon_module.is_empty()) set_class_icon(icon_module.c_str(), icon_number);
     return true;
 }
 

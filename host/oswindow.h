@@ -46,8 +46,10 @@ extern "C" {
 
 // Starts the video (the window class "zelvox"; a failure logs "[sys] Window class
 // registration failed.") and creates the main window: 1 x 1, framed, titled title or
-// "Zelvox" when it is empty, hidden; then pumps the messages. False on failure. The icon
-// arguments are not used (the program has no icon resources).
+// "Zelvox" when it is empty, hidden; then pumps the messages. False on failure. With an
+// icon module, every window of the class shows the icon of that number: the ".tga" image
+// "/system/icon/<module>_<number>.tga" of the mounted tree (the program has no icon
+// resources); one that cannot be read is logged and the windows go without.
 bool oswindow_init(const string& title, const string& icon_module, int icon_number);
 // Detaches every attached window, destroys every other one and the main window, and
 // stops the video.

@@ -66,10 +66,19 @@ bool open_vorbis(OggVorbis_File* file, memory_source_t* source, const char** rea
 // Checks what can be played and gives the decoded size.
 bool check_format(OggVorbis_File* file, snd_ogg_format_t* format, const char** reason)
 {
-    const vorbis_info* info = ov_info(file, -1);
+    const vorbis_info* info = ov_info(file, 0);
     if (!info) {
         *reason = "no stream information";
         return false;
+    }
+    // Every link of a chained stream plays in the format of the first: one whose rate or
+    // channels differ would be played at the wrong speed, its samples mixed up.
+    for (long link = 1; link < ov_streams(file); ++link) {
+        const vorbis_info* other = ov_info(file, static_cast<int>(link));
+        if (!other || other->channels != info->channels || other->rate != info->rate) {
+            *reason = "the links of the chained stream differ in rate or channels";
+            return false;
+        }
     }
     if (info->channels != 1 && info->channels != 2) {
         *reason = "only mono and stereo sounds are supported";

@@ -124,6 +124,7 @@ TEST_F(base_qar_test, the_generated_textures)
         {"/material/sample/checker.tga", 128, 128, HBMP_BGR, {128, 128, 128}},
         {"/material/sample/gradient.tga", 256, 4, HBMP_BGRA, {0, 0, 0, 0}},
         {"/system/font/default.tga", 256, 128, HBMP_BGRA, {255, 255, 255, 0}},  // the default font's atlas
+        {"/system/icon/game_10.tga", 32, 32, HBMP_BGRA, {0, 56, 120, 255}},     // the window icon's dark end
     };
     for (const auto& t : textures) {
         SCOPED_TRACE(t.path);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "drivers/gl/gl_buffer.h"
 #include "drivers/gl/gl_context.h"
@@ -24,6 +25,20 @@
 namespace zelvo {
 
 namespace {
+
+// Frames wait for the display's refresh where the display allows it (a desktop), so the
+// frame loop does not spin through every core; a display that refuses (Xvfb has no
+// refresh) swaps at once. Logs which one the context got.
+void choose_swap_interval()
+{
+    if (SDL_GL_SetSwapInterval(1) == 0) {
+        message("[gl] swap interval 1: frames wait for the display's refresh");
+        return;
+    }
+    const std::string refusal = SDL_GetError();
+    SDL_GL_SetSwapInterval(0);
+    message("[gl] swap interval 0: the display does not wait for its refresh (%s)", refusal.c_str());
+}
 
 constexpr unsigned COLOUR_OFFSET = 8;  // bytes into the pixel-format request
 constexpr unsigned DEPTH_OFFSET = 12;
@@ -269,6 +284,7 @@ r_context_t* gl_device_t::fbuffer_create(oswindow_t* window, uint32_t)
         return nullptr;
     }
     check_version();
+    choose_swap_interval();
     context_ = new gl_context_t(this, sdl, gl);
     if (!context_) {
         SDL_GL_DeleteContext(gl);

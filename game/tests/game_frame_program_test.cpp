@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,51 @@ TEST(game_frame_program, runs_frames_on_gl_in_a_window_and_leaves_the_bindings_f
     EXPECT_EQ(count_texts(texts, "[inp] Can not read game bindings '/home/controls.def'"), 1u) << log;
     EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
     EXPECT_TRUE(documents.exists("Sample Hauler/controls.def")) << log;
+}
+
+// What scripts/run starts, for a few hundred frames: the log holds no error but those of a
+// first run, and no line of it repeats more than a handful of times (a message in every
+// frame would).
+TEST(game_frame_program, a_run_of_the_game_logs_no_error_and_no_line_over_and_over)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
+    temp_folder_t work;
+    temp_folder_t documents;
+    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
+    const std::string suppressions =
+        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
+    const std::string log_path = work.path() + "/run.log";
+    work.write("script.cfg", "tp_wait 300\ntp_errors\n");
+    const std::string script = work.path() + "/script.cfg";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "gl", "dinputin", "dsoundout", "-exec", "game",
+                          "-lenv", "r_fullscreen=0", "tp_file=" + script},
+                         work.path(),
+                         {{"DISPLAY", display.display()},
+                          {"SDL_VIDEODRIVER", "x11"},
+                          {"SDL_AUDIODRIVER", "dummy"},
+                          {"ZELVOX_OS_FOCUS", "synthetic"},
+                          {"XDG_DOCUMENTS_DIR", documents.path()},
+                          {"HOME", work.path()},
+                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    ASSERT_EQ(count_texts(texts, "[testplug] tp_wait step 300"), 1u) << log;
+    // A first run has no patch archive and no bindings of the user's yet.
+    const std::vector<std::string> expected = {
+        "[testplug] error logged: [zipfs] Unable to find the zipfs file 'patch.qar'.",
+        "[testplug] error logged: Can not open file '/home/controls.def'.",
+        "[testplug] error logged: [inp] Can not read game bindings '/home/controls.def'",
+    };
+    std::vector<std::string> errors;
+    for (const std::string& text : texts)
+        if (text.starts_with("[testplug] error logged: ")) errors.push_back(text);
+    EXPECT_EQ(errors, expected) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] errors logged: 3"), 1u) << log;
+    std::map<std::string, unsigned> seen;
+    for (const std::string& text : texts) ++seen[text];
+    for (const auto& [text, count] : seen) EXPECT_LE(count, 5u) << text;
 }
 
 }  // namespace

@@ -170,6 +170,18 @@ TEST_F(crash_program, each_fault_names_its_code_and_its_function)
     }
 }
 
+TEST_F(crash_program, an_abort_appends_a_report_naming_its_signal_and_the_caller)
+{
+    const std::string report = crash("abort");
+    // No sanitizer takes abort over: the run ends by the signal in every build.
+    ASSERT_TRUE(WIFSIGNALED(status_)) << status_;
+    EXPECT_EQ(WTERMSIG(status_), SIGABRT);
+    EXPECT_EQ(report.rfind(SEPARATOR, 0), 0u) << report;
+    EXPECT_NE(report.find("Exception code: E0000006 process abort signal\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  testplug_abort+"), std::string::npos) << report;
+    EXPECT_EQ(report.substr(report.size() - 2), "\n\n");
+}
+
 TEST_F(crash_program, a_jump_to_an_unmapped_address_shows_unreadable_bytes_and_completes)
 {
     const std::string report = crash("jump");

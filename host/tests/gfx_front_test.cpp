@@ -644,6 +644,15 @@ TEST_F(gfx_bitmap_test, the_ui_packet_array_holds_one_ui_packet_with_the_views_p
     EXPECT_EQ((*array)[0], packet);
     r_ortho_projection_matrix(&expected, view.rect, 0.0f, 1.0f);
     EXPECT_EQ(std::memcmp(&packet->projection, &expected, sizeof expected), 0);
+    // An orthographic view (the UI's) gives the projection the view stack gives it.
+    view.orthographic = true;
+    view.ortho_rect = rect_t{0, 1024, 768, 0};
+    view.near_distance = -1.0f;
+    view.far_distance = 1.0f;
+    gfx_view_set(&view);
+    ui_get_parameter_packet_array();
+    gfx_view_matrix(&expected);
+    EXPECT_EQ(std::memcmp(&packet->projection, &expected, sizeof expected), 0);
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
     gfx_shutdown_devices();  // lets the unit go before its system
     EXPECT_EQ(array->get_count(), 0u);

@@ -117,23 +117,31 @@ TEST_F(mm_proc_test, start_up_reserves_the_pool_and_publishes_the_manager_until_
     EXPECT_TRUE(log.contains("[mem] The memory manager is not running."));
 }
 
-TEST_F(mm_proc_test, shutdown_frees_the_plain_resources_nobody_holds_and_gives_up_after_a_hundred_passes)
+TEST_F(mm_proc_test, shutdown_frees_every_class_nobody_holds_and_gives_up_after_a_hundred_passes)
 {
     mm_proc_t* process = new mm_proc_t();
     c_item_t* held = _mm_obtain_resource(7, "held", &test_resource_u::unit_descriptor, 0);
     _mm_obtain_resource(1, "cached", &plain_u::unit_descriptor, 0);
-    c_item_t* other = _mm_obtain_resource(3, "other", &test_resource_u::unit_descriptor, 0);
+    _mm_obtain_resource(3, "other", &test_resource_u::unit_descriptor, 0);
+    c_item_t* later = _mm_obtain_resource(3, "later", &derived_resource_u::unit_descriptor, 0);
     hold_fixed(held);
+    hold_fixed(later);
     process->lock();  // as a bound resource would
     process->shutdown(false);
     process->life_state = vprocess_t::LIFE_WAITING_LOCKS;  // the scheduler's next step
     capture_log_t log;
     process->system();
+    // The plain resource and the unheld item of another class go in the first pass; the
+    // held ones stay until their holders let them go.
     EXPECT_EQ(process->get_manager().find("cached"), nullptr);
+    EXPECT_EQ(process->get_manager().find("other"), nullptr);
     EXPECT_EQ(process->get_manager().find("held"), held);
-    // The libraries free their own classes.
-    EXPECT_EQ(process->get_manager().find("other"), other);
-    for (unsigned pass = 2; pass <= MM_SHUTDOWN_PASSES; ++pass) process->system();
+    EXPECT_EQ(process->get_manager().find("later"), later);
+    drop_fixed(later);
+    process->system();
+    EXPECT_EQ(process->get_manager().find("later"), nullptr);
+    EXPECT_EQ(process->get_manager().find("held"), held);
+    for (unsigned pass = 3; pass <= MM_SHUTDOWN_PASSES; ++pass) process->system();
     EXPECT_EQ(process->life_state, vprocess_t::LIFE_WAITING_LOCKS);
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
     process->system();

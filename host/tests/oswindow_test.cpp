@@ -12,6 +12,7 @@
 #include "console_test_util.h"
 #include "host/oswindow_input.h"
 #include "platform/os/testing/os_window_fake.h"
+#include "zxcore/image/tga_image.h"
 #include "zxcore/testing/capture_log.h"
 
 namespace zelvo {
@@ -116,6 +117,43 @@ TEST_F(oswindow, init_opens_the_hidden_main_window_and_shutdown_closes_everythin
     EXPECT_EQ(fake_.take_calls(),
               (std::vector<std::string>{"destroy 'Zelvox'", "destroy 'Zelvox'", "destroy 'Zelvox'", "video shutdown"}));
     EXPECT_EQ(oswindow_get_window(OSWINDOW_MAIN), nullptr);
+}
+
+TEST_F(oswindow, the_icon_of_the_module_is_its_image_in_the_tree_and_every_window_shows_it)
+{
+    mounted_folder_t icons("/system/icon");
+    // Two columns, three rows from the top: red, green and blue rows, half transparent.
+    const uint8_t rows[3 * 2 * 4] = {255, 0, 0, 128, 255, 0, 0, 128, 0, 255, 0, 128,
+                                     0,   255, 0, 128, 0, 0, 255, 128, 0, 0, 255, 128};
+    std::string tga(tga_header_size + sizeof rows, '\0');
+    ASSERT_TRUE(tga_compress(tga.data(), rows, 2, 3, HBMP_RGBA));
+    icons.write("mod_3.tga", tga);
+    ASSERT_TRUE(oswindow_init("Test", "mod", 3));
+    oswindow_create(OSWINDOW_RENDER, "", 0, 320, 240, false);
+    EXPECT_EQ(fake_.take_calls(), (std::vector<std::string>{"video init 'zelvox'", "create 'Test' 1x1 framed",
+                                                            "icon 'Test' 2x3", "create 'Test' 320x240 framed gl",
+                                                            "icon 'Test' 2x3"}));
+    ASSERT_EQ(fake_.last_icon.size(), sizeof rows);
+    EXPECT_EQ(std::vector<uint8_t>(fake_.last_icon.begin(), fake_.last_icon.begin() + 4),
+              (std::vector<uint8_t>{0, 0, 255, 128}))
+        << "the top row comes first, blue green red alpha";
+    EXPECT_EQ(std::vector<uint8_t>(fake_.last_icon.end() - 4, fake_.last_icon.end()),
+              (std::vector<uint8_t>{255, 0, 0, 128}));
+    oswindow_shutdown();
+    fake_.take_calls();
+
+    // An icon that is not there, or is no image, leaves the windows without one.
+    icons.write("bad_1.tga", "not an image");
+    for (const char* module : {"none", "bad"}) {
+        SCOPED_TRACE(module);
+        log_.clear();
+        ASSERT_TRUE(oswindow_init("Test", module, 1));
+        EXPECT_EQ(fake_.take_calls(), (std::vector<std::string>{"video init 'zelvox'", "create 'Test' 1x1 framed"}));
+        EXPECT_TRUE(log_.contains("[sys] The window icon '/system/icon/" + std::string(module) + "_1.tga'",
+                                  message_t::TYPE_WARNING));
+        oswindow_shutdown();
+        fake_.take_calls();
+    }
 }
 
 TEST_F(oswindow, a_refused_class_or_main_window_fails_the_start)

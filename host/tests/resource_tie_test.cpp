@@ -19,6 +19,24 @@
 #include "zxcore/units/unit_system.h"
 
 namespace zelvo {
+
+// A resource that records the reference count of the watched unit when its item lets it go.
+class watching_resource_u : public resource_unit_u {
+    ZX_UNIT(watching_resource_u, resource_unit_u);
+
+public:
+    void unbind_item(c_item_t* bound) override
+    {
+        if (watched) seen.push_back(watched->get_ref_count());
+        resource_unit_u::unbind_item(bound);
+    }
+
+    static inline const unit_base_t* watched = nullptr;
+    static inline std::vector<int> seen;
+};
+
+ZX_UNIT_DEFINE(watching_resource_u);
+
 namespace {
 
 class resource_ties : public resource_test {
@@ -114,6 +132,31 @@ TEST_F(resource_ties, setting_a_tie_to_the_resource_it_holds_keeps_the_resource)
     EXPECT_EQ(holder->single.get(), b);
     unit_base_t::discard(holder);
     EXPECT_EQ(counts(), (std::vector<int>{-1, -1, -1}));
+}
+
+TEST_F(resource_ties, the_owning_unit_is_held_while_an_operation_lets_an_item_go)
+{
+    tie_holder_u* holder = static_cast<tie_holder_u*>(get_engine_usystem()->create_unit(tie_holder_u::unit_descriptor));
+    ASSERT_NE(holder, nullptr);
+    watching_resource_u::watched = holder;
+    watching_resource_u::seen.clear();
+    for (const char* name : {"/tie/w1.bin", "/tie/w2.bin"}) {
+        c_item_t* item = _mm_obtain_resource(1, name, &watching_resource_u::unit_descriptor, 0);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(holder->append_value(several(), ~0u, item->unit));
+    }
+    ASSERT_TRUE(holder->set_value(single(), holder->several.data[0].get()));
+    // Each item goes with its last tie, inside the operation that drops it: a write, a
+    // removal and the destruction of the attributes.
+    ASSERT_TRUE(holder->set_value(single(), nullptr));
+    ASSERT_TRUE(holder->remove_value(several(), 0));
+    EXPECT_EQ(watching_resource_u::seen, (std::vector<int>{1}));
+    EXPECT_EQ(holder->get_ref_count(), 0u) << "an uncounted unit goes back to no reference";
+    holder->add_ref();
+    holder->destroy();
+    EXPECT_EQ(watching_resource_u::seen, (std::vector<int>{1, 2}));
+    watching_resource_u::watched = nullptr;
+    holder->release_ref();
 }
 
 TEST_F(resource_ties, array_operations_insert_and_remove_at_their_positions)

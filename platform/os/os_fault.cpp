@@ -16,7 +16,7 @@ namespace zelvo {
 
 namespace {
 
-constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP};
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGABRT};
 constexpr unsigned FAULT_SIGNAL_COUNT = sizeof FAULT_SIGNALS / sizeof FAULT_SIGNALS[0];
 
 // Room for the filter, the unwinder it may run and the earlier handler the fault goes on to
@@ -107,8 +107,8 @@ void handle_fault(int signal_number, siginfo_t* info, void* context)
     }
 
     // Hand the fault on: a faulting instruction runs again when the handler returns; a trap
-    // has moved past its instruction and a sent signal does not come back, so both are
-    // raised again (pending until the handler returns).
+    // has moved past its instruction and a sent signal (abort's among them) does not come
+    // back, so both are raised again (pending until the handler returns).
     if (slot >= 0) sigaction(signal_number, &earlier_actions[slot], nullptr);
     if (signal_number == SIGTRAP || info->si_code <= 0) raise(signal_number);
     errno = saved_errno;
@@ -220,7 +220,7 @@ bool os_fault_code_text(uint32_t code, char* out, size_t size)
     static const signal_text_t texts[] = {
         {SIGSEGV, "invalid memory reference"}, {SIGBUS, "access to an undefined portion of a memory object"},
         {SIGILL, "illegal instruction"},       {SIGFPE, "erroneous arithmetic operation"},
-        {SIGTRAP, "trace or breakpoint trap"},
+        {SIGTRAP, "trace or breakpoint trap"},   {SIGABRT, "process abort signal"},
     };
     if (!out || size == 0) return false;
     out[0] = '\0';

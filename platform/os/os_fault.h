@@ -2,8 +2,9 @@
 //
 // The system hands a fault that nothing handles (a bad memory access, a division by zero,
 // an illegal instruction, a trap) to a filter of its own before the process ends. Here a
-// fault is one of the synchronous signals SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGTRAP.
-// os_fault_install puts one handler on all five, running on an alternate stack of its own
+// fault is one of the synchronous signals SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGTRAP, or
+// SIGABRT (abort() and a failed assert), which ends the process as surely.
+// os_fault_install puts one handler on all six, running on an alternate stack of its own
 // so that a stack overflow reaches the filter too, and keeps the actions that were
 // installed before. The handler gives the filter a fault record: an exception code in the
 // system's numbering, the faulting instruction's address and the registers. When the
@@ -52,7 +53,7 @@ struct os_fault_registers_t {
 
 // What the filter is told about a fault.
 struct os_fault_t {
-    int signal_number;       // SIGSEGV, SIGBUS, SIGILL, SIGFPE or SIGTRAP
+    int signal_number;       // SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP or SIGABRT
     int signal_code;         // the signal's si_code
     uint32_t code;           // the exception code (see os_fault_code)
     uintptr_t address;       // the faulting instruction (rip)
@@ -64,7 +65,7 @@ struct os_fault_t {
 // Called on the alternate stack with the fault; async-signal-safe calls only.
 typedef void (*os_fault_filter_fn)(const os_fault_t* fault);
 
-// Installs the handler for the five signals on an alternate stack (allocated once),
+// Installs the handler for the six signals on an alternate stack (allocated once),
 // keeping each earlier action, records the stack's guard area of the calling (main)
 // thread and the local zone offset for os_fault_ctime. A second call only replaces the
 // filter. False, with nothing installed, when the stack or an action cannot be set.

@@ -4,6 +4,7 @@
 #include "platform/os/os_window.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct layer_t {
     int cursor_count = 0;
     unsigned modifiers = 0;
     bool is_input_claimed = false;
+    std::vector<uint8_t> icon;  // the windows' icon, blue, green, red, alpha; empty: none
+    unsigned icon_width = 0;
+    unsigned icon_height = 0;
 };
 
 layer_t& layer()
@@ -236,6 +240,26 @@ bool os_video_is_headless()
     return backend().is_headless();
 }
 
+bool os_video_set_icon(const uint8_t* bgra, unsigned width, unsigned height)
+{
+    constexpr unsigned ICON_MAX_SIDE = 256;
+    layer_t& l = layer();
+    if (l.video_count == 0) {
+        os_log(OS_LOG_ERROR, "[sys] can not set the window icon: the video is not started");
+        return false;
+    }
+    if (!bgra || width == 0 || height == 0 || width > ICON_MAX_SIDE || height > ICON_MAX_SIDE) {
+        os_log(OS_LOG_ERROR, "[sys] a window icon of %ux%u pixels is refused", width, height);
+        return false;
+    }
+    l.icon.assign(bgra, bgra + size_t(width) * height * 4);
+    l.icon_width = width;
+    l.icon_height = height;
+    for (os_window* window : l.windows)
+        if (!window->is_attached) backend().window_set_icon(window, l.icon.data(), width, height);
+    return true;
+}
+
 os_window* os_window_create(const char* title, unsigned width, unsigned height, unsigned flags)
 {
     layer_t& l = layer();
@@ -252,6 +276,7 @@ os_window* os_window_create(const char* title, unsigned width, unsigned height, 
         return nullptr;
     }
     window->is_shown = (flags & OS_WINDOW_SHOWN_MINIMISED) != 0;
+    if (!l.icon.empty()) backend().window_set_icon(window, l.icon.data(), l.icon_width, l.icon_height);
     return window;
 }
 

@@ -106,6 +106,11 @@ bool os_video_is_started();
 // or runs on SDL's "dummy" or "offscreen" driver. Asked before any call that would show
 // something on its own (message boxes, the clipboard, web links).
 bool os_video_is_headless();
+// The icon of the program's windows, those open and those created later until the last
+// os_video_shutdown: width x height pixels of four bytes (blue, green, red, alpha), rows
+// from the top; the pixels are copied. False, logged, when the video is not started or a
+// side is 0 or above 256.
+bool os_video_set_icon(const uint8_t* bgra, unsigned width, unsigned height);
 
 // Creates a window with that client size and title (UTF-8 is not assumed: Latin-1 text is
 // shown as it is meant), hidden unless OS_WINDOW_SHOWN_MINIMISED. Null, logged, on

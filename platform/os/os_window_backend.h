@@ -46,6 +46,9 @@ public:
     virtual void window_show(os_window* window, bool is_shown) = 0;
     virtual void window_raise(os_window* window) = 0;
     virtual void window_set_title(os_window* window, const char* title) = 0;
+    // The window's icon (os_video_set_icon's pixels, valid for the call only). A backend
+    // that shows no icons ignores it.
+    virtual void window_set_icon(os_window*, const uint8_t*, unsigned, unsigned) {}
     virtual void window_place(os_window* window, unsigned width, unsigned height, bool full_screen) = 0;
     virtual void window_move(os_window* window, int x, int y) = 0;
     virtual void window_get_client_size(const os_window* window, unsigned* width, unsigned* height) = 0;

@@ -154,6 +154,19 @@ public:
         SDL_SetWindowTitle(sdl_of(window), os_latin1_to_utf8(title).c_str());
     }
 
+    void window_set_icon(os_window* window, const uint8_t* bgra, unsigned width, unsigned height) override
+    {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(bgra), static_cast<int>(width), static_cast<int>(height), 32,
+            static_cast<int>(width * 4), SDL_PIXELFORMAT_BGRA32);
+        if (!surface) {
+            os_log(OS_LOG_ERROR, "[sys] SDL can not make the window icon: %s", SDL_GetError());
+            return;
+        }
+        SDL_SetWindowIcon(sdl_of(window), surface);  // SDL keeps its own copy
+        SDL_FreeSurface(surface);
+    }
+
     void window_place(os_window* window, unsigned width, unsigned height, bool full_screen) override
     {
         SDL_Window* sdl = sdl_of(window);

@@ -139,6 +139,48 @@ TEST(ogg_malformed_test, a_stream_ends_at_the_announced_length_when_its_pages_ho
     }
 }
 
+// The stream with every page given the serial number (its CRC made again), so that it can
+// follow another stream as the next link of a chain.
+std::string with_serial(std::string bytes, uint32_t serial)
+{
+    for (size_t at = 0; at + 27 <= bytes.size();) {
+        const size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+        size_t size = 27 + segments;
+        for (size_t i = 0; i < segments; ++i) size += static_cast<unsigned char>(bytes[at + 27 + i]);
+        for (int i = 0; i < 4; ++i) bytes[at + 14 + i] = static_cast<char>((serial >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = 0;
+        const uint32_t crc = ogg_page_crc(bytes.substr(at, size));
+        for (int i = 0; i < 4; ++i) bytes[at + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+        at += size;
+    }
+    return bytes;
+}
+
+TEST(ogg_malformed_test, a_chain_plays_when_its_links_agree_and_is_refused_when_they_differ)
+{
+    const std::string first = ogg_encode_sine(1, 22050, 0.3);
+    snd_ogg_format_t format;
+    const char* reason = "";
+    ASSERT_TRUE(snd_read_ogg_format(first.data(), first.size(), &format, &reason)) << reason;
+    const uint64_t one_link = format.decoded_bytes;
+    const std::string same = first + with_serial(ogg_encode_sine(1, 22050, 0.3), 99);
+    ASSERT_TRUE(snd_read_ogg_format(same.data(), same.size(), &format, &reason)) << reason;
+    EXPECT_EQ(format.decoded_bytes, 2 * one_link);
+
+    for (const auto& [channels, rate] : {std::pair{2, 44100}, std::pair{2, 22050}, std::pair{1, 44100}}) {
+        SCOPED_TRACE(channels * 100000 + rate);
+        const std::string chain = first + with_serial(ogg_encode_sine(channels, rate, 0.3), 99);
+        capture_log_t log;
+        message_handler_register(&log);
+        EXPECT_FALSE(snd_read_ogg_format(chain.data(), chain.size(), &format, &reason));
+        EXPECT_STREQ(reason, "the links of the chained stream differ in rate or channels");
+        EXPECT_EQ(snd_open_ogg_stream(chain.data(), chain.size(), true, "chain.ogg"), nullptr);
+        EXPECT_TRUE(log.contains("[snd] 'chain.ogg': the links of the chained stream differ in rate or channels",
+                                 message_t::TYPE_ERROR));
+        message_handler_unregister(&log);
+    }
+}
+
 TEST(ogg_malformed_test, refuses_what_cannot_be_played_with_the_reason)
 {
     const std::string good = ogg_encode_sine(1, 22050, 0.25);

@@ -159,8 +159,15 @@ bool cipher_file(const string& path, const cipher_key_t* key)
     size_t size = 0;
     uint8_t* content = read_content(file, path, &size);
     if (!content) return false;
-    cipher_buf_t* enciphered = cipher_buf(content, size, key);
+    // A file stored enciphered is deciphered first, so that it gets one layer, or none.
+    cipher_buf_t* plain = decipher_buf(content, size, nullptr);
     std::free(content);
+    if (!plain) {
+        error("[cipher_file] cannot decipher %s", path.c_str());
+        return false;
+    }
+    cipher_buf_t* enciphered = cipher_buf(plain->bytes(), plain->size, key);
+    cipher_buf_free(plain);
     if (!enciphered) {
         error("[cipher_file] cannot encipher %s with a key of kind %u", path.c_str(), key ? key->kind : 0u);
         return false;

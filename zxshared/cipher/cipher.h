@@ -68,7 +68,9 @@ cipher_buf_t* decipher_buf(const void* data, size_t size, const cipher_key_t* ke
 // The plain content of the tree file, stored plain or enciphered; null when it cannot be
 // opened (no message) or read.
 cipher_buf_t* decipher_file(const string& path);
-// Enciphers the tree file with the key (without one it is rewritten plain). The new
+// Enciphers the tree file with the key (without one it is rewritten plain); a file stored
+// enciphered is deciphered first, as decipher_file reads it, so it never gets a second
+// layer. The new
 // content is written beside the file and replaces it only once complete, so a failure
 // keeps the old file. True on success.
 bool cipher_file(const string& path, const cipher_key_t* key);

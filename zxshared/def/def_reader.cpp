@@ -16,13 +16,26 @@ namespace {
 
 const char MEMORY_SOURCE[] = "(mem buffer)";
 
+// The objects and values that copying the object makes: its entries and, for each child,
+// the child and what copying it makes.
+size_t copied_items(const def_obj_t& object)
+{
+    size_t count = object.get_entry_count();
+    const def_pool_t* children = object.get_children();
+    if (!children) return count;
+    def_pool_t::iterator_t it;
+    for (const def_obj_t* child = children->get_object_first(&it); child; child = children->get_object_next(&it))
+        count += 1 + copied_items(*child);
+    return count;
+}
+
 // A read in progress: a recursive-descent parser over the scanner. It asks for the next
 // token only where the grammar must look at it to go on, so that each construct takes
 // effect before the token after it is scanned; messages name the last token scanned.
 class def_parser_t {
 public:
-    def_parser_t(def_pool_t& pool, def_scanner_t& scanner, const string& directory)
-        : scanner_(scanner), directory_(directory), pool_(&pool)
+    def_parser_t(def_pool_t& pool, def_scanner_t& scanner, const string& directory, size_t length)
+        : scanner_(scanner), directory_(directory), pool_(&pool), max_items_(DEF_READ_BASE_ITEMS + length / 2)
     {}
 
     // file = [ content ]
@@ -132,6 +145,7 @@ private:
             const def_token_t value = peek();
             if (value != DEF_TOKEN_STRING && value != DEF_TOKEN_NAME) return syntax_error();
             take();
+            if (!count_items(1)) return false;
             if (!object_->set_value(key, scanner_.get_text())) {
                 error("[def parse] %s:%u no memory for the value of '%s'", scanner_.get_file_name(),
                       scanner_.get_line(), key);
@@ -157,6 +171,25 @@ private:
         return object;
     }
 
+    // Counts what the read creates; false, with an error, past the read's bound.
+    bool count_items(size_t count)
+    {
+        items_ += count;
+        if (items_ <= max_items_) return true;
+        error("[def parse] %s:%u more than %zu objects and values in one read", scanner_.get_file_name(),
+              scanner_.get_line(), max_items_);
+        return false;
+    }
+
+    // Whether the object is open: the current one or one around it.
+    bool is_open(const def_obj_t* object) const
+    {
+        if (object == object_) return true;
+        for (unsigned i = 0; i < depth_; ++i)
+            if (open_[i].object == object) return true;
+        return false;
+    }
+
     bool no_memory(const char* name)
     {
         error("[def parse] %s:%u no memory for the object '%s'", scanner_.get_file_name(), scanner_.get_line(), name);
@@ -168,7 +201,8 @@ private:
     {
         bool made = false;
         def_obj_t* object = header_object(name, true, &made);
-        return object ? push(object) : no_memory(name);
+        if (!object) return no_memory(name);
+        return (!made || count_items(1)) && push(object);
     }
 
     // def N : B
@@ -178,7 +212,8 @@ private:
         def_obj_t* object = header_object(name, false, &made);
         if (!object) return no_memory(name);
         const def_obj_t* base = pool_->find(base_name, DEF_NO_INDEX, true);
-        if (!base || object->lies_inside(*base)) {
+        // An open base holds the object being read, though the object is not added yet.
+        if (!base || object->lies_inside(*base) || is_open(base)) {
             if (!base) {
                 error("[def parse] %s:%u inheritance from non-existing object '%s'", scanner_.get_file_name(),
                       scanner_.get_line(), base_name);
@@ -186,6 +221,10 @@ private:
                 error("[def parse] %s:%u object '%s' cannot inherit from '%s', which holds it",
                       scanner_.get_file_name(), scanner_.get_line(), name, base_name);
             }
+            if (made) delete object;
+            return false;
+        }
+        if (!count_items(copied_items(*base) + (made ? 1 : 0))) {
             if (made) delete object;
             return false;
         }
@@ -242,6 +281,8 @@ private:
     def_obj_t* object_ = nullptr;  // the current object
     open_object_t open_[DEF_READ_DEPTH];
     unsigned depth_ = 0;
+    size_t max_items_;  // what the read may create
+    size_t items_ = 0;  // objects and values created so far
     def_token_t token_ = DEF_TOKEN_END;
     bool has_token_ = false;
 };
@@ -283,7 +324,7 @@ bool def_read_text(def_pool_t& pool, const char* text, size_t length, const stri
     bool is_read;
     {
         def_scanner_t scanner(text, length, directory, file_name, *arena);
-        def_parser_t parser(pool, scanner, directory);
+        def_parser_t parser(pool, scanner, directory, length);
         is_read = parser.parse_file();
     }
     arena->release(mark);

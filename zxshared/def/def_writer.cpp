@@ -14,7 +14,9 @@
 // whose subtree derives from a sibling (or from something inside one) is written after
 // that sibling; a base that cannot come first (missing, the object itself, inside it or
 // holding it, or bases that lead round in a circle) is reported and left out of the
-// header, the values it gave staying written. A name or key that reads as a keyword ("def",
+// header, the values it gave staying written. So is a base that holds a value or an object
+// the derived object lacks (the base was changed after the object inherited from it):
+// read back, the object would inherit what it never had. A name or key that reads as a keyword ("def",
 // "extdefs") is written in capitals, which the reader lower-cases again. What the layout
 // cannot say so that it reads back (objects nested deeper than the reader goes, dotted
 // names that read as paths) is written as it stands and reported.
@@ -131,6 +133,27 @@ const def_obj_t* sibling_holding(const def_pool_t& pool, const def_obj_t* target
     return nullptr;
 }
 
+// Whether object holds every key of base and, for each child of base, a child of the same
+// name holding all of that child's: only then does inheriting base, which the reader does
+// before it reads the object's own values, give the object nothing it lacks.
+bool holds_all_of(const def_obj_t& object, const def_obj_t& base)
+{
+    def_obj_t::iterator_t it;
+    for (const char* key = base.get_entry_first(&it); key; key = base.get_entry_next(&it))
+        if (!object.find(key)) return false;
+    const def_pool_t* children = base.get_children();
+    if (!children || children->get_object_count() == 0) return true;
+    const def_pool_t* mine = object.get_children();
+    if (!mine) return false;
+    def_pool_t::iterator_t child_it;
+    for (const def_obj_t* child = children->get_object_first(&child_it); child;
+         child = children->get_object_next(&child_it)) {
+        const def_obj_t* own = mine->find(child->get_name());
+        if (!own || !holds_all_of(*own, *child)) return false;
+    }
+    return true;
+}
+
 // Writes one pool with everything in it.
 class def_text_writer_t {
 public:
@@ -202,6 +225,12 @@ private:
 
     void write_base(const def_obj_t& object)
     {
+        if (grown_bases_.count(&object)) {
+            error("[def] the base '%s' of '%s' is left out: it holds values that '%s' lacks", object.get_base(0),
+                  object_path(&object).c_str(), object_path(&object).c_str());
+            is_complete_ = false;
+            return;
+        }
         if (dropped_bases_.count(&object)) {
             error("[def] the base '%s' of '%s' is left out: it cannot be written before the object", object.get_base(0),
                   object_path(&object).c_str());
@@ -263,6 +292,8 @@ private:
             if (!base || base == &object || base->lies_inside(object) || object.lies_inside(*base) ||
                 !reads_as_name(base_name[0] == '/' ? base_name + 1 : base_name)) {
                 dropped_bases_.insert(&object);
+            } else if (!holds_all_of(object, *base)) {
+                grown_bases_.insert(&object);
             } else {
                 const def_obj_t* sibling = sibling_holding(pool, base);
                 if (sibling && sibling != top) needs->push_back({&object, sibling});
@@ -316,6 +347,7 @@ private:
 
     def_output_t out_;
     std::set<const def_obj_t*> dropped_bases_;
+    std::set<const def_obj_t*> grown_bases_;  // bases holding what the object lacks
     bool is_complete_ = true;
     bool is_too_deep_ = false;
 };

@@ -142,7 +142,7 @@ c_item_t* t_state_u::binding_texture(uint32_t index, const r_proto_t* proto) con
         error("error: unknown texture state binding (%s)", item ? item->get_name() : "");
         return nullptr;
     }
-    if (!proto || !proto->material) return nullptr;
+    if (!proto || !is_material_item(proto->material)) return nullptr;
     c_item_lock_t access(proto->material);
     const material_t* material = static_cast<const material_t*>(access.get_data());
     if (!material) return nullptr;

@@ -327,13 +327,16 @@ bool parser_t::start_entity(const char* class_name)
     return true;
 }
 
-// A rid is counted when it fits the 16-bit member it is stored in.
+// A rid is counted when it fits the 16-bit member it is stored in; one above it is said.
 void parser_t::define_value(const std::string& name, const std::string& value)
 {
     if (name == "rid") {
         errno = 0;
         const long rid = std::strtol(value.c_str(), nullptr, 0);
         if (errno == 0 && rid >= 0 && rid <= INT16_MAX && rid > build_.max_rid) build_.max_rid = static_cast<int>(rid);
+        if (errno != 0 || rid > INT16_MAX)
+            warning("[estruct parse] rid '%s' at line %d lies above 32767: the block's rid count leaves it out",
+                    value.c_str(), scanner_.line());
     }
     if (entity_->set_value_table(name.c_str(), value.c_str()) < 0)
         warning("trying to set unknown evalue [%s]", name.c_str());

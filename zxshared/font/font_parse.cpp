@@ -328,6 +328,10 @@ private:
             report("material cannot be had");
             return;
         }
+        if (!is_material_item(material)) {
+            report("names a file that is not a material");
+            return;
+        }
         material->add_ref();
         font_->materials[font_->material_count++] = material;
     }
@@ -376,6 +380,7 @@ private:
 // stay in pixels.
 void apply_image_size(font_data_t* font)
 {
+    if (!is_material_item(font->materials[0])) return;
     c_item_lock_t access(font->materials[0]);
     const auto* material = static_cast<const material_t*>(access.get_data());
     unsigned width = 0, height = 0;

@@ -146,6 +146,9 @@ void pml_bin_buffer_t::precache(pml_buffer_t* buffer, float x, float y)
 
 void pml_bin_buffer_t::build(const ui_rect_t& clip)
 {
+    // The packets are reused from the first batch on, so a proto of an earlier build would
+    // describe the batch of this one: the queue starts empty.
+    if (queue_) gfx_queue_flush(queue_);
     const size_t size = size_t(visible_count_) * PML_BIN_ITEM_BYTES + offsetof(work_t, entries) +
                         size_t(entry_count_) * sizeof(pml_bin_entry_t);
     if (!reserve(size)) {

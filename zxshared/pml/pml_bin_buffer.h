@@ -55,10 +55,10 @@ public:
     // every item that carries a name or whose kind differs from the previous item's and a
     // visible item for every item that is not culled.
     void precache(pml_buffer_t* buffer, float x, float y);
-    // Turns the recorded buffers that meet clip into protos of its queue (those across it
-    // clipped, texture coordinates in proportion) and forgets the records. Protos of
-    // earlier builds stay until clear. When the work memory cannot grow, "<pml_bin_buffer>
-    // cannot allocate enough memory to operate [%d bytes]" is logged and nothing is built.
+    // Empties its queue, then turns the recorded buffers that meet clip into protos of it
+    // (those across it clipped, texture coordinates in proportion) and forgets the records.
+    // When the work memory cannot grow, "<pml_bin_buffer> cannot allocate enough memory to
+    // operate [%d bytes]" is logged and nothing is built.
     void build(const ui_rect_t& clip);
     // Puts a new proto for each of its own, with the same vertex packet, material,
     // parameter packets and draw value, into queue, which then holds its only reference.

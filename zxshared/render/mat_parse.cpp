@@ -13,6 +13,7 @@
 #include "zxshared/effect/effect_registry.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/render/material.h"
+#include "zxshared/render/texobj.h"
 #include "zxshared/resource/c_item.h"
 
 namespace zelvo {
@@ -209,7 +210,13 @@ c_item_t* manager_texture(const string& name)
         error("[material] The texture '%s' can not be had: the host has no _mm_obtain_resource.", name.c_str());
         return nullptr;
     }
-    return host_api::_mm_obtain_resource(REQUEST_CACHED, name, nullptr, 0);
+    c_item_t* item = host_api::_mm_obtain_resource(REQUEST_CACHED, name, nullptr, 0);
+    if (item && !is_texobj_item(item)) {
+        // Its bytes are no texture object: the slot stays empty, as for a texture not found.
+        error("[material] The texture '%s' is not a texture object; it is left out.", name.c_str());
+        return nullptr;
+    }
+    return item;
 }
 
 void hold_item(c_item_t** slot, c_item_t* item)

@@ -23,6 +23,10 @@ constexpr unsigned MATERIAL_NORMALMAP_SLOTS = 3;
 constexpr unsigned MATERIAL_COLOR_COUNT = 2;
 constexpr unsigned MATERIAL_AUX_COUNT = 9;
 
+// Whether the item is a material's (its unit bound it with the material kind): only then
+// does its data hold a material_t. Code that takes an item as a material asks first.
+bool is_material_item(const c_item_t* item);
+
 // Made in place in the item's data by the material's loader or creator. Every item pointer
 // holds one item reference and the effect one unit reference; they are released by the
 // material's unit when it unloads the data.

@@ -61,10 +61,19 @@ resource_tie_t<material_u> create_in(unsigned request, const string& name)
 
 }  // namespace
 
+bool is_material_item(const c_item_t* item)
+{
+    return item && item->kind == C_ITEM_KIND_MATERIAL;
+}
+
 bool material_t::get_size(unsigned* width, unsigned* height, unsigned* depth) const
 {
     if (!textures[0]) {
         error("material: get_size() failed, NULL texture item");
+        return false;
+    }
+    if (!is_texobj_item(textures[0])) {
+        error("material: get_size() failed, '%s' is not a texture object", textures[0]->get_name());
         return false;
     }
     c_item_lock_t access(textures[0]);
@@ -161,7 +170,7 @@ unit_base_t* unit_get_material(const string& name)
 c_item_t* gfx_material_precache(c_item_t* item)
 {
     if (!item) return nullptr;
-    if (item->kind != C_ITEM_KIND_MATERIAL) {
+    if (!is_material_item(item)) {
         error("[material_precache] precache called on unknown item type \"%s\"", item->get_name());
         return nullptr;
     }

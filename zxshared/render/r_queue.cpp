@@ -64,6 +64,15 @@ void report(r_proto_t* proto, const char* text)
     proto->flags |= R_PROTO_QUEUE_ERROR_REPORTED;
 }
 
+// A proto whose material item holds no material (a file of another kind) is neither
+// queued nor drawn.
+void report_not_material(r_proto_t* proto)
+{
+    if (proto->flags & R_PROTO_QUEUE_ERROR_REPORTED) return;
+    error("[gfx] The proto's material '%s' is not a material.", proto->material->get_name());
+    proto->flags |= R_PROTO_QUEUE_ERROR_REPORTED;
+}
+
 void draw(r_context_t* context, r_proto_t* proto, effect_u* effect)
 {
     const unsigned fixed = lock_packets(proto);
@@ -109,6 +118,10 @@ void r_queue_t::render(r_context_t* context)
         r_proto_t* proto = data[i];
         c_item_t* material_item = proto->material;
         if (!material_item) continue;
+        if (!is_material_item(material_item)) {
+            report_not_material(proto);
+            continue;
+        }
         material_item->add_ref();
         const material_t* material = static_cast<const material_t*>(c_item_lock(material_item));
         if (material) {
@@ -150,6 +163,7 @@ void gfx_queue_proto(r_proto_t* proto)
         error("[gfx] Attempt to queue NULL proto.");
         return;
     }
+    if (proto->material && !is_material_item(proto->material)) return report_not_material(proto);
     c_item_lock_t access(proto->material);
     const material_t* material = static_cast<const material_t*>(access.get_data());
     if (!material) return report(proto, "[gfx] The proto misses material.");

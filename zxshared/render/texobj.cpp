@@ -7,6 +7,7 @@
 #include "zxcore/files/fs.h"
 #include "zxcore/image/hbmp.h"
 #include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/resource/c_item_lock.h"
 #include "zxshared/resource/loaded_resource.h"
@@ -234,8 +235,18 @@ c_item_ptr_t r_texobj_create_simple_cubemap(const string& name, unsigned size)
     return r_texobj_create(name, description);
 }
 
+bool is_texobj_item(const c_item_t* item)
+{
+    return item && item->unit && unit_system_t::inherits_from(item->unit->get_descriptor(), &r_texobj_u::unit_descriptor);
+}
+
 void r_texobj_precache(c_item_t* item)
 {
+    if (!item) return;
+    if (!is_texobj_item(item)) {
+        error("[texobj] '%s' is not a texture object", item->get_name());
+        return;
+    }
     c_item_lock_t access(item);
     texobj_t* texture = static_cast<texobj_t*>(access.get_data());
     if (!texture) return;

@@ -92,8 +92,12 @@ c_item_ptr_t r_texobj_create(const string& name, const texobj_t& description);
 // A cube-map texture object of that name and edge size, without maps: map type 5, settings
 // 2, 1, 1, 2, 1, 2, 2, 2, the three sizes size, zeros elsewhere.
 c_item_ptr_t r_texobj_create_simple_cubemap(const string& name, unsigned size);
+// Whether the item's unit is a texture object (r_texobj_u or derived): only then does its
+// data hold a texobj_t. Code that takes an item as a texture object asks first.
+bool is_texobj_item(const c_item_t* item);
 // Makes every map of the texture object resident (the first for types 1, 2 and 4, each
-// set one for a cube; another type logs "[texobj] unknown map type!!").
+// set one for a cube; another type logs "[texobj] unknown map type!!"). An item that is
+// not a texture object is refused with "[texobj] '%s' is not a texture object".
 void r_texobj_precache(c_item_t* item);
 // The size of a texture object's data: a width still 0 is computed from the first map's
 // bitmap (type 1: width, height 1; type 2: width and height; type 4: width for all three;

@@ -27,6 +27,16 @@ bool report_if_empty(const char* what)
     return true;
 }
 
+// An orthographic view between equal depths has no volume: its projection could only be
+// the identity, with an error in every frame that reads it, so it is refused once here.
+bool refuse_if_flat(const viewport_t& view, const char* what)
+{
+    if (!view.orthographic || view.near_distance != view.far_distance) return false;
+    error("[r_view] an orthographic viewport with near equal to far (%g) was given to %s; it is refused",
+          view.near_distance, what);
+    return true;
+}
+
 // The six planes of the top viewport seen through the top camera. The combined matrix
 // maps a point to clip space, its rows giving x, y, z and w; a point is inside where
 // -w <= x, y, z <= w, so each plane is w plus or minus one row.
@@ -67,6 +77,7 @@ void gfx_view_push(const viewport_t* view)
         error("[r_view] stack overflow");
         return;
     }
+    if (refuse_if_flat(*view, "push")) return;
     views[view_count++] = *view;
     frustum_changed = true;
 }
@@ -78,6 +89,7 @@ void gfx_view_set(const viewport_t* view)
         return;
     }
     if (report_if_empty("the viewport is not set")) return;
+    if (refuse_if_flat(*view, "set")) return;
     views[view_count - 1] = *view;
     frustum_changed = true;
 }
@@ -108,11 +120,7 @@ void gfx_view_matrix(mat4_t* out)
         matrix_set_identity(out);
         return;
     }
-    const viewport_t& view = views[view_count - 1];
-    if (view.orthographic)
-        r_ortho_projection_matrix(out, view.ortho_rect, view.near_distance, view.far_distance);
-    else
-        r_frustum_projection_matrix(out, view.rect, view.near_distance, view.far_distance, view.fov);
+    gfx_view_projection(views[view_count - 1], out);
 }
 
 void gfx_frustum_changed() { frustum_changed = true; }

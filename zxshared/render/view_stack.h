@@ -12,7 +12,9 @@
 //
 // The stack refuses what would leave it: a push onto a full stack logs
 // "[r_view] stack overflow", a pop of an empty one "[r_view] stack underflow", and setting
-// the top of an empty stack is refused too; each changes nothing. Reading the top of an
+// the top of an empty stack is refused too; so is pushing or setting an orthographic
+// viewport whose near and far distances are equal (it has no volume); each changes
+// nothing. Reading the top of an
 // empty stack (gfx_view_get, gfx_view_matrix, the plane computation) logs one error and
 // uses a default viewport, whose projection is the identity.
 //
@@ -40,9 +42,8 @@ void gfx_view_pop();
 // The top viewport, writable; writing it does not mark the frustum stale. On an empty
 // stack, with an error, a default viewport that the next call resets.
 viewport_t& gfx_view_get();
-// The projection of the top viewport: r_ortho_projection_matrix of its orthographic
-// rectangle when it is orthographic, else r_frustum_projection_matrix of its rectangle,
-// both with its near and far distances. The identity, with an error, on an empty stack.
+// The projection of the top viewport (gfx_view_projection). The identity, with an error,
+// on an empty stack.
 void gfx_view_matrix(mat4_t* out);
 
 // Marks the frustum planes stale (the camera stack calls it after every change).

@@ -14,4 +14,12 @@ void viewport_t::set_depth_range(float near, float far)
     depth_far = far;
 }
 
+void gfx_view_projection(const viewport_t& view, mat4_t* out)
+{
+    if (view.orthographic)
+        r_ortho_projection_matrix(out, view.ortho_rect, view.near_distance, view.far_distance);
+    else
+        r_frustum_projection_matrix(out, view.rect, view.near_distance, view.far_distance, view.fov);
+}
+
 }  // namespace zelvo

@@ -34,4 +34,9 @@ struct viewport_t {
     rect_t ortho_rect;
 };
 
+// The projection of a view: r_ortho_projection_matrix of its orthographic rectangle when it
+// is orthographic, else r_frustum_projection_matrix of its rectangle, both with its near
+// and far distances. A view without volume gives the identity (the projection logs it).
+void gfx_view_projection(const viewport_t& view, mat4_t* out);
+
 }  // namespace zelvo

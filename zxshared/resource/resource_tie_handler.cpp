@@ -62,10 +62,39 @@ bool insert_at(tie_array_t& ties, unsigned position, resource_unit_u* value)
     return true;
 }
 
+// A unit handed to an operation, held with one reference while the operation runs, so
+// that nothing the operation lets go of (an item's last reference, a resource's unit) can
+// queue it for deletion before the operation is done. A unit that had no counted reference
+// (its creator's pointer is not counted) goes back to none without being queued.
+class unit_hold_t {
+public:
+    explicit unit_hold_t(const unit_base_t* unit) : unit_(const_cast<unit_base_t*>(unit))
+    {
+        if (!unit_) return;
+        was_counted_ = unit_->get_ref_count() > 0;
+        unit_->add_ref();
+    }
+    ~unit_hold_t()
+    {
+        if (!unit_) return;
+        if (was_counted_)
+            unit_->release_ref();
+        else
+            unit_->release_ref_no_garbage();
+    }
+    unit_hold_t(const unit_hold_t&) = delete;
+    unit_hold_t& operator=(const unit_hold_t&) = delete;
+
+private:
+    unit_base_t* unit_;
+    bool was_counted_ = false;
+};
+
 }  // namespace
 
 bool resource_tie_handler_t::get_resource_name(mstring_t* out, unit_base_t* value)
 {
+    const unit_hold_t held(value);
     if (!out) return false;
     out->assign(string::EMPTY);
     if (!is_resource(value)) return false;
@@ -80,22 +109,26 @@ bool resource_tie_handler_t::check_resource_type(unit_base_t* value)
 
 void resource_tie_handler_t::destroy_value(unit_base_t* unit, const unit_attribute_t* attr)
 {
+    const unit_hold_t held(unit);
     tie_of(unit, attr).reset();
 }
 
 void resource_tie_handler_t::destroy_array(unit_base_t* unit, const unit_attribute_t* attr)
 {
+    const unit_hold_t held(unit);
     ties_of(unit, attr).clear();
 }
 
 bool resource_tie_handler_t::clone_value(const unit_base_t* source, const unit_attribute_t* attr, unit_base_t* target)
 {
+    const unit_hold_t held_source(source), held_target(target);
     tie_of(target, attr) = tie_of(source, attr);
     return true;
 }
 
 bool resource_tie_handler_t::clone_array(const unit_base_t* source, const unit_attribute_t* attr, unit_base_t* target)
 {
+    const unit_hold_t held_source(source), held_target(target);
     const tie_array_t& from = ties_of(source, attr);
     tie_array_t& to = ties_of(target, attr);
     to.clear();
@@ -120,6 +153,7 @@ unit_base_t* resource_tie_handler_t::load(const string& resource_name, unit_base
 
 void resource_tie_handler_t::unload(unit_base_t* value, unit_base_t*, const unit_attribute_t*)
 {
+    const unit_hold_t held(value);
     if (!is_resource(value)) return;
     c_item_t* item = static_cast<resource_unit_u*>(value)->item;
     if (!item) return;
@@ -129,6 +163,7 @@ void resource_tie_handler_t::unload(unit_base_t* value, unit_base_t*, const unit
 
 bool resource_tie_handler_t::remove_element(unit_base_t* unit, const unit_attribute_t* attr, unsigned index)
 {
+    const unit_hold_t held(unit);
     tie_array_t& ties = ties_of(unit, attr);
     if (ties.count == 0) return false;
     const unsigned at = index == UNIT_ATTR_END_POSITION ? ties.count - 1 : index;
@@ -182,6 +217,7 @@ bool resource_tie_handler_t::get_array_copy(const unit_base_t* unit, const unit_
 
 bool resource_tie_handler_t::set_value(unit_base_t* unit, const unit_attribute_t* attr, unit_base_t* value)
 {
+    const unit_hold_t held_unit(unit), held_value(value);
     resource_unit_u* resource = nullptr;
     if (!as_resource(value, &resource)) return false;
     tie_of(unit, attr).set(resource);
@@ -191,6 +227,7 @@ bool resource_tie_handler_t::set_value(unit_base_t* unit, const unit_attribute_t
 bool resource_tie_handler_t::set_element(unit_base_t* unit, const unit_attribute_t* attr, unsigned index,
                                          unit_base_t* value)
 {
+    const unit_hold_t held_unit(unit), held_value(value);
     tie_array_t& ties = ties_of(unit, attr);
     resource_unit_u* resource = nullptr;
     if (index >= ties.count || !as_resource(value, &resource)) return false;
@@ -201,6 +238,7 @@ bool resource_tie_handler_t::set_element(unit_base_t* unit, const unit_attribute
 bool resource_tie_handler_t::append_value(unit_base_t* unit, const unit_attribute_t* attr, unsigned position,
                                           unit_base_t* value)
 {
+    const unit_hold_t held_unit(unit), held_value(value);
     tie_array_t& ties = ties_of(unit, attr);
     resource_unit_u* resource = nullptr;
     if (!as_resource(value, &resource)) return false;
@@ -213,6 +251,7 @@ bool resource_tie_handler_t::append_value(unit_base_t* unit, const unit_attribut
 bool resource_tie_handler_t::prepend_value(unit_base_t* unit, const unit_attribute_t* attr, unsigned position,
                                            unit_base_t* value)
 {
+    const unit_hold_t held_unit(unit), held_value(value);
     tie_array_t& ties = ties_of(unit, attr);
     resource_unit_u* resource = nullptr;
     if (!as_resource(value, &resource) || position >= ties.count) return false;

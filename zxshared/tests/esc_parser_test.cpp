@@ -135,7 +135,7 @@ const parse_case_t parse_cases[] = {
      "a b",
      "",
      0,
-     {}},
+     {"[estruct parse] rid '40000' at line 2 lies above 32767: the block's rid count leaves it out"}},
     {"unknown_value_warned_and_skipped",
      client(node("a", "\"nope\" : \"1\"") + node("b")),
      true,

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,9 +47,23 @@ c_item_t* block_of(c_item_t* item)
     return block;
 }
 
-bool same_text(const char* wanted, const char* text)
+// The characters of a window's name and class that are kept when it is inserted (the
+// terminator not counted); lookups cut what they are given to the same.
+constexpr size_t NAME_KEPT = entity_base_t::NAME_SIZE - 1;
+constexpr size_t CLASS_KEPT = ui_window_t::WCLASS_SIZE - 1;
+
+// Whether the wanted text, cut to kept characters as the window's field was, equals it
+// without regard to case; true when nothing is wanted.
+bool same_text(const char* wanted, const char* text, size_t kept)
 {
-    return !wanted || strcasecmp(wanted, text) == 0;
+    return !wanted || (std::strlen(wanted) <= kept ? strcasecmp(wanted, text) == 0
+                                                   : std::strlen(text) == kept && strncasecmp(wanted, text, kept) == 0);
+}
+
+// Whether the text begins with the prefix, cut to kept characters.
+bool begins_with(const char* text, const char* prefix, size_t kept)
+{
+    return std::strncmp(text, prefix, std::min(std::strlen(prefix), kept)) == 0;
 }
 
 // Places a window that is in no list into the visible list by the bands.
@@ -74,7 +89,8 @@ c_item_t* find_in(const vptrlist_t& list, const char* wclass, const char* name)
         c_item_t* item = static_cast<c_item_t*>(node->value);
         ui_hold_t hold(item);
         ui_window_t* window = hold.window();
-        if (window && same_text(wclass, window->wclass) && same_text(name, window->get_name())) return item;
+        if (window && same_text(wclass, window->wclass, CLASS_KEPT) && same_text(name, window->get_name(), NAME_KEPT))
+            return item;
     }
     return nullptr;
 }
@@ -96,10 +112,9 @@ struct search_t {
         std::snprintf(class_text, sizeof class_text, "%s", window->wclass);
         if (visible >= 0 && window->is_visible() != (visible != 0)) return false;
         if (active >= 0 && window->is_active() != (active != 0)) return false;
-        if (name && strcasecmp(name, name_text) != 0) return false;
-        if (wclass && strcasecmp(wclass, class_text) != 0) return false;
-        if (name_prefix && std::strncmp(name_text, name_prefix, std::strlen(name_prefix)) != 0) return false;
-        if (class_prefix && std::strncmp(class_text, class_prefix, std::strlen(class_prefix)) != 0) return false;
+        if (!same_text(name, name_text, NAME_KEPT) || !same_text(wclass, class_text, CLASS_KEPT)) return false;
+        if (name_prefix && !begins_with(name_text, name_prefix, NAME_KEPT)) return false;
+        if (class_prefix && !begins_with(class_text, class_prefix, CLASS_KEPT)) return false;
         return true;
     }
 };

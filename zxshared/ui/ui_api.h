@@ -54,13 +54,13 @@ void ui_whide(c_item_t* window);
 // Places a visible window again by the bands (at the bottom when bottom is true).
 void ui_worder(c_item_t* window, bool bottom);
 // The first window whose class and name equal wclass and name (case ignored; null matches
-// any): the hidden list first unless visible_only, then the visible list. Self-managed
+// any; both cut to the characters a window keeps of them, 63 and 31): the hidden list first unless visible_only, then the visible list. Self-managed
 // windows are not searched. Null when none.
 c_item_t* ui_wget(const char* wclass, const char* name, bool visible_only);
 // The first window meeting every criterion of query and not among exclude[0..count-1].
 // query: parts "key=value" joined by "?"; the key's first character counts: "v" visible,
 // "a" active (value a number, non-zero true), "n" name and "c" class (equal, case
-// ignored), "N" and "C" (begins with, case-sensitive); others are ignored, and of repeated
+// ignored), "N" and "C" (begins with, case-sensitive), each value cut as in ui_wget; others are ignored, and of repeated
 // keys the leftmost wins. v false searches the hidden list only, v true the visible list
 // only, else the visible list and then the hidden one. Null when none.
 c_item_t* ui_wsearch(const char* query, c_item_t** exclude, int count);

@@ -185,6 +185,8 @@ void ui_proc_t::draw_pass()
     viewport_t view;
     view.rect = rect_t{0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f};
     view.set_depth_range(-1.0f, 1.0f);
+    view.near_distance = -1.0f;  // the orthographic projection spans the same depths
+    view.far_distance = 1.0f;
     view.orthographic = true;
     view.ortho_rect = rect_t{viewport.left, viewport.right, viewport.top, viewport.bottom};
     if (host_api::gfx_viewport) host_api::gfx_viewport(context, &view);

@@ -114,7 +114,10 @@ TEST_F(gl_driver_test, refuses_pixel_formats_it_does_not_make)
 
 TEST_F(gl_driver_test, a_clear_fills_the_window_and_reads_back_as_that_colour)
 {
+    capture_log_t log;
     open_window(320, 240);
+    // The context asks to wait for the display's refresh and says once what it got.
+    EXPECT_EQ(count_messages(log, "[gl] swap interval "), 1u);
     EXPECT_EQ(gfx_get_device(context_), device_);
     int width = 0, height = 0;
     gfx_get_window_size(context_, &width, &height);

@@ -23,7 +23,8 @@
 //   quit                  logs "[testplug] quit" and asks every process to shut down
 //   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
 //                         integer division by zero), "store" (a store to an unmapped
-//                         address), "jump" (a call to one) or "recurse" (unbounded recursion)
+//                         address), "jump" (a call to one), "recurse" (unbounded recursion)
+//                         or "abort" (abort(), as a failed assert ends)
 //   tp_hold name          obtains the named resource (a unit of this plug-in that locks the
 //                         "mm" process and the plug-in's guard while bound) and never lets go
 //   tp_mount_base         mounts the sample archive "base.qar" of the program's folder, as
@@ -52,6 +53,9 @@
 //                         effect through the process's context and writes its screenshot
 //                         to the native path png (testplug_frame.h)
 //   tp_ui_init            starts the UI (ui_init), as the game does when it starts its devices
+//   tp_errors             (queued) logs each error message logged since the plug-in was
+//                         registered, "[testplug] error logged: <text>", then their count,
+//                         "[testplug] errors logged: N" (the log file does not mark errors)
 // Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
@@ -80,6 +84,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "host/tests/testplug/testplug_frame.h"
 #include "drivers/dinputin/testing/dinputin_virtual_stick.h"
@@ -127,7 +133,17 @@ __attribute__((noinline)) void testplug_store(volatile int* address)
     *address = 1;
 }
 
+
 volatile int testplug_sink = 0;
+
+__attribute__((noinline)) void testplug_abort()
+{
+    // Through a pointer the compiler cannot see as abort, so the call is not the function's
+    // last instruction and its return address names this function.
+    void (*volatile end)() = std::abort;
+    end();
+    testplug_sink = 2;
+}
 
 __attribute__((noinline)) void testplug_jump(void (*target)())
 {
@@ -453,6 +469,28 @@ int then_handler(cmd_call_t* call)
     return host_api::_cmd_execute(line, CMD_NO_QUEUE) ? CMD_DONE : CMD_FAILED;
 }
 
+// Keeps the texts of the error messages while the plug-in is registered.
+class error_recorder_t : public message_handler_t {
+public:
+    void process_message(const string& text, message_t::type_t type) override
+    {
+        if (type == message_t::TYPE_ERROR) texts.emplace_back(text.c_str());
+    }
+
+    std::vector<std::string> texts;
+};
+
+error_recorder_t* error_recorder = nullptr;
+
+int errors_handler(cmd_call_t*)
+{
+    if (!error_recorder) return CMD_FAILED;
+    const std::vector<std::string> texts = error_recorder->texts;
+    for (const std::string& text : texts) message("[testplug] error logged: %s", text.c_str());
+    message("[testplug] errors logged: %u", unsigned(texts.size()));
+    return CMD_DONE;
+}
+
 int bind_f1_handler(cmd_call_t* call)
 {
     if (call->args.count != 2) return CMD_FAILED;
@@ -560,6 +598,7 @@ int ui_init_handler(cmd_call_t*)
 cmd_record_t ui_init_record = {"tp_ui_init", ui_init_handler};
 cmd_record_t play_record = {"tp_play", play_handler};
 cmd_record_t then_record = {"tp_then", then_handler};
+cmd_record_t errors_record = {"tp_errors", errors_handler};
 cmd_record_t window_record = {"tp_window", window_handler};
 cmd_record_t message_box_record = {"tp_message_box", message_box_handler};
 cmd_record_t quit_record = {"quit", quit_handler};
@@ -585,6 +624,8 @@ int crash_handler(cmd_call_t* call)
         if (void* address = unmapped_address()) testplug_jump(reinterpret_cast<void (*)()>(address));
     } else if (!std::strcmp(kind, "recurse")) {
         message("[testplug] %d", testplug_recurse(0));
+    } else if (!std::strcmp(kind, "abort")) {
+        testplug_abort();
     }
     error("[testplug] tp_crash %s made no fault", kind);
     return CMD_FAILED;
@@ -739,6 +780,7 @@ public:
         if (!host_api::process_add || !host_api::_cmd_register_command || !host_api::_cvar_register_variable)
             return false;
         is_forgetful = false;
+        if (!error_recorder) error_recorder = new error_recorder_t();
         guard = new dlguard_proc_t(library_module);
         if (!guard) return false;
         host_api::process_add(guard, nullptr);
@@ -760,6 +802,7 @@ public:
         host_api::_cmd_register_command(&mount_base_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&play_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&then_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&errors_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&joystick_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&trigger_joystick_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&video_record, TESTPLUG_QUEUE);
@@ -790,6 +833,7 @@ public:
         host_api::cmd_unregister_command(&mount_base_record);
         host_api::cmd_unregister_command(&play_record);
         host_api::cmd_unregister_command(&then_record);
+        host_api::cmd_unregister_command(&errors_record);
         host_api::cmd_unregister_command(&joystick_record);
         host_api::cmd_unregister_command(&trigger_joystick_record);
         host_api::cmd_unregister_command(&video_record);
@@ -807,6 +851,8 @@ public:
         if (guard && host_api::process_pid_get && host_api::process_pid_get(guard_pid) == guard)
             guard->shutdown(false);
         guard = nullptr;
+        delete error_recorder;
+        error_recorder = nullptr;
         message("[testplug] unregistered");
         return true;
     }

@@ -126,6 +126,12 @@ void os_window_fake_t::window_set_title(os_window* window, const char* title)
     if (window_t* record = find(window)) record->title = title;
 }
 
+void os_window_fake_t::window_set_icon(os_window* window, const uint8_t* bgra, unsigned width, unsigned height)
+{
+    last_icon.assign(bgra, bgra + size_t(width) * height * 4);
+    record("icon " + name_of(window) + " " + std::to_string(width) + "x" + std::to_string(height));
+}
+
 void os_window_fake_t::window_place(os_window* window, unsigned width, unsigned height, bool full_screen)
 {
     record("place " + name_of(window) + " " + std::to_string(width) + "x" + std::to_string(height) +

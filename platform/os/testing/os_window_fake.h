@@ -54,6 +54,8 @@ public:
     bool is_cursor_visible = true;
     os_window* captured = nullptr;
     bool is_priority_raised = false;
+    // The pixels of the last icon set (blue, green, red, alpha, rows from the top).
+    std::vector<uint8_t> last_icon;
 
     // The fake's record of a window of the layer (null when it is not one of its own).
     window_t* find(const os_window* window);
@@ -77,6 +79,8 @@ public:
     void window_show(os_window* window, bool is_shown) override;
     void window_raise(os_window* window) override;
     void window_set_title(os_window* window, const char* title) override;
+    // Records "icon 'title' WxH" and keeps the pixels in last_icon.
+    void window_set_icon(os_window* window, const uint8_t* bgra, unsigned width, unsigned height) override;
     void window_place(os_window* window, unsigned width, unsigned height, bool full_screen) override;
     void window_move(os_window* window, int x, int y) override;
     void window_get_client_size(const os_window* window, unsigned* width, unsigned* height) override;

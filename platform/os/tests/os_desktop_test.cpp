@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "platform/os/os_latin1.h"
 #include "platform/os/os_message_box.h"
 #include "platform/os/os_web_link.h"
+#include "platform/os/os_window_sdl.h"
 
 // The D-Bus connection that SDL's X11 driver opens leaks inside libdbus, which the test
 // cannot free (platform/os/testing/lsan_system_libraries.supp lists it for the program).
@@ -101,6 +104,53 @@ TEST_F(os_clipboard_x11, text_goes_through_the_x_clipboard_as_utf8)
     SDL_SetClipboardText("5 \xe2\x82\xac");
     ASSERT_TRUE(os_clipboard_get_text(buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "5 ?");
+}
+
+using os_window_icon_x11 = xvfb_video_test;
+
+// The width and height at the start of the window's _NET_WM_ICON property, or 0 x 0.
+std::pair<long, long> x11_icon_size(os_window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(os_window_sdl_window(window), &info) || info.subsystem != SDL_SYSWM_X11) return {0, 0};
+    Display* display = info.info.x11.display;
+    const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XSync(display, False);
+    if (XGetWindowProperty(display, info.info.x11.window, icon, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) != Success || !data || count < 2) {
+        if (data) XFree(data);
+        return {0, 0};
+    }
+    const long* words = reinterpret_cast<const long*>(data);
+    const std::pair<long, long> size{words[0], words[1]};
+    XFree(data);
+    return size;
+}
+
+TEST_F(os_window_icon_x11, the_icon_goes_to_the_open_windows_and_to_those_made_later)
+{
+    os_window* before = os_window_create("before", 64, 48, 0);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(x11_icon_size(before), (std::pair<long, long>{0, 0}));
+    const std::vector<uint8_t> pixels(16 * 8 * 4, 0x80);
+    ASSERT_TRUE(os_video_set_icon(pixels.data(), 16, 8));
+    EXPECT_EQ(x11_icon_size(before), (std::pair<long, long>{16, 8}));
+    os_window* after = os_window_create("after", 64, 48, 0);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(x11_icon_size(after), (std::pair<long, long>{16, 8}));
+
+    os_log_capture_t::texts().clear();
+    EXPECT_FALSE(os_video_set_icon(pixels.data(), 0, 8));
+    EXPECT_FALSE(os_video_set_icon(nullptr, 16, 8));
+    EXPECT_FALSE(os_video_set_icon(pixels.data(), 257, 1));
+    EXPECT_EQ(os_log_capture_t::texts().size(), 3u);
+    os_window_destroy(after);
+    os_window_destroy(before);
 }
 
 using os_display_dummy = dummy_video_test;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -214,6 +215,21 @@ TEST(os_fault, a_trap_is_raised_again_for_the_earlier_action)
     EXPECT_EQ(seen.code, OS_FAULT_BREAKPOINT);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 40 + SIGTRAP);
+}
+
+TEST(os_fault, an_abort_reaches_the_filter_and_still_ends_the_child_by_its_signal)
+{
+    seen_t seen{};
+    int status = 0;
+    ASSERT_TRUE(run_fault_child([] { std::abort(); }, false, &seen, &status));
+    EXPECT_EQ(seen.signal_number, SIGABRT);
+    EXPECT_EQ(seen.code, OS_FAULT_SIGNAL_BASE + SIGABRT);
+    EXPECT_GE(seen.frames, 3u);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    char text[64];
+    EXPECT_TRUE(os_fault_code_text(OS_FAULT_SIGNAL_BASE + SIGABRT, text, sizeof text));
+    EXPECT_STREQ(text, "process abort signal");
 }
 
 TEST(os_fault, a_stack_overflow_is_reported_on_the_alternate_stack)

@@ -152,6 +152,27 @@ TEST_F(cipher_files, files_are_read_plain_or_enciphered)
     EXPECT_EQ(log_.count(), 0u) << "a missing file is no error of its own";
 }
 
+TEST_F(cipher_files, an_enciphered_file_gets_one_layer_and_without_a_key_turns_plain)
+{
+    const std::string text = "def a { x: 1 }\r\n";
+    dir_.write("twice.def", text);
+    cipher_key_t first;
+    first.kind = CIPHER_KIND_XOR;
+    first.key = 0x11;
+    cipher_key_t second = first;
+    second.key = 0x77;
+    ASSERT_TRUE(cipher_file("/data/twice.def", &first));
+    const std::string once = dir_.read("twice.def");
+    ASSERT_TRUE(cipher_file("/data/twice.def", &second));
+    EXPECT_EQ(dir_.read("twice.def").size(), once.size()) << "one header, not two";
+    cipher_buf_t* read = decipher_file("/data/twice.def");
+    EXPECT_EQ(bytes_of(read), text);
+    cipher_buf_free(read);
+    ASSERT_TRUE(cipher_file("/data/twice.def", nullptr));
+    EXPECT_EQ(dir_.read("twice.def"), text) << "rewritten plain";
+    EXPECT_EQ(log_.count(message_t::TYPE_ERROR), 0u);
+}
+
 TEST_F(cipher_files, a_failed_write_keeps_the_original)
 {
     const std::string text(100, 'p');

@@ -95,11 +95,17 @@ TEST_F(def_reader, texts_give_their_pools_or_their_messages)
          true,
          "a{b{v=1;}} c(a.b){v=1;}",
          {}},
-        {"a new object may inherit from the object it is read in",
-         "def a { x: 1 def n : /a { } }",
-         true,
-         "a{x=1;n(/a){x=1;}}",
-         {}},
+        {"a new object cannot inherit from an object still open around it",
+         "def a {\n x: 1\n def b {\n  def n : /a { }\n }\n}",
+         false,
+         "a{x=1;b{}}",
+         {"[def parse] (mem buffer):4 object 'n' cannot inherit from '/a', which holds it"}},
+        {"nor from the object it is read in, which would copy its earlier siblings again",
+         "def a { x: 1 def c0 { } def c1 : /a { } }",
+         false,
+         "a{x=1;c0{}}",
+         {"[def parse] (mem buffer):1 object 'c1' cannot inherit from '/a', which holds it"}},
+
         {"an object cannot inherit from the object that holds it",
          "def a { def n { } def n : /a { } }",
          false,
@@ -217,6 +223,30 @@ TEST_F(def_reader, texts_give_their_pools_or_their_messages)
         EXPECT_EQ(dump(pool), c.pool);
         EXPECT_EQ(errors_of(log), c.errors);
     }
+}
+
+TEST_F(def_reader, copies_of_copies_stop_at_the_bound_of_one_read)
+{
+    // Each level holds two copies of the level before: level n makes about 2^n objects.
+    std::string text = "def l0 { v: 1 }\n";
+    for (int level = 1; level <= 40; ++level) {
+        const std::string before = "l" + std::to_string(level - 1);
+        text += "def l" + std::to_string(level) + " { def p : /" + before + " { } def q : /" + before + " { } }\n";
+    }
+    capture_log_t log;
+    def_pool_t pool;
+    EXPECT_FALSE(pool.read_from(text.data(), text.size(), ""));
+    const std::vector<std::string> errors = errors_of(log);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("[def parse] (mem buffer):", 0), 0u) << errors[0];
+    const size_t bound = DEF_READ_BASE_ITEMS + text.size() / 2;
+    EXPECT_NE(errors[0].find(" more than " + std::to_string(bound) + " objects and values in one read"),
+              std::string::npos)
+        << errors[0];
+    // Below the bound the same shape reads whole.
+    text.resize(text.find("def l16 "));
+    EXPECT_TRUE(pool.read_from(text.data(), text.size(), ""));
+    EXPECT_STREQ(pool.find("l15.p.q.p.q.p.q.p.q.p.q.p.q.p.q.p")->get_value("v"), "1");
 }
 
 // Includes resolved in a folder mounted at "/inc".

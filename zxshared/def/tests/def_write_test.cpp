@@ -91,10 +91,15 @@ TEST_F(def_write, what_cannot_come_first_is_left_out_so_that_the_file_reads_back
          "def DEF { EXTDEFS: 1 } "
          "def self { v: 1 } def self : self { } "
          "def a { def x { } } def b { def k { kv: 1 } def m : /a.x { } } def a { def n : /b.k { } } "
-         "def outer { v: 1 def inner : /outer { } }");
+         "def outer { v: 1 }");
     def_obj_t* orphan = pool_.new_object("orphan");
     orphan->inherit_from(*pool_.find("self"), "ghost");
     ASSERT_TRUE(pool_.add_object(orphan));
+    // The reader refuses a base still open around the object; made in code, it is written.
+    def_obj_t* outer = pool_.find("outer");
+    def_obj_t* inner = outer->get_children()->new_object("inner");
+    inner->inherit_from(*outer, "/outer");
+    ASSERT_TRUE(outer->get_children()->add_object(inner));
 
     capture_log_t log;
     const std::string text = written(pool_, false);
@@ -116,6 +121,24 @@ TEST_F(def_write, what_cannot_come_first_is_left_out_so_that_the_file_reads_back
     EXPECT_STREQ(back.find("b.m")->get_value("kv"), "") << "values stay as they were";
     EXPECT_STREQ(back.find("orphan")->get_value("v"), "1");
     EXPECT_STREQ(back.find("outer.inner")->get_value("v"), "1");
+}
+
+TEST_F(def_write, a_base_that_grew_after_the_object_inherited_is_reported_and_left_out)
+{
+    read(pool_, "def a { x: 1 def kid { k: 1 } } def b : a { y: 2 } def a { z: 3 } def c : a { } "
+                "def a { def kid { w: 4 } } def d : a { }");
+    capture_log_t log;
+    const std::string text = written(pool_, false);
+    EXPECT_NE(text.find("def b {\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("def c {\r\n"), std::string::npos) << "its base's child grew";
+    EXPECT_NE(text.find("def d:a {\r\n"), std::string::npos) << "holds all of its base";
+    EXPECT_TRUE(log.contains("[def] the base 'a' of 'b' is left out: it holds values that 'b' lacks"));
+    EXPECT_TRUE(log.contains("[def] the base 'a' of 'c' is left out"));
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
+    def_pool_t back;
+    read(back, text);
+    EXPECT_EQ(dump(*back.find("b")), "b{x=1;y=2;kid{k=1;}}") << "nothing it never had";
+    EXPECT_EQ(dump(*back.find("d")), dump(*pool_.find("d")));
 }
 
 TEST_F(def_write, a_dotted_name_that_reads_as_a_path_is_reported)

@@ -90,6 +90,12 @@ effect_pass_u* test_effect_u::create_pass(const string& pass_class)
     return nullptr;
 }
 
+void test_material_u::bind_item(c_item_t* bound)
+{
+    resource_unit_u::bind_item(bound);
+    bound->kind = C_ITEM_KIND_MATERIAL;
+}
+
 bool test_material_u::load_memory()
 {
     void* data = item ? item->server->allocate_item_data(item, sizeof(material_t)) : nullptr;

@@ -15,8 +15,9 @@
 //                                  attributes, uniforms and samplers listed there, in that
 //                                  order, records each answer, and answers the script's
 //                                  result;
-//   test_material_u                a material whose load makes a material_t with the
-//                                  textures and normal maps of test_material_slots.
+//   test_material_u                a material (its items of the material kind) whose load
+//                                  makes a material_t with the textures and normal maps of
+//                                  test_material_slots.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ class test_effect_u : public effect_u {
 class test_material_u : public resource_unit_u {
     ZX_UNIT(test_material_u, resource_unit_u);
 
+    void bind_item(c_item_t* bound) override;
     bool load_memory() override;
     void unload_memory() override;
 };

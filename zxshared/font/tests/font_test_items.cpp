@@ -61,6 +61,7 @@ counted_item_t* font_host_t::add(const std::string& name)
 {
     auto& item = known[name];
     item = std::make_unique<counted_item_t>(name);
+    item->kind = C_ITEM_KIND_MATERIAL;  // a font's images are materials
     return item.get();
 }
 

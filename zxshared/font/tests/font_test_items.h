@@ -29,7 +29,7 @@ private:
 
 // Binds the library's _mm_obtain_resource, mem_sys_alloc, mem_sys_realloc and mem_sys_free
 // to the stand-ins while it lives. Items come from known (by name; a missing name answers
-// null); every request is recorded.
+// null) and are of the material kind, as a font's images are; every request is recorded.
 class font_host_t {
 public:
     font_host_t();

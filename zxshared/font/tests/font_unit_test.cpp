@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "host/mm_loaders.h"
 #include "host/mm_manager.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxshared/font/font_batch.h"
@@ -39,7 +40,9 @@ protected:
                {"font/bare.mat", "material : \"none\" { }\n"},
                {"font/two.font", "image: /font/a.mat\nimage: /font/b.mat\n$65, 64, 32, 16, 8, 0, 0, 8\n"},
                {"font/bare.font", "image: /font/bare.mat\n$65, 64, 32, 16, 8, 0, 0, 8\n"},
-               {"font/broken.font", "image: /font/a.mat\nimage: /font/b.mat\n$65, 64, 32\n"}});
+               {"font/broken.font", "image: /font/a.mat\nimage: /font/b.mat\n$65, 64, 32\n"},
+               {"font/fake.mat", std::string(512, 'A')},
+               {"font/fake.font", "image: /font/fake.mat\nimage: /font/a.mat\n$65, 64, 32, 16, 8, 0, 0, 8\n"}});
         quiet.clear();
     }
     // The material items with the references they have now.
@@ -154,6 +157,25 @@ TEST_F(font_unit_test, a_font_takes_its_materials_and_the_texture_size)
     item->release();
     a->release();
     b->release();
+}
+
+TEST_F(font_unit_test, an_image_that_is_not_a_material_is_refused_with_the_fonts_name)
+{
+    // The item of that name exists already as a file of another kind.
+    c_item_t* fake = host_api::_mm_obtain_resource(3, "/font/fake.mat", &plain_u::unit_descriptor, 0);
+    ASSERT_NE(fake, nullptr);
+    fake->add_ref();
+    capture_log_t log;
+    c_item_t* item = obtain("/font/fake.font");
+    ASSERT_NE(item, nullptr);
+    const font_data_t* font = font_data_of(item);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->material_count, 1u);
+    EXPECT_STREQ(font->materials[0]->get_name(), "/font/a.mat");
+    EXPECT_TRUE(log.contains("[font parse] '/font/fake.font' names a file that is not a material",
+                             message_t::TYPE_ERROR));
+    EXPECT_FLOAT_EQ(font->glyphs[65].tex_left, 0.25f) << "sized by the material it kept";
+    fake->release();
 }
 
 TEST_F(font_unit_test, a_material_without_a_size_leaves_the_pixels)

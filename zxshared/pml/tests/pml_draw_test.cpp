@@ -323,9 +323,20 @@ TEST_F(pml_draw_test, a_bin_buffer_builds_batches_of_3000_vertices_and_keeps_its
         EXPECT_FLOAT_EQ(tex[1], 0.625f);
         EXPECT_EQ(pool.packets, 2);
 
-        // A second build without precache adds nothing; the first build's protos stay.
+        // A second build without precache starts from an empty queue: no proto is left to
+        // describe batches that no longer exist.
         bin.build(ui_rect_t{0, 10000, 768, 0});
-        EXPECT_EQ(own.get_count(), 2u);
+        EXPECT_EQ(own.get_count(), 0u);
+        // Built again from the records, the protos are the new build's only, on the same
+        // packets, and their vertices are the buffer's.
+        bin.precache(&buffer, 0, 0);
+        bin.build(ui_rect_t{0, 10000, 768, 0});
+        ASSERT_EQ(own.get_count(), 2u);
+        EXPECT_EQ(vertices_of(own[0]), 3000u);
+        EXPECT_EQ(vertices_of(own[1]), 6u);
+        for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(positions_of(own[0])[i], first[i]) << i;
+        EXPECT_FLOAT_EQ(positions_of(own[1])[0], 5000);
+        EXPECT_EQ(pool.packets, 2);
 
         // The copies are the target queue's only; clearing releases the own protos.
         bin.copy(queue);

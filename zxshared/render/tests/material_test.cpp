@@ -4,6 +4,7 @@
 // query and precaching; last, a small set in a mounted archive drawn through its effect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,55 @@ TEST_F(materials, the_size_is_the_first_textures)
     EXPECT_TRUE(m->get_size(&width, &height, &depth));
     EXPECT_EQ(width, 32u);
     EXPECT_EQ(height, 16u);
+}
+
+// A 16 x 16 true-colour ".tga" whose pixels, read as a texture object, would say "a 2-D map
+// of unknown size" and give a map pointer of 0x4141414141414141.
+std::string tga_that_looks_like_a_texture_object()
+{
+    std::string bytes(18 + 16 * 16 * 4, '\0');
+    bytes[2] = 2;  // uncompressed true colour
+    bytes[12] = bytes[14] = 16;
+    bytes[16] = 32;
+    bytes[24] = char(TEXOBJ_MAP_2D);
+    for (size_t at = 56; at < 64; ++at) bytes[at] = 'A';
+    return bytes;
+}
+
+TEST_F(materials, a_texture_that_is_no_texture_object_is_left_out_and_never_read_as_one)
+{
+    write("/m/pic.tga", tga_that_looks_like_a_texture_object());
+    write("/m/pic.mat", "material : \"x\" { texture : \"pic.tga\" normalmap : \"/m/pic.tga\" }");
+    capture_log_t log;
+    resource_tie_t<material_u> tie = get_material("/m/pic.mat");
+    ASSERT_TRUE(tie);
+    material_t* m = const_cast<material_t*>(data_of(tie));
+    ASSERT_NE(m, nullptr);
+    // Drawn as a texture that cannot be had: the slots stay empty.
+    EXPECT_EQ(m->textures[0], nullptr);
+    EXPECT_EQ(m->normal_maps[0], nullptr);
+    const std::vector<std::string> errors = messages(log);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                         "[material] The texture '/m/pic.tga' is not a texture object; it is left out."),
+              2);
+    EXPECT_EQ(gfx_material_precache(tie.get_item()), tie.get_item());
+    unsigned width = 0, height = 0;
+    EXPECT_FALSE(m->get_size(&width, &height, nullptr));
+
+    // An item put into a slot by code is refused where it is taken as a texture object.
+    c_item_t* picture = host_api::_mm_obtain_resource(1, "/m/pic.tga", nullptr, 0);
+    ASSERT_NE(picture, nullptr);
+    picture->add_ref();
+    m->textures[0] = picture;
+    log.clear();
+    EXPECT_FALSE(m->get_size(&width, &height, nullptr));
+    EXPECT_EQ(gfx_material_precache(tie.get_item()), tie.get_item());
+    r_texobj_precache(picture);
+    EXPECT_EQ(messages(log), (std::vector<std::string>{
+                                 "material: get_size() failed, '/m/pic.tga' is not a texture object",
+                                 "[texobj] '/m/pic.tga' is not a texture object",
+                                 "[texobj] '/m/pic.tga' is not a texture object",
+                             }));
 }
 
 TEST_F(materials, precaching_makes_every_texture_resident_and_refuses_other_items)

@@ -3,6 +3,7 @@
 // proto is drawn, queue tables, render paths and shader options.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ TEST_F(queues, each_queuing_error_is_logged_once_per_proto_and_the_proto_is_not_
     dead_effect->queue = queue;
     dead_effect->destroy();
     static_cast<material_t*>(dead.get_item()->data)->effect = dead_effect;
+    // A file of another kind, whose bytes read as a material would give garbage pointers.
+    write("/m/picture.bin", std::string(512, 'A'));
+    c_item_t* picture = host_api::_mm_obtain_resource(3, "/m/picture.bin", nullptr, 0);
+    ASSERT_NE(picture, nullptr);
 
     const struct {
         const char* what;
@@ -89,6 +94,7 @@ TEST_F(queues, each_queuing_error_is_logged_once_per_proto_and_the_proto_is_not_
         {"no effect", no_effect.get_item(), true, "[gfx] The proto has no effect assigned."},
         {"a dead effect", dead.get_item(), true, "[gfx] The proto has no effect assigned."},
         {"no queue", no_queue.get_item(), true, "[gfx] The proto has effect without a rendering queue."},
+        {"not a material", picture, true, "[gfx] The proto's material '/m/picture.bin' is not a material."},
     };
     for (const auto& c : cases) {
         r_proto_t* proto = new_proto(c.material, c.has_packets);
@@ -191,21 +197,31 @@ TEST_F(queues, a_material_that_cannot_be_loaded_is_skipped_and_one_without_effec
     write("/m/broken.mat", "material \"qe\" { }");
     c_item_t* broken = host_api::_mm_obtain_resource(1, "/m/broken.mat", &material_u::unit_descriptor, 0);
     ASSERT_NE(broken, nullptr);
+    write("/m/picture.bin", std::string(512, 'A'));
+    c_item_t* picture = host_api::_mm_obtain_resource(3, "/m/picture.bin", nullptr, 0);
+    ASSERT_NE(picture, nullptr);
     capture_log_t quiet;
     resource_tie_t<material_u> no_effect = create_material("/m/empty.mat");
     r_proto_t* first = new_proto(broken);
     r_proto_t* second = new_proto(no_effect.get_item());
     r_proto_t* third = new_proto(nullptr);
+    r_proto_t* fourth = new_proto(picture);
     r_proto_t* drawn = new_proto(material.get_item());
     drawn->draw_value = 77;
-    for (r_proto_t* proto : {first, second, third, drawn}) gfx_queue_insert(queue, proto);
+    for (r_proto_t* proto : {first, second, third, fourth, drawn}) gfx_queue_insert(queue, proto);
     clear_calls();
+    capture_log_t log;
     gfx_queue_render(test_context(), queue);
-    EXPECT_EQ(calls(), ONE_PASS) << "only the last proto has a material with an effect";
+    gfx_queue_render(test_context(), queue);
+    EXPECT_EQ(calls().size(), 2 * ONE_PASS.size()) << "only the last proto has a material with an effect";
     EXPECT_EQ(broken->fix_count, 0u);
     EXPECT_FALSE(broken->is_resident());
+    const std::vector<std::string> errors = messages(log);
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "[gfx] The proto's material '/m/picture.bin' is not a material."),
+              1)
+        << "once in the proto's life";
     gfx_queue_flush(queue);
-    for (r_proto_t* proto : {first, second, third, drawn}) proto->release();
+    for (r_proto_t* proto : {first, second, third, fourth, drawn}) proto->release();
 }
 
 TEST_F(queues, the_packet_items_are_fixed_while_a_proto_is_drawn)

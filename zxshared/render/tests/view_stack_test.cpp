@@ -124,6 +124,7 @@ TEST_F(view_stack_t, sixteen_views_fit_and_the_seventeenth_and_an_empty_pop_are_
     for (int i = 1; i <= 16; ++i) {
         viewport_t view = box_view();
         view.near_distance = float(i);
+        view.far_distance = 100;
         gfx_view_push(&view);
     }
     EXPECT_EQ(log.count(), 0u);
@@ -144,6 +145,38 @@ TEST_F(view_stack_t, sixteen_views_fit_and_the_seventeenth_and_an_empty_pop_are_
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
     EXPECT_TRUE(log.contains("[r_view] stack underflow", message_t::TYPE_ERROR));
     gfx_view_push(nullptr);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
+}
+
+TEST_F(view_stack_t, an_orthographic_view_between_equal_depths_is_refused_once_where_it_is_given)
+{
+    const viewport_t good = box_view();
+    viewport_t flat = box_view();
+    flat.near_distance = flat.far_distance = 0;
+    capture_log_t log;
+    gfx_view_push(&flat);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+    EXPECT_TRUE(log.contains("[r_view] an orthographic viewport with near equal to far (0) was given to push",
+                             message_t::TYPE_ERROR));
+    gfx_view_push(&good);
+    gfx_view_set(&flat);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
+    EXPECT_EQ(gfx_view_get().far_distance, 3.0f);
+    // What is on the stack is read without a word, however often.
+    mat4_t expected, got;
+    r_ortho_projection_matrix(&expected, good.ortho_rect, 1, 3);
+    for (int frame = 0; frame < 3; ++frame) {
+        gfx_view_matrix(&got);
+        gfx_frustum_changed();
+        EXPECT_TRUE(gfx_sphere_visible(vec3_t(0, 0, -2), 0.5f));
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
+    // Equal depths only matter to an orthographic view; a perspective view keeps its own
+    // checks where its projection is built.
+    flat.orthographic = false;
+    gfx_view_set(&flat);
+    EXPECT_EQ(gfx_view_get().far_distance, 0.0f);
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
 }
 

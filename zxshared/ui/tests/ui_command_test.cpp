@@ -106,6 +106,30 @@ TEST_F(ui_commands, insert_show_toggle_and_hide_act_on_the_window)
     EXPECT_EQ(window("box3"), nullptr);
 }
 
+TEST_F(ui_commands, a_name_or_class_longer_than_is_kept_finds_the_window_it_made)
+{
+    const std::string name(70, 'n');
+    const std::string wclass(40, 'c');
+    const std::string full = name + ":" + wclass;
+    EXPECT_EQ(run_line(("ui i " + full + " /ui/win.esc").c_str()), texts_t{});
+    ui_window_t* made = window(name.c_str());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(std::string(made->get_name()), name.substr(0, 63));
+    EXPECT_EQ(std::string(made->wclass), wclass.substr(0, 31));
+    EXPECT_EQ(run_line(("ui i " + full + " /ui/win.esc").c_str()),
+              texts_t{"[__ui_proc] [ui] (i) " + full + " already exists"})
+        << "one window, not two";
+    EXPECT_EQ(run_line(("ui s " + full).c_str()), texts_t{});
+    EXPECT_TRUE(made->is_visible());
+    EXPECT_EQ(ui_wsearch(("n=" + name).c_str(), nullptr, 0), ui_wget(nullptr, name.c_str(), false));
+    EXPECT_NE(ui_wsearch(("n=" + name).c_str(), nullptr, 0), nullptr);
+    // A longer name that agrees in the kept characters names the same window.
+    EXPECT_EQ(window((name + "xyz").c_str()), made);
+    EXPECT_EQ(window(name.substr(0, 62).c_str()), nullptr) << "a shorter one does not";
+    EXPECT_EQ(run_line(("ui r " + full).c_str()), texts_t{});
+    EXPECT_EQ(window(name.c_str()), nullptr);
+}
+
 TEST_F(ui_commands, the_list_shows_visible_then_hidden_windows_with_their_states_flags_and_handlers)
 {
     run("ui s:be shown:dlg /ui/win.esc");

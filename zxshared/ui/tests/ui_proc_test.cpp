@@ -238,6 +238,8 @@ TEST_F(ui_frames, the_draw_pass_leaves_the_view_and_camera_stacks_as_found_and_u
     EXPECT_EQ(set.rect.right, 640.0f);
     EXPECT_EQ(set.rect.top, 480.0f);
     EXPECT_EQ(set.depth_near, -1.0f);
+    EXPECT_EQ(set.near_distance, -1.0f);  // the orthographic projection's depths
+    EXPECT_EQ(set.far_distance, 1.0f);
     EXPECT_TRUE(set.orthographic);
     EXPECT_FALSE(set.scissor);
     EXPECT_EQ(set.ortho_rect.right, 1024.0f);
