@@ -70,9 +70,12 @@ int ui_comp_button_t::choose_look()
 
 void ui_comp_button_t::lay_out_looks(int state)
 {
+    // Outside the UI's frame there is no context to size the layout by: the looks wait.
+    r_context_t* context = ui_context();
+    if (!context) return;
     int width = 0;
     int height = 0;
-    engine_api_table.gfx_get_window_size(ui_context(), &width, &height);
+    engine_api_table.gfx_get_window_size(context, &width, &height);
     for (int look = 0; look < UI_LOOK_COUNT; ++look) {
         if (rendered[look]) continue;
         pml_set_bounds(width, height, coords, p2p_pml != 0);

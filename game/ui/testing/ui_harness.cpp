@@ -1,0 +1,304 @@
+#include "game/ui/testing/ui_harness.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "game/engine_api.h"
+#include "game/game_classes.h"
+#include "game/game_proc.h"
+#include "game/ui/components/ui_find_view.h"
+#include "host/cmd_registry.h"
+#include "host/hw_device_table.h"
+#include "host/inp_frontend.h"
+#include "host/mm_api.h"
+#include "host/mm_manager.h"
+#include "host/process_list.h"
+#include "host/sys_clock.h"
+#include "inputbase/inp_shared.h"
+#include "rendbase/testing/fake_context.h"
+#include "zxcore/files/ufs.h"
+#include "zxshared/entity/entity_reg.h"
+#include "zxshared/host_api/host_api.h"
+#include "zxshared/ui/ui_api.h"
+#include "zxshared/ui/ui_group.h"
+#include "zxshared/ui/ui_handler.h"
+#include "zxshared/ui/ui_hold.h"
+#include "zxshared/ui/ui_proc.h"
+#include "zxshared/ui/ui_state.h"
+
+namespace zelvo {
+
+namespace {
+
+double clock_seconds = 0.0;
+double last_delta = 0.0;
+std::vector<recorded_action_t> actions;
+std::vector<std::string> layouts;
+bool is_recording_layouts = false;
+
+double harness_time() { return clock_seconds; }
+double harness_delta() { return last_delta; }
+
+// The handler "test.handler.record".
+class record_handler_t : public ui_handler_t {
+public:
+    bool handle(ui_view_t* source, ui_action_type type, ui_act_param_t* param) override
+    {
+        recorded_action_t action = {};
+        action.source_id = source ? source->id : 0;
+        action.type = type;
+        if (param) std::memcpy(action.words, param, std::min(sizeof action.words, sizeof *param));
+        actions.push_back(action);
+        return ui_harness::answers.count(type) != 0;
+    }
+};
+
+const entity_reg_t record_handler_class = game_entity_reg_of<record_handler_t>("test.handler.record");
+
+bool is_locked_below(const c_item_t* item, std::vector<std::string>* names)
+{
+    bool any = false;
+    for (; item; item = item->next_sibling) {
+        if (item->lock_count > 0) {
+            names->push_back(item->get_name());
+            any = true;
+        }
+        any = is_locked_below(item->first_child, names) || any;
+    }
+    return any;
+}
+
+}  // namespace
+
+std::set<int> ui_harness::answers;
+
+float recorded_action_t::word_as_float(unsigned index) const
+{
+    float value = 0.0f;
+    if (index < 4) std::memcpy(&value, &words[index], sizeof value);
+    return value;
+}
+
+void ui_harness::SetUp()
+{
+    game_video_world::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(sys_clocks_create());
+    inp_shared_init(os_library_open_program());
+    clock_seconds = 0.0;
+    last_delta = 0.0;
+    actions.clear();
+    layouts.clear();
+    answers.clear();
+    engine_api_table.sys_get_time = harness_time;
+    engine_api_table.sys_get_lastdelta = harness_delta;
+    host_api::sys_get_time = harness_time;
+    host_api::sys_get_lastdelta = harness_delta;
+
+    // The sample archive, then the test's own folder above it.
+    const char* bin = std::getenv("ZX_BIN_DIR");
+    ASSERT_NE(bin, nullptr) << "ZX_BIN_DIR names the build's program folder";
+    const std::string archive = std::string(bin) + "/base.qar";
+    archive_ = ufs_mount(FS_DEVICE_ZIP, string(archive.c_str()), string::EMPTY, true, 10);
+    folder_ = ufs_mount(FS_DEVICE_DIRECTORY, string(ui_harness_test_folder()), string::EMPTY, true, 20);
+    ASSERT_NE(archive_, nullptr);
+    ASSERT_NE(folder_, nullptr);
+
+    // The game process without its start-up, its queue and its own home folder.
+    game_process_ = new game_proc_t();
+    ASSERT_TRUE(engine_api_table.cmd_register_queue(game_process_, GAME_QUEUE_ID));
+    game_process_->mounts.mount_home(string("Sample Hauler"));
+    entity_register(&record_handler_class);
+
+    // The input device the steps feed.
+    hw_device_insert(&input_device_);
+    _cmd_execute(string("i_device ui_harness"), CMD_NO_QUEUE);
+    inp_init_devices();
+    inp_init_input(nullptr);
+    inp_set_active(true);
+
+    context_ = new fake_context_t(&device_);
+    context_->window_width = 1024;
+    context_->window_height = 768;
+    ui_init();
+    ASSERT_NE(ui_proc(), nullptr);
+    is_recording_layouts = true;
+    log_.clear();
+}
+
+void ui_harness::TearDown()
+{
+    is_recording_layouts = false;
+    inp_shutdown_devices();
+    if (ui_proc()) ui_proc()->shutdown(false);
+    for (int i = 0; i < 20 && ui_proc(); ++i) process_frame();
+    hw_device_remove(&input_device_);
+    delete game_process_;
+    game_process_ = nullptr;
+    game_video_world::TearDown();
+    ufs_unmount(folder_);
+    ufs_unmount(archive_);
+    folder_ = archive_ = nullptr;
+    delete context_;
+    context_ = nullptr;
+    sys_clocks_destroy();
+}
+
+c_item_t* ui_harness::insert(const char* script, const char* name, const char* wclass, unsigned flags)
+{
+    c_item_t* window = ui_winsert(wclass, name, flags, script, true);
+    EXPECT_NE(window, nullptr) << script;
+    return window;
+}
+
+void ui_harness::show(c_item_t* window, unsigned show_flags)
+{
+    ui_wshow(window, show_flags);
+}
+
+void ui_harness::remove(c_item_t* window)
+{
+    if (!window) return;
+    ui_wremove(window);
+    // The block is torn down in the UI process's next system step; the items go after.
+    for (int i = 0; i < 3; ++i) step(0.0);
+}
+
+void ui_harness::step(double dt)
+{
+    clock_seconds += dt;
+    last_delta = dt;
+    game_process_->last_delta = dt;
+    input_device_.polls.push_back(std::move(pending_));
+    pending_.clear();
+    process_frame();
+    engine_api_table.gfx_begin_update(context_, GFX_PATH_ARB2);
+    ui_process(context_);
+    engine_api_table.gfx_end_update(context_);
+}
+
+void ui_harness::run(double seconds, double dt)
+{
+    const double end = clock_seconds + seconds;
+    while (clock_seconds + dt * 0.5 < end) step(dt);
+}
+
+double ui_harness::clock()
+{
+    return clock_seconds;
+}
+
+void ui_harness::key(uint16_t code, bool pressed, char character, uint8_t modifiers)
+{
+    pending_.push_back(inp_test_key(pressed, code, character, modifiers));
+}
+
+void ui_harness::move_pointer(float x, float y)
+{
+    pending_.push_back(inp_test_cursor(static_cast<int>(x), static_cast<int>(y), x / 512.0f - 1.0f, y / 384.0f - 1.0f));
+}
+
+void ui_harness::pointer_button(int button, bool pressed)
+{
+    pending_.push_back(inp_test_button(pressed, button));
+}
+
+void ui_harness::wheel(bool up)
+{
+    pending_.push_back(inp_test_wheel(up));
+}
+
+void ui_harness::joystick_button(int button, bool pressed)
+{
+    pending_.push_back(inp_test_joy_button(pressed, 0, button));
+}
+
+c_item_t* ui_harness::view(c_item_t* root, int id)
+{
+    ui_hold_t hold(root);
+    return ui_find_view(hold.group(), id, false);
+}
+
+std::string ui_harness::member(c_item_t* item, const char* name)
+{
+    ui_hold_t hold(item);
+    if (!hold.entity()) return "";
+    char buffer[1024] = {};
+    hold.entity()->get_value(name, 0, buffer, sizeof buffer);
+    return buffer;
+}
+
+bool ui_harness::set_member(c_item_t* item, const char* name, const char* text)
+{
+    ui_hold_t hold(item);
+    return hold.entity() && hold.entity()->set_value(name, text);
+}
+
+std::vector<recorded_action_t> ui_harness::take_actions()
+{
+    std::vector<recorded_action_t> taken;
+    taken.swap(actions);
+    return taken;
+}
+
+std::vector<std::string> ui_harness::take_log()
+{
+    std::vector<std::string> texts;
+    for (size_t i = log_read_; i < log_.entries.size(); ++i) texts.push_back(log_.entries[i].text);
+    log_read_ = log_.entries.size();
+    return texts;
+}
+
+std::vector<std::string> ui_harness::take_queue_lines()
+{
+    std::vector<std::string> lines;
+    while (!game_process_->is_empty()) {
+        lines.push_back(game_process_->peek().c_str());
+        game_process_->pop();
+    }
+    return lines;
+}
+
+std::vector<std::string> ui_harness::take_layouts()
+{
+    std::vector<std::string> taken;
+    taken.swap(layouts);
+    return taken;
+}
+
+std::vector<std::string> ui_harness::locked_items()
+{
+    std::vector<std::string> names;
+    mm_manager_t* manager = mm_get_active();
+    if (!manager) return names;
+    for (unsigned i = 0; i < mm_manager_t::BUCKET_COUNT; ++i) {
+        for (c_item_t* item = manager->get_bucket(i); item; item = item->bucket_next) {
+            if (item->lock_count > 0) names.push_back(item->get_name());
+            is_locked_below(item->first_child, &names);
+        }
+    }
+    return names;
+}
+
+bool ui_harness::mm_check()
+{
+    log_.clear();
+    log_read_ = 0;
+    _cmd_execute(string("mm_check"), CMD_NO_QUEUE);
+    return log_.contains("[mem] integrity check passed!") && !log_.contains("[mem] integrity check failed");
+}
+
+// The test program's pml_render: the text is noted while a harness runs, then laid out by
+// the shared library's function.
+void pml_render(const char* text)
+{
+    typedef void (*render_fn)(const char*);
+    static render_fn library_render =
+        reinterpret_cast<render_fn>(dlsym(RTLD_NEXT, "_ZN5zelvo10pml_renderEPKc"));
+    if (is_recording_layouts) layouts.push_back(text ? text : "");
+    if (library_render) library_render(text);
+}
+
+}  // namespace zelvo
