@@ -9,13 +9,19 @@
 #include "game/game_classes.h"
 #include "game/game_proc.h"
 #include "game/ui/components/ui_find_view.h"
+#include "game/ui/testing/ui_test_effect.h"
 #include "host/cmd_registry.h"
+#include "host/dll_registry.h"
+#include "host/gfx_front.h"
 #include "host/hw_device_table.h"
 #include "host/inp_frontend.h"
 #include "host/mm_api.h"
 #include "host/mm_manager.h"
 #include "host/process_list.h"
+#include "host/oswindow.h"
 #include "host/sys_clock.h"
+#include "platform/os/testing/xvfb_display.h"
+#include "rendbase/rend_entry.h"
 #include "inputbase/inp_shared.h"
 #include "rendbase/testing/fake_context.h"
 #include "zxcore/files/ufs.h"
@@ -83,10 +89,23 @@ float recorded_action_t::word_as_float(unsigned index) const
 
 void ui_harness::SetUp()
 {
-    game_video_world::SetUp();
+    if (is_real_driver()) {
+        xvfb_display_t* display = ui_screen_harness::display;
+        if (!display || !display->is_running())
+            GTEST_SKIP() << "no X server: " << (display ? display->failure() : std::string("not started"));
+        setenv("DISPLAY", display->display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        setenv("ZELVOX_OS_FOCUS", "synthetic", 1);
+    } else {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    game_proc_world::SetUp();
+    is_set_up_ = true;
     if (HasFatalFailure()) return;
     ASSERT_TRUE(sys_clocks_create());
     inp_shared_init(os_library_open_program());
+    gfx_shared_init(os_library_open_program());
     clock_seconds = 0.0;
     last_delta = 0.0;
     actions.clear();
@@ -119,29 +138,88 @@ void ui_harness::SetUp()
     inp_init_input(nullptr);
     inp_set_active(true);
 
-    context_ = new fake_context_t(&device_);
-    context_->window_width = 1024;
-    context_->window_height = 768;
+    gfx_register();
+    if (is_real_driver()) {
+        ASSERT_TRUE(set_real_video_up());
+    } else {
+        set_recording_video_up();
+    }
     ui_init();
     ASSERT_NE(ui_proc(), nullptr);
     is_recording_layouts = true;
     log_.clear();
 }
 
+void ui_harness::set_recording_video_up()
+{
+    ASSERT_TRUE(fake_driver_.add_device(&fake_device_));
+    ASSERT_EQ(gfx_driver_register(&fake_driver_), &fake_driver_);
+    fake_context_ = new fake_context_t(&fake_device_);
+    fake_context_->window_width = 1024;
+    fake_context_->window_height = 768;
+    context_ = fake_context_;
+}
+
+bool ui_harness::set_real_video_up()
+{
+    const char* source = std::getenv("ZX_SOURCE_DIR");
+    if (!source) {
+        ADD_FAILURE() << "ZX_SOURCE_DIR names the source tree";
+        return false;
+    }
+    const std::string effects = std::string(source) + "/game/ui/testing/effect";
+    effects_ = ufs_mount(FS_DEVICE_DIRECTORY, string(effects.c_str()), string("/ui_testing/effect"), true, 30);
+    if (!oswindow_init(string("UI test"), string::EMPTY, 0)) {
+        ADD_FAILURE() << "the host's windows do not start";
+        return false;
+    }
+    gl_library_ = dll_register(string("gl"));
+    if (!gl_library_) {
+        ADD_FAILURE() << "gl.so does not load";
+        return false;
+    }
+    gfx_init_devices();
+    ui_test_effect_register();
+    gfx_mode_t mode;
+    mode.parse("gl", "gl", "512x384x32x0", false);
+    if (!game_process_->init_gfx2(mode, false) || !game_process_->context) {
+        ADD_FAILURE() << "the 512 x 384 window on \"gl\" cannot be set up";
+        return false;
+    }
+    context_ = game_process_->context;
+    return true;
+}
+
+void ui_harness::shut_real_video_down()
+{
+    if (game_process_ && game_process_->context) game_process_->shutdown_gfx2();
+    ui_test_effect_unregister();
+    gfx_shutdown_devices();
+    oswindow_shutdown();
+    context_ = nullptr;
+}
+
 void ui_harness::TearDown()
 {
+    if (!is_set_up_) return;
     is_recording_layouts = false;
     inp_shutdown_devices();
     if (ui_proc()) ui_proc()->shutdown(false);
     for (int i = 0; i < 20 && ui_proc(); ++i) process_frame();
     hw_device_remove(&input_device_);
+    if (is_real_driver()) shut_real_video_down();
     delete game_process_;
     game_process_ = nullptr;
-    game_video_world::TearDown();
+    run_to_the_end();
+    if (!is_real_driver()) gfx_driver_unregister(&fake_driver_);
+    gfx_unregister();
+    game_proc_world::TearDown();
+    ufs_unmount(effects_);
     ufs_unmount(folder_);
     ufs_unmount(archive_);
-    folder_ = archive_ = nullptr;
-    delete context_;
+    effects_ = folder_ = archive_ = nullptr;
+    delete fake_context_;
+    fake_context_ = nullptr;
     context_ = nullptr;
     sys_clocks_destroy();
 }
@@ -174,9 +252,31 @@ void ui_harness::step(double dt)
     input_device_.polls.push_back(std::move(pending_));
     pending_.clear();
     process_frame();
+    if (is_real_driver()) {
+        draw_real_frame();
+        return;
+    }
     engine_api_table.gfx_begin_update(context_, GFX_PATH_ARB2);
     ui_process(context_);
     engine_api_table.gfx_end_update(context_);
+}
+
+void ui_harness::draw_real_frame()
+{
+    engine_api_table.gfx_reset_stats(context_);
+    engine_api_table.gfx_begin_frame(game_process_->device);
+    engine_api_table.gfx_begin_update(context_, gfx_path_t(game_process_->render_path));
+    engine_api_table.gfx_clear_color(context_, vec4_t(0.0f, 0.0f, 0.0f, 1.0f));
+    engine_api_table.gfx_clear(context_, true, true, true);
+    engine_api_table.gfx_cache_sweep();
+    engine_api_table.gfx_cache_push();
+    engine_api_table.gfx_matrix_identity(context_, 0);  // the model-view matrix
+    ui_process(context_);
+    engine_api_table.gfx_cache_pop();
+    engine_api_table.gfx_end_update(context_);
+    engine_api_table.gfx_end_frame(game_process_->device);
+    engine_api_table.gfx_try_capture(context_);
+    engine_api_table.gfx_swapbuffers(context_);
 }
 
 void ui_harness::run(double seconds, double dt)
@@ -288,6 +388,65 @@ bool ui_harness::mm_check()
     log_read_ = 0;
     _cmd_execute(string("mm_check"), CMD_NO_QUEUE);
     return log_.contains("[mem] integrity check passed!") && !log_.contains("[mem] integrity check failed");
+}
+
+xvfb_display_t* ui_screen_harness::display = nullptr;
+
+namespace {
+
+screen_image_t* capture_target = nullptr;
+
+void on_capture(const hbmp_t* image)
+{
+    if (!capture_target || !image || !image->data) return;
+    const unsigned size = hbmp_pixel_size(image->type);
+    if (image->type != HBMP_RGB && image->type != HBMP_RGBA) return;
+    capture_target->width = image->width;
+    capture_target->height = image->height;
+    capture_target->rgb.clear();
+    const uint8_t* pixels = static_cast<const uint8_t*>(image->data);
+    for (size_t i = 0; i < size_t(image->width) * image->height; ++i)
+        capture_target->rgb.insert(capture_target->rgb.end(), pixels + i * size, pixels + i * size + 3);
+}
+
+}  // namespace
+
+void ui_screen_harness::SetUpTestSuite()
+{
+    // Mesa's GLX and its software driver keep blocks after the display closes. Kept loaded
+    // to the end, what they keep stays reachable.
+    dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_NODELETE);
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+    display = new xvfb_display_t("1024x768x24");
+}
+
+void ui_screen_harness::TearDownTestSuite()
+{
+    delete display;
+    display = nullptr;
+}
+
+bool ui_screen_harness::capture(screen_image_t* out)
+{
+    *out = screen_image_t();
+    capture_target = out;
+    const bool is_asked = gfx_screen_capture(on_capture);
+    process_frame();
+    draw_real_frame();
+    capture_target = nullptr;
+    return is_asked && out->width > 0;
+}
+
+void ui_screen_harness::expect_screenshot(const char* name)
+{
+    screen_image_t image;
+    ASSERT_TRUE(capture(&image)) << "no capture of the frame";
+    const char* source = std::getenv("ZX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const char* update = std::getenv("ZX_UPDATE_REFERENCES");
+    const screen_verdict_t verdict = screen_check(name, image, std::string(source) + "/game/ui/tests/reference",
+                                                  "ui_screens", update && std::string(update) == "1");
+    EXPECT_TRUE(verdict.is_match) << name << ": " << verdict.reason;
 }
 
 // The test program's pml_render: the text is noted while a harness runs, then laid out by

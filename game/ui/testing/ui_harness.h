@@ -23,13 +23,31 @@
 //      context's calls (context()) and the items still locked (locked_items).
 //
 // The world: the game module's code linked into the test program, bound to the host's code
-// in the same program (game/tests/game_video_world.h), an own home folder, the UI started
-// on a recording context of 1024 x 768, a game process that is made without its start-up
-// (game_proc() answers it) with queue 1 registered. The game's classes are registered;
-// the start-up's own windows (console, pointers, message box) are not inserted.
+// in the same program (game/tests/game_proc_world.h), an own home folder, the UI started,
+// a game process that is made without its start-up (game_proc() answers it) with queue 1
+// registered. The game's classes are registered; the start-up's own windows (console,
+// pointers, message box) are not inserted. ui_harness draws into a recording context of
+// 1024 x 768 (rendbase/testing/fake_context.h).
+//
+// ui_screen_harness draws for real instead: the "gl" driver on a private X display
+// (24-bit; every test is skipped without one) with Mesa's llvmpipe and synthetic focus, the
+// game's video set up in a 512 x 384 window, and expect_screenshot(name), which compares
+// the next frame with its reference image (ui_screen_compare.h). Until the game's own UI
+// effect exists, the harness provides the effect "unlit" that the UI materials name
+// (texture times vertex colour, alpha blended, GLSL 1.20) and the UI's parameter packet
+// class "ui_packet".
 //
 // The harness records layouts by standing in for pml_render in the test program: each text
 // is noted, then laid out by the shared library's own function.
+//
+// Tests derive in an anonymous namespace (the fixture holds the module's hidden types):
+//
+//   namespace zelvo { namespace {
+//   using my_window = ui_harness;
+//   TEST_F(my_window, closes_on_escape) { ... }
+//   } }
+//
+// and their programs are declared with zx_ui_test (game/ui/testing/CMakeLists.txt).
 #pragma once
 
 #include <cstdint>
@@ -37,8 +55,12 @@
 #include <string>
 #include <vector>
 
-#include "game/tests/game_video_world.h"
+#include "game/tests/game_proc_world.h"
+#include "game/ui/testing/ui_screen_compare.h"
 #include "inputbase/testing/inp_recording_device.h"
+#include "rendbase/testing/fake_context.h"
+#include "rendbase/testing/fake_device.h"
+#include "rendbase/testing/fake_driver.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxshared/resource/c_item.h"
 #include "zxshared/ui/ui_event.h"
@@ -63,7 +85,10 @@ struct recorded_action_t {
     float word_as_float(unsigned index) const;
 };
 
-class ui_harness : public game_video_world {
+class dl_lib_t;
+class xvfb_display_t;
+
+class ui_harness : public game_proc_world {
 public:
     // The action types the recording handler answers true.
     static std::set<int> answers;
@@ -114,23 +139,59 @@ protected:
     std::vector<std::string> take_queue_lines();
     // The markup texts laid out since the last take, in order.
     static std::vector<std::string> take_layouts();
-    // The recording context the UI draws with.
-    fake_context_t* context() const { return context_; }
+    // The recording context the UI draws with (null with the real driver).
+    fake_context_t* context() const { return is_real_driver() ? nullptr : fake_context_; }
+    // The context the UI draws with.
+    r_context_t* render_context() const { return context_; }
     // The names of the memory manager's items that are locked (children included).
     static std::vector<std::string> locked_items();
     // Runs "mm_check"; whether the memory manager reported its pools sound.
     bool mm_check();
 
+    // Whether the world draws with the "gl" driver.
+    virtual bool is_real_driver() const { return false; }
+    // One frame drawn with the real driver, its image delivered to the capture callback.
+    void draw_real_frame();
+
     inp_recording_device_t input_device_{"ui_harness"};
     capture_log_t log_;
+    game_proc_t* game_process_ = nullptr;
 
 private:
+    void set_recording_video_up();
+    bool set_real_video_up();
+    void shut_real_video_down();
+
+    bool is_set_up_ = false;
     std::vector<inp_event_t> pending_;
-    fake_context_t* context_ = nullptr;
+    fake_driver_t fake_driver_{"fake"};
+    fake_device_t fake_device_{"dev"};
+    fake_context_t* fake_context_ = nullptr;
+    r_context_t* context_ = nullptr;
+    dl_lib_t* gl_library_ = nullptr;
     ufs_device_t* archive_ = nullptr;
     ufs_device_t* folder_ = nullptr;
-    game_proc_t* game_process_ = nullptr;
+    ufs_device_t* effects_ = nullptr;
     size_t log_read_ = 0;
+};
+
+// The harness drawing with the "gl" driver (see the top of this file).
+class ui_screen_harness : public ui_harness {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    bool is_real_driver() const override { return true; }
+
+    // Draws a frame, captures it and compares it with "game/ui/tests/reference/<name>.png";
+    // a mismatch fails the test and leaves the capture and its difference image in the
+    // folder "ui_screens" of the working directory. ZX_UPDATE_REFERENCES=1 writes the
+    // capture as the reference instead.
+    void expect_screenshot(const char* name);
+    // Draws a frame and captures it; false when no image came.
+    bool capture(screen_image_t* out);
+
+public:
+    static xvfb_display_t* display;
 };
 
 }  // namespace zelvo
