@@ -53,6 +53,20 @@ bool unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t size, u
     return true;
 }
 
+void put32(std::vector<uint8_t>* out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out->push_back(uint8_t(value >> shift));
+}
+
+void put_chunk(std::vector<uint8_t>* out, const char* type, const std::vector<uint8_t>& data)
+{
+    put32(out, uint32_t(data.size()));
+    const size_t start = out->size();
+    out->insert(out->end(), type, type + 4);
+    out->insert(out->end(), data.begin(), data.end());
+    put32(out, uint32_t(crc32(crc32(0, nullptr, 0), out->data() + start, uInt(data.size() + 4))));
+}
+
 }  // namespace
 
 const test_png_t::chunk_t* test_png_t::find(const std::string& type) const
@@ -115,6 +129,33 @@ test_png_t test_png_load(const std::string& path)
     if (!in) return failed(test_png_t(), "cannot read " + path);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return test_png_decode(bytes);
+}
+
+std::vector<uint8_t> test_png_encode(uint32_t width, uint32_t height, unsigned channels,
+                                     const std::vector<uint8_t>& pixels)
+{
+    const unsigned colour_type = channels == 4 ? 6 : channels == 3 ? 2 : channels == 1 ? 0 : 99;
+    const size_t row = size_t(width) * channels;
+    if (colour_type == 99 || pixels.size() != row * height) return {};
+    std::vector<uint8_t> raw;
+    raw.reserve((row + 1) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), pixels.begin() + y * row, pixels.begin() + (y + 1) * row);
+    }
+    uLongf packed_size = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), uLong(raw.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+    packed.resize(packed_size);
+    std::vector<uint8_t> file = {137, 80, 78, 71, 13, 10, 26, 10};
+    std::vector<uint8_t> header;
+    put32(&header, width);
+    put32(&header, height);
+    header.insert(header.end(), {8, uint8_t(colour_type), 0, 0, 0});
+    put_chunk(&file, "IHDR", header);
+    put_chunk(&file, "IDAT", packed);
+    put_chunk(&file, "IEND", {});
+    return file;
 }
 
 }  // namespace zelvo

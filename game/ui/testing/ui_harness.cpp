@@ -1,6 +1,7 @@
 #include "game/ui/testing/ui_harness.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -390,7 +391,19 @@ bool ui_harness::mm_check()
     return log_.contains("[mem] integrity check passed!") && !log_.contains("[mem] integrity check failed");
 }
 
+}  // namespace zelvo
+
+// What the system's libraries keep under the X11 driver (platform/os/testing/
+// lsan_system_libraries.supp): the D-Bus connection SDL opens and what Mesa's GLX keeps.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\nleak:libGLX_mesa.so\n";
+}
+
+namespace zelvo {
+
 xvfb_display_t* ui_screen_harness::display = nullptr;
+std::string ui_screen_harness::output_folder;
 
 namespace {
 
@@ -418,6 +431,8 @@ void ui_screen_harness::SetUpTestSuite()
     dlopen("libGLX_mesa.so.0", RTLD_LAZY | RTLD_NODELETE);
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     display = new xvfb_display_t("1024x768x24");
+    char working[4096] = {};
+    output_folder = getcwd(working, sizeof working) ? working : ".";
 }
 
 void ui_screen_harness::TearDownTestSuite()
@@ -444,8 +459,9 @@ void ui_screen_harness::expect_screenshot(const char* name)
     const char* source = std::getenv("ZX_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     const char* update = std::getenv("ZX_UPDATE_REFERENCES");
+    const std::string output = output_folder + "/ui_screens";
     const screen_verdict_t verdict = screen_check(name, image, std::string(source) + "/game/ui/tests/reference",
-                                                  "ui_screens", update && std::string(update) == "1");
+                                                  output, update && std::string(update) == "1");
     EXPECT_TRUE(verdict.is_match) << name << ": " << verdict.reason;
 }
 

@@ -192,6 +192,7 @@ protected:
 
 public:
     static xvfb_display_t* display;
+    static std::string output_folder;  // the working directory the test program started in
 };
 
 }  // namespace zelvo

@@ -3,10 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 
-#include "zxcore/files/file.h"
-#include "zxcore/files/fs.h"
-#include "zxcore/image/png_writer.h"
 #include "zxcore/testing/png_read.h"
 
 namespace zelvo {
@@ -73,20 +71,12 @@ screen_verdict_t screen_compare(const screen_image_t& capture, const screen_imag
 
 bool screen_write_png(const std::string& path, const screen_image_t& image)
 {
-    if (image.width > 0xFFFF || image.height > 0xFFFF || image.rgb.size() != size_t(image.width) * image.height * 3)
-        return false;
-    file_t* file = fs_create(string(path.c_str()), FS_TYPE_NATIVE);
-    if (!file) return false;
-    hbmp_t bitmap;
-    bitmap.width = uint16_t(image.width);
-    bitmap.height = uint16_t(image.height);
-    bitmap.mip_count = 1;
-    bitmap.type = HBMP_RGB;
-    bitmap.data = const_cast<uint8_t*>(image.rgb.data());
-    const bool written = png_simple_save(file, &bitmap);
-    const bool closed = file->close();
-    delete file;
-    return written && closed;
+    const std::vector<uint8_t> file = test_png_encode(image.width, image.height, 3, image.rgb);
+    if (file.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    out.close();
+    return bool(out);
 }
 
 screen_verdict_t screen_check(const std::string& name, const screen_image_t& capture,
@@ -110,9 +100,9 @@ screen_verdict_t screen_check(const std::string& name, const screen_image_t& cap
     mkdir(output_folder.c_str(), 0777);
     const std::string capture_path = output_folder + "/" + name + ".capture.png";
     const std::string difference_path = output_folder + "/" + name + ".difference.png";
-    screen_write_png(capture_path, capture);
-    screen_write_png(difference_path, difference_of(capture, reference));
-    verdict.reason += " (written: " + capture_path + ", " + difference_path + ")";
+    const bool is_written = screen_write_png(capture_path, capture) &&
+                            screen_write_png(difference_path, difference_of(capture, reference));
+    verdict.reason += (is_written ? " (written: " : " (could not write: ") + capture_path + ", " + difference_path + ")";
     return verdict;
 }
 

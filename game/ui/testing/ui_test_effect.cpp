@@ -1,10 +1,8 @@
 #include "game/ui/testing/ui_test_effect.h"
 
-#include <cstring>
 #include <vector>
 
 #include "host/mm_api.h"
-#include "rendbase/r_param.h"
 #include "zxcore/math/mat_sq.h"
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_declare.h"
@@ -32,29 +30,9 @@ class ui_test_unlit_pass_u : public effect_pass_u {
 public:
     bool init(r_context_t* context) override
     {
-        array_t<unit_base_t*>* packets = host_api::ui_get_parameter_packet_array();
-        if (!packets || packets->get_count() == 0) return false;
-        unit_base_t* packet = (*packets)[0];
-        const unit_attribute_t* attribute = find_projection(packet);
-        if (!attribute) return false;
-        effect_param_data_t projection;
-        projection.type = R_PARAM_FLOAT4X4;
-        projection.slot = 0;
-        projection.offset = attribute->offset;
         // The fibres of UI geometry: positions 0, colours 3, texture coordinates 8.
         return vertex_attribute(context, string("position"), 0) && vertex_attribute(context, string("colour"), 3) &&
-               vertex_attribute(context, string("uv"), 8) &&
-               vertex_uniform(context, string("projection"), projection) && texture_sampler(context, string("tex"));
-    }
-
-private:
-    static const unit_attribute_t* find_projection(const unit_base_t* packet)
-    {
-        for (const unit_descriptor_t* d = packet ? packet->get_descriptor() : nullptr; d; d = d->parent) {
-            for (const unit_attribute_t* a = d->attributes; a && a->type != UNIT_ATTR_END; ++a)
-                if (a->name && std::strcmp(a->name, "projection") == 0) return a;
-        }
-        return nullptr;
+               vertex_attribute(context, string("uv"), 8) && texture_sampler(context, string("tex"));
     }
 };
 

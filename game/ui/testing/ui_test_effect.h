@@ -5,7 +5,9 @@
 // real-driver harness registers these classes (each only when the engine's bank has no
 // class of that name) and the effect folder "game/ui/testing/effect", mounted at
 // "/ui_testing/effect": the material's texture times the vertex colour, alpha blended,
-// GLSL 1.20.
+// GLSL 1.20, the geometry taken in UI reference coordinates (1024 x 768, y down). The
+// packet class only carries the projection the graphics front end fills; the stand-in
+// effect does not read it.
 #pragma once
 
 namespace zelvo {
