@@ -133,11 +133,14 @@ void ui_harness::SetUp()
     entity_register(&record_handler_class);
 
     // The input device the steps feed.
+    input_device_.joysticks = {{"UI test pad", {"x", "y"}, 0}};
     hw_device_insert(&input_device_);
     _cmd_execute(string("i_device ui_harness"), CMD_NO_QUEUE);
     inp_init_devices();
     inp_init_input(nullptr);
     inp_set_active(true);
+    // The pad is the first joystick, so that its buttons reach the UI.
+    _cmd_execute(string("i_joystick1 0"), CMD_NO_QUEUE);
 
     gfx_register();
     if (is_real_driver()) {

@@ -116,6 +116,7 @@ protected:
     // button 0 is the left one.
     void pointer_button(int button, bool pressed);
     void wheel(bool up);
+    // Buttons of the device's one joystick, "UI test pad".
     void joystick_button(int button, bool pressed);
 
     // Observing.

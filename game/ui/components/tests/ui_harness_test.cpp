@@ -65,6 +65,36 @@ TEST_F(harness, keys_reach_the_focused_view)
     remove(window);
 }
 
+TEST_F(harness, the_wheel_and_joystick_buttons_reach_the_views)
+{
+    c_item_t* window = insert("/ui/harness.esc");
+    ASSERT_NE(window, nullptr);
+    show(window);
+    step();
+    move_pointer(150.0f, 120.0f);
+    step();
+    as<ui_window_t>(window)->focus(view(window, 11));
+    step();
+    take_actions();
+    wheel(true);
+    step();
+    joystick_button(3, true);
+    step();
+    joystick_button(3, false);
+    step();
+    std::vector<std::pair<uint32_t, int>> seen;
+    for (const recorded_action_t& action : take_actions()) {
+        if (action.source_id != 11) continue;
+        if (action.type == UI_ACTION_WHEEL || action.type == UI_ACTION_WHEEL_PRESSED ||
+            action.type == UI_ACTION_JOY_PRESSED || action.type == UI_ACTION_JOY_RELEASED)
+            seen.push_back({action.type, action.type >= UI_ACTION_WHEEL ? 0 : int(action.words[0])});
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, int>>{{UI_ACTION_WHEEL_PRESSED, 0},
+                                                            {UI_ACTION_JOY_PRESSED, 1 << 3},
+                                                            {UI_ACTION_JOY_RELEASED, 1 << 3}}));
+    remove(window);
+}
+
 TEST_F(harness, a_step_advances_both_clocks_and_the_frame_time_exactly)
 {
     step(1.0);
