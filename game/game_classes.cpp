@@ -4,6 +4,8 @@
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
+#include "game/ui/components/ui_comp_button.h"
+#include "zxshared/ui/ui_group.h"
 #include "zxshared/ui/ui_window.h"
 
 namespace zelvo {
@@ -11,6 +13,8 @@ namespace zelvo {
 namespace {
 
 const entity_reg_t ui_window_record = game_entity_reg_of<ui_window_t>("ui.window");
+const entity_reg_t ui_comp_button_record = game_entity_reg_of<ui_comp_button_t>("ui.comp.button");
+const entity_reg_t ui_comp_group_record = game_entity_reg_of<ui_group_t>("ui.comp.group");
 
 }  // namespace
 
@@ -114,8 +118,8 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.historyline", nullptr},
     {"ui.comp.logview", nullptr},
     {"ui.comp.text", nullptr},
-    {"ui.comp.button", nullptr},
-    {"ui.comp.group", nullptr},
+    {"ui.comp.button", &ui_comp_button_record},
+    {"ui.comp.group", &ui_comp_group_record},
     {"ui.comp.common.button", nullptr},
     {"ui.comp.common.text", nullptr},
     {"ui.comp.common.slider", nullptr},

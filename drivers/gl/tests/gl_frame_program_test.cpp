@@ -4,7 +4,6 @@
 // queue, effect pass, material, texture object over a TGA map, a UI quad and a triangle);
 // the third frame's screenshot is written as PNG and read back here.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,50 +14,10 @@
 #include "host/tests/console_test_util.h"
 #include "host/tests/program_runner.h"
 #include "platform/os/testing/xvfb_display.h"
+#include "zxcore/testing/png_read.h"
 
 namespace zelvo {
 namespace {
-
-using bytes_t = std::vector<uint8_t>;
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-// An RGB PNG read independently of the writer: its chunks, the inflated rows unfiltered
-// (filter 0 only). Empty pixels when it is not such a file.
-struct png_image_t {
-    uint32_t width = 0, height = 0;
-    bytes_t rgb;
-};
-
-png_image_t read_png(const bytes_t& file)
-{
-    png_image_t png;
-    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) return png;
-    bytes_t stream;
-    for (size_t at = 8; at + 12 <= file.size();) {
-        const uint32_t length = be32(&file[at]);
-        if (file.size() - at - 12 < length) return png;
-        const std::string type(file.begin() + at + 4, file.begin() + at + 8);
-        const uint8_t* data = &file[at + 8];
-        if (type == "IHDR" && length == 13) {
-            if (data[8] != 8 || data[9] != 2) return png;  // 8-bit RGB only
-            png.width = be32(data);
-            png.height = be32(data + 4);
-        }
-        if (type == "IDAT") stream.insert(stream.end(), data, data + length);
-        at += 12 + length;
-    }
-    const size_t row = size_t(png.width) * 3;
-    bytes_t raw((row + 1) * png.height);
-    uLongf raw_size = raw.size();
-    if (uncompress(raw.data(), &raw_size, stream.data(), stream.size()) != Z_OK || raw_size != raw.size()) return png;
-    for (uint32_t y = 0; y < png.height; ++y) {
-        if (raw[y * (row + 1)] != 0) return png_image_t();
-        png.rgb.insert(png.rgb.end(), raw.begin() + y * (row + 1) + 1, raw.begin() + (y + 1) * (row + 1));
-    }
-    return png;
-}
 
 bool has(const std::vector<std::string>& texts, const std::string& text)
 {
@@ -107,20 +66,21 @@ TEST(gl_frame_program, a_frame_goes_from_the_render_queue_to_a_png_screenshot)
     EXPECT_TRUE(has(texts, "[testplug] capture outside 0 64 0")) << log;
     EXPECT_TRUE(has(texts, "[testplug] capture saved")) << log;
 
-    const std::string bytes = read_file(png);
-    const png_image_t image = read_png(bytes_t(bytes.begin(), bytes.end()));
+    const test_png_t image = test_png_load(png);
+    ASSERT_TRUE(image.ok) << image.failure;
+    ASSERT_EQ(image.channels, 3u);
     ASSERT_EQ(image.width, 640u);
     ASSERT_EQ(image.height, 480u);
-    ASSERT_EQ(image.rgb.size(), 640u * 480u * 3u);
+    ASSERT_EQ(image.pixels.size(), 640u * 480u * 3u);
     // The file holds the captured frame: the same digest as the plug-in's.
     uint32_t digest = 2166136261u;
-    for (uint8_t byte : image.rgb) digest = (digest ^ byte) * 16777619u;
+    for (uint8_t byte : image.pixels) digest = (digest ^ byte) * 16777619u;
     char digest_text[64];
     std::snprintf(digest_text, sizeof digest_text, "[testplug] capture digest %08x", digest);
     EXPECT_TRUE(has(texts, digest_text)) << log;
     auto at = [&](int x, int y) {
         const size_t i = (size_t(y) * 640 + x) * 3;
-        return std::vector<int>{image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]};
+        return std::vector<int>{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
     };
     EXPECT_EQ(at(150, 150), (std::vector<int>{255, 0, 0}));
     EXPECT_EQ(at(250, 150), (std::vector<int>{0, 0, 255}));

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "tools/imagegen/image_recipe.h"
 #include "zxcore/image/tga_image.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/png_read.h"
 
 namespace zelvo {
 namespace {
@@ -168,44 +168,6 @@ protected:
     capture_log_t log;
 };
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-// The width, height, colour type and unfiltered rows of a PNG file, read with zlib.
-struct png_t {
-    uint32_t width = 0, height = 0;
-    unsigned colour_type = 0;
-    bytes_t pixels;
-};
-
-png_t read_png(const bytes_t& file)
-{
-    png_t png;
-    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) return png;
-    bytes_t stream;
-    for (size_t at = 8; at + 12 <= file.size();) {
-        const uint32_t length = be32(&file[at]);
-        if (file.size() - at - 12 < length) return png_t();
-        const std::string type(file.begin() + at + 4, file.begin() + at + 8);
-        const uint8_t* data = &file[at + 8];
-        if (type == "IHDR" && length == 13) {
-            png.width = be32(data);
-            png.height = be32(data + 4);
-            png.colour_type = data[9];
-        }
-        if (type == "IDAT") stream.insert(stream.end(), data, data + length);
-        at += 12 + length;
-    }
-    const size_t row = png.width * (png.colour_type == 6 ? 4 : 3);
-    bytes_t raw(png.height * (row + 1));
-    uLongf raw_size = raw.size();
-    if (uncompress(raw.data(), &raw_size, stream.data(), stream.size()) != Z_OK || raw_size != raw.size())
-        return png_t();
-    for (uint32_t y = 0; y < png.height; ++y)
-        png.pixels.insert(png.pixels.end(), raw.begin() + y * (row + 1) + 1, raw.begin() + (y + 1) * (row + 1));
-    return png;
-}
-
 TEST_F(image_file_test, a_tga_holds_the_pixels_bottom_row_first)
 {
     for (const char* channels : {"rgb", "rgba"}) {
@@ -242,7 +204,8 @@ TEST_F(image_file_test, a_png_holds_the_pixels_top_row_first)
     const std::string path = folder + "/sample.png";
     std::string error;
     ASSERT_TRUE(image_file_save(path, recipe, pixels, &error)) << error;
-    const png_t png = read_png(read(path));
+    const test_png_t png = test_png_load(path);
+    ASSERT_TRUE(png.ok) << png.failure;
     EXPECT_EQ(png.width, 7u);
     EXPECT_EQ(png.height, 5u);
     EXPECT_EQ(png.colour_type, 6u);

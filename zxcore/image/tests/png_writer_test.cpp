@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/testing/file_size_limit.h"
 #include "zxcore/testing/memory_file.h"
+#include "zxcore/testing/png_read.h"
 #include "zxcore/testing/temp_dir.h"
 
 using namespace zelvo;
@@ -18,83 +17,23 @@ namespace {
 
 typedef std::vector<uint8_t> bytes_t;
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-struct chunk_t {
-    std::string type;
-    bytes_t data;
-};
-
-// An independent reading of a PNG file: the signature, every chunk with its CRC checked,
-// the zlib stream of the IDAT chunks inflated, the rows unfiltered (filter 0 only).
-struct png_reading_t {
-    bool ok = false;
-    std::vector<chunk_t> chunks;
-    uint32_t width = 0, height = 0;
-    unsigned bit_depth = 0, colour_type = 0;
-    bytes_t pixels;
-};
-
-png_reading_t read_png(const bytes_t& file)
+// The file through the tests' PNG reader, with what the writer promises beyond a readable
+// file: IHDR first and IEND last and empty, no interlace, every row of filter 0.
+test_png_t read_png(const bytes_t& file)
 {
-    png_reading_t png;
-    static const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) {
-        ADD_FAILURE() << "no PNG signature";
+    test_png_t png = test_png_decode(file);
+    if (!png.ok) {
+        ADD_FAILURE() << png.failure;
         return png;
     }
-    size_t at = 8;
-    bytes_t zlib_stream;
-    while (at < file.size()) {
-        if (file.size() - at < 12) {
-            ADD_FAILURE() << "chunk cut short at " << at;
-            return png;
-        }
-        uint32_t length = be32(&file[at]);
-        if (file.size() - at - 12 < length) {
-            ADD_FAILURE() << "chunk data cut short at " << at;
-            return png;
-        }
-        chunk_t chunk;
-        chunk.type.assign(file.begin() + at + 4, file.begin() + at + 8);
-        chunk.data.assign(file.begin() + at + 8, file.begin() + at + 8 + length);
-        uint32_t crc = be32(&file[at + 8 + length]);
-        if (crc != ::crc32(0, &file[at + 4], 4 + length)) {
-            ADD_FAILURE() << "bad CRC in chunk " << chunk.type << " at " << at;
-            return png;
-        }
-        if (chunk.type == "IDAT") zlib_stream.insert(zlib_stream.end(), chunk.data.begin(), chunk.data.end());
-        png.chunks.push_back(chunk);
-        at += 12 + length;
-    }
-    if (png.chunks.empty() || png.chunks.front().type != "IHDR" || png.chunks.back().type != "IEND" ||
-        png.chunks.front().data.size() != 13 || !png.chunks.back().data.empty()) {
-        ADD_FAILURE() << "IHDR or IEND missing";
-        return png;
-    }
+    EXPECT_EQ(png.chunks.front().type, "IHDR");
+    EXPECT_EQ(png.chunks.back().type, "IEND");
+    EXPECT_TRUE(png.chunks.back().data.empty());
     const bytes_t& ihdr = png.chunks.front().data;
-    png.width = be32(&ihdr[0]);
-    png.height = be32(&ihdr[4]);
-    png.bit_depth = ihdr[8];
-    png.colour_type = ihdr[9];
     EXPECT_EQ(ihdr[10], 0);
     EXPECT_EQ(ihdr[11], 0);
     EXPECT_EQ(ihdr[12], 0);
-    unsigned channels = png.colour_type == 6 ? 4 : png.colour_type == 2 ? 3 : 1;
-    size_t row = size_t(png.width) * channels;
-    bytes_t raw(png.height * (row + 1));
-    uLongf raw_size = raw.size();
-    if (uncompress(raw.data(), &raw_size, zlib_stream.data(), zlib_stream.size()) != Z_OK ||
-        raw_size != raw.size()) {
-        ADD_FAILURE() << "the zlib stream does not inflate to the image";
-        return png;
-    }
-    for (uint32_t y = 0; y < png.height; ++y) {
-        const uint8_t* line = &raw[y * (row + 1)];
-        EXPECT_EQ(line[0], 0) << "filter of row " << y;
-        png.pixels.insert(png.pixels.end(), line + 1, line + 1 + row);
-    }
-    png.ok = true;
+    for (size_t y = 0; y < png.filters.size(); ++y) EXPECT_EQ(png.filters[y], 0) << "filter of row " << y;
     return png;
 }
 
@@ -124,7 +63,7 @@ TEST(png_simple_save, one_grey_pixel)
     hbmp_t image = image_of(HBMP_GREY, 1, 1, pixel);
     memory_file_t file;
     ASSERT_TRUE(png_simple_save(&file, &image));
-    png_reading_t png = read_png(file.bytes);
+    test_png_t png = read_png(file.bytes);
     ASSERT_TRUE(png.ok);
     ASSERT_EQ(png.chunks.size(), 5u);
     EXPECT_EQ(png.chunks[1].type, "IDAT");
@@ -161,7 +100,7 @@ TEST(png_simple_save, round_trips_through_an_independent_reader)
         hbmp_t image = image_of(c.type, c.width, c.height, pixels);
         memory_file_t file;
         ASSERT_TRUE(png_simple_save(&file, &image));
-        png_reading_t png = read_png(file.bytes);
+        test_png_t png = read_png(file.bytes);
         ASSERT_TRUE(png.ok);
         EXPECT_EQ(png.width, c.width);
         EXPECT_EQ(png.height, c.height);
