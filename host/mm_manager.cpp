@@ -81,8 +81,11 @@ bool mm_manager_t::remove_pool(void* memory)
             continue;
         }
         c_item_t* owner = block->owner;
+        void* data = block->data();
         unload_data(owner);
-        if (block->is_used() && block->owner == owner) free_item_data(owner);
+        // Unloading may have freed the block (and merged it into a neighbour), so its header
+        // is read again only while the item still holds that data.
+        if (owner->is_resident() && owner->data == data && heap_.is_used_block(data)) free_item_data(owner);
         block = pool->first();
     }
     return heap_.remove_pool(memory);

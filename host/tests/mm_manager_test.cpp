@@ -622,5 +622,28 @@ TEST_F(mm_free_test, flushing_all_data_spares_held_locked_items_but_not_unrefere
     b->release();
 }
 
+TEST_F(mm_test, removing_a_pool_unloads_the_locked_items_whose_data_lies_there)
+{
+    // Unloading an item frees its block, which merges with the free block before it; the
+    // pool's walk must not read the header that the merge took away.
+    c_item_t* x = load("x", 64);
+    c_item_t* a = load("a", 64);
+    c_item_t* b = load("b", 64);
+    ASSERT_TRUE(x && a && b);
+    hold_locked(a);
+    hold_locked(b);
+    x->release();
+    manager.mem_free_all(-1, nullptr);
+    ASSERT_EQ(manager.find("x"), nullptr);
+    ASSERT_TRUE(a->is_resident() && b->is_resident());
+    EXPECT_TRUE(manager.remove_pool(memory.data()));
+    EXPECT_FALSE(a->is_resident());
+    EXPECT_FALSE(b->is_resident());
+    EXPECT_EQ(manager.get_heap().get_pool_count(), 0u);
+    drop_locked(a);
+    drop_locked(b);
+    manager.add_pool(memory.data(), memory.size());
+}
+
 }  // namespace
 }  // namespace zelvo
