@@ -24,6 +24,8 @@ extern cvar_t* const game_gfx_variables[GAME_GFX_VARIABLE_COUNT];
 // The records the game reads by name.
 extern cvar_t g_console;
 extern cvar_t g_fps;
+extern cvar_t g_colbox;
+extern cvar_t g_view_dist;
 extern cvar_t g_lang;
 extern cvar_t g_reflection;
 extern cvar_t r_driver;

@@ -1,0 +1,144 @@
+#include "game/management/base_ctrl_unit.h"
+
+#include <cstdio>
+
+#include "game/game_proc.h"
+#include "game/game_vars.h"
+#include "game/management/current_controller.h"
+#include "game/management/scatter_points.h"
+#include "game/management/value_noise.h"
+#include "game/management/world_physics.h"
+#include "game/physics/ode_server.h"
+#include "game/physics/physics_scene.h"
+#include "zxcore/log/message.h"
+
+namespace zelvo {
+
+ZX_UNIT_DEFINE_OWN_DESTROY(base_ctrl_u);
+
+namespace {
+
+void release_owned_field(unit_base_t** field)
+{
+    unit_base_t* unit = *field;
+    *field = nullptr;
+    unit_base_t::release_owned(unit);
+}
+
+}  // namespace
+
+base_ctrl_u::base_ctrl_u(unit_system_t* system) : controller_u(system)
+{
+    set_current_controller(this);
+    draw_distance = g_view_dist.get_float() * WORLD_VIEW_DISTANCE_UNIT;
+    if (draw_distance < WORLD_MIN_VIEW_DISTANCE) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", 1.0);
+        g_view_dist.set(text);
+        draw_distance = WORLD_VIEW_DISTANCE_UNIT;
+    }
+}
+
+base_ctrl_u::~base_ctrl_u()
+{
+    release_world();
+    set_current_controller(nullptr);
+}
+
+void base_ctrl_u::destroy()
+{
+    release_world();
+    _destroy_attributes(unit_descriptor);
+    unit_parent_t::destroy();
+}
+
+void base_ctrl_u::release_world()
+{
+    unit_base_t* camera = active_camera;
+    active_camera = nullptr;
+    unit_base_t::release_link(camera);
+    if (holds_noise_share_) {
+        holds_noise_share_ = false;
+        noise_tables_release();
+    }
+    free_scatter_point_tree();
+    release_owned_field(&second_segment_cache);
+    release_owned_units(&items);
+    release_owned_units(&nodes);
+    release_owned_field(&resource_server);
+    release_owned_field(&main_segment_cache);
+    release_owned_field(&trailer_storage);
+    release_owned_field(&truck_storage);
+    release_owned_field(&ai_storage);
+    for (owned_units_t* directory :
+         {&drivers, &brakes, &engines, &transmissions, &chassis, &wheels, &sounds, &accessories, &unsorted})
+        release_owned_units(directory);
+    delete physics_scene;
+    physics_scene = nullptr;
+    delete physics_server;
+    physics_server = nullptr;
+}
+
+void base_ctrl_u::start()
+{
+    if (!holds_noise_share_) {
+        holds_noise_share_ = true;
+        noise_tables_acquire();
+    }
+    build_scatter_point_tree();
+    if (game_proc_t* process = game_proc()) process->prepare_hookups();
+    set_physics_up();
+}
+
+void base_ctrl_u::set_physics_up()
+{
+    // The scene goes before its server, so that the old server sees no scene left.
+    delete physics_scene;
+    physics_scene = nullptr;
+    delete physics_server;
+    physics_server = new ode_physics_server_t();
+    physics_scene = physics_server->create_scene(WORLD_PHYSICS_SCALE);
+    if (!physics_scene) {
+        error("[world] the physics server made no scene: the world has no physics");
+        return;
+    }
+    world_physics_set_up(physics_scene);
+}
+
+void base_ctrl_u::update()
+{
+    query_time = 0.0f;
+}
+
+void base_ctrl_u::remove_node(unit_base_t* node)
+{
+    for (unsigned i = 0; i < nodes.count; ++i) {
+        if (nodes.data[i] != node) continue;
+        nodes.remove(i);
+        unit_base_t::release_owned(node);
+        return;
+    }
+}
+
+void base_ctrl_u::load_unit_directories()
+{
+    load_unit_directory(&unsorted, unit_t::unit_descriptor, string("/unit/unsorted"));
+}
+
+void base_ctrl_u::set_view(float fov)
+{
+    if (game_proc_t* process = game_proc()) process->set_view_fov(fov);
+}
+
+void base_ctrl_u::update_view_distance()
+{
+    draw_distance = g_view_dist.get_float() * WORLD_VIEW_DISTANCE_UNIT;
+}
+
+void base_ctrl_u::clear_map()
+{
+    release_owned_units(&nodes);
+    release_owned_units(&items);
+}
+
+}  // namespace zelvo

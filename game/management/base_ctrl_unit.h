@@ -1,0 +1,137 @@
+// The world controller base.
+//
+// base_ctrl_u is the part of every controller that owns the loaded world: the game, the
+// main menu and the editor derive from it. It holds the world items and the road network's
+// nodes, the unit directories of vehicle parts and drivers and the unsorted units, the
+// vehicle storages, the world resource server, the physics server and scene, the view
+// volumes and the per-frame time budget of the world's queries. Its constructor makes it
+// the module's current controller (current_controller.h) and its destructor clears that,
+// so world items, segments, vehicles and the user interface reach the world through it.
+//
+// While a controller holds the world it also holds a share of the module's value-noise
+// tables (value_noise.h), and it has built the module's scatter point tree
+// (scatter_points.h).
+//
+// Unit class "base_ctrl" with an empty attribute table: nothing of it is written by the
+// unit saver. It has a create function but is not registered with the class bank.
+#pragma once
+
+#include "game/management/controller_unit.h"
+#include "game/render/kdop/kdop.h"
+#include "game/unit_directory.h"
+#include "zxcore/math/quat.h"
+#include "zxcore/math/vec.h"
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class game_actor_u;
+class kdop_item_u;
+class physics_scene_t;
+class physics_server_t;
+
+// The draw distance per unit of "g_view_dist", in world units, and the least draw distance
+// a new controller accepts from the variable.
+inline constexpr float WORLD_VIEW_DISTANCE_UNIT = 550.0f;
+inline constexpr float WORLD_MIN_VIEW_DISTANCE = 275.0f;
+// The query budget of a frame, in milliseconds, unless a controller sets another.
+inline constexpr float WORLD_QUERY_BUDGET_MS = 20.0f;
+// The two sets of view volumes, four each.
+inline constexpr unsigned WORLD_VIEW_VOLUME_SETS = 2;
+inline constexpr unsigned WORLD_VIEW_VOLUMES = 4;
+
+// Created by the game process in the default unit system (through the derived class),
+// started once, updated each frame, released through the garbage list. Everything it holds
+// it owns, unless a field says otherwise.
+class base_ctrl_u : public controller_u {
+    ZX_UNIT(base_ctrl_u, controller_u);
+
+    // Becomes the current controller. The draw distance is "g_view_dist" x 550; below 275
+    // the variable is set to "1" and the draw distance to 550. Query budget 20 ms, every
+    // view volume empty.
+    explicit base_ctrl_u(unit_system_t* system);
+    // Releases whatever destroy did not, then clears the module's current controller.
+    ~base_ctrl_u() override;
+
+    // Sets the world up; every derived controller calls it before its own start. Takes a
+    // share of the noise tables (once per controller), builds the scatter point tree, lets
+    // the game process load its hookup units when it has not yet, and sets up the physics:
+    // a new server and scene replace those of an earlier start.
+    void start() override;
+    // Once per frame before the derived controller's own update: the query time restarts.
+    void update() override;
+
+    // False: the base controller runs no mission.
+    virtual bool is_on_mission() const { return false; }
+    // The player's truck; null in the base controller.
+    virtual game_actor_u* get_game_actor() { return nullptr; }
+    virtual const game_actor_u* get_game_actor() const { return nullptr; }
+    // Finds node in the node array and removes it (destroyed and released; the later nodes
+    // move down one place). Nothing when it is not there.
+    virtual void remove_node(unit_base_t* node);
+    // A road or prefab item came into the world or went; nothing here.
+    virtual void on_road_item_added(kdop_item_u*) {}
+    virtual void on_road_item_removed(kdop_item_u*) {}
+    virtual void on_prefab_item_added(kdop_item_u*) {}
+    virtual void on_prefab_item_removed(kdop_item_u*) {}
+    // Where the observer stands and looks: the origin, no rotation.
+    virtual vec3_t get_observer_position() const { return vec3_t(0, 0, 0); }
+    virtual quat_t get_observer_orientation() const { return quat_t::zero; }
+
+    // Fills the unit directories in their order; a folder that is missing is reported by
+    // the load and leaves its directory empty. Of them "/unit/unsorted" (any unit) loads.
+    void load_unit_directories();
+    // Stores the field of view, in degrees, in the game process's view description.
+    void set_view(float fov);
+    // Draw distance = "g_view_dist" x 550 (no lower limit here).
+    void update_view_distance();
+    // Empties the world: the node array, then the item array (units destroyed and
+    // released).
+    void clear_map();
+
+    owned_units_t items;  // the world items in map file order; a position is a save index
+    owned_units_t nodes;  // the road network's nodes in map file order
+    float draw_distance = 0.0f;  // world units, depth of the nearest view volume
+    unit_base_t* main_segment_cache = nullptr;    // the static geometry drawn each frame
+    unit_base_t* second_segment_cache = nullptr;  // the geometry gathered for reflection maps
+    unit_base_t* resource_server = nullptr;       // the world definitions
+    vec3_t start_position;   // read and written with the map
+    vec3_t camera_position;  // refreshed with the view volumes each frame
+    unit_base_t* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"
+    unit_base_t* trailer_storage = nullptr;  // the trailers of "/vehicle/trailer"
+    unit_base_t* ai_storage = nullptr;       // the drivable vehicles of "/vehicle/ai"
+    // The unit directories: vehicle parts, vehicle sounds, drivers and the unsorted units.
+    owned_units_t brakes;
+    owned_units_t engines;
+    owned_units_t transmissions;
+    owned_units_t chassis;
+    owned_units_t wheels;
+    owned_units_t sounds;
+    owned_units_t accessories;
+    owned_units_t drivers;
+    owned_units_t unsorted;
+    unit_base_t* active_camera = nullptr;  // counted reference: the camera the frame renders with
+    float query_time = 0.0f;                      // ms spent in the world's queries this frame
+    float query_budget = WORLD_QUERY_BUDGET_MS;   // ms; beyond it the queries do only cheap work
+    physics_server_t* physics_server = nullptr;
+    physics_scene_t* physics_scene = nullptr;  // made by physics_server, deleted before it
+    kdop_t view_volumes[WORLD_VIEW_VOLUME_SETS][WORLD_VIEW_VOLUMES];
+
+private:
+    // Releases what the controller holds, in this order: the camera reference, the noise
+    // share, the scatter point tree, the second segment cache, the items, the nodes, the
+    // resource server, the main segment cache, the trailer, truck and AI storages, the
+    // directories of drivers, brakes, engines, transmissions, chassis, wheels, sounds and
+    // accessories, the unsorted units, the physics scene and then its server. Safe to run
+    // again.
+    void release_world();
+    void set_physics_up();
+
+    bool holds_noise_share_ = false;
+};
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop
