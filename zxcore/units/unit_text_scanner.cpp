@@ -292,6 +292,25 @@ unit_scanner_t::skip_result_t unit_scanner_t::skip()
             continue;
         }
         const char* c = f.content;
+        if (!in_comment_) {
+            // Runs of blanks and line ends between tokens, the common case, in one loop;
+            // an "@" that begins a line is looked at below.
+            uint32_t pos = f.pos;
+            while (pos < f.size) {
+                const char blank = c[pos];
+                if (blank == '\n') {
+                    ++f.line;
+                } else if (!is_blank(blank)) {
+                    break;
+                }
+                ++pos;
+            }
+            f.pos = pos;
+            if (pos >= f.size) continue;
+            // Only "@", "#" and "/" may begin something that is no token.
+            const char first = c[pos];
+            if (first != '@' && first != '#' && first != '/') return SKIP_TOKEN;
+        }
         const char ch = c[f.pos];
         if (in_comment_) {
             if (ch == '\n') {
@@ -482,14 +501,15 @@ void unit_scanner_t::count_lines(uint32_t start, uint32_t length)
 // Tokens taken as text hold no NUL byte: their bytes go over as they are.
 bool unit_scanner_t::take_text(uint32_t start, uint32_t length)
 {
-    text_.truncate(0);
-    if (length == 0) return true;
     if (text_.get_capacity() <= length) {
+        text_.truncate(0);
+        if (length == 0) return true;
         text_.reserve(size_t(length) + 1);
         if (text_.get_capacity() <= length) return false;
     }
-    std::memcpy(text_.data(), frame_->content + start, length);
-    text_.truncate(length);
+    char* out = text_.data();
+    std::memcpy(out, frame_->content + start, length);
+    out[length] = '\0';
     return true;
 }
 
