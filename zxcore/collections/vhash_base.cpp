@@ -197,11 +197,14 @@ vdatalist_node_t* vhash_base_t::find_or_insert_entry(const void* key, unsigned l
 
 vdatalist_node_t* vhash_base_t::insert_hashed(const void* key, unsigned length, uint32_t hash, unsigned bucket)
 {
-    // The key store doubles ahead of need, so that a growing table copies each key a few
-    // times at most; when that cannot be had, insert tries its own smaller step.
+    // The key store starts with room for a few keys and doubles ahead of need, so that a
+    // growing table copies each key a few times at most; when that cannot be had, insert
+    // tries its own smaller step.
+    constexpr size_t first_key_store = 64;
     const size_t stored = length ? (size_t(length) + 3) & ~size_t(3) : 4;
     if (keys_.get_free_bytes() < stored) {
-        keys_.reserve((keys_.get_buffer_size() - keys_.get_free_bytes() + stored) * 2);
+        const size_t wanted = (keys_.get_buffer_size() - keys_.get_free_bytes() + stored) * 2;
+        keys_.reserve(wanted < first_key_store ? first_key_store : wanted);
     }
     chunk_space_t::handle_t key_handle = keys_.insert(key, length);
     if (!key_handle) return nullptr;
