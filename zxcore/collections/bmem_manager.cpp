@@ -50,32 +50,21 @@ bool bmem_manager_t::set_pars(size_t element_size, unsigned elements_per_chunk)
     return true;
 }
 
-void* bmem_manager_t::alloc()
+void* bmem_manager_t::alloc_from_new_chunk()
 {
-    if (!free_) {
-        if (element_size_ == 0) return nullptr;
-        const size_t bytes = chunk_header_size + padding_of(element_size_) + element_size_ * elements_per_chunk_;
-        char* chunk = static_cast<char*>(zx_alloc_vector(bytes));
-        if (!chunk) return nullptr;
-        *reinterpret_cast<void**>(chunk) = chunks_;
-        chunks_ = chunk;
-        char* elements = first_element(chunk, element_size_);
-        for (unsigned i = elements_per_chunk_; i-- > 0;) {
-            void* element = elements + i * element_size_;
-            *static_cast<void**>(element) = free_;
-            free_ = element;
-        }
+    if (element_size_ == 0) return nullptr;
+    const size_t bytes = chunk_header_size + padding_of(element_size_) + element_size_ * elements_per_chunk_;
+    char* chunk = static_cast<char*>(zx_alloc_vector(bytes));
+    if (!chunk) return nullptr;
+    *reinterpret_cast<void**>(chunk) = chunks_;
+    chunks_ = chunk;
+    char* elements = first_element(chunk, element_size_);
+    for (unsigned i = elements_per_chunk_; i-- > 0;) {
+        void* element = elements + i * element_size_;
+        *static_cast<void**>(element) = free_;
+        free_ = element;
     }
-    void* element = free_;
-    free_ = *static_cast<void**>(element);
-    return element;
-}
-
-void bmem_manager_t::free(void* element)
-{
-    if (!element) return;
-    *static_cast<void**>(element) = free_;
-    free_ = element;
+    return alloc();
 }
 
 }  // namespace zelvo
