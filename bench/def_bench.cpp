@@ -1,7 +1,10 @@
-// Speed of definition files: reading a 10 MiB ".def" file of the tree into a pool, and
-// key lookups among 100,000 entries of one object beside std::unordered_map on the same
-// keys, which end in numbers as the system's array keys do ("wheel03", "slot120").
+// Speed of definition files: reading a 10 MiB ".def" file of the tree into a pool, reading
+// 1 and 10 MiB of the same text from memory beside RapidJSON's DOM (from Debian) of the same
+// objects turned into plain objects, and key lookups among 100,000 entries of one object
+// beside std::unordered_map on the same keys, which end in numbers as the system's array
+// keys do ("wheel03", "slot120").
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "zxcore/files/ufs.h"
@@ -48,11 +53,12 @@ void bind_heap()
 
 // Definition text of objects shaped like world definitions: a base, numbers, texts and a
 // nested object each, until the text holds at least bytes.
-std::string make_text(size_t bytes)
+std::string make_text(size_t bytes, unsigned* objects = nullptr)
 {
     std::string text = "def vehicle_base {\r\n\tmass:\"1000\"\r\n\tdef engine {\r\n\t\tpower:\"90\"\r\n\t}\r\n}\r\n";
     char object[512];
-    for (unsigned i = 0; text.size() < bytes; ++i) {
+    unsigned i = 0;
+    for (; text.size() < bytes; ++i) {
         std::snprintf(object, sizeof object,
                       "def truck%06u:vehicle_base {\r\n"
                       "\tname:\"Truck number %u, a long hauler\"\r\n"
@@ -68,6 +74,7 @@ std::string make_text(size_t bytes)
                       i, i, 8000 + i % 9000, i, 200 + i % 400);
         text += object;
     }
+    if (objects) *objects = i;
     return text;
 }
 
@@ -115,6 +122,105 @@ void def_read_file_10mib(benchmark::State& state)
         delete pool;
         state.ResumeTiming();
         if (!is_read) return state.SkipWithError("the text did not read");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// Each read from memory goes into a new pool; taking the pool down is not timed.
+void def_read_memory(benchmark::State& state)
+{
+    bind_heap();
+    const std::string text = make_text(size_t(state.range(0)) << 20);
+    for (auto _ : state) {
+        def_pool_t* pool = new def_pool_t;
+        const bool is_read = pool->read_from(text.data(), text.size(), "");
+        state.PauseTiming();
+        delete pool;
+        state.ResumeTiming();
+        if (!is_read) return state.SkipWithError("the text did not read");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+// The first count objects of make_text as JSON: {"name": {"base": ..., "entries": {...},
+// "children": {...}}}.
+std::string make_json(unsigned count)
+{
+    std::string text = "{\"vehicle_base\":{\"entries\":{\"mass\":\"1000\"},\"children\":{\"engine\":"
+                       "{\"entries\":{\"power\":\"90\"}}}}";
+    char object[512];
+    for (unsigned i = 0; i < count; ++i) {
+        std::snprintf(object, sizeof object,
+                      ",\n\"truck%06u\":{\"base\":\"vehicle_base\",\"entries\":{"
+                      "\"name\":\"Truck number %u, a long hauler\",\"mass\":\"%u\","
+                      "\"wheel00\":\"< 1.5 0 -2.25 >\",\"wheel01\":\"< -1.5 0 -2.25 >\","
+                      "\"description\":\"@@truck_desc_%u@@ with its cab, trailer hitch and fuel tank\"},"
+                      "\"children\":{\"engine\":{\"entries\":{\"power\":\"%u\","
+                      "\"torque_curve\":\"0.2 0.6 1.0 0.9 0.7\"}}}}",
+                      i, i, 8000 + i % 9000, i, 200 + i % 400);
+        text += object;
+    }
+    return text + "}";
+}
+
+// A definition object read from JSON: its base's name, its entries by key, its children.
+struct json_def_t {
+    std::string base;
+    std::unordered_map<std::string, std::string> entries;
+    std::unordered_map<std::string, std::unique_ptr<json_def_t>> children;
+};
+
+std::unique_ptr<json_def_t> copy_of(const json_def_t& object)
+{
+    auto copy = std::make_unique<json_def_t>();
+    copy->base = object.base;
+    copy->entries = object.entries;
+    for (const auto& [name, child] : object.children) copy->children.emplace(name, copy_of(*child));
+    return copy;
+}
+
+// Builds the objects of a JSON object; an object with a base takes the base's entries and
+// children that it does not have itself, as a definition pool's reader does.
+void build_objects(const rapidjson::Value& objects, std::unordered_map<std::string, std::unique_ptr<json_def_t>>* out)
+{
+    for (const auto& member : objects.GetObject()) {
+        auto object = std::make_unique<json_def_t>();
+        const rapidjson::Value& value = member.value;
+        if (value.HasMember("entries")) {
+            for (const auto& entry : value["entries"].GetObject())
+                object->entries.emplace(std::string(entry.name.GetString(), entry.name.GetStringLength()),
+                                        std::string(entry.value.GetString(), entry.value.GetStringLength()));
+        }
+        if (value.HasMember("children")) build_objects(value["children"], &object->children);
+        if (value.HasMember("base")) {
+            object->base.assign(value["base"].GetString(), value["base"].GetStringLength());
+            auto base = out->find(object->base);
+            if (base != out->end()) {
+                for (const auto& entry : base->second->entries) object->entries.emplace(entry);
+                for (const auto& [name, child] : base->second->children) {
+                    if (!object->children.count(name)) object->children.emplace(name, copy_of(*child));
+                }
+            }
+        }
+        out->emplace(std::string(member.name.GetString(), member.name.GetStringLength()), std::move(object));
+    }
+}
+
+void json_read_memory(benchmark::State& state)
+{
+    unsigned count = 0;
+    make_text(size_t(state.range(0)) << 20, &count);
+    const std::string text = make_json(count);
+    for (auto _ : state) {
+        auto* objects = new std::unordered_map<std::string, std::unique_ptr<json_def_t>>;
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        const bool is_read = !document.HasParseError() && document.IsObject();
+        if (is_read) build_objects(document, objects);
+        state.PauseTiming();
+        delete objects;
+        state.ResumeTiming();
+        if (!is_read) return state.SkipWithError("the JSON did not parse");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
@@ -172,5 +278,7 @@ void unordered_map_find(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(def_read_file_10mib)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(def_read_memory)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(json_read_memory)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(def_obj_get_value);
 BENCHMARK(unordered_map_find);

@@ -1,6 +1,6 @@
 // Speed of the memory manager beside the standard counterparts: allocating and freeing
-// pool blocks of random sizes (16 B to 64 KiB, a window of live blocks) against malloc and
-// free on the same sequence, and finding 1,000 and 10,000 named items by name against
+// pool blocks of random sizes (16 B to 64 KiB, and small blocks of 16 to 256 B, each with a
+// window of 1,024 live blocks) against malloc and free on the same sequences, and finding 1,000 and 10,000 named items by name against
 // std::unordered_map over the same names.
 #include <benchmark/benchmark.h>
 
@@ -34,29 +34,37 @@ constexpr size_t LIVE_BLOCKS = 1024;
 constexpr size_t STEPS = 1 << 16;
 constexpr size_t POOL_SIZE = 150u << 20;
 
-// The slot freed and the size allocated in each step.
+// The slot freed and the size allocated in each step: sizes from 16 to 16 + spread - 1 bytes.
 struct churn_t {
     std::vector<unsigned> slots;
     std::vector<size_t> sizes;
-    churn_t() : slots(STEPS), sizes(STEPS)
+    explicit churn_t(size_t spread) : slots(STEPS), sizes(STEPS)
     {
         std::mt19937 random(2024);
         for (size_t i = 0; i < STEPS; ++i) {
             slots[i] = unsigned(random() % LIVE_BLOCKS);
-            sizes[i] = 16 + random() % (64 * 1024 - 15);
+            sizes[i] = 16 + random() % spread;
         }
     }
 };
 
-const churn_t& churn()
+// 16 B to 64 KiB.
+const churn_t& mixed_churn()
 {
-    static const churn_t instance;
+    static const churn_t instance(64 * 1024 - 15);
     return instance;
 }
 
-void pool_alloc_free(benchmark::State& state)
+// 16 to 256 B.
+const churn_t& small_churn()
 {
-    const churn_t& steps = churn();
+    static const churn_t instance(241);
+    return instance;
+}
+
+void pool_alloc_free(benchmark::State& state, const churn_t& (*make_steps)())
+{
+    const churn_t& steps = make_steps();
     unit_bank_t bank;
     unit_system_t units(bank);
     std::vector<unsigned char> memory(POOL_SIZE);
@@ -77,9 +85,9 @@ void pool_alloc_free(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
-void malloc_free(benchmark::State& state)
+void malloc_free(benchmark::State& state, const churn_t& (*make_steps)())
 {
-    const churn_t& steps = churn();
+    const churn_t& steps = make_steps();
     std::vector<void*> live(LIVE_BLOCKS);
     for (size_t i = 0; i < LIVE_BLOCKS; ++i) live[i] = std::malloc(steps.sizes[i]);
     size_t step = 0;
@@ -138,7 +146,9 @@ void unordered_map_find(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(pool_alloc_free);
-BENCHMARK(malloc_free);
+BENCHMARK_CAPTURE(pool_alloc_free, mixed, mixed_churn);
+BENCHMARK_CAPTURE(malloc_free, mixed, mixed_churn);
+BENCHMARK_CAPTURE(pool_alloc_free, small, small_churn);
+BENCHMARK_CAPTURE(malloc_free, small, small_churn);
 BENCHMARK(items_find)->Arg(1000)->Arg(10000);
 BENCHMARK(unordered_map_find)->Arg(1000)->Arg(10000);

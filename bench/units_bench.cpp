@@ -3,11 +3,20 @@
 // it, so that every link but the last is written before the unit it names. Reported as
 // MB/s of file text and units per second; the time of a load is linear when units per
 // second stay level from 10k to 100k units. Tearing the loaded units down is not timed.
+//
+// Beside the load, the same records as JSON (RapidJSON's DOM, from Debian) turned into
+// plain objects with their links bound by name: the time of a reader that parses and builds
+// as little as a library can.
 #include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "zxcore/testing/memory_file.h"
 #include "zxcore/units/unit_declare.h"
@@ -165,9 +174,103 @@ void kvi_load(benchmark::State& state)
     report(state, file.bytes.size());
 }
 
+// The JSON records of make_units(count), with every real written to read back exactly.
+std::string json_text(unsigned count)
+{
+    std::string text = "{\"units\":[";
+    text.reserve(size_t(count) * 300);
+    char record[640];
+    for (unsigned i = 0; i < count; ++i) {
+        quat_t turn;
+        turn.set(vec3_t(0, 1, 0), float(i % 360));
+        char next[32] = "null";
+        if (i + 1 < count) std::snprintf(next, sizeof next, "\"city.c%06u\"", i + 1);
+        const float h = 2.5f * float(i % 4);
+        std::snprintf(record, sizeof record,
+                      "%s{\"name\":\"city.c%06u\",\"label\":\"c%06u\",\"model\":\"/model/city/house_%u.pmd\","
+                      "\"mass\":%.9g,\"position\":[%.9g,%.9g,%.9g],\"turn\":[%.9g,%.9g,%.9g,%.9g],\"count\":%u,"
+                      "\"lane\":%d,\"lit\":%s,\"heights\":[%.9g,%.9g,%.9g],\"next\":%s}\n",
+                      i ? "," : "", i, i, i % 40, double(0.5f + float(i % 97) * 1.25f), double(float(i % 1000)),
+                      double(float(i / 1000)), double(0.1f * float(i % 7)), double(turn.w), double(turn.x),
+                      double(turn.y), double(turn.z), i * 7u, int(i % 5) - 2, i % 3 == 0 ? "true" : "false",
+                      double(h), double(h + 2.5f), double(h + 5.0f), next);
+        text += record;
+    }
+    return text + "]}";
+}
+
+// A record read from JSON.
+struct json_city_t {
+    std::string name, label, model;
+    float mass = 0;
+    float position[3] = {};
+    float turn[4] = {};
+    uint32_t count = 0;
+    int32_t lane = 0;
+    bool lit = false;
+    std::vector<float> heights;
+    json_city_t* next = nullptr;
+};
+
+void read_reals(const rapidjson::Value& array, float* out, unsigned count)
+{
+    for (unsigned i = 0; i < count && i < array.Size(); ++i) out[i] = array[i].GetFloat();
+}
+
+// Parses the text and builds the records; false for a text that does not parse.
+bool json_load(const std::string& text, std::vector<std::unique_ptr<json_city_t>>* out)
+{
+    rapidjson::Document document;
+    document.Parse(text.data(), text.size());
+    if (document.HasParseError() || !document.IsObject()) return false;
+    const rapidjson::Value& units = document["units"];
+    std::unordered_map<std::string, json_city_t*> by_name;
+    std::vector<const char*> links;
+    out->reserve(units.Size());
+    links.reserve(units.Size());
+    for (const rapidjson::Value& record : units.GetArray()) {
+        auto city = std::make_unique<json_city_t>();
+        city->name.assign(record["name"].GetString(), record["name"].GetStringLength());
+        city->label.assign(record["label"].GetString(), record["label"].GetStringLength());
+        city->model.assign(record["model"].GetString(), record["model"].GetStringLength());
+        city->mass = record["mass"].GetFloat();
+        read_reals(record["position"], city->position, 3);
+        read_reals(record["turn"], city->turn, 4);
+        city->count = record["count"].GetUint();
+        city->lane = record["lane"].GetInt();
+        city->lit = record["lit"].GetBool();
+        for (const rapidjson::Value& height : record["heights"].GetArray()) city->heights.push_back(height.GetFloat());
+        const rapidjson::Value& next = record["next"];
+        links.push_back(next.IsString() ? next.GetString() : nullptr);
+        by_name.emplace(city->name, city.get());
+        out->push_back(std::move(city));
+    }
+    for (size_t i = 0; i < links.size(); ++i) {
+        if (!links[i]) continue;
+        auto found = by_name.find(links[i]);
+        (*out)[i]->next = found == by_name.end() ? nullptr : found->second;
+    }
+    return true;
+}
+
+void json_load(benchmark::State& state)
+{
+    const std::string text = json_text(unsigned(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<json_city_t>> cities;
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = json_load(text, &cities);
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        if (!ok || cities.size() != size_t(state.range(0))) state.SkipWithError("the JSON did not load");
+    }
+    report(state, text.size());
+}
+
 }  // namespace
 
 BENCHMARK(kvi_write)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(kvi_load)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(json_load)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace zelvo

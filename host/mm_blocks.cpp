@@ -57,6 +57,9 @@ size_t mm_block_size(size_t size)
     return rounded < MM_MIN_BLOCK ? MM_MIN_BLOCK : rounded;
 }
 
+// The index helpers are inline: the library is built position-independent, and only
+// inline functions are then merged into their callers.
+
 mm_heap_t::mm_heap_t()
 {
     std::memset(class_heads_, 0, sizeof class_heads_);
@@ -68,13 +71,13 @@ mm_heap_t::~mm_heap_t()
     while (pool_count_) remove_pool(pools_[pool_count_ - 1].memory);
 }
 
-mm_heap_t::links_t& mm_heap_t::links(mm_block_t* block)
+inline mm_heap_t::links_t& mm_heap_t::links(mm_block_t* block)
 {
     return *reinterpret_cast<links_t*>(&block->owner);
 }
 
 // Eight classes a power of two; sizes below 128 bytes have a class each.
-unsigned mm_heap_t::size_class(size_t size)
+inline unsigned mm_heap_t::size_class(size_t size)
 {
     const size_t units = size / MM_BLOCK_ALIGN;
     if (units < 8) return unsigned(units);
@@ -82,7 +85,7 @@ unsigned mm_heap_t::size_class(size_t size)
     return 8u + (top - 3u) * 8u + unsigned((units >> (top - 3u)) & 7u);
 }
 
-void mm_heap_t::set_class_head(unsigned c, mm_block_t* block)
+inline void mm_heap_t::set_class_head(unsigned c, mm_block_t* block)
 {
     class_heads_[c] = block;
     if (block)
@@ -92,7 +95,7 @@ void mm_heap_t::set_class_head(unsigned c, mm_block_t* block)
 }
 
 // The head of the largest non-empty class below c, or null.
-mm_block_t* mm_heap_t::class_head_below(unsigned c) const
+inline mm_block_t* mm_heap_t::class_head_below(unsigned c) const
 {
     int word = int(c / 64);
     uint64_t bits = class_bits_[word] & ((uint64_t(1) << (c % 64)) - 1);
@@ -103,7 +106,7 @@ mm_block_t* mm_heap_t::class_head_below(unsigned c) const
     return class_heads_[unsigned(word) * 64u + 63u - unsigned(__builtin_clzll(bits))];
 }
 
-void mm_heap_t::index_insert(mm_block_t* block)
+inline void mm_heap_t::index_insert(mm_block_t* block)
 {
     const size_t size = block->size();
     const unsigned c = size_class(size);
@@ -145,7 +148,7 @@ void mm_heap_t::index_insert(mm_block_t* block)
         index_tail_ = block;
 }
 
-void mm_heap_t::index_remove(mm_block_t* block)
+inline void mm_heap_t::index_remove(mm_block_t* block)
 {
     links_t& l = links(block);
     if (block != index_head_ && links(l.larger).same == block) {  // a block of a chain
@@ -176,7 +179,7 @@ void mm_heap_t::index_remove(mm_block_t* block)
 }
 
 // The smallest free block of at least size bytes; of equal sizes, one off the chain first.
-mm_block_t* mm_heap_t::index_best_fit(size_t size) const
+inline mm_block_t* mm_heap_t::index_best_fit(size_t size) const
 {
     const unsigned c = size_class(size);
     mm_block_t* fit = nullptr;
@@ -243,7 +246,7 @@ const mm_pool_t* mm_heap_t::find_pool(const void* address) const
 
 // Cuts block after front_size data bytes; the new free block behind it is returned, not
 // yet in the index.
-mm_block_t* mm_heap_t::split_off(mm_block_t* block, size_t front_size)
+inline mm_block_t* mm_heap_t::split_off(mm_block_t* block, size_t front_size)
 {
     mm_block_t* rest = place_header(block->data() + front_size);
     rest->prev = block;
@@ -282,7 +285,7 @@ void* mm_heap_t::allocate(size_t size, c_item_t* owner)
 
 // A block that has just been marked free joins its free neighbours and any gap beside it,
 // is poisoned and goes into the index; the resulting block is returned.
-mm_block_t* mm_heap_t::make_free(mm_block_t* block)
+inline mm_block_t* mm_heap_t::make_free(mm_block_t* block)
 {
     block->owner = nullptr;
     mm_block_t* prev = block->prev;

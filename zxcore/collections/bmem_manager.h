@@ -28,9 +28,20 @@ public:
     // An element, or null when the pool is unconfigured or a new chunk cannot be had. When
     // the free list is empty a chunk is allocated and all its elements are threaded into
     // the free list in address order.
-    void* alloc();
+    void* alloc()
+    {
+        if (!free_) return alloc_from_new_chunk();
+        void* element = free_;
+        free_ = *static_cast<void**>(element);
+        return element;
+    }
     // Puts the element at the front of the free list; null is ignored.
-    void free(void* element);
+    void free(void* element)
+    {
+        if (!element) return;
+        *static_cast<void**>(element) = free_;
+        free_ = element;
+    }
 
     size_t get_element_size() const { return element_size_; }
     unsigned get_elements_per_chunk() const { return elements_per_chunk_; }
@@ -39,6 +50,8 @@ public:
     bmem_manager_t& operator=(const bmem_manager_t&) = delete;
 
 private:
+    void* alloc_from_new_chunk();
+
     void* chunks_ = nullptr;        // the newest chunk; its first word links the previous
     void* free_ = nullptr;          // the first free element; its first word links the next
     size_t element_size_ = 0;

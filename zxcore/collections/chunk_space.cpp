@@ -7,14 +7,13 @@
 
 #include "zxcore/log/message.h"
 #include "zxcore/system/alloc.h"
-#include "zxcore/system/dispatch.h"
 
 namespace zelvo {
 
 namespace {
 
 constexpr size_t free_bit = 1;
-constexpr unsigned descriptors_per_chunk = 16;
+constexpr unsigned descriptors_per_chunk = 64;
 // Larger records are refused: their rounded size and the relocation size with its headroom
 // would not fit the size arithmetic.
 constexpr size_t max_record_size = SIZE_MAX / 4;
@@ -110,18 +109,6 @@ void chunk_space_t::release_as_free(chunk_block_t* block)
     }
 }
 
-void chunk_space_t::split(chunk_block_t* block, size_t n)
-{
-    // Without a descriptor for the rest the record keeps the whole block.
-    vdatalist_node_t* node = blocks_.append(node_of(block));
-    if (!node) return;
-    chunk_block_t* rest = block_of(node);
-    rest->size = block->size - n;
-    rest->data = block->data + n;
-    block->size = n;
-    release_as_free(rest);
-}
-
 chunk_block_t* chunk_space_t::allocate(size_t n)
 {
     chunk_block_t* block = nullptr;
@@ -139,15 +126,39 @@ chunk_block_t* chunk_space_t::allocate(size_t n)
         block = free_list_;
         if (!block || get_size(block) < n) return nullptr;
     }
+    if (get_size(block) > n) {
+        if (chunk_block_t* record = carve_front(block, n)) return record;
+    }
     unlink(&free_list_, block);
     block->size &= ~free_bit;
     free_bytes_ -= block->size;
     push(&used_list_, block);
-    if (block->size > n) split(block, n);
     return block;
 }
 
-bool chunk_space_t::relocate(size_t new_size)
+// The record takes the front n bytes of a larger free block under a new descriptor; the
+// rest keeps the block's descriptor and goes to the front of the free list, as a freed
+// block would. Null (nothing changed) without a descriptor: the record then takes the
+// whole block.
+chunk_block_t* chunk_space_t::carve_front(chunk_block_t* block, size_t n)
+{
+    vdatalist_node_t* node = blocks_.insert(node_of(block));
+    if (!node) return nullptr;
+    chunk_block_t* record = block_of(node);
+    record->size = n;
+    record->data = block->data;
+    block->data += n;
+    block->size -= n;
+    free_bytes_ -= n;
+    if (free_list_ != block) {
+        unlink(&free_list_, block);
+        push(&free_list_, block);
+    }
+    push(&used_list_, record);
+    return record;
+}
+
+bool chunk_space_t::relocate(size_t new_size, bool is_quiet)
 {
     new_size = round_up4(new_size);
     const size_t used = size_ - free_bytes_;
@@ -156,7 +167,7 @@ bool chunk_space_t::relocate(size_t new_size)
     if (new_size) {
         buffer = static_cast<char*>(zx_alloc_vector(new_size));
         if (!buffer) {
-            error("[chunk_space] cannot allocate enough memory (%zu)", new_size);
+            if (!is_quiet) error("[chunk_space] cannot allocate enough memory (%zu)", new_size);
             return false;
         }
     }
@@ -180,7 +191,7 @@ bool chunk_space_t::relocate(size_t new_size)
     free_list_ = nullptr;
     char* place = buffer;
     for (chunk_block_t* block = used_list_; block; block = block->next) {
-        mm_memcpy(place, block->data, block->size);
+        std::memcpy(place, block->data, block->size);
         block->data = place;
         place += block->size;
         vdatalist_node_t* node = node_of(block);
@@ -214,7 +225,7 @@ chunk_space_t::handle_t chunk_space_t::insert(const void* data, size_t size)
     const size_t n = size ? round_up4(size) : 4;
     chunk_block_t* block = allocate(n);
     if (block) {
-        if (size) mm_memcpy(block->data, data, size);
+        if (size) std::memcpy(block->data, data, size);
         std::memset(block->data + size, 0, n - size);
     }
     free_old_buffer();
@@ -228,7 +239,7 @@ chunk_space_t::handle_t chunk_space_t::dup(handle_t source)
     const char* from = source->data;
     const size_t n = get_size(source);
     chunk_block_t* block = allocate(n);
-    if (block) mm_memcpy(block->data, from, n);
+    if (block) std::memcpy(block->data, from, n);
     free_old_buffer();
     return block;
 }
@@ -239,6 +250,37 @@ bool chunk_space_t::remove(handle_t handle)
     unlink(&used_list_, handle);
     release_as_free(handle);
     return true;
+}
+
+bool chunk_space_t::reserve(size_t size)
+{
+    if (size <= size_) return true;
+    if (size > max_record_size) return false;
+    const bool done = relocate(size, true);
+    free_old_buffer();
+    return done;
+}
+
+void chunk_space_t::remove_all()
+{
+    free_old_buffer();
+    blocks_.remove_all();
+    free_list_ = used_list_ = nullptr;
+    free_bytes_ = 0;
+    if (!size_) return;
+    vdatalist_node_t* node = blocks_.append();
+    if (!node) {
+        // Without a descriptor for the free buffer the space starts again without one.
+        zx_free_vector(buffer_);
+        buffer_ = nullptr;
+        size_ = 0;
+        return;
+    }
+    chunk_block_t* room = block_of(node);
+    room->size = size_ | free_bit;
+    room->data = buffer_;
+    push(&free_list_, room);
+    free_bytes_ = size_;
 }
 
 bool chunk_space_t::compact()

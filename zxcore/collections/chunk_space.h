@@ -42,6 +42,13 @@ public:
     handle_t dup(handle_t source);
     // Frees the record's space; false for null or a block that is already free.
     bool remove(handle_t handle);
+    // Frees every record at once; the buffer stays, one free block. Every handle becomes
+    // invalid.
+    void remove_all();
+    // Makes the buffer at least size bytes, moving the live records into a new one (which
+    // also compacts them); true when it already was that large. False, with nothing changed
+    // and nothing logged, when the new buffer cannot be had.
+    bool reserve(size_t size);
     // Shrinks the buffer to exactly the live records; false (nothing changed) when the new
     // buffer cannot be had.
     bool compact();
@@ -64,9 +71,9 @@ public:
 
 private:
     chunk_block_t* allocate(size_t n);
-    bool relocate(size_t new_size);
+    bool relocate(size_t new_size, bool is_quiet = false);
     void release_as_free(chunk_block_t* block);
-    void split(chunk_block_t* block, size_t n);
+    chunk_block_t* carve_front(chunk_block_t* block, size_t n);
     void unlink(chunk_block_t** list, chunk_block_t* block);
     void push(chunk_block_t** list, chunk_block_t* block);
     void free_old_buffer();

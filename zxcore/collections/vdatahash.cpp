@@ -23,10 +23,14 @@ bool vdatahash_t::init_mm(size_t record_size, unsigned elements_per_chunk, bmem_
 
 void* vdatahash_t::put(const void* key, unsigned length)
 {
-    if (vdatalist_node_t* existing = find_entry(key, length)) return data_node_of(existing)->data();
-    if (!data_.get_pool()) return nullptr;
-    vdatalist_node_t* entry = insert_entry(key, length);
+    if (!data_.get_pool()) {
+        const vdatalist_node_t* existing = find_entry(key, length);
+        return existing ? data_node_of(existing)->data() : nullptr;
+    }
+    bool is_new = false;
+    vdatalist_node_t* entry = find_or_insert_entry(key, length, &is_new);
     if (!entry) return nullptr;
+    if (!is_new) return data_node_of(entry)->data();
     vdatalist_node_t* node = data_.append();
     if (!node) {
         remove_entry(entry);

@@ -23,11 +23,6 @@ bool vdatalist_t::init_mm(size_t record_size, unsigned elements_per_chunk, bmem_
     return true;
 }
 
-vdatalist_node_t* vdatalist_t::new_node()
-{
-    return pool_ ? static_cast<vdatalist_node_t*>(pool_->alloc()) : nullptr;
-}
-
 vdatalist_node_t* vdatalist_t::insert()
 {
     vdatalist_node_t* node = new_node();
@@ -39,20 +34,6 @@ vdatalist_node_t* vdatalist_t::append()
 {
     vdatalist_node_t* node = new_node();
     if (node) tappend(tail_, node);
-    return node;
-}
-
-vdatalist_node_t* vdatalist_t::insert(vdatalist_node_t* position)
-{
-    vdatalist_node_t* node = new_node();
-    if (node) tinsert(position, node);
-    return node;
-}
-
-vdatalist_node_t* vdatalist_t::append(vdatalist_node_t* position)
-{
-    vdatalist_node_t* node = new_node();
-    if (node) tappend(position, node);
     return node;
 }
 
@@ -74,27 +55,17 @@ void vdatalist_t::remove_last()
     remove_pos(tail_);
 }
 
-void vdatalist_t::remove_pos(vdatalist_node_t* node)
-{
-    if (!node) return;
-    tremove_pos(node);
-    pool_->free(node);
-}
-
 void vdatalist_t::remove_all()
 {
-    while (head_) remove_pos(head_);
-}
-
-void vdatalist_t::tremove_pos(vdatalist_node_t* node)
-{
-    if (!node) return;
-    if (node->prev) node->prev->next = node->next;
-    else head_ = node->next;
-    if (node->next) node->next->prev = node->prev;
-    else tail_ = node->prev;
-    node->prev = node->next = nullptr;
-    --count_;
+    // Head first, as remove_first would give them back, without relinking what stays.
+    for (vdatalist_node_t* node = head_; node;) {
+        vdatalist_node_t* next = node->next;
+        node->prev = node->next = nullptr;
+        pool_->free(node);
+        node = next;
+    }
+    head_ = tail_ = nullptr;
+    count_ = 0;
 }
 
 vdatalist_node_t* vdatalist_t::tremove_first()
@@ -119,30 +90,6 @@ void vdatalist_t::tinsert(vdatalist_node_t* node)
 void vdatalist_t::tappend(vdatalist_node_t* node)
 {
     tappend(tail_, node);
-}
-
-void vdatalist_t::tinsert(vdatalist_node_t* position, vdatalist_node_t* node)
-{
-    if (!node) return;
-    node->next = position;
-    node->prev = position ? position->prev : tail_;
-    if (node->prev) node->prev->next = node;
-    else head_ = node;
-    if (position) position->prev = node;
-    else tail_ = node;
-    ++count_;
-}
-
-void vdatalist_t::tappend(vdatalist_node_t* position, vdatalist_node_t* node)
-{
-    if (!node) return;
-    node->prev = position;
-    node->next = position ? position->next : head_;
-    if (node->next) node->next->prev = node;
-    else tail_ = node;
-    if (position) position->next = node;
-    else head_ = node;
-    ++count_;
 }
 
 bool vdatalist_t::can_take_from(const vdatalist_t& other)

@@ -49,8 +49,18 @@ public:
     vdatalist_node_t* insert();
     vdatalist_node_t* append();
     // New node before node (null: at the tail) / after node (null: at the head).
-    vdatalist_node_t* insert(vdatalist_node_t* node);
-    vdatalist_node_t* append(vdatalist_node_t* node);
+    vdatalist_node_t* insert(vdatalist_node_t* node)
+    {
+        vdatalist_node_t* added = new_node();
+        if (added) tinsert(node, added);
+        return added;
+    }
+    vdatalist_node_t* append(vdatalist_node_t* node)
+    {
+        vdatalist_node_t* added = new_node();
+        if (added) tappend(node, added);
+        return added;
+    }
 
     // The node of this list whose record lies at record, or null.
     vdatalist_node_t* find_data(const void* record) const;
@@ -60,11 +70,25 @@ public:
     // Remove nodes and give them back to the pool; nothing for an empty list or null.
     void remove_first();
     void remove_last();
-    void remove_pos(vdatalist_node_t* node);
+    void remove_pos(vdatalist_node_t* node)
+    {
+        if (!node) return;
+        tremove_pos(node);
+        pool_->free(node);
+    }
     void remove_all();
 
     // Unlink without freeing; the first / last node is returned (null for an empty list).
-    void tremove_pos(vdatalist_node_t* node);
+    void tremove_pos(vdatalist_node_t* node)
+    {
+        if (!node) return;
+        if (node->prev) node->prev->next = node->next;
+        else head_ = node->next;
+        if (node->next) node->next->prev = node->prev;
+        else tail_ = node->prev;
+        node->prev = node->next = nullptr;
+        --count_;
+    }
     vdatalist_node_t* tremove_first();
     vdatalist_node_t* tremove_last();
     // Link an unlinked node at the head / at the tail.
@@ -72,8 +96,28 @@ public:
     void tappend(vdatalist_node_t* node);
     // Link an unlinked node before position (null: at the tail) / after it (null: at the
     // head).
-    void tinsert(vdatalist_node_t* position, vdatalist_node_t* node);
-    void tappend(vdatalist_node_t* position, vdatalist_node_t* node);
+    void tinsert(vdatalist_node_t* position, vdatalist_node_t* node)
+    {
+        if (!node) return;
+        node->next = position;
+        node->prev = position ? position->prev : tail_;
+        if (node->prev) node->prev->next = node;
+        else head_ = node;
+        if (position) position->prev = node;
+        else tail_ = node;
+        ++count_;
+    }
+    void tappend(vdatalist_node_t* position, vdatalist_node_t* node)
+    {
+        if (!node) return;
+        node->prev = position;
+        node->next = position ? position->next : head_;
+        if (node->next) node->next->prev = node;
+        else tail_ = node;
+        if (position) position->next = node;
+        else head_ = node;
+        ++count_;
+    }
 
     // Unlink node from other and link it at the head / at the tail of this list. Both lists
     // must use the same pool (a list without one takes other's); false, unmoved, otherwise.
@@ -99,7 +143,7 @@ public:
     vdatalist_t& operator=(const vdatalist_t&) = delete;
 
 private:
-    vdatalist_node_t* new_node();
+    vdatalist_node_t* new_node() { return pool_ ? static_cast<vdatalist_node_t*>(pool_->alloc()) : nullptr; }
     bool can_take_from(const vdatalist_t& other);
 
     vdatalist_node_t* tail_ = nullptr;

@@ -29,7 +29,8 @@ inline unsigned bucket_of(uint32_t hash, int size_class)
     return static_cast<unsigned>((static_cast<unsigned __int128>(low) * bucket_counts[size_class]) >> 64);
 }
 
-constexpr unsigned entries_per_chunk = 4;
+// 64 entries of 64 bytes a pool chunk: one allocation serves many insertions.
+constexpr unsigned entries_per_chunk = 64;
 // A bucket holding this many entries makes the next new key grow the table.
 constexpr unsigned bucket_run_limit = 4;
 
@@ -119,17 +120,31 @@ uint32_t vhash_base_t::hash_key(const void* key, unsigned length)
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+namespace {
+
+// Whether entry holds the key: hash and length agree, then the bytes, those of the head
+// first and the rest (of a long key) in the key store.
+inline bool holds(const vhash_entry_t* entry, const void* key, unsigned length, uint32_t hash)
+{
+    if (entry->hash != hash || entry->key_length != length) return false;
+    constexpr unsigned head_size = vhash_entry_t::head_size;
+    if (length <= head_size) return length == 0 || std::memcmp(entry->head, key, length) == 0;
+    if (std::memcmp(entry->head, key, head_size) != 0) return false;
+    const unsigned char* stored = static_cast<const unsigned char*>(chunk_space_t::get_data(entry->key));
+    return std::memcmp(stored + head_size, static_cast<const unsigned char*>(key) + head_size, length - head_size) == 0;
+}
+
+}  // namespace
+
 vdatalist_node_t* vhash_base_t::find_entry(const void* key, unsigned length) const
 {
     if (!buckets_) return nullptr;
-    const unsigned bucket = bucket_of(hash_key(key, length), size_class_);
+    const uint32_t hash = hash_key(key, length);
+    const unsigned bucket = bucket_of(hash, size_class_);
     for (vdatalist_node_t* node = buckets_[bucket]; node; node = node->next) {
         const vhash_entry_t* entry = entry_of(node);
         if (entry->bucket != bucket) break;
-        if (entry->key_length == length &&
-            (length == 0 || std::memcmp(chunk_space_t::get_data(entry->key), key, length) == 0)) {
-            return node;
-        }
+        if (holds(entry, key, length, hash)) return node;
     }
     return nullptr;
 }
@@ -149,7 +164,7 @@ bool vhash_base_t::grow()
     for (vdatalist_node_t* node = entries_.get_head(); node;) {
         vdatalist_node_t* next = node->next;
         vhash_entry_t* entry = entry_of(node);
-        entry->bucket = bucket_of(hash_key(chunk_space_t::get_data(entry->key), entry->key_length), size_class);
+        entry->bucket = bucket_of(entry->hash, size_class);
         vdatalist_node_t* first = buckets_[entry->bucket];
         if (first) {
             entries_.tremove_pos(node);
@@ -161,18 +176,36 @@ bool vhash_base_t::grow()
     return true;
 }
 
-vdatalist_node_t* vhash_base_t::insert_entry(const void* key, unsigned length)
+vdatalist_node_t* vhash_base_t::find_or_insert_entry(const void* key, unsigned length, bool* is_new)
 {
+    *is_new = false;
     if (!buckets_ && !grow()) return nullptr;
-    unsigned bucket = bucket_of(hash_key(key, length), size_class_);
+    const uint32_t hash = hash_key(key, length);
+    unsigned bucket = bucket_of(hash, size_class_);
     unsigned run = 0;
-    for (vdatalist_node_t* node = buckets_[bucket]; node && run < bucket_run_limit; node = node->next) {
-        if (entry_of(node)->bucket != bucket) break;
-        ++run;
+    for (vdatalist_node_t* node = buckets_[bucket]; node; node = node->next, ++run) {
+        const vhash_entry_t* entry = entry_of(node);
+        if (entry->bucket != bucket) break;
+        if (holds(entry, key, length, hash)) return node;
     }
     // A failed growth leaves the buckets as they were; the key goes into the longer run.
-    if (run >= bucket_run_limit && grow()) bucket = bucket_of(hash_key(key, length), size_class_);
+    if (run >= bucket_run_limit && grow()) bucket = bucket_of(hash, size_class_);
+    vdatalist_node_t* node = insert_hashed(key, length, hash, bucket);
+    *is_new = node != nullptr;
+    return node;
+}
 
+vdatalist_node_t* vhash_base_t::insert_hashed(const void* key, unsigned length, uint32_t hash, unsigned bucket)
+{
+    // The key store starts with room for a few keys and doubles ahead of need, so that a
+    // growing table copies each key a few times at most; when that cannot be had, insert
+    // tries its own smaller step.
+    constexpr size_t first_key_store = 64;
+    const size_t stored = length ? (size_t(length) + 3) & ~size_t(3) : 4;
+    if (keys_.get_free_bytes() < stored) {
+        const size_t wanted = (keys_.get_buffer_size() - keys_.get_free_bytes() + stored) * 2;
+        keys_.reserve(wanted < first_key_store ? first_key_store : wanted);
+    }
     chunk_space_t::handle_t key_handle = keys_.insert(key, length);
     if (!key_handle) return nullptr;
     vdatalist_node_t* node = entries_.insert(buckets_[bucket]);
@@ -186,6 +219,10 @@ vdatalist_node_t* vhash_base_t::insert_entry(const void* key, unsigned length)
     entry->key_length = length;
     entry->bucket = bucket;
     entry->value_node = nullptr;
+    entry->hash = hash;
+    const unsigned in_head = length < vhash_entry_t::head_size ? length : vhash_entry_t::head_size;
+    std::memset(entry->head, 0, vhash_entry_t::head_size);
+    if (in_head) std::memcpy(entry->head, key, in_head);
     return node;
 }
 
@@ -209,7 +246,12 @@ void vhash_base_t::remove_entry(vdatalist_node_t* node)
 void vhash_base_t::clear()
 {
     if (buckets_) std::memset(static_cast<void*>(buckets_), 0, sizeof(vdatalist_node_t*) * bucket_counts[size_class_]);
-    while (vdatalist_node_t* node = entries_.get_head()) remove_entry(node);
+    for (vdatalist_node_t* node = entries_.get_head(); node; node = node->next) {
+        vhash_entry_t* entry = entry_of(node);
+        if (entry->value_node) remove_value(entry->value_node);
+    }
+    entries_.remove_all();
+    keys_.remove_all();
 }
 
 bool vhash_base_t::entry2key(const vdatalist_node_t* node, void* buffer, unsigned* length)

@@ -4,8 +4,11 @@
 // stores pointers, `vdatahash_t` inline records. Every entry is a node of one entry list,
 // and the entries of one bucket lie next to each other in that list, so a lookup walks a
 // short contiguous run and iteration (from get_first_entry along the next links) needs no
-// bucket scan. Key bytes live in a chunk space of the table's own. Entry, value and key
-// nodes come from pools shared by all tables, so inserting does not allocate per node.
+// bucket scan. Key bytes live in a chunk space of the table's own; each entry also keeps
+// the key's hash and its first bytes (all of a short key), so that a find compares inside
+// the entry and reads the key store only for the rest of a long key, and growing never
+// hashes a key again. Entry and key nodes come from pools shared by all tables, so
+// inserting does not allocate per node.
 //
 // The bucket count runs through 13 prime sizes (17 to 65537); the table grows to the next
 // one when a new key lands in a bucket that already holds 4 entries. The bucket of a key
@@ -25,13 +28,20 @@
 
 namespace zelvo {
 
-// The record of an entry-list node.
+// The record of an entry-list node; with the node's links it fills 64 bytes.
 struct vhash_entry_t {
-    chunk_space_t::handle_t key;   // the key bytes in the table's key store
-    unsigned key_length;           // bytes
-    unsigned bucket;               // index into the bucket array
-    void* value_node;              // the node of the value in the derived class's list
+    static constexpr unsigned head_size = 20;
+
+    chunk_space_t::handle_t key;     // the key bytes in the table's key store
+    unsigned key_length;             // bytes
+    unsigned bucket;                 // index into the bucket array
+    void* value_node;                // the derived class's value: the pointer itself
+                                     // (vptrhash_t) or the node of the record (vdatahash_t)
+    uint32_t hash;                   // hash_key of the key
+    unsigned char head[head_size];   // the key's first bytes, zero beyond its end
 };
+
+static_assert(sizeof(vdatalist_node_t) + sizeof(vhash_entry_t) == 64, "an entry node fills one cache line");
 
 // The common part of the hash tables; see vptrhash.h and vdatahash.h. Not copyable.
 class vhash_base_t {
@@ -77,14 +87,15 @@ protected:
 
     // The entry of key, or null.
     vdatalist_node_t* find_entry(const void* key, unsigned length) const;
-    // A new entry for a key that is not in the table, with no value node yet; null (table
-    // unchanged) when memory runs out.
-    vdatalist_node_t* insert_entry(const void* key, unsigned length);
+    // The entry of key: the existing one (*is_new false), or a new one with a null value
+    // node (*is_new true); null (table unchanged) when memory runs out.
+    vdatalist_node_t* find_or_insert_entry(const void* key, unsigned length, bool* is_new);
     // Removes the entry with its key and, once it has one, its value.
     void remove_entry(vdatalist_node_t* entry);
 
 private:
     bool grow();
+    vdatalist_node_t* insert_hashed(const void* key, unsigned length, uint32_t hash, unsigned bucket);
     void unlink_from_bucket(vdatalist_node_t* entry);
 
     vdatalist_t entries_;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "zxcore/collections/vhash_base.h"
-#include "zxcore/collections/vptrlist.h"
 
 namespace zelvo {
 
@@ -29,12 +28,11 @@ public:
     // The pointer of an entry.
     static void* entry2ptr(const vdatalist_node_t* entry);
 
+    // The pointer lives in the entry itself: nothing to give back.
     void remove_value(void* value_node) override;
 
 private:
     vdatalist_node_t* find_entry_of(const void* value) const;
-
-    vptrlist_t values_;
 };
 
 }  // namespace zelvo

@@ -212,8 +212,11 @@ private:
 
 uint64_t reserved_token()
 {
-    uint64_t token = 0;
-    string_to_token(&token, "_nameless");
+    static const uint64_t token = [] {
+        uint64_t packed = 0;
+        string_to_token(&packed, "_nameless");
+        return packed;
+    }();
     return token;
 }
 
@@ -332,6 +335,15 @@ bool unit_name_t::compose_name(mstring_t* out) const
     if (is_nameless()) return true;
     string_fixed_t<token_max_length + 1> last;
     return append_path(out, parent) && token_to_string(&last, token) && out->append(last);
+}
+
+bool unit_name_t::is_reserved_name() const
+{
+    if (is_nameless()) return false;
+    if (!parent) return (token & ~DEAD_BIT) == reserved_token();
+    const unit_name_node_t* node = parent;
+    while (node->parent) node = node->parent;
+    return node->token == reserved_token();
 }
 
 bool unit_name_t::compose_nameless(mstring_t* out, const unit_base_t* unit)

@@ -59,6 +59,9 @@ public:
     void mark_dead();
 
     bool is_nameless() const { return next == nullptr; }
+    // Whether the name's first component is the reserved "_nameless" (the form in which
+    // nameless units are written); false for a nameless record.
+    bool is_reserved_name() const;
 
     unit_name_node_t* parent = nullptr;  // the namespace; null at the root
     unit_name_t* next = nullptr;         // circular list of the units under parent

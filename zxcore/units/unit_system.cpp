@@ -1,5 +1,7 @@
 #include "zxcore/units/unit_system.h"
 
+#include <cstring>
+
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit.h"
@@ -150,9 +152,14 @@ bool unit_system_t::inherits_from(const unit_descriptor_t* d, uint32_t fingerpri
 
 const unit_attribute_t* unit_system_t::get_attribute_descriptor(const unit_descriptor_t* d, const string& name)
 {
-    for (const unit_descriptor_t* level = d; level; level = level->parent)
-        for (const unit_attribute_t* attr = level->attributes; attr->type != UNIT_ATTR_END; ++attr)
-            if (name == attr->name) return attr;
+    // The first characters are compared before the whole names: most attributes differ there.
+    const char* text = name.c_str();
+    for (const unit_descriptor_t* level = d; level; level = level->parent) {
+        for (const unit_attribute_t* attr = level->attributes; attr->type != UNIT_ATTR_END; ++attr) {
+            const char* attr_name = attr->name ? attr->name : "";
+            if (attr_name[0] == text[0] && std::strcmp(attr_name, text) == 0) return attr;
+        }
+    }
     return nullptr;
 }
 

@@ -176,7 +176,8 @@ bool unit_load_t::load()
 
 bool unit_load_t::read_unit()
 {
-    string_dyn_t class_name(scanner_->get_text());
+    // The scanned texts are used before the next scan, which replaces them: no copies.
+    const string& class_name = scanner_->get_text();
     const unit_descriptor_t* descriptor = system_->find_unit_type(class_name);
     if (!descriptor || descriptor == &unit_proxy_u::unit_descriptor) {
         fail("[unit] The '%s' is not a unit type name.", class_name.c_str());
@@ -211,15 +212,18 @@ bool unit_load_t::read_unit()
     for (;;) {
         if (!scanner_->scan_name_or_close()) return false;
         if (scanner_->get_text().is_empty()) return true;
-        string_dyn_t attribute(scanner_->get_text());
-        if (!read_attribute(attribute)) return false;
+        if (!read_attribute(scanner_->get_text())) return false;
     }
 }
 
 bool unit_load_t::bind_name(const string& written, unit_base_t* defined, unit_base_t** result)
 {
-    string_dyn_t name;
-    if (written.c_str()[0] == '.') {
+    // Names that fit stay on the stack.
+    const bool is_nameless = written.c_str()[0] == '.';
+    string_fixed_t<128> short_name;
+    string_dyn_t long_name;
+    mstring_t& name = written.length() + (is_nameless ? 9 : 0) < 128 ? static_cast<mstring_t&>(short_name) : long_name;
+    if (is_nameless) {
         name.assign(string("_nameless"));
         name.append(written);
     } else {
@@ -671,16 +675,17 @@ bool unit_load_t::bind_links()
             warning("[unit] The pointer to '%s' looks like dangling pointer.", proxy_name.c_str());
             continue;
         }
-        proxy->get_name(&proxy_name);
-        if (!target->is_anonymous() && !is_nameless_name(proxy_name)) static_cast<unit_t*>(target)->take_name(proxy);
+        if (!target->is_anonymous() && !proxy->get_name_record().is_reserved_name())
+            static_cast<unit_t*>(target)->take_name(proxy);
+        // Names are composed for messages only.
         visit_proxy_slots(
             target, UNIT_ATTR_LINKED_UNIT, UNIT_ATTR_LINKED_UNIT_ARRAY,
             [&](const unit_attribute_t* row, unsigned i, bool array, unit_proxy_u* link) {
-                get_written_name(link, &proxy_name);
                 unit_base_t* bound = nullptr;
                 if (link->target && link->target->is_alive()) {
                     bound = link->target;
                     if (target->check_value(row, bound) != UNIT_CHECK_OK) {
+                        get_written_name(link, &proxy_name);
                         target->get_name(&holder_name);
                         fail(
                             "[unit] The requested value '%s' of the attribute '%s' of unit '%s' (of type '%s') "
@@ -690,6 +695,7 @@ bool unit_load_t::bind_links()
                         return true;
                     }
                 } else if (!(link->is_alive() && !link->target && is_own_proxy(link))) {
+                    get_written_name(link, &proxy_name);
                     target->get_name(&holder_name);
                     fail(
                         "[unit] The unit '%s' of type '%s' has dangling pointer (to '%s') in the attribute "

@@ -176,6 +176,31 @@ void append_found(mstring_t* out, const char* bytes, uint32_t length)
     }
 }
 
+// The two forms that unit files are written in, converted without the C library: "&" and
+// eight hexadecimal digits (the bit pattern), and whole numbers of at most nine digits, which
+// a double holds exactly, so that rounding it to a float gives what strtod gives. False for
+// every other token, which string_to_float converts.
+bool quick_real(const char* p, uint32_t length, float* out)
+{
+    if (length == 9 && p[0] == '&') {
+        uint32_t bits = 0;
+        for (uint32_t i = 1; i < 9; ++i) bits = bits << 4 | uint32_t(hex_value(p[i]));
+        std::memcpy(out, &bits, sizeof bits);
+        return true;
+    }
+    const bool negative = p[0] == '-';
+    const uint32_t first = (p[0] == '-' || p[0] == '+') ? 1 : 0;
+    if (length <= first || length - first > 9) return false;
+    int64_t whole = 0;
+    for (uint32_t i = first; i < length; ++i) {
+        if (!is_digit(p[i])) return false;
+        whole = whole * 10 + (p[i] - '0');
+    }
+    const double value = static_cast<double>(whole);
+    *out = static_cast<float>(negative ? -value : value);
+    return true;
+}
+
 }  // namespace
 
 unit_scanner_t::unit_scanner_t(const string& path, const string& location, fs_type_t fs_type,
@@ -267,6 +292,25 @@ unit_scanner_t::skip_result_t unit_scanner_t::skip()
             continue;
         }
         const char* c = f.content;
+        if (!in_comment_) {
+            // Runs of blanks and line ends between tokens, the common case, in one loop;
+            // an "@" that begins a line is looked at below.
+            uint32_t pos = f.pos;
+            while (pos < f.size) {
+                const char blank = c[pos];
+                if (blank == '\n') {
+                    ++f.line;
+                } else if (!is_blank(blank)) {
+                    break;
+                }
+                ++pos;
+            }
+            f.pos = pos;
+            if (pos >= f.size) continue;
+            // Only "@", "#" and "/" may begin something that is no token.
+            const char first = c[pos];
+            if (first != '@' && first != '#' && first != '/') return SKIP_TOKEN;
+        }
         const char ch = c[f.pos];
         if (in_comment_) {
             if (ch == '\n') {
@@ -454,11 +498,19 @@ void unit_scanner_t::count_lines(uint32_t start, uint32_t length)
         if (frame_->content[start + i] == '\n') ++frame_->line;
 }
 
+// Tokens taken as text hold no NUL byte: their bytes go over as they are.
 bool unit_scanner_t::take_text(uint32_t start, uint32_t length)
 {
-    text_.truncate(0);
-    if (length == 0) return true;
-    return text_.copy(string(frame_->content + start), 0, 0, length);
+    if (text_.get_capacity() <= length) {
+        text_.truncate(0);
+        if (length == 0) return true;
+        text_.reserve(size_t(length) + 1);
+        if (text_.get_capacity() <= length) return false;
+    }
+    char* out = text_.data();
+    std::memcpy(out, frame_->content + start, length);
+    out[length] = '\0';
+    return true;
 }
 
 // Unescapes the quoted text (quotes included in length) into text_; false for an unknown
@@ -664,6 +716,10 @@ bool unit_scanner_t::scan_real_part(float* out, const char* what)
     }
     // Only a lower-case "f" may end the number.
     if (s.get(length - 1) == 'F') return fail_found(what, length);
+    if (quick_real(s.c + s.at, length, out)) {
+        frame_->pos += length;
+        return true;
+    }
     char buffer[128];
     float value = 0;
     if (length >= sizeof buffer) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <set>
 
 #include "alloc_hooks.h"
@@ -78,4 +80,19 @@ TEST(bmem_manager, a_chunk_that_cannot_be_had_gives_null)
     EXPECT_EQ(pool.alloc(), nullptr);
     pool.free(first);
     EXPECT_EQ(pool.alloc(), first);  // the free list still serves
+}
+
+TEST(bmem_manager, elements_of_whole_cache_lines_start_on_a_line)
+{
+    for (size_t size : {size_t(64), size_t(128)}) {
+        SCOPED_TRACE(size);
+        bmem_manager_t pool;
+        pool.set_pars(size, 3);
+        for (int i = 0; i < 7; ++i) {
+            void* element = pool.alloc();
+            ASSERT_NE(element, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(element) % 64, 0u);
+            std::memset(element, 0xA5, size);  // the whole element lies in its chunk
+        }
+    }
 }

@@ -238,3 +238,51 @@ TEST(chunk_space, agrees_with_a_reference_through_random_work)
     }
     for (const auto& [handle, text] : live) ASSERT_EQ(bytes_of(handle, text.size()), text);
 }
+
+TEST(chunk_space, reserve_moves_the_records_into_a_larger_buffer_or_changes_nothing)
+{
+    capture_log_t log;
+    chunk_space_t space;
+    chunk_space_t::handle_t a = insert(space, "alpha");
+    chunk_space_t::handle_t b = insert(space, "bravo!!!");
+    ASSERT_TRUE(space.remove(a));
+    const size_t before = space.get_buffer_size();
+    EXPECT_TRUE(space.reserve(before));  // already that large: nothing moves
+    EXPECT_EQ(space.get_buffer_size(), before);
+
+    ASSERT_TRUE(space.reserve(100));
+    EXPECT_EQ(space.get_buffer_size(), 100u);
+    EXPECT_EQ(space.get_free_bytes(), 92u);
+    EXPECT_EQ(space.count_free_blocks(), 1u);  // compacted: the hole of "alpha" is gone
+    EXPECT_EQ(bytes_of(b, 8), "bravo!!!");
+
+    {
+        test::vector_hook_t hook(0);
+        EXPECT_FALSE(space.reserve(1000));
+    }
+    EXPECT_EQ(space.get_buffer_size(), 100u);
+    EXPECT_EQ(bytes_of(b, 8), "bravo!!!");
+    EXPECT_EQ(log.count(), 0u);
+    chunk_space_t::handle_t c = insert(space, "charlie");
+    EXPECT_EQ(bytes_of(c, 7), "charlie");
+    EXPECT_EQ(space.get_buffer_size(), 100u);
+}
+
+TEST(chunk_space, remove_all_leaves_the_buffer_as_one_free_block)
+{
+    chunk_space_t space;
+    for (int i = 0; i < 20; ++i) insert(space, "record" + std::to_string(i));
+    ASSERT_TRUE(space.remove(insert(space, "gone")));
+    const size_t size = space.get_buffer_size();
+    const void* buffer = space.get_buffer();
+    space.remove_all();
+    EXPECT_EQ(space.get_buffer_size(), size);
+    EXPECT_EQ(space.get_buffer(), buffer);
+    EXPECT_EQ(space.get_free_bytes(), size);
+    EXPECT_EQ(space.count_blocks(), 1u);
+    EXPECT_EQ(space.count_free_blocks(), 1u);
+    chunk_space_t::handle_t again = insert(space, "again");
+    EXPECT_EQ(chunk_space_t::get_data(again), buffer);
+    EXPECT_EQ(bytes_of(again, 5), "again");
+    EXPECT_EQ(space.count_blocks(), 2u);
+}

@@ -194,6 +194,30 @@ TEST(vhash, colliding_keys_are_told_apart_by_their_bytes_and_length)
     EXPECT_EQ(find(hash, long_a + "x"), nullptr);
 }
 
+TEST(vhash, long_keys_are_told_apart_beyond_the_bytes_kept_in_the_entry)
+{
+    // Keys around and past the entry's head of 20 bytes that share their first 20 bytes, and
+    // one that differs only in its last byte.
+    const std::string head(20, 'h');
+    const std::string keys[] = {head.substr(0, 19), head, head + "a", head + "b", head + "ab",
+                                head + std::string(20, 'x') + "1", head + std::string(20, 'x') + "2"};
+    vptrhash_t hash;
+    for (uintptr_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) ASSERT_TRUE(put(hash, keys[i], i + 1));
+    for (uintptr_t i = 0; i < sizeof keys / sizeof keys[0]; ++i) {
+        SCOPED_TRACE(keys[i]);
+        EXPECT_EQ(find(hash, keys[i]), p(i + 1));
+        char buffer[64];
+        unsigned length = sizeof buffer;
+        ASSERT_TRUE(hash.ptr2key(p(i + 1), buffer, &length));
+        EXPECT_EQ(std::string(buffer, length), keys[i]);
+    }
+    EXPECT_EQ(find(hash, head + "c"), nullptr);
+    EXPECT_EQ(find(hash, head + std::string(20, 'x') + "3"), nullptr);
+    EXPECT_EQ(hash.remove_key(keys[3].data(), unsigned(keys[3].size())), p(4));
+    EXPECT_EQ(find(hash, keys[2]), p(3));
+    EXPECT_EQ(find(hash, keys[3]), nullptr);
+}
+
 TEST(vhash, put_of_an_existing_key_replaces_the_pointer)
 {
     vptrhash_t hash;

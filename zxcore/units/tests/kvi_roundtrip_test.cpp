@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "zxcore/units/tests/kvi_test_util.h"
 
@@ -240,6 +242,66 @@ TEST_F(kvi_roundtrip_t, every_attribute_type_reads_back_with_the_same_value)
     EXPECT_EQ(tied->textures[1], nullptr);
     // The truck and its leader are the roots; owned units are not.
     EXPECT_EQ(reader.get_root_count(), 2u);
+}
+
+TEST_F(kvi_roundtrip_t, a_large_file_reads_back_to_the_same_text)
+{
+    // 10,000 vehicles in one namespace, each linking the next (written before it is
+    // defined) and owning a named part: reals of every written form (whole numbers,
+    // negative zero, bit patterns of any value), quoted and bare texts, and the integers.
+    constexpr unsigned count = 10000;
+    std::vector<vehicle_u*> vehicles(count);
+    uint32_t pattern = 0x12345678;
+    auto next_bits = [&pattern] { return pattern = pattern * 1664525u + 1013904223u; };
+    char text[64];
+    for (unsigned i = 0; i < count; ++i) {
+        vehicle_u* v = make<vehicle_u>();
+        std::snprintf(text, sizeof text, "fleet.v%05u", i);
+        ASSERT_TRUE(v->set_name(text));
+        std::snprintf(text, sizeof text, i % 2 ? "c%u" : "x.%u", i % 2 ? i % 100 : i % 10);  // at most 3 characters
+        v->label.assign(string(text));
+        v->serial = i * 2654435761u;
+        v->mass = i % 4 == 0 ? float(i % 8 / 4) : float(i % 1000) / 1000.0f;
+        v->size = vec2_t(-0.0f, float(i % 1000000));
+        v->offset = vec3_t(0.5f, -0.25f, float(i % 3) - 1.0f);
+        v->colour = vec4_t(from_bits(next_bits()), from_bits(next_bits()), from_bits(next_bits()), from_bits(next_bits()));
+        v->turn = quat_t(1, 0, from_bits(next_bits()), 0);
+        v->place_scaled.scale = float(i) - 10000.0f;
+        v->gear = int32_t(i % 8) - 1;
+        v->wheels = i * 7;
+        v->lane = int32_t(i * 2654435761u);
+        v->distance = int64_t(i % 21) - 10;
+        v->odometer = uint64_t(i) << 40;
+        v->running = i % 2 == 0;
+        part_u* part = make<part_u>();
+        std::snprintf(text, sizeof text, "fleet.parts.p%05u", i);
+        ASSERT_TRUE(part->set_name(text));
+        part->weight = from_bits(next_bits());
+        EXPECT_TRUE(v->set_value(row(vehicle_u::unit_descriptor, "engine"), static_cast<unit_base_t*>(part)));
+        vehicles[i] = v;
+    }
+    for (unsigned i = 0; i + 1 < count; ++i)
+        EXPECT_TRUE(vehicles[i]->set_value(row(vehicle_u::unit_descriptor, "leader"), static_cast<unit_base_t*>(vehicles[i + 1])));
+
+    bool saved = false;
+    const std::string first = save(std::vector<unit_base_t*>(vehicles.begin(), vehicles.end()), UNIT_TRAVERSE_OWNED, &saved);
+    ASSERT_TRUE(saved);
+    for (vehicle_u* v : vehicles) unit_base_t::discard(v);
+    vehicles.clear();
+    unit_system_t::clean_garbage();
+
+    text_file_t file(first);
+    unit_load_t reader(file, *system);
+    capture_log_t log;
+    ASSERT_TRUE(reader.load()) << testing::PrintToString(errors(log));
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    ASSERT_EQ(reader.get_root_count(), count);
+    std::vector<unit_base_t*> back;
+    for (unsigned i = 0; i < count; ++i) back.push_back(reader.get_root(i));
+    EXPECT_TRUE(save(back, UNIT_TRAVERSE_OWNED) == first);
+    const vehicle_u* last = static_cast<const vehicle_u*>(static_cast<unit_base_t*>(unit_system_t::find_unit("fleet.v09998")));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->leader, unit_system_t::find_unit("FLEET.V09999"));
 }
 
 TEST_F(kvi_roundtrip_t, the_writer_writes_names_hex_reals_and_nameless_owned_units_byte_for_byte)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -78,6 +79,28 @@ TEST(kvi_scanner, reals_are_decimals_with_a_lowercase_f_or_eight_hex_digits_afte
                                                              std::string("Expecting real number, found '") +
                                                                  c.found + "'"}));
         }
+    }
+}
+
+TEST(kvi_scanner, whole_numbers_read_as_the_c_library_reads_them)
+{
+    // Up to nine digits, signs and leading zeros, and past nine digits (rounded to a float
+    // the same way), beside hand-written bit patterns in both letter cases.
+    const char* const texts[] = {"0",         "-0",         "+0",        "7",          "-7",         "+12",
+                                 "0000000012", "999999",     "8000000",   "16777217",   "-16777219",  "123456789",
+                                 "999999999",  "1234567890", "-99999999999", "00000000000000000001", "&7FC00001", "&ffffffff"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        scan_t s(text);
+        ASSERT_TRUE(s->scan_real());
+        float expected;
+        if (text[0] == '&') {
+            const uint32_t pattern = uint32_t(std::strtoul(text + 1, nullptr, 16));
+            std::memcpy(&expected, &pattern, sizeof expected);
+        } else {
+            expected = static_cast<float>(std::strtod(text, nullptr));
+        }
+        EXPECT_EQ(bits(s->get_real()), bits(expected));
     }
 }
 

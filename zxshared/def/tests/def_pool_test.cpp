@@ -6,9 +6,11 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "def_test_util.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxshared/def/def_name.h"
 #include "zxshared/def/def_obj.h"
 
 namespace zelvo {
@@ -59,6 +61,38 @@ TEST_F(def_pools, keys_are_normalised)
     // The index goes after the cut text and is cut with it.
     a.set_value(seventy.c_str(), "v", 5);
     EXPECT_STREQ(a.get_value(("n" + std::string(62, 'x')).c_str()), "v");
+}
+
+TEST(def_names, normalising_lowers_ascii_letters_only_and_appends_the_index)
+{
+    // Every byte value at every place of an eight-byte word, and the cut at 63 characters.
+    std::string all_bytes;
+    for (int c = 1; c < 256; ++c) all_bytes.push_back(char(c));
+    struct case_t {
+        std::string text;
+        unsigned index;
+    };
+    std::vector<case_t> cases = {{"", DEF_NO_INDEX}, {"", 0}, {"Wheel", 3}, {"SLOT", 120}, {"a", 4294967294u},
+                                 {"@AZ[`az{", DEF_NO_INDEX}, {std::string(62, 'Q'), 7}, {std::string(63, 'Q'), 7},
+                                 {std::string(70, 'Q'), DEF_NO_INDEX}};
+    for (size_t start = 0; start < all_bytes.size(); start += 61) cases.push_back({all_bytes.substr(start, 63), 12});
+    for (size_t shift = 0; shift < 8; ++shift) cases.push_back({std::string(shift, '-') + "MiXeD\xc3\x84" "Case", DEF_NO_INDEX});
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string expected;
+        for (size_t i = 0; i < c.text.size() && i < DEF_NAME_MAX; ++i) {
+            const char ch = c.text[i];
+            expected.push_back(ch >= 'A' && ch <= 'Z' ? char(ch + 32) : ch);
+        }
+        if (c.index != DEF_NO_INDEX) expected = (expected + (c.index < 10 ? "0" : "") + std::to_string(c.index)).substr(0, DEF_NAME_MAX);
+        char out[DEF_NAME_SIZE];
+        std::memset(out, 0x55, sizeof out);
+        EXPECT_EQ(def_normalize(out, c.text.c_str(), c.index), expected.size());
+        EXPECT_EQ(std::string(out), expected);
+    }
+    char out[DEF_NAME_SIZE];
+    EXPECT_EQ(def_normalize(out, nullptr, 5), 2u);
+    EXPECT_STREQ(out, "05");
 }
 
 TEST_F(def_pools, typed_getters_read_the_text_forms)

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "def_test_util.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/memory_file.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
 
@@ -247,6 +249,59 @@ TEST_F(def_reader, copies_of_copies_stop_at_the_bound_of_one_read)
     text.resize(text.find("def l16 "));
     EXPECT_TRUE(pool.read_from(text.data(), text.size(), ""));
     EXPECT_STREQ(pool.find("l15.p.q.p.q.p.q.p.q.p.q.p.q.p.q.p")->get_value("v"), "1");
+}
+
+// count objects in the writer's layout (canonical) or in a looser hand-written one: keys in
+// other letter cases and orders, spaces and bare line ends. Both read into the same pool.
+std::string large_text(unsigned count, bool canonical)
+{
+    std::string text;
+    char object[512];
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned mass = 8000 + i % 9000, wheel = i % 977, power = 200 + i % 400;
+        if (canonical) {
+            std::snprintf(object, sizeof object,
+                          "def truck%1$05u {\r\n"
+                          "\tdescription:\"Truck %1$u, a hauler; C:\\dir\\ and\ta tab\"\r\n"
+                          "\tmass:\"%2$u\"\r\n"
+                          "\twheel00:\"< 1.5 0 -2.25 >\"\r\n"
+                          "\twheel01:\"< -1.5 0 %3$u >\"\r\n"
+                          "\tdef engine {\r\n"
+                          "\t\tpower:\"%4$u\"\r\n"
+                          "\t}\r\n"
+                          "}\r\n",
+                          i, mass, wheel, power);
+        } else {
+            std::snprintf(object, sizeof object,
+                          "def TRUCK%1$05u\n{ WHEEL01 : \"< -1.5 0 %3$u >\"\n"
+                          "  Description: \"Truck %1$u, a hauler; C:\\dir\\ and\ta tab\"\n"
+                          "  Mass:\"%2$u\" Wheel00: \"< 1.5 0 -2.25 >\"\n"
+                          "  def Engine { Power : \"%4$u\" }\n}\n",
+                          i, mass, wheel, power);
+        }
+        text += object;
+    }
+    return text;
+}
+
+TEST_F(def_reader, a_large_text_reads_into_a_pool_that_writes_it_back_byte_for_byte)
+{
+    constexpr unsigned count = 8000;
+    const std::string canonical = large_text(count, true);
+    for (bool is_canonical : {true, false}) {
+        SCOPED_TRACE(is_canonical);
+        const std::string text = is_canonical ? canonical : large_text(count, false);
+        def_pool_t pool;
+        capture_log_t log;
+        ASSERT_TRUE(pool.read_from(text.data(), text.size(), ""));
+        EXPECT_EQ(log.count(), 0u);
+        memory_file_t file;
+        ASSERT_TRUE(pool.write_to(file, nullptr, -1));
+        EXPECT_TRUE(std::string(file.bytes.begin(), file.bytes.end()) == canonical);
+        const def_obj_t* last = pool.find("Truck07999");
+        ASSERT_NE(last, nullptr);
+        EXPECT_STREQ(last->get_value("WHEEL01"), "< -1.5 0 183 >");
+    }
 }
 
 // Includes resolved in a folder mounted at "/inc".
