@@ -324,6 +324,7 @@ private:
             const std::string text = "Choose a file in the folder \"" + state->request->folder + "\".";
             state->backend->message_box(text.c_str(), state->request->is_open ? "Open" : "Save As",
                                         DLG_BOX_WARNING);
+            gtk_file_chooser_unselect_all(chooser);
             gtk_file_chooser_set_current_folder(chooser, state->request->folder.c_str());
         }
         g_free(name);
