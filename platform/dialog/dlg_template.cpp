@@ -48,7 +48,8 @@ bool dlg_template_register(const dlg_template_t& dialog)
             return false;
         }
         if (control.group_id != 0 && groups.count(control.group_id) == 0) {
-            os_log(OS_LOG_ERROR, "[dlg] control %d of dialog template %d sits in %d, which is no group listed before it",
+            os_log(OS_LOG_ERROR,
+                   "[dlg] control %d of dialog template %d sits in %d, which is no group listed before it",
                    control.id, dialog.id, control.group_id);
             return false;
         }

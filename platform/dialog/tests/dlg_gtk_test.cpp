@@ -512,10 +512,8 @@ protected:
     static bool accept(GtkWidget* chooser)
     {
         bool is_answered = false;
-        const gulong handler = g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkDialog*, gint, gpointer answered) {
-                                                    *static_cast<bool*>(answered) = true;
-                                                }),
-                                                &is_answered);
+        auto note = +[](GtkDialog*, gint, gpointer answered) { *static_cast<bool*>(answered) = true; };
+        const gulong handler = g_signal_connect(chooser, "response", G_CALLBACK(note), &is_answered);
         const bool is_done = pump_until([&] {
             click_response(chooser, GTK_RESPONSE_ACCEPT);
             for (int i = 0; i < 10 && !is_answered; ++i) {
@@ -685,7 +683,9 @@ TEST_F(dlg_gtk_test, capture_saves_each_window_drawn_and_plays_the_script)
     user = [&](const dlg_gtk_shown_t& shown) {
         sizes[dlg_window_template_id(shown.dialog)] = {gtk_widget_get_allocated_width(shown.window),
                                                        gtk_widget_get_allocated_height(shown.window)};
-        if (dlg_window_template_id(shown.dialog) == MAIN_ID) gtk_button_clicked(GTK_BUTTON(dlg_gtk_widget(shown.dialog, 41)));
+        if (dlg_window_template_id(shown.dialog) == MAIN_ID) {
+            gtk_button_clicked(GTK_BUTTON(dlg_gtk_widget(shown.dialog, 41)));
+        }
         send_key(shown.window, GDK_KEY_Escape);
     };
     dlg_run_modal(MAIN_ID, procedure_t::proc, &measured);
