@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/dialog/dlg_detail.h"
+#include "platform/dialog/dlg_gtk.h"
 #include "platform/dialog/dlg_script.h"
 #include "platform/os/os_log.h"
 #include "platform/os/os_window.h"
@@ -27,8 +29,9 @@ public:
 
 struct selection_t {
     dlg_backend_t* installed = nullptr;
-    dlg_backend_t* native = nullptr;
+    dlg_backend_t* native = dlg_backend_gtk();
     bool is_environment_read = false;
+    bool is_headless_logged = false;
     std::unique_ptr<dlg_script_backend_t> environment_script;
 };
 
@@ -89,20 +92,15 @@ dlg_backend_t* dlg_backend_install(dlg_backend_t* backend)
     s.installed = backend;
     if (!backend) {
         s.is_environment_read = false;
+        s.is_headless_logged = false;
         s.environment_script.reset();
     }
     return previous;
 }
 
-void dlg_backend_set_native(dlg_backend_t* backend)
-{
-    selection().native = backend;
-}
-
-dlg_backend_t* dlg_backend_current()
+dlg_script_backend_t* dlg_environment_script()
 {
     selection_t& s = selection();
-    if (s.installed) return s.installed;
     if (!s.is_environment_read) {
         s.is_environment_read = true;
         const char* path = getenv("ZELVOX_DIALOG_SCRIPT");
@@ -115,8 +113,33 @@ dlg_backend_t* dlg_backend_current()
             }
         }
     }
-    if (s.environment_script) return s.environment_script.get();
-    if (s.native && !os_video_is_headless()) return s.native;
+    return s.environment_script.get();
+}
+
+const char* dlg_capture_folder()
+{
+    const char* folder = getenv("ZELVOX_DIALOG_CAPTURE");
+    return folder && *folder ? folder : nullptr;
+}
+
+void dlg_backend_set_native(dlg_backend_t* backend)
+{
+    selection().native = backend;
+}
+
+dlg_backend_t* dlg_backend_current()
+{
+    selection_t& s = selection();
+    if (s.installed) return s.installed;
+    const bool is_headless = os_video_is_headless();
+    // Captured runs show the real dialogs, which play the script themselves.
+    if (s.native && !is_headless && dlg_capture_folder()) return s.native;
+    if (dlg_environment_script()) return s.environment_script.get();
+    if (s.native && !is_headless) return s.native;
+    if (s.native && !s.is_headless_logged) {
+        s.is_headless_logged = true;
+        os_log(OS_LOG_MESSAGE, "[dlg] no window system to show dialogs on; they get the headless answers");
+    }
     return dlg_backend_headless();
 }
 

@@ -7,11 +7,14 @@
 // refresh its widget; the model holds the truth).
 //
 // The layer uses, in this order: the backend installed through dlg_backend_install (tests
-// and tools); else, when the environment variable ZELVOX_DIALOG_SCRIPT names a script
+// and tools); else, when ZELVOX_DIALOG_CAPTURE names a folder and the video is not
+// headless, the native backend, which then pictures what it shows and plays the script
+// below (dlg_gtk.h); else, when the environment variable ZELVOX_DIALOG_SCRIPT names a script
 // (dlg_script.h), a scripted backend reading that file (read once; a script that cannot be
 // read or parsed is logged and the headless answers are used); else the native backend
-// when one is registered and the video is not headless (platform/os/os_window.h); else the
-// headless backend: it logs every dialog and ends it with 0 right after its
+// (GTK's, dlg_gtk.h, unless another was registered) when the video is not headless
+// (platform/os/os_window.h); else the headless backend (logged once when a native one
+// is registered): it logs every dialog and ends it with 0 right after its
 // initialisation, logs every box and answers Yes to a question and OK to a warning, and
 // cancels every chooser.
 // Single-threaded.
@@ -74,7 +77,7 @@ public:
 // null returns to the automatic choice above and forgets a script read from the
 // environment. Answers the one installed before (null for none).
 dlg_backend_t* dlg_backend_install(dlg_backend_t* backend);
-// Registers the native backend (null: none); not owned.
+// Registers the native backend (null: none); not owned. GTK's is registered from the start.
 void dlg_backend_set_native(dlg_backend_t* backend);
 // The backend in use, by the order above; never null.
 dlg_backend_t* dlg_backend_current();

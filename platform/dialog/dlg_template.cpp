@@ -41,11 +41,19 @@ bool dlg_template_register(const dlg_template_t& dialog)
         return false;
     }
     std::set<int> ids;
+    std::set<int> groups;
     for (const dlg_control_template_t& control : dialog.controls) {
         if (!ids.insert(control.id).second) {
             os_log(OS_LOG_ERROR, "[dlg] dialog template %d names control %d twice", dialog.id, control.id);
             return false;
         }
+        if (control.group_id != 0 && groups.count(control.group_id) == 0) {
+            os_log(OS_LOG_ERROR,
+                   "[dlg] control %d of dialog template %d sits in %d, which is no group listed before it",
+                   control.id, dialog.id, control.group_id);
+            return false;
+        }
+        if (control.kind == DLG_GROUP) groups.insert(control.id);
     }
     registry()[dialog.id] = std::make_unique<dlg_template_t>(dialog);
     return true;

@@ -4,7 +4,9 @@
 // Each control has an id (the number the program addresses it by), a kind, its initial
 // text, for radio buttons the group that a click keeps exclusive, whether it starts
 // disabled or read-only, and its place on the dialog's grid (row and column, counted from
-// the top left; a backend that lays out real widgets uses it, the model does not).
+// the top left; a backend that lays out real widgets uses it, the model does not). A
+// control may sit in a group listed before it: the group frames its members, whose rows
+// and columns then count inside the group.
 //
 // Templates are kept in one registry by number. The program (or a test) registers each
 // template once; a second registration of the same number is refused. A run of a number
@@ -41,6 +43,7 @@ struct dlg_control_template_t {
     bool is_read_only = false;  // an edit, combo or list that the user cannot change
     int row = 0;
     int column = 0;
+    int group_id = 0;  // the group control it sits in; 0: the dialog itself
 };
 
 struct dlg_template_t {
@@ -49,8 +52,9 @@ struct dlg_template_t {
     std::vector<dlg_control_template_t> controls;
 };
 
-// Enters a copy of the template. False, logged, for a number already registered or a
-// template that names one control id twice.
+// Enters a copy of the template. False, logged, for a number already registered, a
+// template that names one control id twice, or a control that sits in what is not a
+// group listed before it.
 bool dlg_template_register(const dlg_template_t& dialog);
 // The registered template of that number, or null. The pointer stays valid until the
 // template is withdrawn.

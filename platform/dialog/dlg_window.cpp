@@ -52,6 +52,9 @@ dlg_window_t* dlg_window_create(const dlg_template_t& dialog)
         control.text = t.text;
         control.is_enabled = !t.is_disabled;
         control.is_read_only = t.is_read_only;
+        control.row = t.row;
+        control.column = t.column;
+        control.group_id = t.group_id;
         window->controls.push_back(control);
     }
     return window;

@@ -3,6 +3,7 @@
 #include "platform/os/os_window_sdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <sys/resource.h>
 
 #include <cmath>
@@ -451,6 +452,20 @@ SDL_Window* os_window_sdl_window(const os_window* window)
     if (os_window_find_native(window->native) != window) return nullptr;
     if (os_window_backend_current() != os_window_backend_sdl()) return nullptr;
     return sdl_of(window);
+}
+
+uintptr_t os_window_x11_id(const os_window* window)
+{
+    SDL_Window* sdl = os_window_sdl_window(window);
+    if (!sdl || os_video_is_headless()) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(sdl, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return static_cast<uintptr_t>(info.info.x11.window);
+#else
+    return 0;
+#endif
 }
 
 }  // namespace zelvo

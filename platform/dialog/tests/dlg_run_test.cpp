@@ -20,6 +20,17 @@ TEST_F(dlg_run_test, registry_refuses_doubles_and_an_unknown_template_runs_as_mi
     twice.controls.push_back(twice.controls.front());
     EXPECT_FALSE(dlg_template_register(twice));
     EXPECT_EQ(dlg_template_find(502), nullptr);
+    for (int group_id : {900, 1000, 901}) {  // a label, an edit, and a group listed after its member
+        dlg_template_t misplaced = every_kind_template(503);
+        misplaced.controls[0].group_id = group_id;
+        EXPECT_FALSE(dlg_template_register(misplaced)) << group_id;
+        EXPECT_EQ(dlg_template_find(503), nullptr);
+    }
+    EXPECT_TRUE(log.contains("[dlg] control 900 of dialog template 503 sits in 901, which is no group listed before it",
+                             OS_LOG_ERROR));
+    dlg_template_t grouped = every_kind_template(504);
+    grouped.controls[2].group_id = 901;
+    EXPECT_TRUE(dlg_template_register(grouped));
 
     dlg_recording_backend_t backend;
     recorder_t recorder;

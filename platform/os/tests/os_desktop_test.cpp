@@ -21,6 +21,7 @@
 #include "platform/os/os_message_box.h"
 #include "platform/os/os_web_link.h"
 #include "platform/os/os_window_sdl.h"
+#include "platform/os/testing/os_window_fake.h"
 
 // The D-Bus connection that SDL's X11 driver opens leaks inside libdbus, which the test
 // cannot free (platform/os/testing/lsan_system_libraries.supp lists it for the program).
@@ -151,6 +152,48 @@ TEST_F(os_window_icon_x11, the_icon_goes_to_the_open_windows_and_to_those_made_l
     EXPECT_EQ(os_log_capture_t::texts().size(), 3u);
     os_window_destroy(after);
     os_window_destroy(before);
+}
+
+using os_window_x11_id_x11 = xvfb_video_test;
+
+TEST_F(os_window_x11_id_x11, a_shown_window_answers_the_id_that_x_knows_with_its_size)
+{
+    os_window* window = os_window_create("ids", 320, 240, 0);
+    ASSERT_NE(window, nullptr);
+    os_window_show(window);
+    const uintptr_t id = os_window_x11_id(window);
+    ASSERT_NE(id, 0u);
+    Display* x = XOpenDisplay(display_->display().c_str());
+    ASSERT_NE(x, nullptr);
+    XWindowAttributes attributes = {};
+    ASSERT_NE(XGetWindowAttributes(x, static_cast<Window>(id), &attributes), 0);
+    EXPECT_EQ(attributes.width, 320);
+    EXPECT_EQ(attributes.height, 240);
+    XCloseDisplay(x);
+    EXPECT_EQ(os_window_x11_id(nullptr), 0u);
+    os_window_destroy(window);
+}
+
+using os_window_x11_id_dummy = dummy_video_test;
+
+TEST_F(os_window_x11_id_dummy, a_headless_window_answers_0)
+{
+    os_window* window = os_window_create("ids", 320, 240, 0);
+    ASSERT_NE(window, nullptr);
+    os_window_show(window);
+    EXPECT_EQ(os_window_x11_id(window), 0u);
+    os_window_destroy(window);
+}
+
+TEST(os_window_x11_id_fake, a_window_of_the_fake_backend_answers_0)
+{
+    os_window_fake_t fake;
+    ASSERT_TRUE(os_video_init("zelvox"));
+    os_window* window = os_window_create("fake", 320, 240, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(os_window_x11_id(window), 0u);
+    os_window_destroy(window);
+    os_video_shutdown();
 }
 
 using os_display_dummy = dummy_video_test;
