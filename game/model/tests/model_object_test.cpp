@@ -19,8 +19,11 @@
 #include "host/mm_manager.h"
 #include "tools/modelwrite/model_recipe.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/testing/memory_file.h"
 #include "zxcore/text/name_token.h"
 #include "zxcore/units/unit_bank.h"
+#include "zxcore/units/unit_text_load.h"
+#include "zxcore/units/unit_text_save.h"
 #include "zxshared/common/common_usystem.h"
 #include "zxshared/effect/effect_registry.h"
 #include "zxshared/host_api/host_api.h"
@@ -149,6 +152,7 @@ protected:
         ASSERT_NE(unit_system_t::get_default(), nullptr);
         vek4pp_model_u::register_class(unit_system_t::get_default()->get_bank());
         test_hookup_u::register_class(unit_system_t::get_default()->get_bank());
+        ASSERT_TRUE(models_register_classes());
         for (const char* name : {"derived", "other"}) {
             write(std::string("/fx/") + name + ".rfx",
                   std::string("effect \"") + name + "\" { render { class: \"" + name +
@@ -261,7 +265,6 @@ TEST_F(model_objects, creation_by_index_and_by_name)
     EXPECT_EQ(cases[3].made->get_descriptor(), &model_template_u::unit_descriptor);
     EXPECT_EQ(cases[4].made->look, 0u) << "no look applied";
 
-    ASSERT_TRUE(models_register_classes());
     const unit_bank_t& bank = unit_system_t::get_default()->get_bank();
     EXPECT_EQ(bank.get_descriptor(string("model_object")), &model_object_u::unit_descriptor);
     EXPECT_EQ(bank.get_descriptor(string("model_template")), &model_template_u::unit_descriptor);
@@ -560,6 +563,28 @@ TEST_F(model_objects, part_visibility_saves_and_loads_through_the_part_lists)
     EXPECT_EQ(obj->visible_parts[0], token("body"));
     EXPECT_EQ(obj->visible_parts[1], token("body")) << "part 2 has part 0's name";
     EXPECT_EQ(obj->invisible_parts[0], token("door"));
+
+    // Through a unit file and back.
+    memory_file_t file;
+    {
+        unit_save_t writer(file, UNIT_TRAVERSE_OWNED);
+        writer.add(obj);
+        ASSERT_TRUE(writer.save(UNIT_PAYLOAD_TEXT));
+    }
+    const std::string text(file.bytes.begin(), file.bytes.end());
+    EXPECT_NE(text.find("invisible_parts"), std::string::npos) << text;
+    file.position = 0;
+    unit_load_t reader(file, *unit_system_t::get_default());
+    owner_ptr_t<unit_base_t> read(reader.load_tree_generic());
+    ASSERT_TRUE(read) << text;
+    auto* back = static_cast<model_object_u*>(read.get());
+    EXPECT_TRUE(back->is_part_visible(0));
+    EXPECT_FALSE(back->is_part_visible(1));
+    EXPECT_TRUE(back->is_part_visible(2));
+    EXPECT_EQ(back->get_proto_count(), 2u);
+    EXPECT_EQ(back->get_geom(), obj->get_geom());
+    EXPECT_EQ(back->visible_parts.count + back->invisible_parts.count, 0u);
+    read.reset();
 
     // A unit as a unit file leaves it: its attributes, then the post-load hook.
     capture_log_t log;
