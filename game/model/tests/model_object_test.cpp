@@ -321,6 +321,12 @@ TEST_F(model_objects, rigid_objects_share_the_geometry_buffers_until_the_last_go
         EXPECT_EQ(vertex_copy.unlocks + index_copy.unlocks, 2);
     }
 
+    // Setting the model again gives the first buffers, packets and protos back first.
+    ASSERT_TRUE(first->set_model(first->get_desc(), geom, true));
+    EXPECT_EQ(geom->get_buffer_uses(MODEL_VERTEX_BUFFER_SLOT), 2u);
+    EXPECT_EQ(first->get_proto_count(), 2u);
+    EXPECT_EQ(first->get_vertex_packet(0)->buffer, vertices);
+
     unit_base_t::discard(first);
     units.erase(units.begin());
     EXPECT_EQ(geom->get_buffer_uses(MODEL_VERTEX_BUFFER_SLOT), 1u);
@@ -680,6 +686,10 @@ TEST_F(model_objects, destroying_gives_back_every_reference_lock_and_fix)
     EXPECT_GT(d->item->fix_count, desc_before.fixes);
     unit_base_t* model_packet = obj->get_model_packet();
     model_packet->add_ref();
+    r_proto_t* proto = obj->get_proto(1);
+    r_packet_t* packet = obj->get_index_packet(1);
+    proto->add_ref();
+    packet->add_ref();
     unit_base_t::discard(obj);
     units.erase(units.end() - 1);
     unit_system_t::clean_garbage();
@@ -690,6 +700,11 @@ TEST_F(model_objects, destroying_gives_back_every_reference_lock_and_fix)
     EXPECT_FALSE(model_packet->is_alive());
     EXPECT_EQ(model_packet->get_ref_count(), 1u) << "only the test's reference is left";
     model_packet->release_ref();
+    EXPECT_EQ(proto->ref_count, 1u) << "only the test's";
+    EXPECT_EQ(packet->ref_count, 2u) << "the test's and the proto's";
+    proto->release();
+    EXPECT_EQ(packet->ref_count, 1u);
+    packet->release();
 }
 
 TEST_F(model_objects, a_full_compaction_leaves_a_live_objects_geometry_in_place)
