@@ -38,12 +38,18 @@ enum stream_t { STREAM_POSITIONS, STREAM_NORMALS, STREAM_C, STREAM_B, STREAM_D, 
 const void* stream_of(const model_piece_data_t& piece, stream_t stream)
 {
     switch (stream) {
-        case STREAM_POSITIONS: return piece.positions;
-        case STREAM_NORMALS: return piece.normals;
-        case STREAM_C: return piece.stream_c;
-        case STREAM_B: return piece.stream_b;
-        case STREAM_D: return piece.stream_d;
-        case STREAM_TANGENTS: return piece.tangents;
+    case STREAM_POSITIONS:
+        return piece.positions;
+    case STREAM_NORMALS:
+        return piece.normals;
+    case STREAM_C:
+        return piece.stream_c;
+    case STREAM_B:
+        return piece.stream_b;
+    case STREAM_D:
+        return piece.stream_d;
+    case STREAM_TANGENTS:
+        return piece.tangents;
     }
     return nullptr;
 }
@@ -207,7 +213,6 @@ model_geom_u* model_buffer_geometry(const r_buffer_t* buffer, unsigned* slot)
     }
     return nullptr;
 }
-
 
 void model_inst_u::release_instance()
 {

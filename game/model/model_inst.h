@@ -30,7 +30,6 @@ class r_buffer_t;
 
 namespace zelvo {
 
-
 constexpr uint32_t MODEL_PART_VISIBLE = 0x1;
 constexpr uint32_t MODEL_PART_SKIN_DIRTY = 0x40;
 constexpr uint32_t MODEL_INST_RIGID = 0x1;
@@ -86,8 +85,8 @@ private:
     const uint8_t* vertex_base_ = nullptr;
     const uint8_t* second_vertex_base_ = nullptr;
     const uint8_t* index_base_ = nullptr;
-    r_buffer_t* vertex_buffer_ = nullptr;  // one use of the geometry's slot 1 when rigid
-    r_buffer_t* index_buffer_ = nullptr;   // one use of slot 2
+    r_buffer_t* vertex_buffer_ = nullptr;           // one use of the geometry's slot 1 when rigid
+    r_buffer_t* index_buffer_ = nullptr;            // one use of slot 2
     array_dyn_t<array_dyn_t<float>> own_vertices_;  // per piece: positions, normals, tangents
     array_dyn_t<mat4_t> bone_matrices_;
 };

@@ -257,8 +257,7 @@ void model_object_u::create_hookups(const hookup_map_t* states)
         at = MODEL_NO_PART;
         for (uint32_t part = 0; part < part_count_; ++part) {
             uint32_t count = 0, first = 0;
-            if (geom->get_part_locators(part, &count, &first) && locator >= first && locator - first < count)
-                at = part;
+            if (geom->get_part_locators(part, &count, &first) && locator >= first && locator - first < count) at = part;
         }
     }
 }

@@ -178,7 +178,8 @@ bool model_template_u::set_look(uint32_t look_index, const string& directory)
     model_desc_u* desc = model_desc.get();
     if (!desc) return false;
     if (look_index >= desc->get_look_count()) {
-        error("[model] Look %u is outside the looks of model '%s'.", look_index, desc->item ? desc->item->get_name() : "");
+        error("[model] Look %u is outside the looks of model '%s'.", look_index,
+              desc->item ? desc->item->get_name() : "");
         return false;
     }
     materials_.clear();

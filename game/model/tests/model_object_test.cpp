@@ -210,14 +210,12 @@ protected:
     }
     test_hookup_u* hookup_unit(const char* name)
     {
-        auto* unit = static_cast<test_hookup_u*>(unit_system_t::get_default()->create_unit(test_hookup_u::unit_descriptor));
+        auto* unit =
+            static_cast<test_hookup_u*>(unit_system_t::get_default()->create_unit(test_hookup_u::unit_descriptor));
         EXPECT_TRUE(unit->set_name(string(name)));
         return keep(unit);
     }
-    std::vector<r_proto_t*> queued() const
-    {
-        return std::vector<r_proto_t*>(queue->data, queue->data + queue->count);
-    }
+    std::vector<r_proto_t*> queued() const { return std::vector<r_proto_t*>(queue->data, queue->data + queue->count); }
     static std::string item_name(const r_proto_t* proto)
     {
         return proto && proto->material ? proto->material->get_name() : "(none)";
@@ -304,8 +302,8 @@ TEST_F(model_objects, rigid_objects_share_the_geometry_buffers_until_the_last_go
     // Sizes and fill callbacks: the file's blocks.
     const std::string file = model_fixture_pmg();
     const uint32_t vertex_at = model_fixture_get_u32(file, PMG_H_VERTICES);
-    const uint32_t vertex_bytes = model_fixture_get_u32(file, PMG_H_VERTEX_BYTES_FIRST) +
-                                  model_fixture_get_u32(file, PMG_H_VERTEX_BYTES_SECOND);
+    const uint32_t vertex_bytes =
+        model_fixture_get_u32(file, PMG_H_VERTEX_BYTES_FIRST) + model_fixture_get_u32(file, PMG_H_VERTEX_BYTES_SECOND);
     const uint32_t index_at = model_fixture_get_u32(file, PMG_H_INDICES);
     const uint32_t index_bytes = model_fixture_get_u32(file, PMG_H_INDEX_BYTES);
     EXPECT_EQ(gfx_buffer_kind(vertices), 4);
@@ -403,7 +401,8 @@ TEST_F(model_objects, a_skinned_instance_owns_copies_and_identity_bones_and_a_bo
         EXPECT_EQ(data.stream_b, geom->get_piece_texcoords(piece)) << "other streams are read in place";
         const r_packet_t* packet = skinned->get_vertex_packet(piece);
         uintptr_t scratch = 0;
-        EXPECT_EQ(*packet->vertex_fibres->fibres[0].fetch(&scratch, packet), reinterpret_cast<uintptr_t>(data.positions))
+        EXPECT_EQ(*packet->vertex_fibres->fibres[0].fetch(&scratch, packet),
+                  reinterpret_cast<uintptr_t>(data.positions))
             << "absolute addresses";
     }
     mat4_t identity{};
@@ -594,8 +593,8 @@ TEST_F(model_objects, part_visibility_saves_and_loads_through_the_part_lists)
 
     // A unit as a unit file leaves it: its attributes, then the post-load hook.
     capture_log_t log;
-    auto* loaded = keep(static_cast<model_object_u*>(
-        unit_system_t::get_default()->create_unit(model_object_u::unit_descriptor)));
+    auto* loaded =
+        keep(static_cast<model_object_u*>(unit_system_t::get_default()->create_unit(model_object_u::unit_descriptor)));
     loaded->model_desc.set(desc());
     loaded->model_geom.set(model_geom_obtain(string("/model/fx/copy.pmg")));
     loaded->look = token("glossy");
@@ -639,25 +638,25 @@ TEST_F(model_objects, clones_by_how_the_source_is_set_up)
         EXPECT_NE(copy->get_proto(0), source->get_proto(0));
         EXPECT_EQ(copy->get_proto(0)->material, source->get_proto(0)->material);
         switch (setup) {
-            case ARRAY_AND_MODEL_PACKET:
-                ASSERT_NE(copy->get_packets(), nullptr);
-                EXPECT_NE(copy->get_packets(), source->get_packets());
-                ASSERT_NE(copy->get_model_packet(), nullptr);
-                EXPECT_NE(copy->get_model_packet(), source->get_model_packet());
-                EXPECT_EQ((*copy->get_packets())[PP_SLOT_MODEL], copy->get_model_packet());
-                EXPECT_EQ((*copy->get_packets())[PP_SLOT_FOG], (*source->get_packets())[PP_SLOT_FOG]);
-                EXPECT_EQ(copy->get_proto(0)->parameter_packets, copy->get_packets()) << "rebound";
-                EXPECT_EQ(copy->get_proto(1)->parameter_packets, &elsewhere) << "kept";
-                break;
-            case NEITHER:
-                EXPECT_EQ(copy->get_proto(0)->parameter_packets, &elsewhere);
-                EXPECT_EQ(copy->get_proto(1)->parameter_packets, source->get_proto(1)->parameter_packets);
-                break;
-            case ARRAY_ONLY:
-                EXPECT_TRUE(log.contains("Do not know how to clone partially set up model_object_u."));
-                EXPECT_EQ(copy->get_proto(0)->parameter_packets, nullptr);
-                EXPECT_EQ(copy->get_packets(), nullptr);
-                break;
+        case ARRAY_AND_MODEL_PACKET:
+            ASSERT_NE(copy->get_packets(), nullptr);
+            EXPECT_NE(copy->get_packets(), source->get_packets());
+            ASSERT_NE(copy->get_model_packet(), nullptr);
+            EXPECT_NE(copy->get_model_packet(), source->get_model_packet());
+            EXPECT_EQ((*copy->get_packets())[PP_SLOT_MODEL], copy->get_model_packet());
+            EXPECT_EQ((*copy->get_packets())[PP_SLOT_FOG], (*source->get_packets())[PP_SLOT_FOG]);
+            EXPECT_EQ(copy->get_proto(0)->parameter_packets, copy->get_packets()) << "rebound";
+            EXPECT_EQ(copy->get_proto(1)->parameter_packets, &elsewhere) << "kept";
+            break;
+        case NEITHER:
+            EXPECT_EQ(copy->get_proto(0)->parameter_packets, &elsewhere);
+            EXPECT_EQ(copy->get_proto(1)->parameter_packets, source->get_proto(1)->parameter_packets);
+            break;
+        case ARRAY_ONLY:
+            EXPECT_TRUE(log.contains("Do not know how to clone partially set up model_object_u."));
+            EXPECT_EQ(copy->get_proto(0)->parameter_packets, nullptr);
+            EXPECT_EQ(copy->get_packets(), nullptr);
+            break;
         }
     }
 }
@@ -673,7 +672,9 @@ TEST_F(model_objects, destroying_gives_back_every_reference_lock_and_fix)
         unsigned refs, locks, fixes;
         bool operator==(const counts_t&) const = default;
     };
-    const auto counts = [](const c_item_t* item) { return counts_t{item->ref_count, item->lock_count, item->fix_count}; };
+    const auto counts = [](const c_item_t* item) {
+        return counts_t{item->ref_count, item->lock_count, item->fix_count};
+    };
     const counts_t desc_before = counts(d->item), geom_before = counts(geom->item), material_before = counts(material);
     hookup_unit("wheel_f_0");
     model_object_u* obj = keep(d->create_object(0, 0, nullptr, true));
@@ -734,8 +735,8 @@ TEST_F(model_objects, a_duplicate_draws_the_sources_visible_parts_at_its_own_pla
 {
     model_object_u* source = object(0, 1);
     ASSERT_NE(source, nullptr);
-    auto* copy = keep(static_cast<model_duplicate_u*>(
-        unit_system_t::get_default()->create_unit(model_duplicate_u::unit_descriptor)));
+    auto* copy = keep(
+        static_cast<model_duplicate_u*>(unit_system_t::get_default()->create_unit(model_duplicate_u::unit_descriptor)));
     ASSERT_TRUE(copy->set_source(source));
     ASSERT_EQ(copy->get_proto_count(), 2u);
     EXPECT_EQ(copy->get_proto(0)->material, source->get_proto(0)->material);
