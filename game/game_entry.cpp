@@ -5,6 +5,7 @@
 #include "game/game_guard.h"
 #include "game/game_proc.h"
 #include "game/lang_pack.h"
+#include "game/model/model_classes.h"
 #include "game/model/model_lock.h"
 #include "game/render/shaderlib/shaderlib.h"
 
@@ -21,6 +22,7 @@ bool game_dl_ops_t::dl_register(void*, void* library_module)
     shaderlib_set_lock_callbacks(game_guard_lock, game_guard_unlock);
     models_set_lock_callbacks(game_guard_lock, game_guard_unlock);
     game_register_unit_classes();
+    models_register_classes();
     game_register_entity_classes();
     shaderlib_alloc_queues();
     engine_api_table.process_mm_lock();

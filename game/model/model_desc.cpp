@@ -1,10 +1,14 @@
 #include "game/model/model_desc.h"
 
+#include <type_traits>
+
 #include "game/engine_api.h"
 #include "game/model/model_check.h"
 #include "game/model/model_format.h"
 #include "game/model/model_load.h"
 #include "game/model/model_lock.h"
+#include "game/model/model_object.h"
+#include "game/world/items/hookup_map.h"
 #include "zxcore/log/message.h"
 #include "zxcore/text/name_token.h"
 #include "zxcore/text/path.h"
@@ -85,39 +89,76 @@ bool model_desc_u::get_material_path(mstring_t* out, uint32_t look, uint32_t mat
     return true;
 }
 
-model_inst_u* model_desc_u::create_instance(uint32_t, uint32_t, bool)
+namespace {
+
+// bind_geometry, a new unit of T in the default unit system, its model, look, packets
+// (objects) and variant; null when a step fails (the unit discarded).
+template <class T>
+T* create_model(model_desc_u* desc, int look, int variant, const hookup_map_t* packets, bool is_rigid,
+                bool is_plain = false)
 {
-    return nullptr;
+    if (look < 0 || variant < 0) return nullptr;
+    if (!desc->bind_geometry()) return nullptr;
+    model_geom_u* geom = desc->get_geometry();
+    unit_system_t* system = unit_system_t::get_default();
+    T* unit = system ? static_cast<T*>(system->create_unit(T::unit_descriptor)) : nullptr;
+    if (!unit) {
+        if (!system) error("There is no default unit system.");
+        c_item_drop_lock(desc->item);
+        c_item_drop_lock(geom->item);
+        return nullptr;
+    }
+    unit->adopt_item_locks(desc->item, geom->item);
+    bool is_made = unit->set_model(desc, geom, is_rigid);
+    if (is_made && !is_plain) is_made = unit->set_look(static_cast<uint32_t>(look), desc->get_directory());
+    if constexpr (std::is_same_v<T, model_object_u>) {
+        if (is_made && packets) unit->bind_packets(*packets);
+    }
+    if (is_made && !is_plain) is_made = unit->set_variant(static_cast<uint32_t>(variant));
+    if (!is_made || !unit->is_alive()) {
+        unit_base_t::discard(unit);
+        return nullptr;
+    }
+    return unit;
 }
 
-model_inst_u* model_desc_u::create_instance(const string&, const string&, bool)
+}  // namespace
+
+model_inst_u* model_desc_u::create_instance(uint32_t look, uint32_t variant, bool is_rigid)
 {
-    return nullptr;
+    return create_model<model_inst_u>(this, static_cast<int>(look), static_cast<int>(variant), nullptr, is_rigid);
 }
 
-model_object_u* model_desc_u::create_object(uint32_t, uint32_t, hookup_map_t*, bool)
+model_inst_u* model_desc_u::create_instance(const string& look, const string& variant, bool is_rigid)
 {
-    return nullptr;
+    return create_model<model_inst_u>(this, find_look(look), find_variant(variant), nullptr, is_rigid);
 }
 
-model_object_u* model_desc_u::create_object(const string&, const string&, hookup_map_t*, bool)
+model_object_u* model_desc_u::create_object(uint32_t look, uint32_t variant, hookup_map_t* packets, bool is_rigid)
 {
-    return nullptr;
+    return create_model<model_object_u>(this, static_cast<int>(look), static_cast<int>(variant), packets, is_rigid);
 }
 
-model_template_u* model_desc_u::create_template(uint32_t, uint32_t, bool)
+model_object_u* model_desc_u::create_object(const string& look, const string& variant, hookup_map_t* packets,
+                                            bool is_rigid)
 {
-    return nullptr;
+    return create_model<model_object_u>(this, find_look(look), find_variant(variant), packets, is_rigid);
 }
 
-model_template_u* model_desc_u::create_template(const string&, const string&, bool)
+model_template_u* model_desc_u::create_template(uint32_t look, uint32_t variant, bool is_rigid)
 {
-    return nullptr;
+    return create_model<model_template_u>(this, static_cast<int>(look), static_cast<int>(variant), nullptr,
+                                          is_rigid);
+}
+
+model_template_u* model_desc_u::create_template(const string& look, const string& variant, bool is_rigid)
+{
+    return create_model<model_template_u>(this, find_look(look), find_variant(variant), nullptr, is_rigid);
 }
 
 model_template_u* model_desc_u::create_template()
 {
-    return nullptr;
+    return create_model<model_template_u>(this, 0, 0, nullptr, true, true);
 }
 
 uint32_t model_desc_u::get_look_count()

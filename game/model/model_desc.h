@@ -46,9 +46,11 @@ class model_desc_u : public resource_unit_u {
     // The path of (look, material) as the file holds it, the empty text for offset 0. False
     // (out emptied) outside the counts.
     virtual bool get_material_path(mstring_t* out, uint32_t look, uint32_t material);
-    // The model units made of the descriptor: a plain pointer without a reference of its
-    // own, or null. By name, an unknown look or variant gives null. Null until the model
-    // instances exist.
+    // The model units made of the descriptor in the default unit system: bind_geometry,
+    // then the model set (rigid as asked, or when the geometry has no bones), the look's
+    // materials, for objects the packet map bound to the protos, and the variant. A plain
+    // pointer without a reference of its own, or null when a step fails (the unit is
+    // discarded). By name, an unknown look or variant gives null with find_look's message.
     virtual model_inst_u* create_instance(uint32_t look, uint32_t variant, bool is_rigid);
     virtual model_inst_u* create_instance(const string& look, const string& variant, bool is_rigid);
     virtual model_object_u* create_object(uint32_t look, uint32_t variant, hookup_map_t* packets, bool is_rigid);
@@ -91,6 +93,9 @@ class model_desc_u : public resource_unit_u {
     bool bind_geometry();
     // The geometry held, or null before bind_geometry.
     model_geom_u* get_geometry() const { return geometry_.get(); }
+    // Holds geom as the descriptor's geometry from now on (a unit file's template names
+    // its own); bind_geometry then checks and locks that one.
+    void set_geometry(model_geom_u* geom) { geometry_.set(geom); }
     // The folder of the descriptor's path with its final "/" ("/vehicle/truck/t1/").
     const string& get_directory() const { return directory_; }
 

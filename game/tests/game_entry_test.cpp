@@ -9,6 +9,7 @@
 #include "game/game_entry.h"
 #include "game/game_guard.h"
 #include "game/lang_pack.h"
+#include "game/model/model_object.h"
 #include "game_world.h"
 #include "host/process_list.h"
 #include "zxcore/testing/capture_log.h"
@@ -109,6 +110,14 @@ TEST_F(game_entry, unregistering_is_refused_and_keeps_the_unit_system)
     EXPECT_TRUE(units->is_usable());
     EXPECT_EQ(units->get_bank().get_class_count(), classes);
     EXPECT_NE(units->get_bank().get_descriptor("pp_camera"), nullptr) << "the shared library's classes stay";
+}
+
+TEST_F(game_entry, the_model_classes_are_registered_in_the_default_bank)
+{
+    const unit_bank_t& bank = unit_system_t::get_default()->get_bank();
+    EXPECT_EQ(bank.get_descriptor("model_object"), &model_object_u::unit_descriptor);
+    EXPECT_EQ(bank.get_descriptor("model_template"), &model_template_u::unit_descriptor);
+    EXPECT_EQ(bank.get_descriptor("model_hookup"), nullptr) << "the abstract base is not";
 }
 
 TEST_F(game_entry, the_guard_holds_the_module_and_the_second_lock_on_the_memory_manager)
