@@ -5,6 +5,8 @@
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
 #include "game/ui/components/ui_comp_button.h"
+#include "game/ui/components/ui_comp_text.h"
+#include "game/ui/components/ui_comp_tooltip.h"
 #include "zxshared/ui/ui_group.h"
 #include "zxshared/ui/ui_window.h"
 
@@ -15,6 +17,8 @@ namespace {
 const entity_reg_t ui_window_record = game_entity_reg_of<ui_window_t>("ui.window");
 const entity_reg_t ui_comp_button_record = game_entity_reg_of<ui_comp_button_t>("ui.comp.button");
 const entity_reg_t ui_comp_group_record = game_entity_reg_of<ui_group_t>("ui.comp.group");
+const entity_reg_t ui_comp_text_record = game_entity_reg_of<ui_comp_text_t>("ui.comp.text");
+const entity_reg_t ui_comp_tooltip_record = game_entity_reg_of<ui_comp_tooltip_t>("ui.comp.tooltip");
 
 }  // namespace
 
@@ -117,7 +121,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.window", &ui_window_record},
     {"ui.comp.historyline", nullptr},
     {"ui.comp.logview", nullptr},
-    {"ui.comp.text", nullptr},
+    {"ui.comp.text", &ui_comp_text_record},
     {"ui.comp.button", &ui_comp_button_record},
     {"ui.comp.group", &ui_comp_group_record},
     {"ui.comp.common.button", nullptr},
@@ -127,7 +131,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.common.list", nullptr},
     {"ui.comp.common.dropdown", nullptr},
     {"ui.comp.common.inputline", nullptr},
-    {"ui.comp.tooltip", nullptr},
+    {"ui.comp.tooltip", &ui_comp_tooltip_record},
     {"ui.comp.button.kbd", nullptr},
     {"ui.comp.button.blinking", nullptr},
     {"ui.comp.map", nullptr},

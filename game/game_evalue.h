@@ -57,6 +57,10 @@ inline constexpr me_family_t game_ev_uirect = {
     me_gen_diff_orig, me_gen_constr, me_gen_destr, me_gen_bstore, me_gen_brestore, me_gen_copy};
 // clang-format on
 
+// Row flag of the game's classes: the row re-declares a member of a base class (the same
+// storage under the same key, found before the base's row).
+inline constexpr uint32_t GAME_EVALUE_REDECLARED = 0x1;
+
 }  // namespace zelvo
 
 #pragma GCC visibility pop
