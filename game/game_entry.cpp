@@ -7,6 +7,7 @@
 #include "game/lang_pack.h"
 #include "game/model/model_lock.h"
 #include "game/render/shaderlib/shaderlib.h"
+#include "game/render/support/gamesup.h"
 
 namespace zelvo {
 
@@ -20,9 +21,11 @@ bool game_dl_ops_t::dl_register(void*, void* library_module)
 {
     shaderlib_set_lock_callbacks(game_guard_lock, game_guard_unlock);
     models_set_lock_callbacks(game_guard_lock, game_guard_unlock);
+    gamesup_set_lock_callbacks(game_guard_lock, game_guard_unlock);
     game_register_unit_classes();
     game_register_entity_classes();
     shaderlib_alloc_queues();
+    gamesup_init();
     engine_api_table.process_mm_lock();
     engine_api_table.process_add(new game_guard_proc_t(library_module), nullptr);
     return true;
