@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/model/testing/model_fixtures.h"
+#include "game/render/kdop/testing/btr_fixtures.h"
 #include "tools/qar/zip_writer.h"
 #include "tools/tonegen/tone_recipe.h"
 #include "zxcore/testing/tga_header.h"
@@ -276,6 +277,14 @@ std::vector<fuzz_seed_t> fuzz_model_seeds()
         {"still.bin", std::string(1, '\2') + model_fixture_pma_still()},
         {"collision.bin", std::string(1, '\3') + model_fixture_pmc()},
     };
+}
+
+std::vector<fuzz_seed_t> fuzz_btr_seeds()
+{
+    std::vector<fuzz_seed_t> seeds;
+    for (const btr_case_t& c : btr_fixture_cases())
+        if (!c.bytes.empty()) seeds.push_back({c.name + ".btr", c.bytes});
+    return seeds;
 }
 
 }  // namespace zelvo

@@ -42,5 +42,7 @@ std::vector<fuzz_seed_t> fuzz_tobj_seeds();
 // The seeds of model_fuzz: the model readers' fixtures (game/model/testing), each after the
 // byte that chooses its format.
 std::vector<fuzz_seed_t> fuzz_model_seeds();
+// The seeds of btr_fuzz: the hull tests' table of files (game/render/kdop/testing).
+std::vector<fuzz_seed_t> fuzz_btr_seeds();
 
 }  // namespace zelvo

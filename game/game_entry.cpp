@@ -8,6 +8,7 @@
 #include "game/model/model_classes.h"
 #include "game/model/model_lock.h"
 #include "game/render/shaderlib/shaderlib.h"
+#include "game/render/support/gamesup.h"
 
 namespace zelvo {
 
@@ -21,10 +22,12 @@ bool game_dl_ops_t::dl_register(void*, void* library_module)
 {
     shaderlib_set_lock_callbacks(game_guard_lock, game_guard_unlock);
     models_set_lock_callbacks(game_guard_lock, game_guard_unlock);
+    gamesup_set_lock_callbacks(game_guard_lock, game_guard_unlock);
     game_register_unit_classes();
     models_register_classes();
     game_register_entity_classes();
     shaderlib_alloc_queues();
+    gamesup_init();
     engine_api_table.process_mm_lock();
     engine_api_table.process_add(new game_guard_proc_t(library_module), nullptr);
     return true;

@@ -2,8 +2,10 @@
 
 #include "game/engine_api.h"
 #include "game/lang_pack.h"
+#include "game/render/kdop/kdop_resource.h"
 #include "game/render/packets/vek4_effects.h"
 #include "game/render/shaderlib/shaderlib.h"
+#include "game/render/support/gamesup.h"
 #include "zxshared/localize/lcl.h"
 #include "zxshared/pml/pml.h"
 
@@ -41,8 +43,12 @@ void game_guard_proc_t::system()
         lcl_api_release();
         lang_pack_release();
         shaderlib_free_queues();
+    } else if (life_state == LIFE_WAITING_LOCKS) {
+        // Bound hulls hold locks on this process: the unreferenced ones go now.
+        kdop_free_unreferenced();
     } else if (life_state == LIFE_DEAD) {
         engine_api_table.process_mm_unlock();
+        gamesup_shutdown();
     }
     dlguard_proc_t::system();
 }

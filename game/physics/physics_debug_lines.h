@@ -2,9 +2,9 @@
 //
 // Debug drawing hands single segments and strips to a line sink, with their points in the
 // space of the world matrix current at the call (gfx_world_matrix); the sink stores them
-// transformed by that matrix and draws them later in the frame. The game's debug line queue
-// is not part of the module yet: until it is, no sink is installed and the debug drawing
-// draws nothing. Tests install a recording sink.
+// transformed by that matrix and draws them later in the frame. Without an installed sink
+// the lines go to the game's debug line cache (game/render/support/debug_lines.h), which
+// the controllers draw; tests install a recording sink.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,7 @@ public:
 physics_line_sink_t* physics_set_line_sink(physics_line_sink_t* sink);
 physics_line_sink_t* physics_get_line_sink();
 
-// Hand a segment or a strip to the installed sink; nothing without one.
+// Hand a segment or a strip to the installed sink, or to the debug line cache without one.
 void physics_debug_line(const vec3_t& a, const vec3_t& b, uint32_t colour);
 void physics_debug_strip(const vec3_t* points, unsigned count, uint32_t colour);
 

@@ -10,6 +10,7 @@
 #include "game/game_guard.h"
 #include "game/lang_pack.h"
 #include "game/model/model_object.h"
+#include "game/render/kdop/kdop_resource.h"
 #include "game_world.h"
 #include "host/process_list.h"
 #include "zxcore/testing/capture_log.h"
@@ -128,7 +129,8 @@ TEST_F(game_entry, the_guard_holds_the_module_and_the_second_lock_on_the_memory_
     EXPECT_EQ(guard->priority, 1000);
     EXPECT_EQ(guard->get_module(), MODULE);
     EXPECT_EQ(guard->parent, nullptr);
-    EXPECT_EQ(mm_locks(), mm_locks_before_ + 1);
+    EXPECT_EQ(mm_locks(), mm_locks_before_ + 2) << "the game-support layer's lock and the guard's";
+    EXPECT_TRUE(kdop_get_loader()->is_registered);
     ASSERT_NE(pml_shared_buffer(), nullptr) << "the guard sets the markup text up";
     EXPECT_EQ(pml_shared_buffer()->get_capacity(), PML_SHARED_BUFFER_SIZE);
     EXPECT_TRUE(pml_is_localized());
@@ -162,6 +164,7 @@ TEST_F(game_entry, a_locked_guard_waits_and_reports_the_module_only_after_its_de
     EXPECT_EQ(game_guard(), nullptr);
     EXPECT_EQ(reported_modules, std::vector<void*>{MODULE});
     EXPECT_EQ(mm_locks(), mm_locks_before_);
+    EXPECT_FALSE(kdop_get_loader()->is_registered) << "the game-support layer is off";
 }
 
 TEST_F(game_entry, a_window_of_the_module_holds_the_guard_while_it_lives)

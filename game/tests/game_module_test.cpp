@@ -10,6 +10,7 @@
 #include "host/process_list.h"
 #include "host/tests/console_test_util.h"
 #include "host/tests/program_runner.h"
+#include "game/render/kdop/testing/btr_fixtures.h"
 #include "tools/qar/zip_writer.h"
 #include "zxcore/testing/capture_log.h"
 
@@ -135,6 +136,25 @@ TEST_F(game_run, sets_its_video_up_from_the_graphics_variables_and_takes_it_down
     };
     EXPECT_EQ(video, expected) << log;
     EXPECT_EQ(count_texts(texts(), "message box"), 0u) << "no no-graphics box";
+}
+
+TEST_F(game_run, has_the_profile_variable_and_frees_a_loaded_hull_and_its_locks_on_quit)
+{
+    zip_writer_t zip;
+    zip.add("hull/test.btr", btr_leaf({0, 0, 0}, {2, 4, 6}, {7, 9}));
+    documents_.write("Sample Hauler/mod/hull.qar", zip.finish());
+    const std::string lines = work_.path() + "/lines.txt";
+    work_.write("lines.txt", "tp_then p_profile_draws\ntp_then tp_obtain /hull/test.btr\ntp_wait 2\n");
+    EXPECT_EQ(run(documents_.path(), work_.path(), {"testplug"}, {"tp_file=" + lines}), 0);
+    const std::string log = read_file(log_path());
+    const std::vector<std::string> texts_seen = texts();
+    EXPECT_EQ(count_texts(texts_seen, "\"p_profile_draws\" is:\"0\" default:\"0\""), 1u) << log;
+    EXPECT_EQ(count_texts(texts_seen, "[testplug] obtained /hull/test.btr as kdop"), 1u) << log;
+    EXPECT_EQ(count_texts(texts_seen, "[testplug] done"), 1u) << log;
+    EXPECT_EQ(count_texts(texts_seen, "[mem] Number of safe iterations exceeded, aborting..."), 0u)
+        << "the memory manager's lock count went back: " << log;
+    EXPECT_EQ(count_texts(texts_seen, "items are still held"), 0u) << log;
+    EXPECT_EQ(count_texts(texts_seen, "[mem]"), 0u) << log;
 }
 
 TEST_F(game_run, without_a_documents_folder_logs_why_and_ends)

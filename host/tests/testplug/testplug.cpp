@@ -27,6 +27,9 @@
 //                         or "abort" (abort(), as a failed assert ends)
 //   tp_hold name          obtains the named resource (a unit of this plug-in that locks the
 //                         "mm" process and the plug-in's guard while bound) and never lets go
+//   tp_obtain path        asks for the resource by path alone (its class chosen by the
+//                         loaders), loaded, without keeping a reference, and logs
+//                         "[testplug] obtained <path> as <class>" or "[testplug] no <path>"
 //   tp_mount_base         mounts the sample archive "base.qar" of the program's folder, as
 //                         the game's standard mounts do
 //   tp_play name          (queued) selects the sound device when none is current, plays a
@@ -417,6 +420,18 @@ int hold_handler(cmd_call_t* call)
     return CMD_DONE;
 }
 
+int obtain_handler(cmd_call_t* call)
+{
+    if (call->args.count != 2) return CMD_FAILED;
+    c_item_t* item = host_api::_mm_obtain_resource(3, call->args[1], nullptr, 0);
+    if (!item) {
+        message("[testplug] no %s", call->args[1].c_str());
+        return CMD_FAILED;
+    }
+    message("[testplug] obtained %s as %s", item->get_name(), item->unit->get_descriptor()->get_name());
+    return CMD_DONE;
+}
+
 int mount_base_handler(cmd_call_t*)
 {
     if (!plugin_mounts) plugin_mounts = zx_create<std_mount_t>();
@@ -637,6 +652,7 @@ cmd_record_t wait_record = {"tp_wait", wait_handler};
 cmd_record_t hw_suspend_record = {"tp_hw_suspend", hw_suspend_handler};
 cmd_record_t hw_revive_record = {"tp_hw_revive", hw_revive_handler};
 cmd_record_t hold_record = {"tp_hold", hold_handler};
+cmd_record_t obtain_record = {"tp_obtain", obtain_handler};
 
 class testplug_proc_t;
 testplug_proc_t* video_proc = nullptr;  // the running process
@@ -799,6 +815,7 @@ public:
         insert_devices();
         host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&hold_record, CMD_NO_QUEUE);
+        host_api::_cmd_register_command(&obtain_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&mount_base_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&play_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&then_record, TESTPLUG_QUEUE);
@@ -830,6 +847,7 @@ public:
         host_api::cmd_unregister_command(&key_record);
         host_api::cmd_unregister_command(&crash_record);
         host_api::cmd_unregister_command(&hold_record);
+        host_api::cmd_unregister_command(&obtain_record);
         host_api::cmd_unregister_command(&mount_base_record);
         host_api::cmd_unregister_command(&play_record);
         host_api::cmd_unregister_command(&then_record);
