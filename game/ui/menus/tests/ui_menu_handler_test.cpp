@@ -658,5 +658,41 @@ TEST_F(menu, removing_the_shown_menus_windows_clears_current_and_its_parent)
     EXPECT_EQ(ui_menu_handler_t::current, nullptr);
 }
 
+// The carousel as the "gl" driver draws it.
+class menu_screen : public ui_screen_harness {
+protected:
+    void SetUp() override
+    {
+        ui_screen_harness::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        entity_register(&test_menu_class);
+    }
+};
+
+TEST_F(menu_screen, five_items_with_arrows_at_rest_match_their_reference)
+{
+    static const int32_t ids[] = {100, 110, 120, 130, 140};
+    static const bool enabled[] = {true, true, true, true, true};
+    c_item_t* window = insert("/ui/carousel_five.esc");
+    ASSERT_NE(window, nullptr);
+    test_menu_t* m = nullptr;
+    {
+        ui_hold_t hold(as<ui_window_t>(window)->get_handler());
+        m = dynamic_cast<test_menu_t*>(hold.entity());
+    }
+    ASSERT_NE(m, nullptr);
+    m->focused_id = 120;
+    m->setup_items(ids, enabled, 5, STRIP, PREVIOUS, NEXT, 150.0f, 874.0f, true);
+    show(window);
+    run(0.3);
+    ASSERT_EQ(m->fade_state, UI_MENU_FADE_NONE);
+    ASSERT_FALSE(m->moving);
+    // 110 lies at 50..250 and 130 at 774..974: half of each outside the band.
+    ASSERT_EQ(as<ui_view_t>(view(window, 110))->coords.left, 50.0f);
+    ASSERT_EQ(as<ui_view_t>(view(window, 130))->coords.right, 974.0f);
+    expect_screenshot("menu_carousel");
+    remove(window);
+}
+
 }  // namespace
 }  // namespace zelvo
