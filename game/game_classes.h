@@ -72,16 +72,17 @@ entity_base_t* game_entity_create(void* memory)
 }
 
 // The destroy function of a module entity class T: in place (place given) runs the
-// destructor without freeing; otherwise deletes a non-null entity. Then gives the lock of
-// its factory back.
+// destructor without freeing; otherwise runs it and frees the block through the module's
+// operator delete. Then gives the lock of its factory back.
 template <class T>
 void game_entity_destroy(entity_base_t* entity, void* place)
 {
     if (!entity) return;
-    if (place)
-        static_cast<T*>(entity)->~T();
-    else
-        delete static_cast<T*>(entity);
+    T* object = static_cast<T*>(entity);
+    object->~T();
+    // The block goes back through the operator that gave it, the module's own (a virtual
+    // delete would free it with the operator of the library that defines T's destructor).
+    if (!place) ::operator delete(static_cast<void*>(object));
     game_guard_unlock();
 }
 
