@@ -361,7 +361,11 @@ void ui_comp_inputline_t::lay_out()
         caret_layout.reset();
         all.set_position(0);
         if (const pml_item_t* first = all.get()) {
-            if (pml_item_t* copy = caret_layout.insert(first->name_length)) std::memcpy(copy, first, first->size());
+            pml_buffer_t single(static_cast<int>(first->size()));
+            if (pml_item_t* copy = single.insert(first->name_length)) {
+                std::memcpy(copy, first, first->size());
+                caret_layout.copy_from(&single);
+            }
         }
         caret_layout.set_position(0);
         ui_rect_t bounds;

@@ -29,7 +29,7 @@ TEST_F(input_screen, a_line_with_its_caret_and_a_history_line_match_their_refere
     history->set_text("map america2", false);
     as<ui_window_t>(window)->focus(view(window, 1));
     line->set_text("Hauler 42", false);
-    line->caret = 3;
+    line->caret = 0;  // under the wide first letter
     line->insert_mode = 0;  // a steady caret
     step();
     ASSERT_TRUE(line->caret_shown);

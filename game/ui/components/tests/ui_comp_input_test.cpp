@@ -3,12 +3,16 @@
 // text into the view and a failing block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "game/engine_api.h"
 #include "game/ui/components/tests/ui_input_fixture.h"
 #include "platform/os/os_clipboard.h"
+#include "zxshared/host_api/host_api.h"
+#include "zxshared/pml/pml.h"
+#include "zxshared/render/r_queue.h"
 
 namespace zelvo {
 namespace {
@@ -448,6 +452,37 @@ TEST_F(input_line, the_text_never_shows_more_than_fits_and_typing_stops_at_the_e
     remove(window);
 }
 
+TEST_F(input_line, the_style_takes_the_text_at_its_first_percent_s_and_translates_only_itself)
+{
+    c_item_t* window = open();
+    ASSERT_NE(window, nullptr);
+    ui_comp_inputline_t* line = line_of(window, 1);
+    {
+        SCOPED_TRACE("a style from a window file is no format of its own");
+        ASSERT_TRUE(set_member(view(window, 1), "style", "%d 100%% %s %s %x"));
+        line->set_text("abc", false);
+        take_layouts();
+        step();
+        const std::string expected = "%d 100% <VERBATIM>abc</VERBATIM> %s %x";
+        std::vector<std::string> layouts = take_layouts();
+        EXPECT_NE(std::find(layouts.begin(), layouts.end(), expected), layouts.end()) << expected;
+        EXPECT_NE(std::find(layouts.begin(), layouts.end(), "%d 100% Aa_ %s %x"), layouts.end()) << "the sample";
+    }
+    {
+        SCOPED_TRACE("the typed text is never translated");
+        ASSERT_TRUE(set_member(view(window, 1), "style", "%s"));
+        const bool was_localized = pml_is_localized();
+        pml_localized(true);
+        line->set_text("@@ui_yes@@", false);
+        step();
+        EXPECT_TRUE(pml_is_localized()) << "the setting restored";
+        pml_localized(was_localized);
+        EXPECT_STREQ(line->get_text(), "@@ui_yes@@") << "every character shown, none cut";
+        EXPECT_EQ(line->shown_length, 10u);
+    }
+    remove(window);
+}
+
 void* failing_realloc(void*, size_t)
 {
     return nullptr;
@@ -481,6 +516,53 @@ TEST_F(input_line, a_block_that_cannot_grow_caps_the_limit)
         ASSERT_TRUE(set_member(view(window, 1), "limit", "200"));
         step();
         EXPECT_GE(line->capacity, 201u);
+    }
+    remove(window);
+}
+
+unsigned glyph_batches = 0;
+
+r_proto_t* count_batch(const gfx_cache_desc_t*)
+{
+    ++glyph_batches;
+    return nullptr;
+}
+
+// The glyph batches the line's draw hands to the immediate cache.
+unsigned caret_batches(ui_comp_inputline_t* line)
+{
+    auto bound = host_api::gfx_cache_data;
+    host_api::gfx_cache_data = count_batch;
+    glyph_batches = 0;
+    r_queue_t* queue = gfx_queue_alloc();
+    line->draw(queue);
+    gfx_queue_free(queue);
+    host_api::gfx_cache_data = bound;
+    return glyph_batches;
+}
+
+TEST_F(input_line, the_caret_is_drawn_only_while_the_line_holds_the_input_grab)
+{
+    c_item_t* window = open();
+    ASSERT_NE(window, nullptr);
+    ui_comp_inputline_t* line = line_of(window, 1);
+    line->set_text("abc", false);
+    line->insert_mode = 0;
+    focus(window, 1);
+    step();
+    ASSERT_TRUE(line->caret_shown);
+    EXPECT_GT(caret_batches(line), 0u) << "focused, holding the grab";
+    line->caret_shown = 0;
+    EXPECT_EQ(caret_batches(line), 0u) << "in the blink's off phase";
+    focus(window, 2);  // the other line takes the input grab
+    ASSERT_TRUE(line->caret_shown) << "still active, still steady";
+    EXPECT_EQ(caret_batches(line), 0u) << "without the input grab";
+    {
+        SCOPED_TRACE("an empty line places its caret by the sample layout");
+        focus(window, 1);
+        line->clear();
+        step();
+        EXPECT_GT(caret_batches(line), 0u);
     }
     remove(window);
 }
