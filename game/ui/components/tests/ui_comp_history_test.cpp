@@ -130,14 +130,12 @@ TEST_F(history_line, the_history_keeps_25_lines_of_at_most_255_characters)
     EXPECT_EQ(std::string(line->history_prev()), long_line.substr(0, 255));
     {
         SCOPED_TRACE("Enter on an empty line adds an empty entry");
-        ui_comp_historyline_t* fresh = line;
-        const unsigned before = fresh->count;
-        fresh->oldest = 0;
+        line->clear();
         key(UI_KEY_ENTER, true);
         key(UI_KEY_ENTER, false);
         step();
-        EXPECT_EQ(fresh->count, before);  // full: the oldest replaced
-        EXPECT_STREQ(fresh->history_prev(), "");
+        EXPECT_EQ(line->count, 25u) << "full: the oldest replaced";
+        EXPECT_STREQ(line->history_prev(), "") << "the newest, after the 255 q";
     }
     remove(window);
 }
@@ -164,12 +162,14 @@ protected:
         }
         _cmd_register_command(&map_, CMD_NO_QUEUE);
         _cmd_register_command(&mapinfo_, CMD_NO_QUEUE);
+        _cmd_register_command(&map_upper_, CMD_NO_QUEUE);
         _cvar_register_variable(&mouse_speed_, false);
     }
     void TearDown() override
     {
         cmd_unregister_command(&map_);
         cmd_unregister_command(&mapinfo_);
+        cmd_unregister_command(&map_upper_);
         cvar_unregister_variable(&mouse_speed_);
         history_line::TearDown();
     }
@@ -192,6 +192,7 @@ protected:
 
     cmd_record_t map_ = {"map", no_command};
     cmd_record_t mapinfo_ = {"mapinfo", no_command};
+    cmd_record_t map_upper_ = {"MAP", no_command};
     cvar_t mouse_speed_ = {"mouse_speed", "1", cvar_t::TYPE_FLOAT, nullptr, false, false};
 };
 
@@ -208,10 +209,10 @@ TEST_F(completion, tab_completes_one_name_and_lists_several)
         EXPECT_EQ(line->caret, line->get_length());
     }
     {
-        SCOPED_TRACE("several are listed, the line unchanged");
-        line->set_text("MA", false);
-        EXPECT_EQ(tab(), (std::vector<std::string>{" ", "map", "mapinfo"}));
-        EXPECT_STREQ(line->get_text(), "MA");
+        SCOPED_TRACE("several are listed by bytes, the line unchanged");
+        line->set_text("mA", false);
+        EXPECT_EQ(tab(), (std::vector<std::string>{" ", "MAP", "map", "mapinfo"}));
+        EXPECT_STREQ(line->get_text(), "mA");
     }
     {
         SCOPED_TRACE("no candidate: nothing");
@@ -236,11 +237,11 @@ TEST_F(completion, tab_completes_one_name_and_lists_several)
         take_log();
         key(UI_KEY_TAB, true);
         step();
-        EXPECT_EQ(listed().size(), 3u);
+        EXPECT_EQ(listed().size(), 4u);
         run(0.74);
         EXPECT_EQ(listed().size(), 0u) << "before the repeat";
         run(0.2);
-        EXPECT_GE(listed().size(), 3u * 3u) << "the first repeat, then every 0.05 s";
+        EXPECT_GE(listed().size(), 4u * 3u) << "the first repeat, then every 0.05 s";
         key(UI_KEY_TAB, false);
         step();
         listed();  // that frame's handler may have repeated before the release came
