@@ -499,6 +499,8 @@ void ui_comp_inputline_t::type_character(unsigned char character)
 bool ui_comp_inputline_t::handle_edit_key(const ui_event_t& event)
 {
     const unsigned length = get_length();
+    // The caret moves within what the view shows of a stored text longer than that.
+    const unsigned shown_end = text_laid_out && shown_length < length ? shown_length : length;
     const bool is_ctrl = (event.key.modifiers & UI_MODIFIER_CTRL) != 0;
     switch (event.key.code) {
     case UI_KEY_BACKSPACE:
@@ -524,7 +526,7 @@ bool ui_comp_inputline_t::handle_edit_key(const ui_event_t& event)
         }
         return true;
     case UI_KEY_HOME: caret = 0; return true;
-    case UI_KEY_END: caret = length; return true;
+    case UI_KEY_END: caret = shown_end; return true;
     case UI_KEY_LEFT:
         if (!is_ctrl) {
             if (caret > 0) --caret;
@@ -536,10 +538,10 @@ bool ui_comp_inputline_t::handle_edit_key(const ui_event_t& event)
         return true;
     case UI_KEY_RIGHT:
         if (!is_ctrl) {
-            if (caret < length) ++caret;
-        } else if (caret < length) {
+            if (caret < shown_end) ++caret;
+        } else if (caret < shown_end) {
             const bool is_word = is_word_character(static_cast<unsigned char>(text[caret]));
-            while (caret < length && is_word_character(static_cast<unsigned char>(text[caret])) == is_word) ++caret;
+            while (caret < shown_end && is_word_character(static_cast<unsigned char>(text[caret])) == is_word) ++caret;
         }
         return true;
     case UI_KEY_INSERT: insert_mode = !insert_mode; return true;

@@ -444,6 +444,15 @@ TEST_F(input_line, the_text_never_shows_more_than_fits_and_typing_stops_at_the_e
         EXPECT_LT(wide_line->shown_length, wide_line->get_length());
         EXPECT_GT(wide_line->shown_length, 0u);
         EXPECT_LE(wide_line->caret, wide_line->shown_length);
+        for (uint16_t code : {UI_KEY_HOME, UI_KEY_END}) {
+            ui_event_t event = key_event(code, true);
+            wide_line->handle_event(&event);
+        }
+        EXPECT_EQ(wide_line->caret, wide_line->shown_length) << "End stops at the shown end";
+        ui_event_t right = key_event(UI_KEY_RIGHT, true);
+        wide_line->handle_event(&right);
+        EXPECT_EQ(wide_line->caret, wide_line->shown_length);
+        wide_line->repeat_armed = 0;
         ASSERT_TRUE(set_member(view(window, 1), "coords", "100 600 900 620"));
         step();
         step();
