@@ -5,6 +5,7 @@
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
 #include "game/ui/components/ui_comp_button.h"
+#include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "zxshared/ui/ui_group.h"
@@ -16,6 +17,7 @@ namespace {
 
 const entity_reg_t ui_window_record = game_entity_reg_of<ui_window_t>("ui.window");
 const entity_reg_t ui_comp_button_record = game_entity_reg_of<ui_comp_button_t>("ui.comp.button");
+const entity_reg_t ui_comp_historyline_record = game_entity_reg_of<ui_comp_historyline_t>("ui.comp.historyline");
 const entity_reg_t ui_comp_group_record = game_entity_reg_of<ui_group_t>("ui.comp.group");
 const entity_reg_t ui_comp_text_record = game_entity_reg_of<ui_comp_text_t>("ui.comp.text");
 const entity_reg_t ui_comp_tooltip_record = game_entity_reg_of<ui_comp_tooltip_t>("ui.comp.tooltip");
@@ -119,7 +121,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.service.truck.dealer", nullptr},
     {"ui.handler.service.truck.stop", nullptr},
     {"ui.window", &ui_window_record},
-    {"ui.comp.historyline", nullptr},
+    {"ui.comp.historyline", &ui_comp_historyline_record},
     {"ui.comp.logview", nullptr},
     {"ui.comp.text", &ui_comp_text_record},
     {"ui.comp.button", &ui_comp_button_record},
