@@ -141,6 +141,20 @@ TEST_F(node_item, copy_takes_the_place_and_flags_but_not_the_links)
     unit_base_t::discard(copy);
 }
 
+TEST_F(node_item, the_index_operations_answer_the_save_index_or_none)
+{
+    add_item();
+    test_item_u* item = add_item();
+    node_item_u* node = add_node(vec3_t(0, 0, 0));
+    node->road_name_index = 200;
+    node->save_index = 0xABCDEF;
+    EXPECT_EQ(world->get_item_index(item), 1u);
+    EXPECT_EQ(world->get_node_index(node), 0xABCDEFu);
+    EXPECT_EQ(node->road_name_index, 200u) << "the index shares its word with the road name";
+    EXPECT_EQ(world->get_item_index(nullptr), 0xFFFFFFFFu);
+    EXPECT_EQ(world->get_node_index(nullptr), 0xFFFFFFFFu);
+}
+
 TEST_F(node_item, find_or_create_node_takes_the_first_node_within_a_tenth_of_a_metre)
 {
     node_item_u* first = add_node(vec3_t(0, 0, 0));
