@@ -8,6 +8,8 @@
 #include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
 #include "game/ui/components/ui_comp_tooltip.h"
+#include "game/world/items/kdop_item.h"
+#include "game/world/network/node_item.h"
 #include "zxshared/ui/ui_group.h"
 #include "zxshared/ui/ui_window.h"
 
@@ -30,10 +32,10 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"game_ctrl", nullptr},  // base_ctrl_u, controller_u, unit_t
     {"segment_cache", nullptr},  // unit_base_t
     {"buildings_item", nullptr},  // kdop_item_u, unit_base_t
-    {"kdop_item", nullptr},  // unit_base_t
+    {"kdop_item", &kdop_item_u::register_class},  // unit_base_t
     {"model_item", nullptr},  // kdop_item_u
     {"mission_point_item", nullptr},  // mission_item_u, kdop_item_u
-    {"node_item", nullptr},  // unit_base_t
+    {"node_item", &node_item_u::register_class},  // unit_base_t
     {"prefab_item", nullptr},  // kdop_item_u
     {"road_item", nullptr},  // kdop_item_u
     {"edit_ctrl", nullptr},  // base_ctrl_u

@@ -10,6 +10,8 @@
 #include "game/management/world_physics.h"
 #include "game/physics/ode_server.h"
 #include "game/physics/physics_scene.h"
+#include "game/world/items/item_factory.h"
+#include "game/world/network/node_item.h"
 #include "zxcore/log/message.h"
 
 namespace zelvo {
@@ -118,6 +120,44 @@ void base_ctrl_u::remove_node(unit_base_t* node)
         unit_base_t::release_owned(node);
         return;
     }
+}
+
+uint32_t base_ctrl_u::get_item_index(const kdop_item_u* item) const
+{
+    return item ? uint32_t(item->save_index) : WORLD_INDEX_NONE;
+}
+
+uint32_t base_ctrl_u::get_node_index(const node_item_u* node) const
+{
+    return node ? uint32_t(node->save_index) : WORLD_INDEX_NONE;
+}
+
+void base_ctrl_u::find_or_create_node(unit_ref_t<node_item_u>* out, const vec3_t& position)
+{
+    // Nodes closer than this are one node: the editor snaps to them.
+    constexpr float snap_distance_sq = 0.01f;
+    for (unsigned i = 0; i < nodes.count; ++i) {
+        node_item_u* node = static_cast<node_item_u*>(nodes.data[i]);
+        if (node && node->is_alive() && length_squared(node->position - position) < snap_distance_sq) {
+            out->set(node);
+            return;
+        }
+    }
+    node_item_u* node = node_create();
+    if (!node) {
+        out->reset();
+        return;
+    }
+    node->position = position;
+    node->add_ref();
+    node->set_owned(true);
+    if (!nodes.append(node)) {
+        error("[world] the node array cannot grow: no node at (%g, %g, %g)", position.x, position.y, position.z);
+        unit_base_t::release_owned(node);
+        out->reset();
+        return;
+    }
+    out->set(node);
 }
 
 void base_ctrl_u::load_unit_directories()

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "game/management/controller_unit.h"
+#include "game/render/packets/unit_ref.h"
 #include "game/render/kdop/kdop.h"
 #include "game/unit_directory.h"
 #include "zxcore/math/quat.h"
@@ -29,6 +30,7 @@ namespace zelvo {
 
 class game_actor_u;
 class kdop_item_u;
+class node_item_u;
 class physics_scene_t;
 class physics_server_t;
 
@@ -71,6 +73,9 @@ class base_ctrl_u : public controller_u {
     // Finds node in the node array and removes it (destroyed and released; the later nodes
     // move down one place). Nothing when it is not there.
     virtual void remove_node(unit_base_t* node);
+    // The save index stored in the item or node; 0xFFFFFFFF for null.
+    virtual uint32_t get_item_index(const kdop_item_u* item) const;
+    virtual uint32_t get_node_index(const node_item_u* node) const;
     // A road or prefab item came into the world or went; nothing here.
     virtual void on_road_item_added(kdop_item_u*) {}
     virtual void on_road_item_removed(kdop_item_u*) {}
@@ -90,6 +95,10 @@ class base_ctrl_u : public controller_u {
     // Empties the world: the node array, then the item array (units destroyed and
     // released).
     void clear_map();
+    // The first node of the node array within 0.1 m of position (squared distance below
+    // 0.01), else a new node at position appended to the array; out references it. out
+    // stays empty only when no node could be made.
+    void find_or_create_node(unit_ref_t<node_item_u>* out, const vec3_t& position);
 
     owned_units_t items;  // the world items in map file order; a position is a save index
     owned_units_t nodes;  // the road network's nodes in map file order

@@ -1,0 +1,32 @@
+#include "game/world/items/record_io.h"
+
+namespace zelvo {
+
+bool record_write_u32(file_t* file, uint32_t value)
+{
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    return file->write(bytes, 4);
+}
+
+bool record_write_u8(file_t* file, uint8_t value)
+{
+    return file->write(&value, 1);
+}
+
+bool record_read_u32(file_t* file, uint32_t* out)
+{
+    uint8_t bytes[4];
+    if (!file->read(bytes, 4)) return false;
+    *out = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return true;
+}
+
+bool record_read_u8(file_t* file, uint8_t* out)
+{
+    uint8_t byte;
+    if (!file->read(&byte, 1)) return false;
+    *out = byte;
+    return true;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,26 @@
+// Fields of the map's item and node records.
+//
+// Map records are little-endian and unpadded and are read and written field by field,
+// never as structs. These helpers move one unsigned field at the file's position; a read
+// assigns its output only when every byte was read.
+#pragma once
+
+#include <cstdint>
+
+#include "zxcore/files/file.h"
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+// False when the file took fewer bytes than the field's size.
+bool record_write_u32(file_t* file, uint32_t value);
+bool record_write_u8(file_t* file, uint8_t value);
+// False, with *out untouched, when fewer bytes than the field's size were read.
+bool record_read_u32(file_t* file, uint32_t* out);
+bool record_read_u8(file_t* file, uint8_t* out);
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop
