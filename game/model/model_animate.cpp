@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/model/model_inst.h"
+#include "game/model/model_pose.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/matrix_kernels.h"
 #include "zxcore/math/matrix_ops.h"
@@ -14,9 +15,6 @@ namespace zelvo {
 namespace {
 
 constexpr uint32_t STATE_BITS = MODEL_CHANNEL_PLAYING | MODEL_CHANNEL_FADING_OUT | MODEL_CHANNEL_FADING_IN;
-// Bone indices are bytes, so fixed arrays of this size serve every model.
-constexpr unsigned MAX_BONES = 256;
-constexpr float WEIGHT_SCALE = 0.003921569f;  // a weight byte's share, 1/255
 
 const char* item_name(const resource_unit_u* unit)
 {
@@ -34,24 +32,6 @@ quat_t slerp(const quat_t& a, const quat_t& b, float t)
     q.slerp(a, b, t);
     return q;
 }
-
-quat_t quat_of(const float* wxyz)
-{
-    return quat_t(wxyz[0], wxyz[1], wxyz[2], wxyz[3]);
-}
-
-vec3_t vec_of(const float* xyz)
-{
-    return vec3_t(xyz[0], xyz[1], xyz[2]);
-}
-
-// The structure-of-arrays pose over the bones.
-struct pose_t {
-    quat_t scale_orientation[MAX_BONES];
-    vec3_t scale[MAX_BONES];
-    quat_t rotation[MAX_BONES];
-    vec3_t translation[MAX_BONES];
-};
 
 }  // namespace
 
@@ -417,77 +397,26 @@ void model_inst_u::evaluate_pose()
     if (!(flags_ & MODEL_INST_POSE_DIRTY)) return;
     model_geom_u* geom = model_geom.get();
     const pmg_bone_t* bones = geom ? geom->get_bones() : nullptr;
-    const unsigned bone_count = bones ? std::min<unsigned>(bone_matrices_.count, MAX_BONES) : 0;
-    pose_t pose;
-    for (unsigned b = 0; b < bone_count; ++b) {
-        pose.scale_orientation[b] = quat_of(bones[b].scale_orientation);
-        pose.scale[b] = vec_of(bones[b].scale);
-        pose.rotation[b] = quat_of(bones[b].rotation);
-        pose.translation[b] = vec_of(bones[b].translation);
-    }
-
+    const unsigned bone_count = bones ? std::min<unsigned>(bone_matrices_.count, MODEL_MAX_BONES) : 0;
+    model_pose_t pose;
+    pose.reset(bones, bone_count);
     for (uint32_t index : active_) {
         const model_channel_t& c = channels_[index];
         model_anim_u* anim = c.animation.get();
-        const float* durations = anim->get_frame_durations();
-        const uint8_t* channel_bones = anim->get_channel_bones();
-        const pma_key_t* keys = anim->get_keys();
-        if (!durations || !channel_bones || !keys) continue;
-        const uint32_t n = c.frame_count;
-        const double d = durations[c.frame];
-        const float t = d > 0 ? static_cast<float>(c.frame_time / d) : 0.0f;
-        const uint32_t next = c.frame + 1 < n ? c.frame + 1 : 1;
-        const bool full = c.rest_blend == 1.0f;
-        for (uint32_t k = 0; k < c.channel_count; ++k) {
-            const unsigned b = channel_bones[k];
-            if (b >= bone_count) continue;
-            const pma_key_t& a = keys[size_t(c.frame) * c.channel_count + k];
-            quat_t so = quat_of(a.scale_orientation), rot = quat_of(a.rotation);
-            vec3_t scale = vec_of(a.scale), move = vec_of(a.translation);
-            if (n >= 2) {
-                const pma_key_t& bk = keys[size_t(next) * c.channel_count + k];
-                so = slerp(so, quat_of(bk.scale_orientation), t);
-                rot = slerp(rot, quat_of(bk.rotation), t);
-                scale = lerp(scale, vec_of(bk.scale), t);
-                move = lerp(move, vec_of(bk.translation), t);
-            }
-            if (!full) {
-                so = slerp(quat_of(bones[b].scale_orientation), so, c.rest_blend);
-                rot = slerp(quat_of(bones[b].rotation), rot, c.rest_blend);
-                scale = lerp(vec_of(bones[b].scale), scale, c.rest_blend);
-                move = lerp(vec_of(bones[b].translation), move, c.rest_blend);
-            }
-            pose.scale_orientation[b] = slerp(pose.scale_orientation[b], so, c.weight);
-            pose.rotation[b] = slerp(pose.rotation[b], rot, c.weight);
-            pose.scale[b] = lerp(pose.scale[b], scale, c.weight);
-            pose.translation[b] = lerp(pose.translation[b], move, c.weight);
-        }
+        model_pose_layer_t layer;
+        layer.keys = anim->get_keys();
+        layer.durations = anim->get_frame_durations();
+        layer.channel_bones = anim->get_channel_bones();
+        if (!layer.keys || !layer.durations || !layer.channel_bones) continue;
+        layer.channel_count = c.channel_count;
+        layer.frame_count = c.frame_count;
+        layer.frame = c.frame;
+        layer.frame_time = c.frame_time;
+        layer.weight = c.weight;
+        layer.rest_blend = c.rest_blend;
+        pose.blend(layer);
     }
-
-    // Model-space bone matrices, parents before children: the scale along its orientation,
-    // the rotation, the translation, then the parent's matrix.
-    mat4_t model_space[MAX_BONES];
-    for (unsigned b = 0; b < bone_count; ++b) {
-        mat4_t so, so_inverse, m, step;
-        matrix_pair_set_quat(&so, &so_inverse, pose.scale_orientation[b]);
-        const float f = bones[b].scale_factor;
-        const vec3_t& s = pose.scale[b];
-        matrix_set_scale(&step, vec3_t(s.x * f, s.y * f, s.z * f));
-        mult_matrix_matrix_no(&m, so_inverse, step);
-        mult_matrix_matrix_lo(&m, m, so);
-        matrix_set_quat(&step, pose.rotation[b]);
-        mult_matrix_matrix_lo(&m, m, step);
-        matrix_set_translate(&step, pose.translation[b]);
-        mult_matrix_matrix_lo(&m, m, step);
-        const uint8_t parent = bones[b].parent;
-        if (parent < b)
-            mult_matrix_matrix_no(&model_space[b], m, model_space[parent]);
-        else
-            model_space[b] = m;
-        mat4_t inverse_bind;
-        for (unsigned i = 0; i < 16; ++i) inverse_bind[i] = bones[b].inverse_bind[i];
-        mult_matrix_matrix_no(&bone_matrices_[b], inverse_bind, model_space[b]);
-    }
+    pose.finish(bone_matrices_.data);
     flags_ &= ~MODEL_INST_POSE_DIRTY;
 }
 
@@ -498,41 +427,26 @@ void model_inst_u::skin_part(uint32_t part)
     uint32_t piece_count = 0, first_piece = 0;
     if (!geom || !geom->get_part(part, &piece_count, &first_piece)) return;
     for (uint32_t piece = first_piece; piece < first_piece + piece_count && piece < own_vertices_.count; ++piece) {
-        const uint32_t influences = geom->get_piece_influences(piece);
-        const uint32_t n = geom->get_piece_vertex_count(piece);
-        const uint16_t* sets = geom->get_piece_weight_sets(piece);
-        const uint8_t* set_bones = geom->get_piece_bone_indices(piece);
-        const uint8_t* weights = geom->get_piece_weights(piece);
-        const auto* positions = reinterpret_cast<const vec3_t*>(geom->get_piece_positions(piece));
-        const auto* normals = reinterpret_cast<const vec3_t*>(geom->get_piece_normals(piece));
-        const auto* tangents = reinterpret_cast<const vec4_t*>(geom->get_piece_tangents(piece));
-        if (influences == 0 || !sets || !set_bones || !weights || !positions || !normals) continue;
-        if (own_vertices_[piece].count < (tangents ? 10 : 6) * size_t(n)) continue;
+        model_skin_piece_t skin;
+        skin.vertex_count = geom->get_piece_vertex_count(piece);
+        skin.influences = geom->get_piece_influences(piece);
+        skin.sets = geom->get_piece_weight_sets(piece);
+        skin.set_bones = geom->get_piece_bone_indices(piece);
+        skin.set_weights = geom->get_piece_weights(piece);
+        skin.positions = reinterpret_cast<const vec3_t*>(geom->get_piece_positions(piece));
+        skin.normals = reinterpret_cast<const vec3_t*>(geom->get_piece_normals(piece));
+        skin.tangents = reinterpret_cast<const vec4_t*>(geom->get_piece_tangents(piece));
+        // A piece without weights is not skinned: its copies keep the rest vertices.
+        if (skin.influences == 0 || !skin.sets || !skin.set_bones || !skin.set_weights || !skin.positions ||
+            !skin.normals)
+            continue;
+        const size_t n = skin.vertex_count;
+        if (own_vertices_[piece].count < (skin.tangents ? 10 : 6) * n) continue;
         float* copy = own_vertices_[piece].data;
-        auto* out_positions = reinterpret_cast<vec3_t*>(copy);
-        auto* out_normals = reinterpret_cast<vec3_t*>(copy + 3 * size_t(n));
-        auto* out_tangents = reinterpret_cast<vec4_t*>(copy + 6 * size_t(n));
-        for (uint32_t first = 0; first < n;) {
-            const uint16_t set = sets[first];
-            uint32_t end = first + 1;
-            while (end < n && sets[end] == set) ++end;
-            mat4_t blend{};
-            for (uint32_t k = 0; k < influences; ++k) {
-                const uint8_t weight = weights[size_t(set) * influences + k];
-                if (weight == 0) break;
-                matrix_scaled_add(&blend, bone_matrices_[set_bones[size_t(set) * influences + k]],
-                                  WEIGHT_SCALE * weight);
-            }
-            const unsigned count = end - first;
-            _mult_point_matrix_fast(out_positions + first, positions + first, blend, count, 12, 12);
-            _mult_normal_matrix_fast(out_normals + first, normals + first, blend, count, 12, 12);
-            if (tangents) {
-                _mult_normal_matrix_fast(reinterpret_cast<vec3_t*>(out_tangents + first),
-                                         reinterpret_cast<const vec3_t*>(tangents + first), blend, count, 16, 16);
-                for (uint32_t i = first; i < end; ++i) out_tangents[i].w = tangents[i].w;
-            }
-            first = end;
-        }
+        skin.out_positions = reinterpret_cast<vec3_t*>(copy);
+        skin.out_normals = reinterpret_cast<vec3_t*>(copy + 3 * n);
+        skin.out_tangents = skin.tangents ? reinterpret_cast<vec4_t*>(copy + 6 * n) : nullptr;
+        model_skin_piece(skin, bone_matrices_.data);
     }
     part_flags_[part] &= ~MODEL_PART_SKIN_DIRTY;
 }
