@@ -200,8 +200,7 @@ bool model_inst_u::advance_channel(uint32_t channel, double seconds)
         const double entry = c.pending_time;
         if (c.flags & MODEL_CHANNEL_FROZEN) {
             c.pending_time = 0;
-        } else if (c.counter != c.target) {
-            const float* durations = anim->get_frame_durations();
+        } else if (const float* durations = c.counter != c.target ? anim->get_frame_durations() : nullptr) {
             const float* roots = (c.anim_flags & PMA_ROOT_TRANSLATION) ? anim->get_root_translations() : nullptr;
             const bool root_motion = (c.anim_flags & (PMA_ROOT_TRANSLATION | PMA_ROOT_ROTATION)) != 0;
             // The root translation of the current frame over fraction of it, at the weight.
