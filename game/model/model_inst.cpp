@@ -216,6 +216,7 @@ model_geom_u* model_buffer_geometry(const r_buffer_t* buffer, unsigned* slot)
 
 void model_inst_u::release_instance()
 {
+    free_all_channels();
     for (r_packet_t* packet : vpackets_) {
         if (!packet) continue;
         packet->data = nullptr;

@@ -408,8 +408,8 @@ TEST_F(model_objects, a_skinned_instance_owns_copies_and_identity_bones_and_a_bo
     mat4_t identity{};
     identity[0] = identity[5] = identity[10] = identity[15] = 1;
     ASSERT_EQ(skinned->get_bone_matrix_count(), 2u);
-    EXPECT_EQ(skinned->get_bone_matrix(0), identity);
-    EXPECT_EQ(skinned->get_bone_matrix(1), identity);
+    EXPECT_EQ(skinned->get_skinning_matrix(0), identity);
+    EXPECT_EQ(skinned->get_skinning_matrix(1), identity);
 
     model_object_u* crate = keep(desc("/model/fx/crate.pmd")->create_object(0, 0, nullptr, false));
     ASSERT_NE(crate, nullptr);
