@@ -9,7 +9,7 @@
 // so a new version of it may ask for the seeds to be made again); the texts of the ".rfx"
 // and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h); a few
 // materials, texture objects of both map types with a short and a huge name count, and
-// the model readers' fixtures.
+// the model readers' fixtures, and prefab descriptors of versions 13 to 15 and one too short.
 // fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
 // seeds test checks that the kept files are still exactly these. The unit text seeds
 // (fuzz/corpus/kvi/) are written by hand.
@@ -42,5 +42,6 @@ std::vector<fuzz_seed_t> fuzz_tobj_seeds();
 // The seeds of model_fuzz: the model readers' fixtures (game/model/testing), each after the
 // byte that chooses its format.
 std::vector<fuzz_seed_t> fuzz_model_seeds();
+std::vector<fuzz_seed_t> fuzz_pdd_seeds();
 
 }  // namespace zelvo

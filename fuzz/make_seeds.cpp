@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         write_all(top / "zip", zelvo::fuzz_zip_seeds()) && write_all(top / "tga", zelvo::fuzz_tga_seeds()) &&
         write_all(top / "ogg", zelvo::fuzz_ogg_seeds()) && write_all(top / "rfx", zelvo::fuzz_rfx_seeds()) &&
         write_all(top / "ts", zelvo::fuzz_ts_seeds()) && write_all(top / "mat", zelvo::fuzz_mat_seeds()) &&
-        write_all(top / "tobj", zelvo::fuzz_tobj_seeds()) && write_all(top / "model", zelvo::fuzz_model_seeds());
+        write_all(top / "tobj", zelvo::fuzz_tobj_seeds()) && write_all(top / "model", zelvo::fuzz_model_seeds()) &&
+        write_all(top / "pdd", zelvo::fuzz_pdd_seeds());
     return written ? 0 : 1;
 }
