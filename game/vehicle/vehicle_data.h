@@ -27,6 +27,8 @@
 
 namespace zelvo {
 
+// The unit name of the truck a new game starts with (the sample truck).
+inline constexpr char VEHICLE_INITIAL_TRUCK[] = "vehicle.t1";
 // The wheel locators tried of each kind: indices 0 to 5.
 inline constexpr unsigned VEHICLE_WHEEL_LOCATORS = 6;
 // The hook position of a model without "hook_t".

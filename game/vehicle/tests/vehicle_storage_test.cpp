@@ -161,7 +161,7 @@ TEST_F(vehicle_samples, the_controllers_storages_load_the_sample_truck_and_trail
     controller->create_ai_storage();
 
     ASSERT_NE(controller->truck_storage, nullptr);
-    ASSERT_EQ(names_in(controller->truck_storage), std::vector<std::string>{"vehicle.t1"});
+    ASSERT_EQ(names_in(controller->truck_storage), std::vector<std::string>{VEHICLE_INITIAL_TRUCK});
     const driveable_vehicle_data_u* truck =
         static_cast<const driveable_vehicle_data_u*>(controller->truck_storage->get_vehicle(0));
     EXPECT_EQ(truck->wheel_radius, 0.5f);
