@@ -287,4 +287,19 @@ std::vector<fuzz_seed_t> fuzz_btr_seeds()
     return seeds;
 }
 
+std::vector<fuzz_seed_t> fuzz_pdd_seeds()
+{
+    // A version word, little-endian, then what the prefab items read.
+    const auto version = [](uint32_t v) {
+        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+    };
+    return {
+        {"v14.bin", version(14) + std::string("\x02\0\0\0routes", 10)},
+        {"v14_bare.bin", version(14)},
+        {"v13.bin", version(13) + std::string(8, '\0')},
+        {"v15.bin", version(15) + std::string(8, '\0')},
+        {"short.bin", version(14).substr(0, 3)},
+    };
+}
+
 }  // namespace zelvo

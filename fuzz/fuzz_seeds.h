@@ -9,7 +9,7 @@
 // so a new version of it may ask for the seeds to be made again); the texts of the ".rfx"
 // and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h); a few
 // materials, texture objects of both map types with a short and a huge name count, and
-// the model readers' fixtures.
+// the model readers' fixtures, and prefab descriptors of versions 13 to 15 and one too short.
 // fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
 // seeds test checks that the kept files are still exactly these. The unit text seeds
 // (fuzz/corpus/kvi/) are written by hand.
@@ -44,5 +44,6 @@ std::vector<fuzz_seed_t> fuzz_tobj_seeds();
 std::vector<fuzz_seed_t> fuzz_model_seeds();
 // The seeds of btr_fuzz: the hull tests' table of files (game/render/kdop/testing).
 std::vector<fuzz_seed_t> fuzz_btr_seeds();
+std::vector<fuzz_seed_t> fuzz_pdd_seeds();
 
 }  // namespace zelvo

@@ -41,5 +41,6 @@ int main(int argc, char** argv)
         write_all(top / "ts", zelvo::fuzz_ts_seeds()) && write_all(top / "mat", zelvo::fuzz_mat_seeds()) &&
         write_all(top / "tobj", zelvo::fuzz_tobj_seeds()) && write_all(top / "model", zelvo::fuzz_model_seeds()) &&
         write_all(top / "btr", zelvo::fuzz_btr_seeds());
+        write_all(top / "pdd", zelvo::fuzz_pdd_seeds());
     return written ? 0 : 1;
 }

@@ -10,6 +10,10 @@
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
+#include "game/vehicle/vehicle_data.h"
+#include "game/vehicle/vehicle_parts.h"
+#include "game/vehicle/vehicle_sound_data.h"
+#include "game/vehicle/vehicle_storage.h"
 #include "zxshared/ui/ui_group.h"
 #include "zxshared/ui/ui_window.h"
 
@@ -51,19 +55,19 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"trailer", nullptr},  // unit_t
     {"trailer_actor", nullptr},  // trailer_u
     {"trailer_traffic", nullptr},  // trailer_u
-    {"driveable_vehicle_data", nullptr},  // base_vehicle_data_u, unit_t
-    {"trailer_vehicle_data", nullptr},  // base_vehicle_data_u
-    {"chasis_data", nullptr},  // unit_t
-    {"brakes_data", nullptr},  // unit_t
-    {"engine_data", nullptr},  // unit_t
-    {"transmission_data", nullptr},  // unit_t
-    {"wheel_data", nullptr},  // unit_t
-    {"pacejka_data", nullptr},  // unit_t
-    {"sound_data", nullptr},  // unit_t
-    {"sound_engine_data", nullptr},  // sound_data_u
-    {"sound_group_data", nullptr},  // unit_t
-    {"accessory_data", nullptr},  // unit_t
-    {"vehicle_storage", nullptr},  // unit_t
+    {"driveable_vehicle_data", &driveable_vehicle_data_u::register_class},  // base_vehicle_data_u, unit_t
+    {"trailer_vehicle_data", &trailer_vehicle_data_u::register_class},  // base_vehicle_data_u
+    {"chasis_data", &chasis_data_u::register_class},  // unit_t
+    {"brakes_data", &brakes_data_u::register_class},  // unit_t
+    {"engine_data", &engine_data_u::register_class},  // unit_t
+    {"transmission_data", &transmission_data_u::register_class},  // unit_t
+    {"wheel_data", &wheel_data_u::register_class},  // unit_t
+    {"pacejka_data", &pacejka_data_u::register_class},  // unit_t
+    {"sound_data", &sound_data_u::register_class},  // unit_t
+    {"sound_engine_data", &sound_engine_data_u::register_class},  // sound_data_u
+    {"sound_group_data", &sound_group_data_u::register_class},  // unit_t
+    {"accessory_data", &accessory_data_u::register_class},  // unit_t
+    {"vehicle_storage", &vehicle_storage_u::register_class},  // unit_t
     {"traffic", nullptr},  // unit_t
     {"traffic_model", nullptr},  // unit_t
     {"traffic_light_timer", nullptr},  // unit_t

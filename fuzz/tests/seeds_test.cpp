@@ -58,7 +58,8 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
                    {"mat", fuzz_mat_seeds()},
                    {"tobj", fuzz_tobj_seeds()},
                    {"model", fuzz_model_seeds()},
-                   {"btr", fuzz_btr_seeds()}};
+                   {"btr", fuzz_btr_seeds()},
+                   {"pdd", fuzz_pdd_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);
         std::set<std::string> expected;

@@ -12,6 +12,10 @@
 #include "game/physics/physics_scene.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/network/node_item.h"
+#include "game/vehicle/vehicle_data.h"
+#include "game/vehicle/vehicle_parts.h"
+#include "game/vehicle/vehicle_sound_data.h"
+#include "game/vehicle/vehicle_storage.h"
 #include "zxcore/log/message.h"
 
 namespace zelvo {
@@ -20,11 +24,19 @@ ZX_UNIT_DEFINE_OWN_DESTROY(base_ctrl_u);
 
 namespace {
 
-void release_owned_field(unit_base_t** field)
+template <class T>
+void release_owned_field(T** field)
 {
     unit_base_t* unit = *field;
     *field = nullptr;
     unit_base_t::release_owned(unit);
+}
+
+// Replaces the storage of the field with a new one of the folder.
+void replace_storage(vehicle_storage_u** field, const unit_descriptor_t& descriptor, const char* directory)
+{
+    release_owned_field(field);
+    *field = vehicle_storage_create(descriptor, string(directory));
 }
 
 }  // namespace
@@ -162,7 +174,29 @@ void base_ctrl_u::find_or_create_node(unit_ref_t<node_item_u>* out, const vec3_t
 
 void base_ctrl_u::load_unit_directories()
 {
+    load_unit_directory(&brakes, brakes_data_u::unit_descriptor, string("/def/vehicle/brakes"));
+    load_unit_directory(&engines, engine_data_u::unit_descriptor, string("/def/vehicle/engine"));
+    load_unit_directory(&chassis, chasis_data_u::unit_descriptor, string("/def/vehicle/chasis"));
+    load_unit_directory(&transmissions, transmission_data_u::unit_descriptor, string("/def/vehicle/transmission"));
+    load_unit_directory(&wheels, wheel_data_u::unit_descriptor, string("/def/vehicle/wheel"));
+    load_unit_directory(&sounds, sound_group_data_u::unit_descriptor, string("/def/vehicle/sound"));
+    load_unit_directory(&accessories, accessory_data_u::unit_descriptor, string("/def/vehicle/accessory"));
     load_unit_directory(&unsorted, unit_t::unit_descriptor, string("/unit/unsorted"));
+}
+
+void base_ctrl_u::create_truck_storage()
+{
+    replace_storage(&truck_storage, driveable_vehicle_data_u::unit_descriptor, "/vehicle/truck");
+}
+
+void base_ctrl_u::create_trailer_storage()
+{
+    replace_storage(&trailer_storage, trailer_vehicle_data_u::unit_descriptor, "/vehicle/trailer");
+}
+
+void base_ctrl_u::create_ai_storage()
+{
+    replace_storage(&ai_storage, driveable_vehicle_data_u::unit_descriptor, "/vehicle/ai");
 }
 
 void base_ctrl_u::set_view(float fov)

@@ -33,6 +33,7 @@ class kdop_item_u;
 class node_item_u;
 class physics_scene_t;
 class physics_server_t;
+class vehicle_storage_u;
 
 // The draw distance per unit of "g_view_dist", in world units, and the least draw distance
 // a new controller accepts from the variable.
@@ -86,8 +87,16 @@ class base_ctrl_u : public controller_u {
     virtual quat_t get_observer_orientation() const { return quat_t::zero; }
 
     // Fills the unit directories in their order; a folder that is missing is reported by
-    // the load and leaves its directory empty. Of them "/unit/unsorted" (any unit) loads.
+    // the load and leaves its directory empty. The part and sound units of "/def/vehicle"
+    // load ("brakes", "engine", "chasis", "transmission", "wheel", "sound", "accessory", each
+    // of its own class), and "/unit/unsorted" (any unit).
     void load_unit_directories();
+    // Each replaces the storage of its kind with a new one of its folder: the drivable
+    // vehicles of "/vehicle/truck", the trailers of "/vehicle/trailer" and the drivable
+    // vehicles of "/vehicle/ai".
+    void create_truck_storage();
+    void create_trailer_storage();
+    void create_ai_storage();
     // Stores the field of view, in degrees, in the game process's view description.
     void set_view(float fov);
     // Draw distance = "g_view_dist" x 550 (no lower limit here).
@@ -108,9 +117,9 @@ class base_ctrl_u : public controller_u {
     unit_base_t* resource_server = nullptr;       // the world definitions
     vec3_t start_position;   // read and written with the map
     vec3_t camera_position;  // refreshed with the view volumes each frame
-    unit_base_t* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"
-    unit_base_t* trailer_storage = nullptr;  // the trailers of "/vehicle/trailer"
-    unit_base_t* ai_storage = nullptr;       // the drivable vehicles of "/vehicle/ai"
+    vehicle_storage_u* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"
+    vehicle_storage_u* trailer_storage = nullptr;  // the trailers of "/vehicle/trailer"
+    vehicle_storage_u* ai_storage = nullptr;       // the drivable vehicles of "/vehicle/ai"
     // The unit directories: vehicle parts, vehicle sounds, drivers and the unsorted units.
     owned_units_t brakes;
     owned_units_t engines;

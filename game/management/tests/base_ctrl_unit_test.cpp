@@ -10,6 +10,9 @@
 #include "game/management/value_noise.h"
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_server.h"
+#include "game/vehicle/vehicle_parts.h"
+#include "game/vehicle/vehicle_sound_data.h"
+#include "game/vehicle/vehicle_storage.h"
 #include "world_ctrl_test_world.h"
 
 namespace zelvo {
@@ -29,7 +32,18 @@ std::vector<std::string> labels_of(const owned_units_t& units)
     return labels;
 }
 
-using base_ctrl_unit = world_ctrl_test;
+class base_ctrl_unit : public world_ctrl_test {
+protected:
+    // A new storage, owned, holding one recorder of the label.
+    vehicle_storage_u* storage(const char* label)
+    {
+        vehicle_storage_u* held = static_cast<vehicle_storage_u*>(vehicle_storage_u::create_instance(system));
+        held->set_owned(true);
+        held->add_ref();
+        held->vehicles.append(record(label));
+        return held;
+    }
+};
 
 TEST_F(base_ctrl_unit, construction_takes_the_draw_distance_from_g_view_dist_with_the_275_rule)
 {
@@ -185,9 +199,9 @@ TEST_F(base_ctrl_unit, destroy_lets_go_of_the_world_in_its_order)
     controller->nodes.append(record("node"));
     controller->resource_server = record("resource server");
     controller->main_segment_cache = record("main cache");
-    controller->truck_storage = record("truck storage");
-    controller->trailer_storage = record("trailer storage");
-    controller->ai_storage = record("ai storage");
+    controller->truck_storage = storage("truck storage");
+    controller->trailer_storage = storage("trailer storage");
+    controller->ai_storage = storage("ai storage");
     const struct {
         owned_units_t* directory;
         const char* label;
@@ -218,10 +232,18 @@ TEST_F(base_ctrl_unit, destroy_lets_go_of_the_world_in_its_order)
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 }
 
-TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_unsorted_units)
+TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_and_unsorted_units)
 {
+    for (bool (*register_class)(unit_bank_t&) :
+         {&brakes_data_u::register_class, &engine_data_u::register_class, &chasis_data_u::register_class,
+          &transmission_data_u::register_class, &wheel_data_u::register_class, &pacejka_data_u::register_class,
+          &sound_data_u::register_class, &sound_group_data_u::register_class, &accessory_data_u::register_class})
+        ASSERT_TRUE(register_class(bank));
     ufs_device_t* units = ufs_mount(FS_DEVICE_DIRECTORY, string(ZX_SAMPLE_UNITS_DIR), string("/unit"), true, 650);
     ASSERT_NE(units, nullptr);
+    ufs_device_t* definitions =
+        ufs_mount(FS_DEVICE_DIRECTORY, string(ZX_SAMPLE_UNITS_DIR "/../def"), string("/def"), true, 650);
+    ASSERT_NE(definitions, nullptr);
     base_ctrl_u* controller = create();
     controller->load_unit_directories();
     ASSERT_EQ(controller->unsorted.count, 1u);
@@ -229,6 +251,25 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_unsorted_units)
     ASSERT_TRUE(controller->unsorted.data[0]->get_name(&name));
     EXPECT_STREQ(name.c_str(), "unsorted.sample");
     EXPECT_TRUE(controller->unsorted.data[0]->is_owned());
+    const struct {
+        const owned_units_t* directory;
+        const char* name;
+    } parts[] = {{&controller->brakes, "brakes.b1"},
+                 {&controller->engines, "engine.e1"},
+                 {&controller->chassis, "chasis.c1"},
+                 {&controller->transmissions, "transmission.t1"},
+                 {&controller->wheels, "wheel.w1"}};
+    for (const auto& part : parts) {
+        SCOPED_TRACE(part.name);
+        ASSERT_EQ(part.directory->count, 1u);
+        ASSERT_TRUE(part.directory->data[0]->get_name(&name));
+        EXPECT_STREQ(name.c_str(), part.name);
+    }
+    // The sample data has no vehicle sounds or accessories yet.
+    EXPECT_TRUE(log.contains("can't init unit directory (/def/vehicle/sound)", message_t::TYPE_ERROR));
+    EXPECT_TRUE(log.contains("can't init unit directory (/def/vehicle/accessory)", message_t::TYPE_ERROR));
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
+    log.clear();
 
     owned_units_t hookups;
     EXPECT_TRUE(load_unit_directory(&hookups, unit_t::unit_descriptor, string("/unit/hookup")));
@@ -237,6 +278,7 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_unsorted_units)
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 
     release(controller);
+    ufs_unmount(definitions);
     ufs_unmount(units);
 }
 
