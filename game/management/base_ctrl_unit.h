@@ -81,8 +81,12 @@ class base_ctrl_u : public controller_u {
     virtual quat_t get_observer_orientation() const { return quat_t::zero; }
 
     // Fills the unit directories in their order; a folder that is missing is reported by
-    // the load and leaves its directory empty. Of them "/unit/unsorted" (any unit) loads.
+    // the load and leaves its directory empty. Of them the drivers of "/def/driver" and
+    // "/unit/unsorted" (any unit) load.
     void load_unit_directories();
+    // Creates the world resource server (which reads the world definitions) in the
+    // controller's unit system, replacing and releasing the one held before.
+    void create_resource_server();
     // Stores the field of view, in degrees, in the game process's view description.
     void set_view(float fov);
     // Draw distance = "g_view_dist" x 550 (no lower limit here).
@@ -96,7 +100,7 @@ class base_ctrl_u : public controller_u {
     float draw_distance = 0.0f;  // world units, depth of the nearest view volume
     unit_base_t* main_segment_cache = nullptr;    // the static geometry drawn each frame
     unit_base_t* second_segment_cache = nullptr;  // the geometry gathered for reflection maps
-    unit_base_t* resource_server = nullptr;       // the world definitions
+    unit_base_t* resource_server = nullptr;       // owned resource_server_u: the world definitions
     vec3_t start_position;   // read and written with the map
     vec3_t camera_position;  // refreshed with the view volumes each frame
     unit_base_t* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"
