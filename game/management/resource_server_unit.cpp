@@ -64,9 +64,9 @@ private:
 };
 
 // A numbered key: the format with the decimal index.
-class key_t {
+class entry_key_t {
 public:
-    key_t(const char* format, int32_t index) { std::snprintf(text_, sizeof text_, format, index); }
+    entry_key_t(const char* format, int32_t index) { std::snprintf(text_, sizeof text_, format, index); }
     operator const char*() const { return text_; }
 
 private:
@@ -257,7 +257,7 @@ void resource_server_u::load_roads()
     const int32_t materials = first_road_materials.count < second_road_materials.count ? first_road_materials.count
                                                                                         : second_road_materials.count;
     for (int32_t i = 0; i < materials; ++i)
-        road_material_parse(object->get_value(key_t("material%d", i)), links, &first_road_materials[i],
+        road_material_parse(object->get_value(entry_key_t("material%d", i)), links, &first_road_materials[i],
                             &second_road_materials[i]);
     set_not_found(&first_road_materials, links);
     set_not_found(&second_road_materials, links);
@@ -265,19 +265,19 @@ void resource_server_u::load_roads()
     checked_count(file, *object, "sidewalk_material_count", &count);
     allocate_slots(&sidewalk_materials, count, file, "sidewalk_material_count");
     for (int32_t i = 0; i < sidewalk_materials.count; ++i) {
-        const char* path = object->get_value(key_t("sidewalk%d", i));
+        const char* path = object->get_value(entry_key_t("sidewalk%d", i));
         if (*path) sidewalk_materials[i] = links.material(path);
     }
     set_not_found(&sidewalk_materials, links);
-    const char* acc = object->get_value(key_t("acc_material%d", 0));
+    const char* acc = object->get_value(entry_key_t("acc_material%d", 0));
     if (*acc) acc_material = links.material(acc);
 
     allocate_records(&road_looks, file, *object, "road_look_count");
     for (int32_t i = 0; i < road_looks.count; ++i)
-        road_look_parse(object->get_value(key_t("road_look_data%d", i)), &road_looks[i]);
+        road_look_parse(object->get_value(entry_key_t("road_look_data%d", i)), &road_looks[i]);
     allocate_records(&road_decals, file, *object, "decal_count");
     for (int32_t i = 0; i < road_decals.count; ++i)
-        road_decal_parse(object->get_value(key_t("decal%d", i)), links, &road_decals[i]);
+        road_decal_parse(object->get_value(entry_key_t("decal%d", i)), links, &road_decals[i]);
 
     for (int32_t i = 0; i < 3; ++i) {
         char path[64];
@@ -297,16 +297,16 @@ void resource_server_u::load_terrains()
     checked_count(file, *object, "material_count", &count);
     allocate_slots(&terrain_materials, count, file, "material_count");
     for (int32_t i = 0; i < terrain_materials.count; ++i) {
-        const char* path = object->get_value(key_t("material%d", i));
+        const char* path = object->get_value(entry_key_t("material%d", i));
         if (*path) terrain_materials[i] = links.material(path);
     }
     set_not_found(&terrain_materials, links);
     allocate_records(&terrain_profiles, file, *object, "profile_count");
     for (int32_t i = 0; i < terrain_profiles.count; ++i) {
         terrain_profile_t& profile = terrain_profiles[i];
-        profile.name = object->get_value(key_t("profile_name%d", i));
-        terrain_profile_list_parse(object->get_value(key_t("profile_height%d", i)), profile.heights);
-        terrain_profile_list_parse(object->get_value(key_t("profile_step%d", i)), profile.steps);
+        profile.name = object->get_value(entry_key_t("profile_name%d", i));
+        terrain_profile_list_parse(object->get_value(entry_key_t("profile_height%d", i)), profile.heights);
+        terrain_profile_list_parse(object->get_value(entry_key_t("profile_step%d", i)), profile.steps);
     }
 }
 
@@ -317,7 +317,7 @@ void resource_server_u::load_railings()
     if (!object) return;
     allocate_records(&railings, file, *object, "model_count");
     for (int32_t i = 0; i < railings.count; ++i) {
-        const char* path = object->get_value(key_t("model%d", i));
+        const char* path = object->get_value(entry_key_t("model%d", i));
         if (*path) railings[i].model = links.model(path);
     }
 }
@@ -329,10 +329,10 @@ void resource_server_u::load_buildings()
     if (!object) return;
     allocate_records(&building_models, file, *object, "model_count");
     for (int32_t i = 0; i < building_models.count; ++i)
-        building_model_parse(object->get_value(key_t("model%d", i)), links, &building_models[i]);
+        building_model_parse(object->get_value(entry_key_t("model%d", i)), links, &building_models[i]);
     allocate_records(&building_schemes, file, *object, "scheme_count");
     for (int32_t i = 0; i < building_schemes.count; ++i)
-        building_scheme_parse(object->get_value(key_t("scheme%d", i)), unsigned(i), building_models.count,
+        building_scheme_parse(object->get_value(entry_key_t("scheme%d", i)), unsigned(i), building_models.count,
                               &building_schemes[i]);
 }
 
@@ -342,7 +342,7 @@ void resource_server_u::load_models()
     const def_obj_t* object = file.find("models");
     if (!object) return;
     allocate_records(&models, file, *object, "model_count");
-    for (int32_t i = 0; i < models.count; ++i) model_def_parse(object->get_value(key_t("model%d", i)), links, &models[i]);
+    for (int32_t i = 0; i < models.count; ++i) model_def_parse(object->get_value(entry_key_t("model%d", i)), links, &models[i]);
 }
 
 void resource_server_u::load_prefabs()
@@ -352,7 +352,7 @@ void resource_server_u::load_prefabs()
     if (!object) return;
     allocate_records(&prefabs, file, *object, "prefab_count");
     for (int32_t i = 0; i < prefabs.count; ++i)
-        prefab_def_parse(object->get_value(key_t("prefab%d", i)), links, &prefabs[i]);
+        prefab_def_parse(object->get_value(entry_key_t("prefab%d", i)), links, &prefabs[i]);
 }
 
 void resource_server_u::load_signs()
@@ -361,7 +361,7 @@ void resource_server_u::load_signs()
     const def_obj_t* object = file.find("signs");
     if (!object) return;
     allocate_records(&signs, file, *object, "sign_count");
-    for (int32_t i = 0; i < signs.count; ++i) sign_def_parse(object->get_value(key_t("sign%d", i)), links, &signs[i]);
+    for (int32_t i = 0; i < signs.count; ++i) sign_def_parse(object->get_value(entry_key_t("sign%d", i)), links, &signs[i]);
     random_signs_parse(object->get_value("random_signs"), &random_signs);
 }
 
@@ -372,7 +372,7 @@ void resource_server_u::load_tr_lights()
     if (!object) return;
     allocate_records(&tr_lights, file, *object, "tr_light_count");
     for (int32_t i = 0; i < tr_lights.count; ++i)
-        tr_light_parse(object->get_value(key_t("tr_light%d", i)), links, &tr_lights[i]);
+        tr_light_parse(object->get_value(entry_key_t("tr_light%d", i)), links, &tr_lights[i]);
 }
 
 void resource_server_u::load_vegetation()
@@ -383,11 +383,11 @@ void resource_server_u::load_vegetation()
     allocate_records(&vegetation_models, file, *object, "model_count");
     allocate_records(&vegetation_schemes, file, *object, "scheme_count");
     for (int32_t i = 0; i < vegetation_models.count; ++i) {
-        const std::string path = world_def_trim(object->get_value(key_t("model%d", i)));
+        const std::string path = world_def_trim(object->get_value(entry_key_t("model%d", i)));
         if (!path.empty()) vegetation_models[i].model = links.model(path.c_str());
     }
     for (int32_t i = 0; i < vegetation_schemes.count; ++i)
-        vegetation_scheme_parse(object->get_value(key_t("scheme%d", i)), &vegetation_schemes[i]);
+        vegetation_scheme_parse(object->get_value(entry_key_t("scheme%d", i)), &vegetation_schemes[i]);
 }
 
 void resource_server_u::load_stamps()
@@ -398,7 +398,7 @@ void resource_server_u::load_stamps()
     allocate_records(&stamps, file, *object, "stamp_count");
     for (int32_t i = 0; i < stamps.count; ++i) {
         std::string path;
-        stamp_entry_parse(object->get_value(key_t("stamp%d", i)), &stamps[i], &path);
+        stamp_entry_parse(object->get_value(entry_key_t("stamp%d", i)), &stamps[i], &path);
         file_t* stamp_file = path.empty() ? nullptr : fs_open(string(path.c_str()), FS_TYPE_TREE);
         stamp_read(stamp_file, &stamps[i], allocate_cells);
         delete stamp_file;
@@ -411,7 +411,7 @@ void resource_server_u::load_movers()
     const def_obj_t* object = file.find("movers");
     if (!object) return;
     allocate_records(&movers, file, *object, "mover_count");
-    for (int32_t i = 0; i < movers.count; ++i) mover_parse(object->get_value(key_t("mover%d", i)), links, &movers[i]);
+    for (int32_t i = 0; i < movers.count; ++i) mover_parse(object->get_value(entry_key_t("mover%d", i)), links, &movers[i]);
 }
 
 material_u* resource_server_u::get_lamp_flare_entry() const

@@ -3,15 +3,18 @@
 // destruction leaves behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/game_vars.h"
+#include "game/management/base_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/resource_server_unit.h"
 #include "game/management/world_data_units.h"
 #include "world_resources_world.h"
+#include "zxcore/files/ufs.h"
 #include "zxshared/resource/c_item.h"
 
 namespace zelvo {
@@ -286,6 +289,56 @@ TEST_F(resource_server, destruction_empties_everything_and_gives_the_references_
     EXPECT_EQ(watched.get_item()->ref_count, watched_before);
     EXPECT_EQ(not_found.get_item()->ref_count, not_found_before);
     unit_system_t::clean_garbage();
+}
+
+TEST_F(resource_server, the_world_controller_replaces_its_server_and_loads_its_drivers)
+{
+    write("def/driver/d.kvi", "KviNunit{\ndriver_data : driver.a {}\ncity_data : city.not_a_driver {}\n}\n");
+    base_ctrl_u* controller = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(system));
+    controller->add_ref();
+    controller->create_resource_server();
+    unit_base_t* first = controller->resource_server;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->get_descriptor(), &resource_server_u::unit_descriptor);
+    EXPECT_TRUE(first->is_owned());
+    controller->create_resource_server();
+    EXPECT_NE(controller->resource_server, first);
+    EXPECT_FALSE(first->is_alive()) << "the server held before is destroyed";
+
+    controller->load_unit_directories();
+    ASSERT_EQ(controller->drivers.count, 1u);
+    EXPECT_EQ(controller->drivers.data[0]->get_descriptor(), &driver_data_u::unit_descriptor);
+    unit_base_t::release_owned(controller);
+    unit_system_t::clean_garbage();
+}
+
+TEST_F(resource_server, the_sample_world_of_the_base_archive_loads_without_an_error)
+{
+    const char* bin = std::getenv("ZX_BIN_DIR");
+    ASSERT_TRUE(bin && *bin);
+    ufs_device_t* archive = ufs_mount(FS_DEVICE_ZIP, (std::string(bin) + "/base.qar").c_str(), "", true, 50);
+    ASSERT_NE(archive, nullptr);
+    resource_server_u* server = create();
+    EXPECT_EQ(server->first_road_materials.count, 1);
+    EXPECT_EQ(name_of(server->first_road_materials[0]), "/material/road/asphalt.mat");
+    ASSERT_EQ(server->road_looks.count, 1);
+    EXPECT_EQ(server->road_looks[0].lanes, 2);
+    for (c_item_t* texture : server->transition_textures) EXPECT_NE(texture, nullptr);
+    EXPECT_EQ(server->cities.count, 1u);
+    EXPECT_EQ(server->roads.count, 1u);
+    EXPECT_EQ(server->chats.count, 1u);
+    EXPECT_EQ(server->cargos.count, 1u);
+    ASSERT_EQ(server->companies.count, 1u);
+    EXPECT_EQ(static_cast<company_data_u*>(server->companies.data[0])->out_cargos.count, 1u);
+    ASSERT_EQ(server->quests.count, 1u);
+    EXPECT_EQ(static_cast<quest_data_u*>(server->quests.data[0])->initial_chat.count, 1u);
+    for (const auto& entry : log.entries) {
+        // The test world has no effects; the game registers "unlit" with its own.
+        if (entry.text.find("effect 'unlit'") != std::string::npos) continue;
+        EXPECT_NE(entry.type, message_t::TYPE_ERROR) << entry.text;
+    }
+    release(server);
+    ufs_unmount(archive);
 }
 
 }  // namespace

@@ -262,6 +262,52 @@ TEST(world_def_fields, traffic_lights_and_vegetation_schemes)
     EXPECT_EQ(scheme.flags, 0x5u);
 }
 
+TEST(world_def_fields, malformed_values_read_as_empty_or_partial_fields)
+{
+    std::string many_fields;
+    for (int k = 0; k < 200; ++k) many_fields += "1|";
+    const std::string long_field(4000, 'x');
+    const struct {
+        const char* what;
+        std::string value;
+    } cases[] = {
+        {"an open quote", "'a|b"},
+        {"a trailing backslash", "a|b\\"},
+        {"separators only", "||||;;;;::::----"},
+        {"more fields than a line splits", many_fields},
+        {"a field longer than the split buffer", long_field},
+        {"numbers out of range", "99999999999999999999;1e99999;-0x8000000000"},
+        {"control characters", std::string("\x01\x7f|\t|\r\n", 7)},
+    };
+    capture_log_t log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        recording_links_t links;
+        const char* value = c.value.c_str();
+        road_look_t look;
+        road_look_parse(value, &look);
+        EXPECT_LE(look.flags, 7u);
+        sign_def_t sign;
+        sign_def_parse(value, links, &sign);
+        EXPECT_EQ(sign.offset[1], 0.0f);
+        building_scheme_t scheme;
+        building_scheme_parse(value, 1, 2, &scheme);
+        for (unsigned i = 0; i < scheme.models.count; ++i) EXPECT_LT(unsigned(scheme.models.data[i]), 2u);
+        float values[TERRAIN_PROFILE_VALUES];
+        terrain_profile_list_parse(value, values);
+        tr_light_def_t light;
+        tr_light_parse(value, links, &light);
+        mover_def_t mover;
+        mover_parse(value, links, &mover);
+        vegetation_scheme_t vegetation;
+        vegetation_scheme_parse(value, &vegetation);
+        EXPECT_LE(vegetation.flags, 15u);
+        for (const std::string& request : links.requests) EXPECT_GT(request.find(' '), 0u);
+        for (const std::string& request : links.requests)
+            EXPECT_NE(request.back(), ' ') << "no lookup of an empty path";
+    }
+}
+
 void* test_allocate(size_t size)
 {
     return ::operator new(size);
