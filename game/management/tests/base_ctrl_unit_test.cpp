@@ -8,6 +8,7 @@
 #include "game/management/current_controller.h"
 #include "game/management/scatter_points.h"
 #include "game/management/value_noise.h"
+#include "game/management/world_data_units.h"
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_server.h"
 #include "world_ctrl_test_world.h"
@@ -218,12 +219,17 @@ TEST_F(base_ctrl_unit, destroy_lets_go_of_the_world_in_its_order)
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 }
 
-TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_unsorted_units)
+TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_drivers_and_unsorted_units)
 {
     ufs_device_t* units = ufs_mount(FS_DEVICE_DIRECTORY, string(ZX_SAMPLE_UNITS_DIR), string("/unit"), true, 650);
     ASSERT_NE(units, nullptr);
+    ufs_device_t* definitions = ufs_mount(FS_DEVICE_DIRECTORY, string(ZX_SAMPLE_DEFS_DIR), string("/def"), true, 650);
+    ASSERT_NE(definitions, nullptr);
+    ASSERT_TRUE(driver_data_u::register_class(bank));
     base_ctrl_u* controller = create();
     controller->load_unit_directories();
+    ASSERT_EQ(controller->drivers.count, 1u);
+    EXPECT_EQ(controller->drivers.data[0]->get_descriptor(), &driver_data_u::unit_descriptor);
     ASSERT_EQ(controller->unsorted.count, 1u);
     string_dyn_t name;
     ASSERT_TRUE(controller->unsorted.data[0]->get_name(&name));
@@ -237,6 +243,7 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_unsorted_units)
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 
     release(controller);
+    ufs_unmount(definitions);
     ufs_unmount(units);
 }
 
