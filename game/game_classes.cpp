@@ -4,6 +4,8 @@
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
+#include "game/management/mission_data_units.h"
+#include "game/management/world_data_units.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
@@ -85,13 +87,13 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"mission_manager", nullptr},  // unit_t
     {"generic_mission_ctrl", nullptr},  // base_mission_ctrl_u, unit_t
     {"bus_mission_ctrl", nullptr},  // base_mission_ctrl_u
-    {"cargo_data", nullptr},  // unit_t
-    {"company_data", nullptr},  // unit_t
-    {"chat_data", nullptr},  // unit_t
-    {"quest_data", nullptr},  // unit_t
-    {"city_data", nullptr},  // unit_t
-    {"road_data", nullptr},  // unit_t
-    {"driver_data", nullptr},  // unit_t
+    {"cargo_data", &cargo_data_u::register_class},  // unit_t
+    {"company_data", &company_data_u::register_class},  // unit_t
+    {"chat_data", &chat_data_u::register_class},  // unit_t
+    {"quest_data", &quest_data_u::register_class},  // unit_t
+    {"city_data", &city_data_u::register_class},  // unit_t
+    {"road_data", &road_data_u::register_class},  // unit_t
+    {"driver_data", &driver_data_u::register_class},  // unit_t
     {"save_meta_data", nullptr},  // unit_base_t
     {"save_meta_data_table", nullptr},  // unit_base_t
     {"police_ctrl", nullptr},  // unit_t

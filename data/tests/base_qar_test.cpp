@@ -262,3 +262,66 @@ TEST_F(base_qar_test, the_texture_objects_and_materials_read_and_name_what_the_a
 
 }  // namespace
 }  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+TEST_F(base_qar_test, the_world_definitions_and_the_world_unit_folders)
+{
+    log.clear();
+    host_api::mem_sys_alloc = [](size_t size) { return std::malloc(size ? size : 1); };
+    host_api::mem_sys_realloc = [](void* block, size_t size) { return std::realloc(block, size ? size : 1); };
+    host_api::mem_sys_free = [](void* block) { std::free(block); };
+    {
+        const std::string text = read("/def/world/road.def");
+        def_pool_t pool;
+        ASSERT_TRUE(pool.read_from(text.data(), text.size(), "/def/world"));
+        const def_obj_t* roads = pool.find("roads");
+        ASSERT_NE(roads, nullptr);
+        EXPECT_EQ(roads->get_int("material_count"), 1);
+        EXPECT_EQ(roads->get_int("road_look_count"), 1);
+        EXPECT_STRNE(roads->get_value("road_look_data0"), "");
+    }
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    host_api::mem_sys_alloc = nullptr;
+    host_api::mem_sys_realloc = nullptr;
+    host_api::mem_sys_free = nullptr;
+
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = "/material/road/trans" + std::to_string(i) + ".tobj";
+        SCOPED_TRACE(path);
+        const std::string file = read(path.c_str());
+        names_asked.clear();
+        texobj_t record;
+        ASSERT_TRUE(
+            tobj_read(reinterpret_cast<const uint8_t*>(file.data()), file.size(), path.c_str(), &record, record_name));
+        EXPECT_EQ(names_asked, std::vector<std::string>{"/material/road/trans" + std::to_string(i) + ".tga"});
+    }
+    const std::string material = read("/material/road/asphalt.mat");
+    names_asked.clear();
+    material_t parsed;
+    mat_parse_hooks_t hooks;
+    hooks.get_effect = no_effect;
+    hooks.get_texture = record_name;
+    ASSERT_TRUE(mat_parse(material.data(), material.size(), "/material/road/asphalt.mat", &parsed, hooks));
+    EXPECT_EQ(names_asked, std::vector<std::string>{"/material/road/asphalt.tobj"});
+
+    const struct {
+        const char* path;
+        const char* unit_class;
+    } units[] = {
+        {"/def/city/sample.kvi", "city_data"},         {"/def/road/sample.kvi", "road_data"},
+        {"/script/en/chat/sample.kvi", "chat_data"},   {"/def/mission/cargo/sample.kvi", "cargo_data"},
+        {"/def/mission/company/sample.kvi", "company_data"}, {"/def/mission/quest/sample.kvi", "quest_data"},
+        {"/def/driver/sample.kvi", "driver_data"},
+    };
+    for (const auto& u : units) {
+        SCOPED_TRACE(u.path);
+        const std::string text = read(u.path);
+        EXPECT_EQ(text.rfind("KviNunit{", 0), 0u);
+        EXPECT_NE(text.find(std::string(u.unit_class) + " : "), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -5,6 +5,8 @@
 #include "game/game_proc.h"
 #include "game/game_vars.h"
 #include "game/management/current_controller.h"
+#include "game/management/resource_server_unit.h"
+#include "game/management/world_data_units.h"
 #include "game/management/scatter_points.h"
 #include "game/management/value_noise.h"
 #include "game/management/world_physics.h"
@@ -181,6 +183,7 @@ void base_ctrl_u::load_unit_directories()
     load_unit_directory(&wheels, wheel_data_u::unit_descriptor, string("/def/vehicle/wheel"));
     load_unit_directory(&sounds, sound_group_data_u::unit_descriptor, string("/def/vehicle/sound"));
     load_unit_directory(&accessories, accessory_data_u::unit_descriptor, string("/def/vehicle/accessory"));
+    load_unit_directory(&drivers, driver_data_u::unit_descriptor, string("/def/driver"));
     load_unit_directory(&unsorted, unit_t::unit_descriptor, string("/unit/unsorted"));
 }
 
@@ -197,6 +200,18 @@ void base_ctrl_u::create_trailer_storage()
 void base_ctrl_u::create_ai_storage()
 {
     replace_storage(&ai_storage, driveable_vehicle_data_u::unit_descriptor, "/vehicle/ai");
+}
+
+void base_ctrl_u::create_resource_server()
+{
+    unit_system_t* system = get_system();
+    unit_base_t* server = system ? resource_server_u::create_instance(system) : nullptr;
+    if (server) {
+        server->set_owned(true);
+        server->add_ref();
+    }
+    release_owned_field(&resource_server);
+    resource_server = server;
 }
 
 void base_ctrl_u::set_view(float fov)

@@ -89,7 +89,7 @@ class base_ctrl_u : public controller_u {
     // Fills the unit directories in their order; a folder that is missing is reported by
     // the load and leaves its directory empty. The part and sound units of "/def/vehicle"
     // load ("brakes", "engine", "chasis", "transmission", "wheel", "sound", "accessory", each
-    // of its own class), and "/unit/unsorted" (any unit).
+    // of its own class), the drivers of "/def/driver" and "/unit/unsorted" (any unit).
     void load_unit_directories();
     // Each replaces the storage of its kind with a new one of its folder: the drivable
     // vehicles of "/vehicle/truck", the trailers of "/vehicle/trailer" and the drivable
@@ -97,6 +97,9 @@ class base_ctrl_u : public controller_u {
     void create_truck_storage();
     void create_trailer_storage();
     void create_ai_storage();
+    // Creates the world resource server (which reads the world definitions) in the
+    // controller's unit system, replacing and releasing the one held before.
+    void create_resource_server();
     // Stores the field of view, in degrees, in the game process's view description.
     void set_view(float fov);
     // Draw distance = "g_view_dist" x 550 (no lower limit here).
@@ -114,7 +117,7 @@ class base_ctrl_u : public controller_u {
     float draw_distance = 0.0f;  // world units, depth of the nearest view volume
     unit_base_t* main_segment_cache = nullptr;    // the static geometry drawn each frame
     unit_base_t* second_segment_cache = nullptr;  // the geometry gathered for reflection maps
-    unit_base_t* resource_server = nullptr;       // the world definitions
+    unit_base_t* resource_server = nullptr;       // owned resource_server_u: the world definitions
     vec3_t start_position;   // read and written with the map
     vec3_t camera_position;  // refreshed with the view volumes each frame
     vehicle_storage_u* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"

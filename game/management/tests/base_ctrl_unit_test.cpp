@@ -8,6 +8,7 @@
 #include "game/management/current_controller.h"
 #include "game/management/scatter_points.h"
 #include "game/management/value_noise.h"
+#include "game/management/world_data_units.h"
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_server.h"
 #include "game/vehicle/vehicle_parts.h"
@@ -232,7 +233,7 @@ TEST_F(base_ctrl_unit, destroy_lets_go_of_the_world_in_its_order)
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 }
 
-TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_and_unsorted_units)
+TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_driver_and_unsorted_units)
 {
     for (bool (*register_class)(unit_bank_t&) :
          {&brakes_data_u::register_class, &engine_data_u::register_class, &chasis_data_u::register_class,
@@ -241,11 +242,13 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_and_unsorted_
         ASSERT_TRUE(register_class(bank));
     ufs_device_t* units = ufs_mount(FS_DEVICE_DIRECTORY, string(ZX_SAMPLE_UNITS_DIR), string("/unit"), true, 650);
     ASSERT_NE(units, nullptr);
-    ufs_device_t* definitions =
-        ufs_mount(FS_DEVICE_DIRECTORY, string(ZX_SAMPLE_UNITS_DIR "/../def"), string("/def"), true, 650);
+    ufs_device_t* definitions = ufs_mount(FS_DEVICE_DIRECTORY, string(ZX_SAMPLE_DEFS_DIR), string("/def"), true, 650);
     ASSERT_NE(definitions, nullptr);
+    ASSERT_TRUE(driver_data_u::register_class(bank));
     base_ctrl_u* controller = create();
     controller->load_unit_directories();
+    ASSERT_EQ(controller->drivers.count, 1u);
+    EXPECT_EQ(controller->drivers.data[0]->get_descriptor(), &driver_data_u::unit_descriptor);
     ASSERT_EQ(controller->unsorted.count, 1u);
     string_dyn_t name;
     ASSERT_TRUE(controller->unsorted.data[0]->get_name(&name));
