@@ -477,7 +477,7 @@ TEST_F(list, a_child_slider_is_the_scroll_bar)
     }
 }
 
-TEST(list_format, the_text_replaces_the_first_placeholder_only)
+TEST_F(list, look_formats_take_the_text_in_place_of_the_first_placeholder_only)
 {
     struct case_t {
         const char* format;
