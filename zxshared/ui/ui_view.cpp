@@ -105,7 +105,7 @@ bool ui_view_t::action(ui_view_t* source, ui_action_type type, ui_act_param_t* p
     return view ? view->action(source, type, param) : false;
 }
 
-void ui_view_t::offset(float dx, float dy, int mask)
+unsigned ui_view_t::offset_rects(float dx, float dy, int mask)
 {
     unsigned bits = 0;
     if (area_set && (mask & 1)) {
@@ -116,7 +116,12 @@ void ui_view_t::offset(float dx, float dy, int mask)
         ui_rect_offset(&coords, dx, dy);
         bits |= UI_CHANGED_COORDS;
     }
-    changed(bits);
+    return bits;
+}
+
+void ui_view_t::offset(float dx, float dy, int mask)
+{
+    changed(offset_rects(dx, dy, mask));
 }
 
 void ui_view_t::move_to(float x, float y)

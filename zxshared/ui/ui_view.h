@@ -98,6 +98,10 @@ class ui_view_t : public entity_t {
     virtual bool action(ui_view_t* source, ui_action_type type, ui_act_param_t* param);
     // Moves a set area (mask bit 1) and the coords (mask bit 2) by (dx, dy), then changed().
     virtual void offset(float dx, float dy, int mask);
+    // Moves a set area (mask bit 1) and the coords (mask bit 2) by (dx, dy) without calling
+    // changed(); answers the UI_CHANGED_* bits of what moved. Overrides of offset that keep
+    // their laid-out content use it.
+    unsigned offset_rects(float dx, float dy, int mask);
     // Reacts to the window's and the parents' notifications (ui_notify_bits_t).
     virtual void notify(unsigned bits);
     // Set the flag; the previous one. Turning off releases the window's grabs the view holds.

@@ -208,12 +208,7 @@ void ui_comp_button_t::offset(float dx, float dy, int mask)
         ui_view_t::offset(dx, dy, mask);
         return;
     }
-    ui_rect_offset(&coords, dx, dy);
-    unsigned bits = UI_CHANGED_COORDS;
-    if (area_set && (mask & 1)) {
-        ui_rect_offset(&area, dx, dy);
-        bits |= UI_CHANGED_AREA;
-    }
+    const unsigned bits = offset_rects(dx, dy, mask);
     for (pml_buffer_t& look : looks) {
         look.set_position(0);
         look.offset(dx, dy);

@@ -95,12 +95,7 @@ void ui_comp_text_t::offset(float dx, float dy, int mask)
         ui_view_t::offset(dx, dy, mask);
         return;
     }
-    ui_rect_offset(&coords, dx, dy);
-    unsigned bits = UI_CHANGED_COORDS;
-    if (area_set && (mask & 1)) {
-        ui_rect_offset(&area, dx, dy);
-        bits |= UI_CHANGED_AREA;
-    }
+    const unsigned bits = offset_rects(dx, dy, mask);
     layout.set_position(0);
     layout.offset(dx, dy);
     // The view's own reaction: the layer is rebuilt from the moved layout, which stays laid out.
