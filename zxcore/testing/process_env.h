@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zelvo::test {
 
@@ -37,5 +38,14 @@ void write_script(const std::string& path, const std::string& body);
 
 // Sets the modification time of a native file, seconds since 1970.
 void set_file_time(const std::string& path, long seconds);
+
+// The path of a program of the build: $ZX_BIN_DIR/name, else the one beside the running
+// test program (every program lands in the one output folder).
+std::string built_program_path(const char* name);
+
+// Runs that program with the arguments, its standard error written to error_file and read
+// into *errors; its exit status, or -1 when it could not start or did not exit.
+int run_built_program(const char* name, const std::vector<std::string>& arguments, const std::string& error_file,
+                      std::string* errors);
 
 }  // namespace zelvo::test

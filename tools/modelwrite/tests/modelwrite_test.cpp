@@ -1,22 +1,17 @@
 // The model writer: the readers' fixtures made from their recipe byte for byte, the
 // generators' pieces, refused recipes with their lines, and the program's runs.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/model/model_check.h"
 #include "game/model/testing/model_fixtures.h"
 #include "tools/modelwrite/model_recipe.h"
+#include "zxcore/testing/process_env.h"
 #include "zxcore/testing/temp_dir.h"
-
-extern char** environ;
 
 namespace zelvo {
 namespace {
@@ -137,34 +132,6 @@ TEST(modelwrite, refused_recipes_name_their_line)
     }
 }
 
-std::string modelwrite_path()
-{
-    const char* bin = std::getenv("ZX_BIN_DIR");
-    if (bin && *bin) return std::string(bin) + "/modelwrite";
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/modelwrite";
-}
-
-// Runs modelwrite; its exit status (-1 when it did not exit) and its standard error.
-int run_modelwrite(const std::vector<std::string>& arguments, const std::string& error_file, std::string* errors)
-{
-    std::vector<std::string> words = {modelwrite_path()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    *errors = test::read_file(error_file);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(modelwrite, the_program_replaces_its_output_only_when_the_recipe_holds)
 {
     test::temp_dir_t dir;
@@ -173,17 +140,17 @@ TEST(modelwrite, the_program_replaces_its_output_only_when_the_recipe_holds)
     const std::string errors_file = dir.at("stderr.txt");
     test::write_file(recipe, model_fixture_recipe());
     std::string errors;
-    EXPECT_EQ(run_modelwrite({recipe, output}, errors_file, &errors), 0);
+    EXPECT_EQ(test::run_built_program("modelwrite", {recipe, output}, errors_file, &errors), 0);
     EXPECT_EQ(errors, "");
     EXPECT_TRUE(test::read_file(output) == model_fixture_pmg());
 
     test::write_file(recipe, "part body\npiece 0\n quad 1\nend\n");
-    EXPECT_EQ(run_modelwrite({recipe, output}, errors_file, &errors), 1);
+    EXPECT_EQ(test::run_built_program("modelwrite", {recipe, output}, errors_file, &errors), 1);
     EXPECT_EQ(errors, "modelwrite: " + recipe + ":3: 'quad' needs its sizes [and X Y Z]\n");
     EXPECT_TRUE(test::read_file(output) == model_fixture_pmg()) << "the old output is untouched";
     EXPECT_FALSE(test::exists(output + ".tmp"));
 
-    EXPECT_EQ(run_modelwrite({recipe}, errors_file, &errors), 2);
+    EXPECT_EQ(test::run_built_program("modelwrite", {recipe}, errors_file, &errors), 2);
     EXPECT_EQ(errors, "usage: modelwrite RECIPE OUTPUT\n");
 }
 
