@@ -4,6 +4,7 @@
 
 #include "game/engine_api.h"
 #include "game/game_evalue.h"
+#include "game/render/support/vertex_streams.h"
 #include "zxcore/math/matrix_kernels.h"
 #include "zxshared/render/material.h"
 #include "zxshared/render/r_proto.h"
@@ -26,47 +27,17 @@ const uintptr_t DRAW_STRIP = 1;
 // The quad's height over the image's.
 const float QUAD_HEIGHT = 1.1f;
 
-const ui_comp_gauge_t* gauge_of(const r_packet_t* packet)
-{
-    const auto* item = static_cast<const c_item_t*>(packet->user_pointer);
-    return item ? static_cast<const ui_comp_gauge_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
-}
-
-const uintptr_t* fetch_positions(uintptr_t* scratch, const r_packet_t* packet)
-{
-    const ui_comp_gauge_t* gauge = gauge_of(packet);
-    *scratch = gauge ? reinterpret_cast<uintptr_t>(gauge->positions) : 0;
-    return scratch;
-}
-
-const uintptr_t* fetch_colors(uintptr_t* scratch, const r_packet_t* packet)
-{
-    const ui_comp_gauge_t* gauge = gauge_of(packet);
-    *scratch = gauge ? reinterpret_cast<uintptr_t>(gauge->colors) : 0;
-    return scratch;
-}
-
-const uintptr_t* fetch_texcoords(uintptr_t* scratch, const r_packet_t* packet)
-{
-    const ui_comp_gauge_t* gauge = gauge_of(packet);
-    *scratch = gauge ? reinterpret_cast<uintptr_t>(gauge->texcoords) : 0;
-    return scratch;
-}
-
 unsigned count_corners(const r_packet_t*)
 {
     return 4;
 }
 
 // Fibre 0 the positions, 3 the colours, 8 the texture coordinates, read from the gauge.
-r_vertex_fibre_table_t gauge_streams = [] {
-    r_vertex_fibre_table_t table{};
-    table.fibres[0] = {nullptr, &fetch_positions};
-    table.fibres[3] = {nullptr, &fetch_colors};
-    table.fibres[8] = {nullptr, &fetch_texcoords};
-    table.count = &count_corners;
-    return table;
-}();
+const game_vertex_streams_t gauge_streams("ui.comp.gauge",
+                                          {{0, GAME_FORMAT_FLOAT3, &game_stream_fetch<&ui_comp_gauge_t::positions>},
+                                           {3, GAME_FORMAT_UBYTE4, &game_stream_fetch<&ui_comp_gauge_t::colors>},
+                                           {8, GAME_FORMAT_FLOAT2, &game_stream_fetch<&ui_comp_gauge_t::texcoords>}},
+                                          &count_corners);
 
 float clamp_angle(float angle)
 {
@@ -92,7 +63,7 @@ const level_list_t ui_comp_gauge_t::destroy_list = {&entity_t::destroy_list, 1, 
 
 const r_vertex_fibre_table_t& ui_comp_gauge_t::layout()
 {
-    return gauge_streams;
+    return *gauge_streams.get_table();
 }
 
 ui_comp_gauge_t::ui_comp_gauge_t() = default;
@@ -150,7 +121,7 @@ int ui_comp_gauge_t::init(int level)
         if (packet) packet->release();
         return 0;
     }
-    packet->vertex_fibres = &gauge_streams;
+    packet->vertex_fibres = gauge_streams.get_table();
     packet->data = this;
     packet->user_pointer = own_item;
     proto->set_vpacket(0, packet);
