@@ -88,22 +88,38 @@ const char* ui_comp_gauge_t::get_class_name()
     return "ui.comp.gauge";
 }
 
+void ui_comp_gauge_t::take_material()
+{
+    material_tie.reset();
+    texture_width = 1;
+    texture_height = 1;
+    if (!material[0]) return;
+    resource_tie_t<material_u> found = get_material(string(material));
+    c_item_t* item = found.get_item();
+    if (!item) {
+        error("the needle material '%s' cannot be had; the gauge draws nothing", material);
+        return;
+    }
+    c_item_lock_t access(item);
+    const auto* data = static_cast<const material_t*>(access.get_data());
+    // The stand-in of a missing file is no needle.
+    if (!data || data->is_not_found) {
+        error("the needle material '%s' cannot be had; the gauge draws nothing", material);
+        return;
+    }
+    unsigned width = 0;
+    unsigned height = 0;
+    if (data->get_size(&width, &height, nullptr)) {
+        texture_width = width;
+        texture_height = height;
+    }
+    material_tie = found;
+}
+
 void ui_comp_gauge_t::update_material(unsigned mask)
 {
     if (mask & UI_CHANGED_TEXT) {
-        material_tie = get_material(string(material));
-        texture_width = 1;
-        texture_height = 1;
-        if (c_item_t* item = material_tie.get_item()) {
-            c_item_lock_t access(item);
-            const auto* data = static_cast<const material_t*>(access.get_data());
-            unsigned width = 0;
-            unsigned height = 0;
-            if (data && data->get_size(&width, &height, nullptr)) {
-                texture_width = width;
-                texture_height = height;
-            }
-        }
+        take_material();
         if (proto) proto->set_material(material_tie.get());
     }
     ui_view_t::changed(mask);

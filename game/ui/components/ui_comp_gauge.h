@@ -60,7 +60,7 @@ class ui_comp_gauge_t : public ui_view_t {
     // "ui.comp.gauge".
     virtual const char* get_class_name();
     // With mask bit 4 the material of the name in `material` is taken (its texture's size
-    // measured); then the view's changed(mask).
+    // measured; none for an empty name or a missing file); then the view's changed(mask).
     virtual void update_material(unsigned mask);
     // The angle clamped to 0..360 and stored; the previous one.
     virtual float set_min(float angle);
@@ -102,6 +102,11 @@ class ui_comp_gauge_t : public ui_view_t {
     resource_tie_t<material_u> material_tie;
     r_proto_t* proto = nullptr;
     uint8_t jump = 0;
+
+private:
+    // The tie to the material of the name in `material` and its texture's size; no tie (and
+    // the error logged) when the name is empty or the material cannot be had.
+    void take_material();
 };
 
 }  // namespace zelvo
