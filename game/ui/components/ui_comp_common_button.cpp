@@ -130,7 +130,9 @@ void ui_comp_common_button_t::apply()
         set_look("s2_pml", value, UI_LOOK_COLOR_SELECTED, value2);
         set_look("p_pml", value, UI_LOOK_COLOR_PRESSED, value2);
         break;
-    default: set_look("p_pml", value, UI_LOOK_COLOR_PRESSED, value); break;
+    default:
+        set_look("p_pml", value, UI_LOOK_COLOR_PRESSED, value);
+        break;
     }
 }
 

@@ -57,7 +57,7 @@ class ui_comp_common_button_t : public ui_comp_button_t {
     int32_t look = 0;
     uint8_t value_changes = 0;  // of value and value2
     uint8_t look_changes = 0;
-    uint8_t is_attached = 0;    // counted by the template set
+    uint8_t is_attached = 0;  // counted by the template set
 
 private:
     // The look member key from the template's key of that name with arguments, or else the

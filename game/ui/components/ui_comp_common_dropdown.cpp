@@ -92,7 +92,8 @@ c_item_t* ui_comp_common_dropdown_t::create_drop_button()
     set_button_look_index(item, look);
     ui_hold_t hold(item);
     ui_view_t* view = hold.view();
-    if (view && (view->user_type_bits & UI_TYPE_BUTTON)) static_cast<ui_comp_button_t*>(view)->button_type = UI_BUTTON_CHECK;
+    if (view && (view->user_type_bits & UI_TYPE_BUTTON))
+        static_cast<ui_comp_button_t*>(view)->button_type = UI_BUTTON_CHECK;
     return item;
 }
 

@@ -24,7 +24,7 @@ struct frame_key_t {
 };
 
 const frame_key_t FRAME_KEYS[] = {
-    {"corner", DEFAULT_IMAGE}, {"inside", ""},          {"hline", DEFAULT_IMAGE},       {"vline", DEFAULT_IMAGE},
+    {"corner", DEFAULT_IMAGE}, {"inside", ""},           {"hline", DEFAULT_IMAGE}, {"vline", DEFAULT_IMAGE},
     {"tile", "false"},         {"inside_tile", "false"}, {"inside_inset", "true"},
 };
 

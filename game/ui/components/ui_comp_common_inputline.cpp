@@ -78,8 +78,10 @@ void ui_comp_common_inputline_t::take_initial_keys()
     if (!keep || !ui_set_base_member(this, base, "keep_input", keep)) return;
     // The input line decided its focus mode by keep_input in its own level 0, before the
     // template was read: the template's value decides it now.
-    if (keep_input) focus_mode |= UI_FOCUS_KEEPS_INPUT;
-    else focus_mode &= static_cast<uint16_t>(~UI_FOCUS_KEEPS_INPUT);
+    if (keep_input)
+        focus_mode |= UI_FOCUS_KEEPS_INPUT;
+    else
+        focus_mode &= static_cast<uint16_t>(~UI_FOCUS_KEEPS_INPUT);
 }
 
 void ui_comp_common_inputline_t::handler()

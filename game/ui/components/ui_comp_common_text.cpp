@@ -12,8 +12,9 @@ namespace {
 const int32_t FIRST_LOOK = 0;
 
 // The text over the default look: "\y" shows it in yellow.
-const char* const DEFAULT_TEXT = "<img src=/system/ui/default/uidefault.mat xscale=repeat yscale=repeat color=30ffffff>"
-                                 "<ret><align hstyle=center vstyle=center>\\y%s</align>";
+const char* const DEFAULT_TEXT =
+    "<img src=/system/ui/default/uidefault.mat xscale=repeat yscale=repeat color=30ffffff>"
+    "<ret><align hstyle=center vstyle=center>\\y%s</align>";
 
 }  // namespace
 

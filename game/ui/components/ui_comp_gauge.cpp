@@ -238,8 +238,10 @@ void ui_comp_gauge_t::draw(r_queue_t* queue)
     const float target = target_angle();
     if (!jump && smooth_move) {
         const float step = UI_GAUGE_SPEED * static_cast<float>(engine_api_table.sys_get_lastdelta());
-        if (target > shown_angle) shown_angle = shown_angle + step < target ? shown_angle + step : target;
-        else shown_angle = shown_angle - step > target ? shown_angle - step : target;
+        if (target > shown_angle)
+            shown_angle = shown_angle + step < target ? shown_angle + step : target;
+        else
+            shown_angle = shown_angle - step > target ? shown_angle - step : target;
     } else {
         shown_angle = target;
         jump = 0;

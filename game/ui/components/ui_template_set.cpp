@@ -114,15 +114,19 @@ void ui_template_set_t::point_look_row(const evalue_name_t* names)
 void ui_template_set_t::load(const char* path)
 {
     release();
+    // Request 3: the item loaded now, null when the file cannot be had.
     c_item_t* found = engine_api_table._mm_obtain_resource(3, string(path ? path : ""), nullptr, 0);
     if (found) {
         found->add_ref();
-        item_ = found;
-        if (c_item_lock(found)) pool_ = def_u::pool_of(found);
-        else {
-            item_->release();
-            item_ = nullptr;
+        if (c_item_lock(found)) {
+            item_ = found;
+            pool_ = def_u::pool_of(found);
+            if (!pool_) {
+                c_item_unlock(found);
+                item_ = nullptr;
+            }
         }
+        if (!item_) found->release();
     }
     count_ = 0;
     if (pool_) {
@@ -152,7 +156,7 @@ void ui_template_set_t::load(const char* path)
 void ui_template_set_t::release()
 {
     if (item_) {
-        if (pool_) c_item_unlock(item_);
+        c_item_unlock(item_);
         item_->release();
     }
     if (name_block_) engine_api_table.mem_sys_free(name_block_);

@@ -92,8 +92,8 @@ TEST_F(blinking_and_gauge, a_gauge_turns_its_needle_to_the_value)
         float min, max, range, value;
         float angle;
     } cases[] = {
-        {-90, 90, 100, 50, 0},  {-90, 90, 100, 100, 90}, {0, 270, 100, 25, 67.5f},
-        {-90, 90, 0, 50, -90},  // no range: the needle rests at min, no NaN
+        {-90, 90, 100, 50, 0},    {-90, 90, 100, 100, 90},
+        {0, 270, 100, 25, 67.5f}, {-90, 90, 0, 50, -90},  // no range: the needle rests at min, no NaN
         {30, 90, -5, 50, 30},
     };
     g->smooth_move = 0;

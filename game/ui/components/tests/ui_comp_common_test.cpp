@@ -145,7 +145,9 @@ TEST_F(common_components, a_list_hands_its_look_to_its_buttons_and_takes_their_f
     step();
     step();
     ASSERT_GT(l->buttons.get_count(), 0u);
-    auto button_at = [&](vptrlist_node_t* node) { return as<ui_comp_common_button_t>(static_cast<c_item_t*>(node->value)); };
+    auto button_at = [&](vptrlist_node_t* node) {
+        return as<ui_comp_common_button_t>(static_cast<c_item_t*>(node->value));
+    };
     for (vptrlist_node_t* node = l->buttons.get_head(); node; node = node->next) EXPECT_EQ(button_at(node)->look, 4);
     ui_comp_common_button_t* first = button_at(l->buttons.get_head());
     EXPECT_TRUE(contains(first->n_pml.c_str(), ">Row 0</align>"));

@@ -196,8 +196,10 @@ TEST_F(common_button, applies_each_template_key_to_its_members)
         ASSERT_TRUE(set_member(item(), "look", c.look));
         step();
         EXPECT_EQ(b->button_type, c.button_type);
-        if (c.n_pml) EXPECT_STREQ(b->n_pml.c_str(), c.n_pml);
-        else EXPECT_EQ(std::string(b->n_pml.c_str()), default_look("30ffffff", "Go"));
+        if (c.n_pml)
+            EXPECT_STREQ(b->n_pml.c_str(), c.n_pml);
+        else
+            EXPECT_EQ(std::string(b->n_pml.c_str()), default_look("30ffffff", "Go"));
         EXPECT_EQ(std::string(b->s2_pml.c_str()), c.s2_pml);
         EXPECT_EQ(std::string(b->p_pml.c_str()), c.p_pml);
     }
