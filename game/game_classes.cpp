@@ -7,6 +7,15 @@
 #include "game/management/mission_data_units.h"
 #include "game/management/world_data_units.h"
 #include "game/ui/components/ui_comp_button.h"
+#include "game/ui/components/ui_comp_button_blinking.h"
+#include "game/ui/components/ui_comp_common_button.h"
+#include "game/ui/components/ui_comp_common_dropdown.h"
+#include "game/ui/components/ui_comp_common_frame.h"
+#include "game/ui/components/ui_comp_common_inputline.h"
+#include "game/ui/components/ui_comp_common_list.h"
+#include "game/ui/components/ui_comp_common_slider.h"
+#include "game/ui/components/ui_comp_common_text.h"
+#include "game/ui/components/ui_comp_gauge.h"
 #include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
 #include "game/ui/components/ui_comp_tooltip.h"
@@ -29,6 +38,18 @@ const entity_reg_t ui_comp_historyline_record = game_entity_reg_of<ui_comp_histo
 const entity_reg_t ui_comp_group_record = game_entity_reg_of<ui_group_t>("ui.comp.group");
 const entity_reg_t ui_comp_text_record = game_entity_reg_of<ui_comp_text_t>("ui.comp.text");
 const entity_reg_t ui_comp_tooltip_record = game_entity_reg_of<ui_comp_tooltip_t>("ui.comp.tooltip");
+const entity_reg_t ui_comp_common_button_record = game_entity_reg_of<ui_comp_common_button_t>("ui.comp.common.button");
+const entity_reg_t ui_comp_common_text_record = game_entity_reg_of<ui_comp_common_text_t>("ui.comp.common.text");
+const entity_reg_t ui_comp_common_slider_record = game_entity_reg_of<ui_comp_common_slider_t>("ui.comp.common.slider");
+const entity_reg_t ui_comp_common_frame_record = game_entity_reg_of<ui_comp_common_frame_t>("ui.comp.common.frame");
+const entity_reg_t ui_comp_common_list_record = game_entity_reg_of<ui_comp_common_list_t>("ui.comp.common.list");
+const entity_reg_t ui_comp_common_dropdown_record =
+    game_entity_reg_of<ui_comp_common_dropdown_t>("ui.comp.common.dropdown");
+const entity_reg_t ui_comp_common_inputline_record =
+    game_entity_reg_of<ui_comp_common_inputline_t>("ui.comp.common.inputline");
+const entity_reg_t ui_comp_button_blinking_record =
+    game_entity_reg_of<ui_comp_button_blinking_t>("ui.comp.button.blinking");
+const entity_reg_t ui_comp_gauge_record = game_entity_reg_of<ui_comp_gauge_t>("ui.comp.gauge");
 
 }  // namespace
 
@@ -134,21 +155,21 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.text", &ui_comp_text_record},
     {"ui.comp.button", &ui_comp_button_record},
     {"ui.comp.group", &ui_comp_group_record},
-    {"ui.comp.common.button", nullptr},
-    {"ui.comp.common.text", nullptr},
-    {"ui.comp.common.slider", nullptr},
-    {"ui.comp.common.frame", nullptr},
-    {"ui.comp.common.list", nullptr},
-    {"ui.comp.common.dropdown", nullptr},
-    {"ui.comp.common.inputline", nullptr},
+    {"ui.comp.common.button", &ui_comp_common_button_record},
+    {"ui.comp.common.text", &ui_comp_common_text_record},
+    {"ui.comp.common.slider", &ui_comp_common_slider_record},
+    {"ui.comp.common.frame", &ui_comp_common_frame_record},
+    {"ui.comp.common.list", &ui_comp_common_list_record},
+    {"ui.comp.common.dropdown", &ui_comp_common_dropdown_record},
+    {"ui.comp.common.inputline", &ui_comp_common_inputline_record},
     {"ui.comp.tooltip", &ui_comp_tooltip_record},
     {"ui.comp.button.kbd", nullptr},
-    {"ui.comp.button.blinking", nullptr},
+    {"ui.comp.button.blinking", &ui_comp_button_blinking_record},
     {"ui.comp.map", nullptr},
     {"ui.comp.map.overlay", nullptr},
     {"ui.comp.vehicle", nullptr},
     {"ui.comp.model", nullptr},
-    {"ui.comp.gauge", nullptr},
+    {"ui.comp.gauge", &ui_comp_gauge_record},
     {"ui.handler.editor.hud", nullptr},
     {"ui.handler.editor.help", nullptr},
 };

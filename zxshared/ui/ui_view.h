@@ -49,6 +49,13 @@ enum ui_draw_bits_t : uint8_t {
     UI_DRAW_GEOMETRY = 0x2,  // draw is called
 };
 
+// Bits of a view's template size flags: what the look template of a templated component
+// leaves to the view's own rectangle.
+enum ui_template_size_bits_t : uint8_t {
+    UI_TEMPLATE_NO_WIDTH = 0x1,   // the template gives no "width"
+    UI_TEMPLATE_NO_HEIGHT = 0x2,  // the template gives no "height"
+};
+
 // Bits of changed().
 enum ui_change_bits_t : unsigned {
     UI_CHANGED_COORDS = 0x1,
@@ -142,7 +149,7 @@ class ui_view_t : public entity_t {
 
 
     uint16_t focus_mode = UI_FOCUS_TAKES_GRAB;
-    uint8_t reserved_byte = 0;
+    uint8_t template_size_flags = UI_TEMPLATE_NO_WIDTH | UI_TEMPLATE_NO_HEIGHT;
     uint8_t hover = 0;
     float last_mouse_x = 0.0f;
     float last_mouse_y = 0.0f;
