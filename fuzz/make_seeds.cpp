@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         write_all(top / "ogg", zelvo::fuzz_ogg_seeds()) && write_all(top / "rfx", zelvo::fuzz_rfx_seeds()) &&
         write_all(top / "ts", zelvo::fuzz_ts_seeds()) && write_all(top / "mat", zelvo::fuzz_mat_seeds()) &&
         write_all(top / "tobj", zelvo::fuzz_tobj_seeds()) && write_all(top / "model", zelvo::fuzz_model_seeds()) &&
-        write_all(top / "btr", zelvo::fuzz_btr_seeds());
-        write_all(top / "pdd", zelvo::fuzz_pdd_seeds());
+        write_all(top / "btr", zelvo::fuzz_btr_seeds()) && write_all(top / "pdd", zelvo::fuzz_pdd_seeds()) &&
+        write_all(top / "sign_stamp", zelvo::fuzz_sign_stamp_seeds());
     return written ? 0 : 1;
 }
