@@ -104,8 +104,8 @@ class base_ctrl_u : public controller_u {
     void set_view(float fov);
     // Draw distance = "g_view_dist" x 550 (no lower limit here).
     void update_view_distance();
-    // Empties the world: the node array, then the item array (units destroyed and
-    // released).
+    // Empties the world: the current environment lets go of the no-weather item it held,
+    // then the node array and the item array go (units destroyed and released).
     void clear_map();
     // The first node of the node array within 0.1 m of position (squared distance below
     // 0.01), else a new node at position appended to the array; out references it. out
@@ -119,6 +119,12 @@ class base_ctrl_u : public controller_u {
     unit_base_t* second_segment_cache = nullptr;  // the geometry gathered for reflection maps
     unit_base_t* resource_server = nullptr;       // owned resource_server_u: the world definitions
     vec3_t start_position;   // read and written with the map
+    // The street lamps, switched by the environment's light update at the lamp hours: lamp
+    // flares are given the byte's address and show while it is set. A switch also starts
+    // the pass over the segment pool that gives buildings their day or night look.
+    uint8_t building_lights = 0;
+    bool light_refresh_running = false;  // the pass over the segment pool runs
+    uint32_t light_refresh_position = 0; // the next segment of the pass
     vec3_t camera_position;  // refreshed with the view volumes each frame
     vehicle_storage_u* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"
     vehicle_storage_u* trailer_storage = nullptr;  // the trailers of "/vehicle/trailer"
