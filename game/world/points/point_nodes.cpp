@@ -60,6 +60,25 @@ bool point_write_node(file_t* file, const node_item_u* node)
     return record_write_u32(file, world ? world->get_node_index(node) : WORLD_INDEX_NONE);
 }
 
+node_item_u* point_append_node(const vec3_t& position)
+{
+    base_ctrl_u* world = current_world();
+    node_item_u* node = world ? node_create() : nullptr;
+    if (!node) {
+        error("[world] no node could be added at (%g, %g, %g)", position.x, position.y, position.z);
+        return nullptr;
+    }
+    node->position = position;
+    node->add_ref();
+    node->set_owned(true);
+    if (!world->nodes.append(node)) {
+        error("[world] the node array cannot grow: no node at (%g, %g, %g)", position.x, position.y, position.z);
+        unit_base_t::release_owned(node);
+        return nullptr;
+    }
+    return node;
+}
+
 void point_hold_node(kdop_item_u* item, node_item_u* node)
 {
     if (!node) return;

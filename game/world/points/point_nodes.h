@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "game/render/packets/unit_ref.h"
+#include "zxcore/math/vec.h"
 
 namespace zelvo {
 class file_t;
@@ -34,6 +35,9 @@ bool point_read_node(file_t* file, uint32_t node_index_base, unit_ref_t<node_ite
 // Writes the node's index from the current world's node numbering; -1 for null, or for a
 // node when there is no world. False when the write failed.
 bool point_write_node(file_t* file, const node_item_u* node);
+// A new node at position appended to the current world's node array (owned by it), or
+// null, logged, when there is no world or no node can be made.
+node_item_u* point_append_node(const vec3_t& position);
 // Links a one-node item into its node: the node gets NODE_FLAG_START and the item becomes
 // its forward edge. Nothing for a null node.
 void point_hold_node(kdop_item_u* item, node_item_u* node);
