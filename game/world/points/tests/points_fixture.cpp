@@ -3,6 +3,7 @@
 #include "game/render/support/debug_lines.h"
 #include "game/world/points/city_item.h"
 #include "game/world/points/cut_plane_item.h"
+#include "game/world/points/mover_item.h"
 
 namespace zelvo {
 
@@ -11,6 +12,7 @@ void points_test::SetUp()
     world_test::SetUp();
     ASSERT_TRUE(city_item_u::register_class(bank));
     ASSERT_TRUE(cut_plane_item_u::register_class(bank));
+    ASSERT_TRUE(mover_item_u::register_class(bank));
     debug_lines_clear();
 }
 
