@@ -1,5 +1,7 @@
 #include "game/world/items/record_io.h"
 
+#include <cstring>
+
 namespace zelvo {
 
 bool record_write_u32(file_t* file, uint32_t value)
@@ -26,6 +28,36 @@ bool record_read_u8(file_t* file, uint8_t* out)
     uint8_t byte;
     if (!file->read(&byte, 1)) return false;
     *out = byte;
+    return true;
+}
+
+bool record_write_u64(file_t* file, uint64_t value)
+{
+    return record_write_u32(file, uint32_t(value)) && record_write_u32(file, uint32_t(value >> 32));
+}
+
+bool record_write_f32(file_t* file, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return record_write_u32(file, bits);
+}
+
+bool record_read_u64(file_t* file, uint64_t* out)
+{
+    uint8_t bytes[8];
+    if (!file->read(bytes, 8)) return false;
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+    *out = value;
+    return true;
+}
+
+bool record_read_f32(file_t* file, float* out)
+{
+    uint32_t bits;
+    if (!record_read_u32(file, &bits)) return false;
+    std::memcpy(out, &bits, 4);
     return true;
 }
 

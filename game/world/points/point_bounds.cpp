@@ -1,0 +1,17 @@
+#include "game/world/points/point_bounds.h"
+
+#include <algorithm>
+
+namespace zelvo {
+
+void point_rect_bounds(kdop_t* out, const vec3_t& centre, float width, float depth)
+{
+    const float hw = width * 0.5f, hd = depth * 0.5f;
+    const vec3_t lo(std::min(centre.x - hw, centre.x + hw), centre.y - POINT_RECT_HALF_HEIGHT,
+                    std::min(centre.z - hd, centre.z + hd));
+    const vec3_t hi(std::max(centre.x - hw, centre.x + hw), centre.y + POINT_RECT_HALF_HEIGHT,
+                    std::max(centre.z - hd, centre.z + hd));
+    out->set_box(lo, hi);
+}
+
+}  // namespace zelvo
