@@ -1,6 +1,5 @@
 #include "game/world/points/city_item.h"
 
-#include "game/render/support/debug_lines.h"
 #include "game/world/items/def_tokens.h"
 #include "game/world/items/record_io.h"
 #include "game/world/network/node_item.h"
@@ -73,12 +72,7 @@ void city_item_u::refresh()
 void city_item_u::draw_debug()
 {
     const node_item_u* at = node.get();
-    if (!at) return;
-    const vec3_t& p = at->position;
-    const float hw = width * 0.5f, hd = depth * 0.5f;
-    const vec3_t corners[4] = {
-        {p.x - hw, p.y, p.z - hd}, {p.x + hw, p.y, p.z - hd}, {p.x + hw, p.y, p.z + hd}, {p.x - hw, p.y, p.z + hd}};
-    for (unsigned i = 0; i < 4; ++i) debug_line_add(corners[i], corners[(i + 1) % 4], CITY_LINE_COLOUR, nullptr);
+    if (at) point_rect_draw(at->position, width, depth, CITY_LINE_COLOUR);
 }
 
 void city_item_u::copy_properties(const kdop_item_u* source)

@@ -409,5 +409,37 @@ TEST_F(environment, post_load_ends_an_idle_cross_fade_and_applies_the_loaded_fog
     }
 }
 
+TEST_F(environment, of_the_areas_without_weather_in_view_the_nearest_to_the_observer_is_held)
+{
+    make();
+    const auto area = [&](const vec3_t& at) {
+        no_weather_item_u* item = static_cast<no_weather_item_u*>(no_weather_item_u::create_instance(system));
+        item->add_ref();
+        item->set_owned(true);
+        world->items.append(item);
+        item->set_node(0, add_node(at));
+        return item;
+    };
+    no_weather_item_u* far = area(vec3_t(300, 0, 0));
+    no_weather_item_u* near = area(vec3_t(0, 50, -100));
+    no_weather_item_u* other = area(vec3_t(0, 0, 500));
+    far->build_segments(false);
+    EXPECT_EQ(env->get_no_weather_item(), far) << "the first one reported";
+    near->build_segments(false);
+    EXPECT_EQ(env->get_no_weather_item(), near);
+    far->build_segments(false);
+    EXPECT_EQ(env->get_no_weather_item(), near) << "the farther one again changes nothing";
+    other->on_segment_released();
+    EXPECT_EQ(env->get_no_weather_item(), near) << "removing another changes nothing";
+    near->on_segment_released();
+    EXPECT_EQ(env->get_no_weather_item(), nullptr);
+    far->build_segments(false);
+    EXPECT_EQ(env->get_no_weather_item(), far);
+
+    // Clearing the world lets go of it before the items go.
+    world->clear_map();
+    EXPECT_EQ(env->no_weather_item.get_raw(), nullptr);
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -4,6 +4,7 @@
 #include "game/world/points/city_item.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mover_item.h"
+#include "game/world/points/no_weather_item.h"
 
 namespace zelvo {
 
@@ -13,6 +14,7 @@ void points_test::SetUp()
     ASSERT_TRUE(city_item_u::register_class(bank));
     ASSERT_TRUE(cut_plane_item_u::register_class(bank));
     ASSERT_TRUE(mover_item_u::register_class(bank));
+    ASSERT_TRUE(no_weather_item_u::register_class(bank));
     debug_lines_clear();
 }
 
