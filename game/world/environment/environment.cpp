@@ -89,6 +89,16 @@ bool table_index_fits(uint32_t index, unsigned count)
     return false;
 }
 
+// seconds as a time of the day, 0 to below 86400: a floating remainder that stays positive;
+// what is no number (a broken saved game) is midnight.
+float wrap_day(float seconds)
+{
+    if (!std::isfinite(seconds)) return 0.0f;
+    float t = std::fmod(seconds, SECONDS_PER_DAY);
+    if (t < 0.0f) t += SECONDS_PER_DAY;
+    return t < SECONDS_PER_DAY ? t : 0.0f;
+}
+
 vec3_t unpack_colour(uint32_t colour)
 {
     return vec3_t(float(colour & 0xFF) * COLOUR_BYTE_SCALE, float((colour >> 8) & 0xFF) * COLOUR_BYTE_SCALE,
@@ -162,6 +172,7 @@ void environment_u::destroy()
 bool environment_u::_call_post_load()
 {
     if (!unit_parent_t::_call_post_load()) return false;
+    game_day_time = wrap_day(game_day_time);
     if (!skybox_transition_active) set_crossfade(1.0f);
     apply_fog();
     return true;
@@ -175,13 +186,13 @@ void environment_u::set_time_hours(uint32_t hours)
 
 void environment_u::add_minutes(float minutes)
 {
-    game_day_time = std::fmod(minutes * 60.0f + game_day_time, SECONDS_PER_DAY);
+    game_day_time = wrap_day(minutes * 60.0f + game_day_time);
     update_lights();
 }
 
 void environment_u::skip_six_hours()
 {
-    game_day_time = std::fmod(game_day_time + SIX_HOURS, SECONDS_PER_DAY);
+    game_day_time = wrap_day(game_day_time + SIX_HOURS);
     update_lights();
 }
 

@@ -87,13 +87,14 @@ class environment_u : public unit_t {
     ~environment_u() override;
 
     // After a saved game set the attributes: the base step (false when it fails, nothing
-    // changed), then the cross-fade factor 1 unless a cross-fade runs, and the fog.
+    // changed), then the clock brought within the day (a time that is no number is
+    // midnight), the cross-fade factor 1 unless a cross-fade runs, and the fog.
     bool _call_post_load() override;
 
     // --- clock -----------------------------------------------------------------------
     // The clock at hours o'clock (taken modulo 24), then the light update.
     void set_time_hours(uint32_t hours);
-    // The clock moved on by minutes (modulo the day), then the light update.
+    // The clock moved on (or back) by minutes, within the day, then the light update.
     void add_minutes(float minutes);
     // The clock six hours on (modulo the day), then the light update.
     void skip_six_hours();

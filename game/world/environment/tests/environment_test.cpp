@@ -178,6 +178,9 @@ TEST_F(environment, the_clock_moves_by_minutes_and_six_hours_and_is_set_by_g_set
     EXPECT_EQ(env->get_day_minutes(), 120u);
     env->set_time_hours(30);
     EXPECT_EQ(env->get_day_minutes(), 360u) << "hours are taken modulo 24";
+    set_clock(env, 0, 30);
+    env->add_minutes(-90);
+    EXPECT_EQ(env->get_day_minutes(), 23u * 60) << "back over midnight";
 
     const struct {
         const char* line;
@@ -388,7 +391,7 @@ TEST_F(environment, the_fog_blends_by_the_cross_fade_and_can_be_switched_off)
     EXPECT_EQ(fog, vec4_t(0.6f, 0.2f, 1.0f, 0.01f));
 }
 
-TEST_F(environment, post_load_ends_an_idle_cross_fade_and_applies_the_loaded_fog)
+TEST_F(environment, post_load_brings_the_clock_into_the_day_ends_an_idle_cross_fade_and_applies_the_fog)
 {
     make();
     env->fog_colours[5] = vec3_t(0.5f, 0.5f, 0.5f);
@@ -399,6 +402,7 @@ TEST_F(environment, post_load_ends_an_idle_cross_fade_and_applies_the_loaded_fog
     } cases[] = {{false, 1.0f}, {true, 0.5f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.running);
+        env->game_day_time = -3600.0f;
         env->old_texture = 5;
         env->current_texture = 6;
         env->skybox_transition_active = c.running;
@@ -406,7 +410,11 @@ TEST_F(environment, post_load_ends_an_idle_cross_fade_and_applies_the_loaded_fog
         EXPECT_TRUE(env->_call_post_load());
         EXPECT_EQ(env->get_crossfade(), c.factor);
         EXPECT_FLOAT_EQ(pp_global_fog->fog_data.x, c.factor * 1.0f + (1 - c.factor) * 0.5f);
+        EXPECT_EQ(env->get_day_minutes(), 23u * 60) << "a time before midnight of a broken save";
     }
+    env->game_day_time = NAN;
+    EXPECT_TRUE(env->_call_post_load());
+    EXPECT_EQ(env->game_day_time, 0.0f);
 }
 
 TEST_F(environment, of_the_areas_without_weather_in_view_the_nearest_to_the_observer_is_held)
