@@ -18,12 +18,14 @@
 #include "game/render/packets/unit_ref.h"
 #include "game/world/items/kdop_item.h"
 
+namespace zelvo {
+class unit_t;
+}
+
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
-
-class unit_t;
 
 // The size of the city's own fields in its record.
 inline constexpr unsigned CITY_RECORD_BYTES = 20;

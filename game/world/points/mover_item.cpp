@@ -20,10 +20,6 @@ namespace {
 
 // The bounds reach this far beyond every node.
 constexpr float BOUNDS_PADDING = 5.0f;
-// The animation of a mover's definition plays with these channel flags (set and cleared
-// from the channel's defaults), looping on without a stop frame.
-constexpr uint32_t ANIMATION_FLAGS_SET = 0x23;
-constexpr uint32_t ANIMATION_FLAGS_CLEAR = 0x08;
 
 // The mover definition of index in the current world's data, or null.
 const mover_def_t* mover_definition(uint32_t index)
@@ -279,8 +275,10 @@ void mover_item_u::create_model_object()
     object->set_owned(true);
     model_object_ = object;
     create_model_packet_array(object);
+    // The definition's animation plays from frame 0 at its own speed and loops on: no
+    // fades and no stop frame.
     if (model_anim_u* animation = definition->animation.get()) {
-        const uint32_t channel = object->play_animation(animation, ANIMATION_FLAGS_SET, ANIMATION_FLAGS_CLEAR, 0, 1.0f);
+        const uint32_t channel = object->play_animation(animation, 0, MODEL_CHANNEL_USUAL_CLEAR, 0xFFFFFFFF, 1.0f);
         if (channel != MODEL_NO_CHANNEL) object->clear_target_frame(channel);
     }
     apply_placement();
