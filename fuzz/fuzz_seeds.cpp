@@ -353,6 +353,9 @@ std::vector<fuzz_seed_t> fuzz_point_seeds()
         {"mover_curved.bin", mover_record(0x19, {10, 0, 7}, {0, 1, 1, 3})},
         {"mover_short_of_nodes.bin", mover_record(0x08, {10, 10, 10}, {2, -1, 3})},
         {"mover_huge_count.bin", mover_record(0, {}, {}).substr(0, 56) + u32_field(0x40000000)},
+        {"no_weather.bin", std::string(1, '\3') + common_part(0) + f32_field(40) + f32_field(-20) + u32_field(1)},
+        {"no_weather_empty_slot.bin", std::string(1, '\3') + common_part(0) + f32_field(0) + f32_field(5) + u32_field(4)},
+        {"no_weather_past_the_nodes.bin", std::string(1, '\3') + common_part(0) + f32_field(1) + f32_field(1) + u32_field(6)},
     };
 }
 

@@ -46,9 +46,10 @@ std::vector<fuzz_seed_t> fuzz_model_seeds();
 // The seeds of btr_fuzz: the hull tests' table of files (game/render/kdop/testing).
 std::vector<fuzz_seed_t> fuzz_btr_seeds();
 std::vector<fuzz_seed_t> fuzz_pdd_seeds();
-// The seeds of point_fuzz: map records of cities, cut planes and movers (from the common
-// part on, after the byte that chooses the class: 0 city, 1 cut plane, 2 mover), over the
-// target's world of four nodes and two empty node slots.
+// The seeds of point_fuzz: map records of cities, cut planes, movers and areas without
+// weather (from the common part on, after the byte that chooses the class: 0 city, 1 cut
+// plane, 2 mover, 3 area without weather), over the target's world of four nodes and two
+// empty node slots.
 std::vector<fuzz_seed_t> fuzz_point_seeds();
 
 }  // namespace zelvo

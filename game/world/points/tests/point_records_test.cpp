@@ -1,10 +1,11 @@
-// What the three point item kinds share: the factory makes them by their codes, a failed
+// What the four point item kinds share: the factory makes them by their codes, a failed
 // write fails the save, and the fuzz target's seeds load as their names say.
 #include "fuzz/fuzz_seeds.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/points/city_item.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mover_item.h"
+#include "game/world/points/no_weather_item.h"
 #include "points_fixture.h"
 
 namespace zelvo {
@@ -19,6 +20,7 @@ TEST_F(point_records, the_factory_makes_each_point_item_by_its_code)
         const unit_descriptor_t* descriptor;
     } cases[] = {{ITEM_TYPE_CUT_PLANE, &cut_plane_item_u::unit_descriptor},
                  {ITEM_TYPE_MOVER, &mover_item_u::unit_descriptor},
+                 {ITEM_TYPE_NO_WEATHER, &no_weather_item_u::unit_descriptor},
                  {ITEM_TYPE_CITY, &city_item_u::unit_descriptor}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -43,8 +45,10 @@ TEST_F(point_records, a_write_that_fails_anywhere_fails_the_save)
     mover->set_node(0, a);
     mover->set_node(1, b);
     mover->lengths.append(10);
+    no_weather_item_u* area = add_point_item<no_weather_item_u>();
+    area->set_node(0, b);
     for (kdop_item_u* item : {static_cast<kdop_item_u*>(city), static_cast<kdop_item_u*>(plane),
-                              static_cast<kdop_item_u*>(mover)}) {
+                              static_cast<kdop_item_u*>(mover), static_cast<kdop_item_u*>(area)}) {
         SCOPED_TRACE(item->get_type_name());
         const size_t size = save(item).size();
         for (size_t limit = 0; limit < size; ++limit) {
@@ -63,14 +67,16 @@ TEST_F(point_records, the_fuzz_seeds_load_in_the_world_they_are_made_for)
         SCOPED_TRACE(seed.name);
         ASSERT_FALSE(seed.bytes.empty());
         kdop_item_u* item = nullptr;
-        switch (uint8_t(seed.bytes[0]) % 3) {
+        switch (uint8_t(seed.bytes[0]) % 4) {
         case 0: item = add_point_item<city_item_u>(); break;
         case 1: item = add_point_item<cut_plane_item_u>(); break;
-        default: item = add_point_item<mover_item_u>(); break;
+        case 2: item = add_point_item<mover_item_u>(); break;
+        default: item = add_point_item<no_weather_item_u>(); break;
         }
         memory_file_t file;
         file.bytes.assign(seed.bytes.begin() + 1, seed.bytes.end());
-        EXPECT_EQ(item->load(&file, 0), seed.name != "mover_huge_count.bin");
+        const bool fails = seed.name == "mover_huge_count.bin" || seed.name == "no_weather_past_the_nodes.bin";
+        EXPECT_EQ(item->load(&file, 0), !fails);
         EXPECT_EQ(file.position, file.bytes.size()) << "the whole record is read";
     }
 }
