@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_seeds.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "game/model/testing/model_fixtures.h"
 #include "game/render/kdop/testing/btr_fixtures.h"
@@ -317,6 +318,38 @@ uint64_t token_of(const char* text)
     return token;
 }
 
+// Little-endian fields of a point item record.
+std::string u32_field(uint32_t v)
+{
+    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
+}
+
+std::string f32_field(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    return u32_field(bits);
+}
+
+// The common part of an item record: bounds, flags and distance type.
+std::string common_part(uint32_t flags)
+{
+    std::string bytes;
+    for (int i = 0; i < 5; ++i) bytes += f32_field(-10.0f - float(i));
+    for (int i = 0; i < 5; ++i) bytes += f32_field(10.0f + float(i));
+    return bytes + u32_field(flags) + std::string(1, '\x02');
+}
+
+std::string mover_record(uint32_t flags, std::vector<float> lengths, std::vector<int32_t> nodes)
+{
+    std::string bytes = std::string(1, '\x02') + common_part(flags) + std::string("\x01\0", 2) + f32_field(5.0f) +
+                        f32_field(1.5f) + u32_field(uint32_t(lengths.size()));
+    for (float length : lengths) bytes += f32_field(length);
+    bytes += u32_field(uint32_t(nodes.size()));
+    for (int32_t node : nodes) bytes += u32_field(uint32_t(node));
+    return bytes;
+}
+
 }  // namespace
 
 std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds()
@@ -337,6 +370,23 @@ std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds()
         {"sign_bare.bin", bare},
         {"sign_boards.bin", sign},
         {"sign_short.bin", sign.substr(0, 60)},
+std::vector<fuzz_seed_t> fuzz_point_seeds()
+{
+    const std::string none = u32_field(0xFFFFFFFF);
+    const std::string no_city(8, '\0');  // token 0
+    return {
+        {"city.bin", std::string(1, '\0') + common_part(0) + no_city + f32_field(40) + f32_field(20) + u32_field(1)},
+        {"city_no_node.bin", std::string(1, '\0') + common_part(0) + no_city + f32_field(-5) + f32_field(0) + none},
+        {"city_empty_slot.bin", std::string(1, '\0') + common_part(0) + no_city + f32_field(1) + f32_field(1) + u32_field(5)},
+        {"cut_plane.bin", std::string(1, '\1') + common_part(0) + u32_field(0) + u32_field(2)},
+        {"cut_plane_one_place.bin", std::string(1, '\1') + common_part(0) + u32_field(3) + u32_field(3)},
+        {"mover.bin", mover_record(0x1E, {10, 10}, {0, 1, 2})},
+        {"mover_curved.bin", mover_record(0x19, {10, 0, 7}, {0, 1, 1, 3})},
+        {"mover_short_of_nodes.bin", mover_record(0x08, {10, 10, 10}, {2, -1, 3})},
+        {"mover_huge_count.bin", mover_record(0, {}, {}).substr(0, 56) + u32_field(0x40000000)},
+        {"no_weather.bin", std::string(1, '\3') + common_part(0) + f32_field(40) + f32_field(-20) + u32_field(1)},
+        {"no_weather_empty_slot.bin", std::string(1, '\3') + common_part(0) + f32_field(0) + f32_field(5) + u32_field(4)},
+        {"no_weather_past_the_nodes.bin", std::string(1, '\3') + common_part(0) + f32_field(1) + f32_field(1) + u32_field(6)},
     };
 }
 

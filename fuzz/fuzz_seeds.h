@@ -9,7 +9,8 @@
 // so a new version of it may ask for the seeds to be made again); the texts of the ".rfx"
 // and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h); a few
 // materials, texture objects of both map types with a short and a huge name count, and
-// the model readers' fixtures, and prefab descriptors of versions 13 to 15 and one too short.
+// the model readers' fixtures, prefab descriptors of versions 13 to 15 and one too short,
+// and the map records of the point items.
 // fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
 // seeds test checks that the kept files are still exactly these. The unit text seeds
 // (fuzz/corpus/kvi/) are written by hand.
@@ -48,5 +49,10 @@ std::vector<fuzz_seed_t> fuzz_pdd_seeds();
 // The seeds of sign_stamp_fuzz: stamp and sign records, whole and cut short, after the byte
 // that chooses the record.
 std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds();
+// The seeds of point_fuzz: map records of cities, cut planes, movers and areas without
+// weather (from the common part on, after the byte that chooses the class: 0 city, 1 cut
+// plane, 2 mover, 3 area without weather), over the target's world of four nodes and two
+// empty node slots.
+std::vector<fuzz_seed_t> fuzz_point_seeds();
 
 }  // namespace zelvo

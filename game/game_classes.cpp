@@ -19,6 +19,7 @@
 #include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
 #include "game/ui/components/ui_comp_tooltip.h"
+#include "game/world/environment/environment.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
 #include "game/world/roads/sign_item.h"
@@ -71,7 +72,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"edit_ctrl", nullptr},  // base_ctrl_u
     {"top_camera", nullptr},  // edit_camera_u, base_camera_u, unit_t
     {"free_camera", nullptr},  // edit_camera_u
-    {"environment", nullptr},  // unit_t
+    {"environment", &environment_u::register_class},  // unit_t
     {"rain", nullptr},  // unit_t
     {"snow", nullptr},  // unit_t
     {"game_actor", nullptr},  // unit_t

@@ -12,6 +12,7 @@
 #include "game/management/world_physics.h"
 #include "game/physics/ode_server.h"
 #include "game/physics/physics_scene.h"
+#include "game/world/environment/environment.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/network/node_item.h"
 #include "game/vehicle/vehicle_data.h"
@@ -226,6 +227,7 @@ void base_ctrl_u::update_view_distance()
 
 void base_ctrl_u::clear_map()
 {
+    if (environment_u* environment = current_environment()) environment->drop_no_weather_item();
     release_owned_units(&nodes);
     release_owned_units(&items);
 }

@@ -104,8 +104,8 @@ class base_ctrl_u : public controller_u {
     void set_view(float fov);
     // Draw distance = "g_view_dist" x 550 (no lower limit here).
     void update_view_distance();
-    // Empties the world: the node array, then the item array (units destroyed and
-    // released).
+    // Empties the world: the current environment lets go of the no-weather item it held,
+    // then the node array and the item array go (units destroyed and released).
     void clear_map();
     // The first node of the node array within 0.1 m of position (squared distance below
     // 0.01), else a new node at position appended to the array; out references it. out
@@ -119,6 +119,10 @@ class base_ctrl_u : public controller_u {
     unit_base_t* second_segment_cache = nullptr;  // the geometry gathered for reflection maps
     unit_base_t* resource_server = nullptr;       // owned resource_server_u: the world definitions
     vec3_t start_position;   // read and written with the map
+    // A switch of lamps_lit (below) starts the pass over the segment pool that gives
+    // buildings their day or night look.
+    bool light_refresh_running = false;  // the pass over the segment pool runs
+    uint32_t light_refresh_position = 0; // the next segment of the pass
     vec3_t camera_position;  // refreshed with the view volumes each frame
     vehicle_storage_u* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"
     vehicle_storage_u* trailer_storage = nullptr;  // the trailers of "/vehicle/trailer"
@@ -136,8 +140,9 @@ class base_ctrl_u : public controller_u {
     unit_base_t* active_camera = nullptr;  // counted reference: the camera the frame renders with
     float query_time = 0.0f;                      // ms spent in the world's queries this frame
     float query_budget = WORLD_QUERY_BUDGET_MS;   // ms; beyond it the queries do only cheap work
-    // Set at the lamp hours (by the environment); lamp flares watch it through its address,
-    // and the glow decals of signs are drawn only while it is set.
+    // The street lamps, switched by the environment's light update at the lamp hours; lamp
+    // flares watch it through its address, and the glow decals of signs are drawn only while
+    // it is set.
     uint8_t lamps_lit = 0;
     physics_server_t* physics_server = nullptr;
     physics_scene_t* physics_scene = nullptr;  // made by physics_server, deleted before it

@@ -7,6 +7,7 @@
 #include "game/engine_api.h"
 #include "game/game_vars.h"
 #include "game/lang_pack.h"
+#include "game/management/def_file.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/world_data_units.h"
 #include "game/management/world_def_fields.h"
@@ -16,9 +17,7 @@
 #include "zxcore/log/message.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
-#include "zxshared/def/def_unit.h"
 #include "zxshared/resource/c_item.h"
-#include "zxshared/resource/c_item_lock.h"
 
 namespace zelvo {
 
@@ -31,37 +30,6 @@ constexpr unsigned RESOURCE_LOADED = 3;
 constexpr char NOT_FOUND_MATERIAL[] = "/system/notfound/notfound.mat";
 // The descriptor header word that tells a building's kind.
 constexpr size_t BUILDING_KIND_WORD = 5;
-
-// One definition file, referenced and locked while the loader reads it.
-class def_file_t {
-public:
-    explicit def_file_t(const char* path) : path_(path)
-    {
-        item_ = engine_api_table._mm_obtain_resource(RESOURCE_LOADED, string(path), nullptr, 0);
-        if (!item_) return;
-        item_->add_ref();
-        data_ = c_item_lock(item_);
-        if (data_) pool_ = def_u::pool_of(item_);
-    }
-    ~def_file_t()
-    {
-        if (data_) c_item_unlock(item_);
-        if (item_) item_->release();
-    }
-
-    // The object of that name, or null when the file or the object is missing.
-    const def_obj_t* find(const char* name) const { return pool_ ? pool_->find(name) : nullptr; }
-    const char* path() const { return path_; }
-
-    def_file_t(const def_file_t&) = delete;
-    def_file_t& operator=(const def_file_t&) = delete;
-
-private:
-    const char* path_;
-    c_item_t* item_ = nullptr;
-    void* data_ = nullptr;
-    def_pool_t* pool_ = nullptr;
-};
 
 // A numbered key: the format with the decimal index.
 class entry_key_t {

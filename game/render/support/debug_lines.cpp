@@ -76,6 +76,17 @@ void debug_lines_draw(r_context_t* context)
     if (!last_strip) return;
     for (debug_strip_t* strip = first_strip; strip; strip = strip->next)
         gfx_line_strip(context, points_of(strip), strip->count, line_color(strip->colour), nullptr);
+    debug_lines_clear();
+}
+
+void debug_lines_visit(void (*visit)(void* user, const vec3_t* points, unsigned count, uint32_t colour), void* user)
+{
+    for (debug_strip_t* strip = first_strip; strip; strip = strip->next)
+        visit(user, points_of(strip), strip->count, strip->colour);
+}
+
+void debug_lines_clear()
+{
     cache.free_all();
     first_strip = last_strip = nullptr;
     strip_count = 0;

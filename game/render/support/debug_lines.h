@@ -36,6 +36,11 @@ bool debug_line_add(const vec3_t& a, const vec3_t& b, uint32_t colour, const mat
 void debug_lines_draw(r_context_t* context);
 // The number of strips queued since the last draw.
 unsigned debug_lines_get_count();
+// Hands each queued strip to visit in queueing order: its points as they will be drawn
+// and its colour (0xAARRGGBB). The cache stays as it is.
+void debug_lines_visit(void (*visit)(void* user, const vec3_t* points, unsigned count, uint32_t colour), void* user);
+// Empties the cache without drawing; its blocks stay.
+void debug_lines_clear();
 
 }  // namespace zelvo
 

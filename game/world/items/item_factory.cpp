@@ -2,6 +2,10 @@
 
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
+#include "game/world/points/city_item.h"
+#include "game/world/points/cut_plane_item.h"
+#include "game/world/points/mover_item.h"
+#include "game/world/points/no_weather_item.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_system.h"
 
@@ -18,10 +22,10 @@ const item_type_row_t item_type_rows[] = {
     {ITEM_TYPE_MODEL, nullptr},          // model_item_u
     {ITEM_TYPE_MISSION_POINT, nullptr},  // mission_point_item_u
     {ITEM_TYPE_SERVICES, nullptr},       // services_item_u
-    {ITEM_TYPE_CUT_PLANE, nullptr},      // cut_plane_item_u
-    {ITEM_TYPE_MOVER, nullptr},          // mover_item_u
-    {ITEM_TYPE_NO_WEATHER, nullptr},     // no_weather_item_u
-    {ITEM_TYPE_CITY, nullptr},           // city_item_u
+    {ITEM_TYPE_CUT_PLANE, &cut_plane_item_u::unit_descriptor},
+    {ITEM_TYPE_MOVER, &mover_item_u::unit_descriptor},
+    {ITEM_TYPE_NO_WEATHER, &no_weather_item_u::unit_descriptor},
+    {ITEM_TYPE_CITY, &city_item_u::unit_descriptor},
     {ITEM_TYPE_QUEST_POINT, nullptr},    // quest_point_item_u
 };
 

@@ -1,8 +1,8 @@
 // Fields of the map's item and node records.
 //
 // Map records are little-endian and unpadded and are read and written field by field,
-// never as structs. These helpers move one unsigned field at the file's position; a read
-// assigns its output only when every byte was read.
+// never as structs. These helpers move one unsigned or float field at the file's position;
+// a read assigns its output only when every byte was read.
 #pragma once
 
 #include <cstdint>

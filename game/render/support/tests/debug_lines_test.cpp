@@ -73,6 +73,25 @@ TEST_F(debug_lines, strips_draw_in_queueing_order_once_and_are_gone_in_the_next_
     EXPECT_TRUE(draw().empty()) << "the next frame draws nothing";
 }
 
+TEST_F(debug_lines, a_visit_sees_the_queued_strips_with_their_colours_and_a_clear_drops_them)
+{
+    const vec3_t strip[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    debug_line_strip_add(strip, 3, 0xFF00FF00u, nullptr);
+    debug_line_add(vec3_t(5, 5, 5), vec3_t(6, 6, 6), 0xFFFF0000u, nullptr);
+    std::vector<std::pair<unsigned, uint32_t>> seen;
+    debug_lines_visit(
+        [](void* user, const vec3_t*, unsigned count, uint32_t colour) {
+            static_cast<std::vector<std::pair<unsigned, uint32_t>>*>(user)->push_back({count, colour});
+        },
+        &seen);
+    const std::vector<std::pair<unsigned, uint32_t>> expected = {{3, 0xFF00FF00u}, {2, 0xFFFF0000u}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(debug_lines_get_count(), 2u) << "a visit keeps the strips";
+    debug_lines_clear();
+    EXPECT_EQ(debug_lines_get_count(), 0u);
+    EXPECT_TRUE(draw().empty());
+}
+
 TEST_F(debug_lines, points_take_the_matrix_given_or_the_world_matrix_of_queueing_time)
 {
     gfx_push();
