@@ -268,9 +268,14 @@ void mover_item_u::create_model_object()
 {
     const mover_def_t* definition = mover_definition(mover_model);
     model_desc_u* desc = definition ? definition->model.get() : nullptr;
-    if (!desc) return;
-    model_object_u* object = desc->create_object(0, 0, nullptr, false);
-    if (!object) return;
+    model_object_u* object = desc ? desc->create_object(0, 0, nullptr, false) : nullptr;
+    if (!object) {
+        // Reported once per definition: the step asks again every frame.
+        if (reported_model_ != mover_model)
+            error("[world] mover definition %u gives no model: the mover moves unseen", unsigned(mover_model));
+        reported_model_ = mover_model;
+        return;
+    }
     object->add_ref();
     object->set_owned(true);
     model_object_ = object;

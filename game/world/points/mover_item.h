@@ -142,6 +142,7 @@ private:
     node_item_u* node_at(uint32_t index) const;
 
     model_object_u* model_object_ = nullptr;  // owned
+    uint32_t reported_model_ = 0xFFFFFFFF;    // the definition last reported as giving no model
 };
 
 }  // namespace zelvo

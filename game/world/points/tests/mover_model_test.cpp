@@ -160,11 +160,14 @@ TEST_F(mover_model, a_changed_definition_gives_a_new_model_object_at_the_next_re
 
     for (uint16_t index : {uint16_t(2), uint16_t(7)}) {
         SCOPED_TRACE(index);
+        capture_log_t log;
         item->mover_model = index;
         item->refresh();
         EXPECT_EQ(item->get_model_object(), nullptr) << "a definition without a model";
         item->step(0.5);
         EXPECT_EQ(item->get_model_object(), nullptr);
+        EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u) << "reported once";
+        EXPECT_TRUE(log.contains("mover definition " + std::to_string(index) + " gives no model"));
     }
     EXPECT_TRUE(near(item->placement.position, vec3_t(5, 0, 0))) << "the mover moves without a model";
 }
