@@ -370,6 +370,9 @@ std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds()
         {"sign_bare.bin", bare},
         {"sign_boards.bin", sign},
         {"sign_short.bin", sign.substr(0, 60)},
+    };
+}
+
 std::vector<fuzz_seed_t> fuzz_point_seeds()
 {
     const std::string none = u32_field(0xFFFFFFFF);
