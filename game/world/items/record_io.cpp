@@ -1,5 +1,7 @@
 #include "game/world/items/record_io.h"
 
+#include <cstring>
+
 namespace zelvo {
 
 bool record_write_u32(file_t* file, uint32_t value)
@@ -26,6 +28,35 @@ bool record_read_u8(file_t* file, uint8_t* out)
     uint8_t byte;
     if (!file->read(&byte, 1)) return false;
     *out = byte;
+    return true;
+}
+
+bool record_write_u16(file_t* file, uint16_t value)
+{
+    const uint8_t bytes[2] = {uint8_t(value), uint8_t(value >> 8)};
+    return file->write(bytes, 2);
+}
+
+bool record_write_f32(file_t* file, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return record_write_u32(file, bits);
+}
+
+bool record_read_u16(file_t* file, uint16_t* out)
+{
+    uint8_t bytes[2];
+    if (!file->read(bytes, 2)) return false;
+    *out = uint16_t(bytes[0] | bytes[1] << 8);
+    return true;
+}
+
+bool record_read_f32(file_t* file, float* out)
+{
+    uint32_t bits;
+    if (!record_read_u32(file, &bits)) return false;
+    std::memcpy(out, &bits, 4);
     return true;
 }
 
