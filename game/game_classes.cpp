@@ -13,6 +13,8 @@
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
 #include "game/world/roads/road_item.h"
+#include "game/world/roads/sign_item.h"
+#include "game/world/roads/stamp_item.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_parts.h"
 #include "game/vehicle/vehicle_sound_data.h"
@@ -74,10 +76,10 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"traffic", nullptr},  // unit_t
     {"traffic_model", nullptr},  // unit_t
     {"traffic_light_timer", nullptr},  // unit_t
-    {"sign_item", nullptr},  // unit_base_t
+    {"sign_item", &sign_item_u::register_class},  // unit_base_t
     {"sign_overlay", nullptr},  // model_hookup_u, unit_t
     {"tr_light_item", nullptr},  // unit_base_t
-    {"stamp_item", nullptr},  // unit_base_t
+    {"stamp_item", &stamp_item_u::register_class},  // unit_base_t
     {"flare_lamp", nullptr},  // model_hookup_u
     {"flare_blink", nullptr},  // model_hookup_u
     {"flare_traffic", nullptr},  // model_hookup_u

@@ -37,6 +37,11 @@ bool record_write_u16(file_t* file, uint16_t value)
     return file->write(bytes, 2);
 }
 
+bool record_write_u64(file_t* file, uint64_t value)
+{
+    return record_write_u32(file, uint32_t(value)) && record_write_u32(file, uint32_t(value >> 32));
+}
+
 bool record_write_f32(file_t* file, float value)
 {
     uint32_t bits;
@@ -49,6 +54,16 @@ bool record_read_u16(file_t* file, uint16_t* out)
     uint8_t bytes[2];
     if (!file->read(bytes, 2)) return false;
     *out = uint16_t(bytes[0] | bytes[1] << 8);
+    return true;
+}
+
+bool record_read_u64(file_t* file, uint64_t* out)
+{
+    uint8_t bytes[8];
+    if (!file->read(bytes, 8)) return false;
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+    *out = value;
     return true;
 }
 
