@@ -8,6 +8,8 @@
 #include "game/world/network/edge_linking.h"
 #include "game/world/network/node_item.h"
 #include "game/world/roads/road_flags.h"
+#include "game/world/roads/sign_item.h"
+#include "game/world/roads/stamp_item.h"
 #include "zxcore/log/message.h"
 #include "zxcore/signal/curves.h"
 
@@ -33,6 +35,71 @@ bool is_road(const kdop_item_u* item)
     return item && unit_system_t::inherits_from(item->get_descriptor(), &road_item_u::unit_descriptor);
 }
 
+// The bytes of the file after its position.
+uint64_t bytes_left(file_t* file)
+{
+    const uint32_t size = file->size();
+    return size > file->position ? size - file->position : 0;
+}
+
+// A new unit of class T in the default system, owned by the caller (one reference).
+template <class T>
+T* create_owned()
+{
+    unit_system_t* system = unit_system_t::get_default();
+    T* unit = system ? static_cast<T*>(T::create_instance(system)) : nullptr;
+    if (!unit) return nullptr;
+    unit->add_ref();
+    unit->set_owned(true);
+    return unit;
+}
+
+// Appends an owned unit; one that the array cannot take is released and reported.
+template <class T>
+bool keep(array_dyn_t<T*>* units, T* unit, const char* what)
+{
+    if (units->append(unit)) return true;
+    error("[world] the road's %s list cannot grow", what);
+    unit_base_t::release_owned(unit);
+    return false;
+}
+
+template <class T>
+void release_all(array_dyn_t<T*>* units)
+{
+    while (units->count > 0) {
+        T* unit = units->data[units->count - 1];
+        units->resize(units->count - 1);
+        unit_base_t::release_owned(unit);
+    }
+}
+
+// The count, then each unit's record.
+template <class T>
+bool save_all(file_t* file, const array_dyn_t<T*>& units)
+{
+    if (!record_write_u32(file, units.count)) return false;
+    for (T* unit : units)
+        if (!unit->save(file)) return false;
+    return true;
+}
+
+// Fresh copies of the source's units in place of the target's.
+template <class T>
+void copy_all(array_dyn_t<T*>* target, const array_dyn_t<T*>& source, const char* what)
+{
+    release_all(target);
+    for (const T* unit : source) {
+        T* copy = create_owned<T>();
+        if (!copy) {
+            error("[world] no %s could be made for the road's copy", what);
+            return;
+        }
+        copy->copy_from(unit);
+        if (!keep(target, copy, what)) return;
+    }
+}
+
 }  // namespace
 
 const resource_server_u* road_world_data()
@@ -41,11 +108,29 @@ const resource_server_u* road_world_data()
     return world ? static_cast<const resource_server_u*>(world->resource_server) : nullptr;
 }
 
+road_item_u::~road_item_u()
+{
+    release_stamps();
+    release_signs();
+}
+
 void road_item_u::destroy()
 {
     for (unit_ref_t<node_item_u>& node : nodes) node.reset();
+    release_signs();
+    release_stamps();
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
+}
+
+void road_item_u::release_signs()
+{
+    release_all(&signs);
+}
+
+void road_item_u::release_stamps()
+{
+    release_all(&stamps);
 }
 
 bool road_item_u::save(file_t* file)
@@ -59,8 +144,8 @@ bool road_item_u::save_fields(file_t* file)
            record_write_u32(file, node_save_index(nodes[0].get())) &&
            record_write_u32(file, node_save_index(nodes[1].get())) && road_side_write(file, sides[0]) &&
            road_side_write(file, sides[1]) && record_write_u16(file, center_shader) &&
-           record_write_f32(file, length) && record_write_u32(file, road_id) && record_write_u32(file, 0) &&
-           record_write_u32(file, 0);
+           record_write_f32(file, length) && record_write_u32(file, road_id) && save_all(file, signs) &&
+           save_all(file, stamps);
 }
 
 bool road_item_u::load(file_t* file, uint32_t node_index_base)
@@ -71,8 +156,58 @@ bool road_item_u::load(file_t* file, uint32_t node_index_base)
     if (!road_side_read(file, &sides[0]) || !road_side_read(file, &sides[1])) return false;
     if (!record_read_u16(file, &center_shader) || !record_read_f32(file, &length)) return false;
     if (!record_read_u32(file, &road_id)) return false;
-    uint32_t sign_count = 0, stamp_count = 0;
-    return record_read_u32(file, &sign_count) && record_read_u32(file, &stamp_count);
+    return load_signs(file) && load_stamps(file);
+}
+
+bool road_item_u::load_signs(file_t* file)
+{
+    uint32_t count = 0;
+    if (!record_read_u32(file, &count)) return false;
+    // The stamp count follows the sign records.
+    if (uint64_t(count) * SIGN_RECORD_BYTES + 4 > bytes_left(file)) {
+        error("[world] road %u: %u signs do not fit in the %llu bytes left of the record", unsigned(save_index), count,
+              static_cast<unsigned long long>(bytes_left(file)));
+        return false;
+    }
+    release_signs();
+    for (uint32_t i = 0; i < count; ++i) {
+        sign_item_u* sign = create_owned<sign_item_u>();
+        if (!sign) {
+            error("[world] road %u: no sign could be made", unsigned(save_index));
+            return false;
+        }
+        if (!sign->load(file)) {
+            unit_base_t::release_owned(sign);
+            return false;
+        }
+        if (!keep(&signs, sign, "sign")) return false;
+    }
+    return true;
+}
+
+bool road_item_u::load_stamps(file_t* file)
+{
+    uint32_t count = 0;
+    if (!record_read_u32(file, &count)) return false;
+    if (uint64_t(count) * STAMP_RECORD_BYTES > bytes_left(file)) {
+        error("[world] road %u: %u stamps do not fit in the %llu bytes left of the record", unsigned(save_index),
+              count, static_cast<unsigned long long>(bytes_left(file)));
+        return false;
+    }
+    release_stamps();
+    for (uint32_t i = 0; i < count; ++i) {
+        stamp_item_u* stamp = create_owned<stamp_item_u>();
+        if (!stamp) {
+            error("[world] road %u: no stamp could be made", unsigned(save_index));
+            return false;
+        }
+        if (!stamp->load(file)) {
+            unit_base_t::release_owned(stamp);
+            return false;
+        }
+        if (!keep(&stamps, stamp, "stamp")) return false;
+    }
+    return true;
 }
 
 bool road_item_u::load_node(file_t* file, uint32_t node_index_base, unit_ref_t<node_item_u>* node)
@@ -132,7 +267,7 @@ void road_item_u::set_nodes(node_item_u* a, node_item_u* b)
 
 void road_item_u::copy_properties(const kdop_item_u* source_item)
 {
-    if (!is_road(source_item)) return;
+    if (!is_road(source_item) || source_item == this) return;
     const road_item_u& source = *static_cast<const road_item_u*>(source_item);
     if (source.item_state >= 0) {
         road_type = source.road_type;
@@ -143,6 +278,8 @@ void road_item_u::copy_properties(const kdop_item_u* source_item)
         length = source.length;
         item_flags = source.item_flags;
         lod_class = source.lod_class;
+        copy_all(&signs, source.signs, "sign");
+        copy_all(&stamps, source.stamps, "stamp");
         return;
     }
     const uint32_t mask = uint32_t(source.item_state);

@@ -33,6 +33,7 @@
 #include "game/render/packets/unit_ref.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/roads/road_side.h"
+#include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/math/placement.h"
 
 // The module's own names stay inside it (see game_entry.h).
@@ -41,6 +42,8 @@
 namespace zelvo {
 
 class resource_server_u;
+class sign_item_u;
+class stamp_item_u;
 struct road_look_t;
 
 // The road id of a road that belongs to no numbered chain.
@@ -57,9 +60,13 @@ struct road_curve_t {
 };
 
 // Made by item_create (or by the editor's copies), owned by the controller's item array;
-// it holds a counted reference on each of its nodes. Destroyed through the unit system.
+// it holds a counted reference on each of its nodes and owns its signs and stamps.
+// Destroyed through the unit system.
 class road_item_u : public kdop_item_u {
     ZX_UNIT(road_item_u, kdop_item_u);
+
+    // Releases the signs and stamps that destroy has not.
+    ~road_item_u() override;
 
     // Writes the type code, the common part and the road's fields (above); the nodes as
     // the current world's node indices. False when a write failed.
@@ -69,7 +76,9 @@ class road_item_u : public kdop_item_u {
     // current world's node array: an empty slot, or one holding a node that is no longer
     // alive, gets a new node for the map's node records to fill; a slot past the array's
     // end (or no world) fails the load with an error naming the index. A negative index
-    // leaves the node empty. True only when every read succeeded.
+    // leaves the node empty. The signs and stamps read replace those held before; a sign
+    // or stamp count whose records cannot fit in what is left of the file fails the load
+    // before any of them is made. True only when every read succeeded.
     bool load(file_t* file, uint32_t node_index_base) override;
     uint32_t get_type() const override { return ITEM_TYPE_ROAD; }
     const char* get_type_name() const override { return "Road"; }
@@ -117,10 +126,16 @@ class road_item_u : public kdop_item_u {
     float length = 0.0f;       // metres along the curve; saved
     uint32_t road_id = ROAD_NO_ID;  // the chain of roads this one belongs to
     uint32_t changed_groups = 0;    // the flag groups a template's dialog stored (templates only)
+    array_dyn_t<sign_item_u*> signs;    // owned: the signs placed in the editor; saved
+    array_dyn_t<stamp_item_u*> stamps;  // owned: the terrain stamps placed on the road; saved
 
 private:
     bool save_fields(file_t* file);
     bool load_node(file_t* file, uint32_t node_index_base, unit_ref_t<node_item_u>* node);
+    bool load_signs(file_t* file);
+    bool load_stamps(file_t* file);
+    void release_signs();
+    void release_stamps();
 };
 
 // The world data of the module's current world, or null.

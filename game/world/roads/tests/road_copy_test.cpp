@@ -1,6 +1,8 @@
 // Copying a road's properties: from a masked template by its copy mask and changed groups,
 // and from another road whole.
 #include "game/world/roads/road_flags.h"
+#include "game/world/roads/sign_item.h"
+#include "game/world/roads/stamp_item.h"
 #include "game/world/roads/tests/road_world.h"
 
 namespace zelvo {
@@ -130,14 +132,48 @@ TEST_F(road_copy, a_template_keeps_the_targets_check_boxes_and_other_flags)
     EXPECT_EQ(ROAD_CHECK_BOXES, 0x0F762000u);
 }
 
-TEST_F(road_copy, another_road_copies_everything_but_the_id)
+TEST_F(road_copy, another_road_copies_everything_but_the_id_with_fresh_signs_and_stamps)
 {
     road_item_u* source = distinct_source();
+    add_signs_and_stamps(source, 2, 1);
     road_item_u* copy = new_road();
+    add_signs_and_stamps(copy, 1, 3);  // dropped by the copy
     copy->copy_properties(source);
     road_fields_t expected = fields_of(*source);
     expected.road_id = ROAD_NO_ID;
     expect_same(fields_of(*copy), expected);
+
+    ASSERT_EQ(copy->signs.count, 2u);
+    ASSERT_EQ(copy->stamps.count, 1u);
+    for (unsigned i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(copy->signs[i], source->signs[i]);
+        EXPECT_TRUE(copy->signs[i]->is_owned());
+        EXPECT_EQ(copy->signs[i]->model_index, source->signs[i]->model_index);
+        EXPECT_EQ(copy->signs[i]->position, source->signs[i]->position);
+        EXPECT_EQ(copy->signs[i]->board_bits, source->signs[i]->board_bits);
+    }
+    EXPECT_NE(copy->stamps[0], source->stamps[0]);
+    EXPECT_EQ(copy->stamps[0]->column, source->stamps[0]->column);
+    copy->signs[0]->model_index = 99;
+    copy->stamps[0]->row = 99;
+    EXPECT_EQ(source->signs[0]->model_index, 10u);
+    EXPECT_EQ(source->stamps[0]->row, 0u);
+
+    copy->copy_properties(copy);
+    EXPECT_EQ(copy->signs.count, 2u) << "a road copied onto itself keeps its signs";
+}
+
+TEST_F(road_copy, a_template_copies_no_signs_or_stamps)
+{
+    road_item_u* source = distinct_source();
+    add_signs_and_stamps(source, 2, 2);
+    source->item_state = int32_t(0xFFFFFFFFu);
+    road_item_u* copy = new_road();
+    add_signs_and_stamps(copy, 1, 0);
+    copy->copy_properties(source);
+    EXPECT_EQ(copy->signs.count, 1u);
+    EXPECT_EQ(copy->stamps.count, 0u);
 }
 
 TEST_F(road_copy, null_and_items_of_other_classes_copy_nothing)

@@ -1,20 +1,41 @@
 // The road's map record over memory files: its layout, the round trip, failed reads and
 // the nodes that loading links or makes.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "game/world/roads/sign_item.h"
+#include "game/world/roads/stamp_item.h"
 #include "game/world/roads/tests/road_world.h"
 #include "zxcore/testing/memory_file.h"
 
 namespace zelvo {
 namespace {
 
+// A memory file whose reads fail past a limit while its size stays that of its bytes, as
+// a file that breaks off while it is read.
+class breaking_file_t : public memory_file_t {
+public:
+    bool read(void* buffer, uint32_t n) override
+    {
+        if (position + n > read_limit) return false;
+        return memory_file_t::read(buffer, n);
+    }
+    size_t read_limit = ~size_t(0);
+};
+
 class road_record : public road_world {
 protected:
+    void SetUp() override
+    {
+        road_world::SetUp();
+        load_world_data();
+    }
+
     road_item_u* new_road() { return static_cast<road_item_u*>(road_item_u::create_instance(system)); }
 
     // A road with every field distinct, between nodes 1 and 3 of the world.
-    road_item_u* distinct_road()
+    road_item_u* distinct_road(unsigned sign_count = 0, unsigned stamp_count = 0)
     {
         for (int i = 0; i < 4; ++i) add_node(vec3_t(float(i) * 10, 0, 0));
         road_item_u* road = add_road();
@@ -29,6 +50,7 @@ protected:
         road->center_shader = 0xBEEF;
         road->length = 123.5f;  // not the nodes' distance: the file's value is kept
         road->road_id = 100007;
+        add_signs_and_stamps(road, sign_count, stamp_count);
         return road;
     }
 };
@@ -104,28 +126,90 @@ TEST_F(road_record, the_record_holds_each_field_at_its_offset)
     }
 }
 
-TEST_F(road_record, a_record_read_back_writes_the_same_bytes)
+TEST_F(road_record, records_with_signs_and_stamps_read_back_to_the_same_bytes)
+{
+    const struct {
+        unsigned signs, stamps;
+        size_t size;
+    } cases[] = {{0, 0, 139}, {2, 0, 323}, {1, 3, 279}, {0, 2, 171}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.signs << " signs, " << c.stamps << " stamps");
+        road_item_u* road = distinct_road(c.signs, c.stamps);
+        memory_file_t file;
+        ASSERT_TRUE(road->save(&file));
+        const std::vector<uint8_t>& b = file.bytes;
+        ASSERT_EQ(b.size(), c.size);
+        EXPECT_EQ(u32_at(b, 131), c.signs);
+        for (unsigned i = 0; i < c.signs; ++i) {
+            memory_file_t one;
+            ASSERT_TRUE(road->signs[i]->save(&one));
+            EXPECT_TRUE(std::equal(one.bytes.begin(), one.bytes.end(), b.begin() + 135 + 92 * i)) << "sign " << i;
+        }
+        const size_t stamps_at = 135 + 92 * c.signs;
+        EXPECT_EQ(u32_at(b, stamps_at), c.stamps);
+        for (unsigned i = 0; i < c.stamps; ++i) {
+            EXPECT_EQ(u32_at(b, stamps_at + 4 + 16 * i), 7 + i) << "stamp " << i << ": the shader first";
+            EXPECT_EQ(u32_at(b, stamps_at + 8 + 16 * i), 3 + i);
+        }
+
+        road_item_u* loaded = new_road();
+        file.position = 4;  // the map loader has read the type code
+        ASSERT_TRUE(loaded->load(&file, 0));
+        EXPECT_EQ(file.position, b.size());
+        EXPECT_EQ(loaded->length, 123.5f) << "taken from the file";
+        EXPECT_EQ(loaded->road_id, 100007u);
+        EXPECT_EQ(loaded->get_node(0), world->nodes.data[1]);
+        EXPECT_EQ(loaded->get_node(1), world->nodes.data[3]);
+        ASSERT_EQ(loaded->signs.count, c.signs);
+        ASSERT_EQ(loaded->stamps.count, c.stamps);
+        if (c.signs) {
+            ASSERT_NE(road->signs[0]->board_roads[0].get(), nullptr);
+            EXPECT_EQ(loaded->signs[0]->board_roads[0].get(), road->signs[0]->board_roads[0].get());
+        }
+        memory_file_t again;
+        ASSERT_TRUE(loaded->save(&again));
+        EXPECT_EQ(again.bytes, b);
+        unit_base_t::discard(loaded);
+    }
+}
+
+TEST_F(road_record, sign_and_stamp_counts_that_cannot_fit_fail_before_anything_is_made)
 {
     road_item_u* road = distinct_road();
-    memory_file_t file;
-    ASSERT_TRUE(road->save(&file));
-    road_item_u* loaded = new_road();
-    file.position = 4;  // the map loader has read the type code
-    ASSERT_TRUE(loaded->load(&file, 0));
-    EXPECT_EQ(file.position, file.bytes.size());
-    EXPECT_EQ(loaded->length, 123.5f);
-    EXPECT_EQ(loaded->road_id, 100007u);
-    EXPECT_EQ(loaded->get_node(0), world->nodes.data[1]);
-    EXPECT_EQ(loaded->get_node(1), world->nodes.data[3]);
-    memory_file_t again;
-    ASSERT_TRUE(loaded->save(&again));
-    EXPECT_EQ(again.bytes, file.bytes);
-    unit_base_t::discard(loaded);
+    memory_file_t blank;
+    ASSERT_TRUE(road->save(&blank));
+    const struct {
+        const char* what;
+        size_t offset;  // of the count
+        uint32_t count;
+        size_t file_size;
+    } cases[] = {
+        {"0x10000000 signs in 300 bytes", 131, 0x10000000, 300},
+        {"one sign too many", 131, 2, 135 + 92 + 4 + 91},
+        {"every sign", 131, 0xFFFFFFFF, 300},
+        {"0x10000000 stamps in 300 bytes", 135, 0x10000000, 300},
+        {"one stamp too many", 135, 3, 139 + 47},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        memory_file_t file;
+        file.bytes = blank.bytes;
+        file.bytes.resize(c.file_size);
+        put_u32(&file.bytes, c.offset, c.count);
+        file.position = 4;
+        road_item_u* loaded = new_road();
+        EXPECT_FALSE(loaded->load(&file, 0));
+        EXPECT_EQ(loaded->signs.count, 0u);
+        EXPECT_EQ(loaded->stamps.count, 0u);
+        EXPECT_TRUE(log.contains("do not fit")) << (log.entries.empty() ? "" : log.entries[0].text);
+        unit_base_t::discard(loaded);
+    }
 }
 
 TEST_F(road_record, a_short_record_fails_its_load)
 {
-    road_item_u* road = distinct_road();
+    road_item_u* road = distinct_road(2, 3);
     memory_file_t file;
     ASSERT_TRUE(road->save(&file));
     const struct {
@@ -135,12 +219,15 @@ TEST_F(road_record, a_short_record_fails_its_load)
         {"in the common part", 30},  {"at road_type", 51},     {"at node 1", 63},
         {"in the right side", 70},   {"in the left side", 110}, {"at the centre shader", 122},
         {"at the length", 125},      {"at the road id", 129},  {"at the sign count", 133},
-        {"at the stamp count", 137},
+        {"inside the first sign", 135 + 30}, {"inside the second sign", 135 + 92 + 90},
+        {"at the stamp count", 135 + 184 + 2}, {"inside a stamp", 135 + 184 + 4 + 16 + 5},
+        {"inside the last stamp", 135 + 184 + 4 + 47},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        memory_file_t cut;
-        cut.bytes.assign(file.bytes.begin(), file.bytes.begin() + c.size);
+        breaking_file_t cut;
+        cut.bytes = file.bytes;
+        cut.read_limit = c.size;
         cut.position = 4;
         road_item_u* loaded = new_road();
         EXPECT_FALSE(loaded->load(&cut, 0));
