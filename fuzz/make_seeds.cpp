@@ -1,7 +1,8 @@
-// fuzz_make_seeds FOLDER: writes the seed corpora of the archive, TGA, effect description
-// and texture state fuzz targets (fuzz_seeds.h) into FOLDER/zip/, FOLDER/tga/, FOLDER/rfx/
-// , FOLDER/ts/, FOLDER/mat/, FOLDER/tobj/, FOLDER/model/ and FOLDER/btr/, creating the folders; run with the project's fuzz/corpus to renew the
-// kept seeds. Exits 1 when a file cannot be written.
+// fuzz_make_seeds FOLDER: writes the generated seed corpora of the fuzz targets
+// (fuzz_seeds.h) into FOLDER/zip/, FOLDER/tga/, FOLDER/ogg/, FOLDER/rfx/, FOLDER/ts/,
+// FOLDER/mat/, FOLDER/tobj/, FOLDER/model/, FOLDER/btr/, FOLDER/pdd/ and FOLDER/road/,
+// creating the folders; run with the project's fuzz/corpus to renew the kept seeds. Exits 1
+// when a file cannot be written.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
         write_all(top / "ogg", zelvo::fuzz_ogg_seeds()) && write_all(top / "rfx", zelvo::fuzz_rfx_seeds()) &&
         write_all(top / "ts", zelvo::fuzz_ts_seeds()) && write_all(top / "mat", zelvo::fuzz_mat_seeds()) &&
         write_all(top / "tobj", zelvo::fuzz_tobj_seeds()) && write_all(top / "model", zelvo::fuzz_model_seeds()) &&
-        write_all(top / "btr", zelvo::fuzz_btr_seeds());
-        write_all(top / "pdd", zelvo::fuzz_pdd_seeds());
+        write_all(top / "btr", zelvo::fuzz_btr_seeds()) && write_all(top / "pdd", zelvo::fuzz_pdd_seeds()) &&
+        write_all(top / "road", zelvo::fuzz_road_seeds());
     return written ? 0 : 1;
 }

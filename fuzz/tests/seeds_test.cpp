@@ -59,7 +59,8 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
                    {"tobj", fuzz_tobj_seeds()},
                    {"model", fuzz_model_seeds()},
                    {"btr", fuzz_btr_seeds()},
-                   {"pdd", fuzz_pdd_seeds()}};
+                   {"pdd", fuzz_pdd_seeds()},
+                   {"road", fuzz_road_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);
         std::set<std::string> expected;
