@@ -31,7 +31,7 @@ constexpr unsigned node_slots = 6;
 // The road record after its type code, without signs and stamps.
 constexpr size_t fixed_bytes = ROAD_RECORD_BYTES - 4;
 
-unit_system_t* system = nullptr;
+unit_system_t* units = nullptr;
 base_ctrl_u* world = nullptr;
 
 node_item_u* owned_node()
@@ -61,10 +61,10 @@ bool world_start()
          {&kdop_item_u::register_class, &node_item_u::register_class, &road_item_u::register_class,
           &sign_item_u::register_class, &stamp_item_u::register_class})
         if (!register_class(bank)) return false;
-    system = new unit_system_t(bank);
-    if (!system->is_usable()) return false;
-    system->set_default();
-    world = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(system));
+    units = new unit_system_t(bank);
+    if (!units->is_usable()) return false;
+    units->set_default();
+    world = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(units));
     if (!world) return false;
     world->add_ref();
     reset_slots();
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1 || size > 8192) return 0;
     memory_file_t file;
     file.bytes.assign(data + 1, data + size);
-    road_item_u* road = static_cast<road_item_u*>(road_item_u::create_instance(system));
+    road_item_u* road = static_cast<road_item_u*>(road_item_u::create_instance(units));
     const bool loaded = road->load(&file, data[0] % 4);
     if (world->nodes.count != node_slots) std::abort();
     for (unsigned i = 0; i < 2; ++i)
