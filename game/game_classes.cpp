@@ -14,6 +14,7 @@
 #include "game/world/network/node_item.h"
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/sign_item.h"
+#include "game/world/roads/sign_overlay.h"
 #include "game/world/roads/stamp_item.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_parts.h"
@@ -77,7 +78,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"traffic_model", nullptr},  // unit_t
     {"traffic_light_timer", nullptr},  // unit_t
     {"sign_item", &sign_item_u::register_class},  // unit_base_t
-    {"sign_overlay", nullptr},  // model_hookup_u, unit_t
+    {"sign_overlay", &sign_overlay_u::register_class},  // model_hookup_u, unit_t
     {"tr_light_item", nullptr},  // unit_base_t
     {"stamp_item", &stamp_item_u::register_class},  // unit_base_t
     {"flare_lamp", nullptr},  // model_hookup_u

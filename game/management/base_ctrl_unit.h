@@ -136,6 +136,9 @@ class base_ctrl_u : public controller_u {
     unit_base_t* active_camera = nullptr;  // counted reference: the camera the frame renders with
     float query_time = 0.0f;                      // ms spent in the world's queries this frame
     float query_budget = WORLD_QUERY_BUDGET_MS;   // ms; beyond it the queries do only cheap work
+    // Set at the lamp hours (by the environment); lamp flares watch it through its address,
+    // and the glow decals of signs are drawn only while it is set.
+    uint8_t lamps_lit = 0;
     physics_server_t* physics_server = nullptr;
     physics_scene_t* physics_scene = nullptr;  // made by physics_server, deleted before it
     kdop_t view_volumes[WORLD_VIEW_VOLUME_SETS][WORLD_VIEW_VOLUMES];

@@ -1,5 +1,7 @@
 #include "game/world/roads/sign_item.h"
 
+#include "game/world/roads/sign_decal.h"
+
 #include "game/world/items/def_tokens.h"
 #include "game/world/items/record_io.h"
 
@@ -39,6 +41,8 @@ void sign_item_u::destroy()
         board_cities_1[b].reset();
         board_cities_2[b].reset();
     }
+    release();
+    release_decal();
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
 }

@@ -53,6 +53,11 @@ struct sign_def_t;
 inline constexpr unsigned SIGN_RECORD_BYTES = 92;
 // The boards of a sign.
 inline constexpr unsigned SIGN_BOARDS = 3;
+// The physics material and surface of every sign shape.
+inline constexpr unsigned SIGN_SHAPE_MATERIAL = 8;
+inline constexpr unsigned SIGN_SHAPE_SURFACE = 3;
+// A dynamic sign's mass, in kilograms.
+inline constexpr float SIGN_MASS = 200.0f;
 
 // A board's arrow.
 enum : uint32_t {
@@ -94,6 +99,40 @@ class sign_item_u : public unit_base_t {
     uint32_t get_arrow(unsigned board) const;
     uint32_t get_direction(unsigned board) const;
 
+    // The editor's placement by a picked point. The edge's curve is the smooth curve from
+    // p0 with handle t0 to p1 with handle t1 (a road passes its node positions and its node
+    // directions times a third of its length). position becomes the curve parameter whose
+    // plane across the flattened curve holds the point (a bisection to within 0.01 m or a
+    // step below 1e-6), side_offset the point's horizontal distance from the curve there,
+    // positive to the right. A point more than 0.01 m behind the start or past the end
+    // changes nothing; false then.
+    bool place_at_point(const vec3_t& p0, const vec3_t& t0, const vec3_t& p1, const vec3_t& t1, const vec3_t& point);
+
+    // Creates what the sign needs in the current world, replacing what an earlier build
+    // made: the model object of the world data's sign model model_index under look (with
+    // its hook-ups: lamp flares watch the world's lamps_lit, blinking flares and overlays
+    // the sign), the actor (dynamic when the model says so) with its collision shapes, its
+    // placement on the curve (p0, t0, p1, t1 as for place_at_point) and, given a tree and a
+    // decal material, the ground decal. A model index outside the world data's sign list
+    // builds nothing (reported once for the sign); the record stays as it was read.
+    void build(const vec3_t& p0, const vec3_t& t0, const vec3_t& p1, const vec3_t& t1, kdop_tree_t* tree,
+               uint32_t look);
+    // Per frame, from the owner's drawing: follows a moving actor (switching the lamps and
+    // blinkers off for good the first time), then queues the model, or beyond 250 m only
+    // the lamp flares of a sign with lamps, and the decal while the lamps are lit, fading
+    // it from 200 m to 300 m.
+    void render();
+    // The model object's update, when there is one.
+    void update();
+    // Deletes the shapes and the actor and drops the model object; the boards and the decal
+    // stay.
+    void release();
+    // The actor's placement in the world, or the identity without an actor.
+    placement_t get_world_placement();
+    // The world data's record of the sign's model; null when there is no world data or the
+    // index lies outside its sign list.
+    const sign_def_t* get_model_record() const;
+
     uint32_t model_index = 0;    // into the world data's sign models
     float side_offset = 1.0f;    // metres from the curve; positive to the right of the edge
     uint32_t board_bits = 0;     // arrows and compass directions (above)
@@ -108,6 +147,21 @@ class sign_item_u : public unit_base_t {
     sign_decal_t* decal = nullptr;     // owned ground decal
     uint8_t has_lamps = 1;             // copy of the sign model's lamps flag
     uint8_t knocked = 0;               // set once the dynamic actor moved: lamps off for good
+
+private:
+    // Deletes the shapes, then the actor.
+    void release_actor();
+    // Drops the model object.
+    void release_model();
+    void release_decal();
+    // The model record, or null with the bad index reported (once for the sign).
+    const sign_def_t* checked_model_record();
+    // The actor of the record's kind with its shapes, centre of mass and mass.
+    void build_actor(const sign_def_t& record);
+    // The decal of the record at the sign's placement, when there is a tree.
+    void build_decal(const sign_def_t& record, kdop_tree_t* tree, const placement_t& placement, const vec3_t& g);
+
+    bool bad_index_reported_ = false;
 };
 
 }  // namespace zelvo
