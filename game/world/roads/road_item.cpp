@@ -84,6 +84,37 @@ bool save_all(file_t* file, const array_dyn_t<T*>& units)
     return true;
 }
 
+// A count, then that many records of record_bytes each, in place of the units held. A count
+// whose records and the bytes_after that follow them cannot fit in what is left of the
+// file fails before any unit is made.
+template <class T>
+bool load_all(file_t* file, array_dyn_t<T*>* units, uint32_t record_bytes, uint32_t bytes_after, const char* what,
+              unsigned road)
+{
+    uint32_t count = 0;
+    if (!record_read_u32(file, &count)) return false;
+    const uint64_t left = bytes_left(file);
+    if (uint64_t(count) * record_bytes + bytes_after > left) {
+        error("[world] road %u: %u %ss do not fit in the %llu bytes left of the record", road, count, what,
+              static_cast<unsigned long long>(left));
+        return false;
+    }
+    release_all(units);
+    for (uint32_t i = 0; i < count; ++i) {
+        T* unit = create_owned<T>();
+        if (!unit) {
+            error("[world] road %u: no %s could be made", road, what);
+            return false;
+        }
+        if (!unit->load(file)) {
+            unit_base_t::release_owned(unit);
+            return false;
+        }
+        if (!keep(units, unit, what)) return false;
+    }
+    return true;
+}
+
 // Fresh copies of the source's units in place of the target's.
 template <class T>
 void copy_all(array_dyn_t<T*>* target, const array_dyn_t<T*>& source, const char* what)
@@ -156,58 +187,9 @@ bool road_item_u::load(file_t* file, uint32_t node_index_base)
     if (!road_side_read(file, &sides[0]) || !road_side_read(file, &sides[1])) return false;
     if (!record_read_u16(file, &center_shader) || !record_read_f32(file, &length)) return false;
     if (!record_read_u32(file, &road_id)) return false;
-    return load_signs(file) && load_stamps(file);
-}
-
-bool road_item_u::load_signs(file_t* file)
-{
-    uint32_t count = 0;
-    if (!record_read_u32(file, &count)) return false;
     // The stamp count follows the sign records.
-    if (uint64_t(count) * SIGN_RECORD_BYTES + 4 > bytes_left(file)) {
-        error("[world] road %u: %u signs do not fit in the %llu bytes left of the record", unsigned(save_index), count,
-              static_cast<unsigned long long>(bytes_left(file)));
-        return false;
-    }
-    release_signs();
-    for (uint32_t i = 0; i < count; ++i) {
-        sign_item_u* sign = create_owned<sign_item_u>();
-        if (!sign) {
-            error("[world] road %u: no sign could be made", unsigned(save_index));
-            return false;
-        }
-        if (!sign->load(file)) {
-            unit_base_t::release_owned(sign);
-            return false;
-        }
-        if (!keep(&signs, sign, "sign")) return false;
-    }
-    return true;
-}
-
-bool road_item_u::load_stamps(file_t* file)
-{
-    uint32_t count = 0;
-    if (!record_read_u32(file, &count)) return false;
-    if (uint64_t(count) * STAMP_RECORD_BYTES > bytes_left(file)) {
-        error("[world] road %u: %u stamps do not fit in the %llu bytes left of the record", unsigned(save_index),
-              count, static_cast<unsigned long long>(bytes_left(file)));
-        return false;
-    }
-    release_stamps();
-    for (uint32_t i = 0; i < count; ++i) {
-        stamp_item_u* stamp = create_owned<stamp_item_u>();
-        if (!stamp) {
-            error("[world] road %u: no stamp could be made", unsigned(save_index));
-            return false;
-        }
-        if (!stamp->load(file)) {
-            unit_base_t::release_owned(stamp);
-            return false;
-        }
-        if (!keep(&stamps, stamp, "stamp")) return false;
-    }
-    return true;
+    return load_all(file, &signs, SIGN_RECORD_BYTES, 4, "sign", save_index) &&
+           load_all(file, &stamps, STAMP_RECORD_BYTES, 0, "stamp", save_index);
 }
 
 bool road_item_u::load_node(file_t* file, uint32_t node_index_base, unit_ref_t<node_item_u>* node)

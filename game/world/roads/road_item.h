@@ -132,8 +132,6 @@ class road_item_u : public kdop_item_u {
 private:
     bool save_fields(file_t* file);
     bool load_node(file_t* file, uint32_t node_index_base, unit_ref_t<node_item_u>* node);
-    bool load_signs(file_t* file);
-    bool load_stamps(file_t* file);
     void release_signs();
     void release_stamps();
 };
