@@ -8,6 +8,7 @@
 #include "tools/qar/zip_writer.h"
 #include "tools/tonegen/tone_recipe.h"
 #include "zxcore/testing/tga_header.h"
+#include "zxcore/text/name_token.h"
 #include "zxshared/effect/tests/effect_text_cases.h"
 
 namespace zelvo {
@@ -369,6 +370,43 @@ std::vector<fuzz_seed_t> fuzz_road_seeds()
         {"huge_sign_count.bin", road_seed_t(0).fixed(0, 3, 0).u32(0x10000000).u32(0).bytes()},
         {"node_past_the_array.bin", road_seed_t(2).fixed(9, 0, 0).u32(0).u32(0).bytes()},
         {"short.bin", road_seed_t(0).fixed(0, 3, 0).bytes().substr(0, 70)},
+    };
+}
+
+namespace {
+
+void put_le(std::string* bytes, uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i) bytes->push_back(char((value >> (8 * i)) & 0xFF));
+}
+
+uint64_t token_of(const char* text)
+{
+    uint64_t token = 0;
+    string_to_token(&token, string(text));
+    return token;
+}
+
+}  // namespace
+
+std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds()
+{
+    std::string stamp(1, '\0');
+    for (uint32_t value : {3u, 7u, 12u, 0xFFFFFFFEu}) put_le(&stamp, value, 4);
+    std::string sign(1, '\1');
+    for (uint32_t value : {2u, 0x3F800000u, 0x3021u, 0x3F000000u, 0u}) put_le(&sign, value, 4);
+    std::string bare = sign;
+    for (int slot = 0; slot < 9; ++slot) put_le(&bare, 0, 8);
+    // Board 1 names the known units; board 2 a city token in the road slot and an unknown city.
+    const uint64_t tokens[9] = {0, 0, 0, token_of("r1"), token_of("alpha"), token_of("beta"),
+                                token_of("alpha"), token_of("gamma"), 0};
+    for (uint64_t token : tokens) put_le(&sign, token, 8);
+    return {
+        {"stamp.bin", stamp},
+        {"stamp_short.bin", stamp.substr(0, 11)},
+        {"sign_bare.bin", bare},
+        {"sign_boards.bin", sign},
+        {"sign_short.bin", sign.substr(0, 60)},
     };
 }
 

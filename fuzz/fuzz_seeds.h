@@ -9,8 +9,9 @@
 // so a new version of it may ask for the seeds to be made again); the texts of the ".rfx"
 // and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h); a few
 // materials, texture objects of both map types with a short and a huge name count, and
-// the model readers' fixtures, prefab descriptors of versions 13 to 15 and one too short, and
-// road records with and without signs, stamps and nodes.
+// the model readers' fixtures, prefab descriptors of versions 13 to 15 and one too short,
+// sign and stamp records whole and cut short, and road records with and without signs,
+// stamps and nodes.
 // fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
 // seeds test checks that the kept files are still exactly these. The unit text seeds
 // (fuzz/corpus/kvi/) are written by hand.
@@ -46,6 +47,9 @@ std::vector<fuzz_seed_t> fuzz_model_seeds();
 // The seeds of btr_fuzz: the hull tests' table of files (game/render/kdop/testing).
 std::vector<fuzz_seed_t> fuzz_btr_seeds();
 std::vector<fuzz_seed_t> fuzz_pdd_seeds();
+// The seeds of sign_stamp_fuzz: stamp and sign records, whole and cut short, after the byte
+// that chooses the record.
+std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds();
 // The seeds of road_fuzz: road records after their type code, each behind the byte that
 // chooses the node index base.
 std::vector<fuzz_seed_t> fuzz_road_seeds();

@@ -1,8 +1,8 @@
 // fuzz_make_seeds FOLDER: writes the generated seed corpora of the fuzz targets
 // (fuzz_seeds.h) into FOLDER/zip/, FOLDER/tga/, FOLDER/ogg/, FOLDER/rfx/, FOLDER/ts/,
-// FOLDER/mat/, FOLDER/tobj/, FOLDER/model/, FOLDER/btr/, FOLDER/pdd/ and FOLDER/road/,
-// creating the folders; run with the project's fuzz/corpus to renew the kept seeds. Exits 1
-// when a file cannot be written.
+// FOLDER/mat/, FOLDER/tobj/, FOLDER/model/, FOLDER/btr/, FOLDER/pdd/, FOLDER/sign_stamp/
+// and FOLDER/road/, creating the folders; run with the project's fuzz/corpus to renew the
+// kept seeds. Exits 1 when a file cannot be written.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +42,7 @@ int main(int argc, char** argv)
         write_all(top / "ts", zelvo::fuzz_ts_seeds()) && write_all(top / "mat", zelvo::fuzz_mat_seeds()) &&
         write_all(top / "tobj", zelvo::fuzz_tobj_seeds()) && write_all(top / "model", zelvo::fuzz_model_seeds()) &&
         write_all(top / "btr", zelvo::fuzz_btr_seeds()) && write_all(top / "pdd", zelvo::fuzz_pdd_seeds()) &&
+        write_all(top / "sign_stamp", zelvo::fuzz_sign_stamp_seeds()) &&
         write_all(top / "road", zelvo::fuzz_road_seeds());
     return written ? 0 : 1;
 }

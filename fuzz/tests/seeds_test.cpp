@@ -60,6 +60,7 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
                    {"model", fuzz_model_seeds()},
                    {"btr", fuzz_btr_seeds()},
                    {"pdd", fuzz_pdd_seeds()},
+                   {"sign_stamp", fuzz_sign_stamp_seeds()},
                    {"road", fuzz_road_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);
