@@ -306,6 +306,75 @@ std::vector<fuzz_seed_t> fuzz_pdd_seeds()
 
 namespace {
 
+// A road record after its type code, field by field, little-endian, behind the byte that
+// chooses the node index base.
+class road_seed_t {
+public:
+    explicit road_seed_t(uint8_t base) { bytes_ += char(base); }
+
+    road_seed_t& u8(uint8_t v) { return bytes_ += char(v), *this; }
+    road_seed_t& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+    road_seed_t& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+    road_seed_t& u64(uint64_t v) { return u32(uint32_t(v)).u32(uint32_t(v >> 32)); }
+    road_seed_t& f32(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return u32(bits);
+    }
+    // Bounds around the origin, flags and lod class, the look and shader, the two nodes,
+    // two default sides, the centre shader, length and road id.
+    road_seed_t& fixed(int32_t node0, int32_t node1, uint32_t flags)
+    {
+        for (int i = 0; i < 5; ++i) f32(-10.0f);
+        for (int i = 0; i < 5; ++i) f32(10.0f);
+        u32(flags).u8(1).u32(0).u32(0).u32(uint32_t(node0)).u32(uint32_t(node1));
+        for (int side = 0; side < 2; ++side)
+            u16(0xFFFF).u16(0).u16(0xFFFF).u16(0).u16(4000).u16(0).u16(8).u16(0).f32(1.0f).u16(0xFFFF).u16(0xFFFF).u32(0);
+        return u16(0).f32(42.5f).u32(100000);
+    }
+    road_seed_t& sign(uint32_t model, float side_offset, float position)
+    {
+        u32(model).f32(side_offset).u32(0x20).f32(position).f32(0.0f);
+        for (int i = 0; i < 9; ++i) u64(0);
+        return *this;
+    }
+    road_seed_t& stamp(uint32_t shader, uint32_t templ, uint32_t row, int32_t column)
+    {
+        return u32(shader).u32(templ).u32(row).u32(uint32_t(column));
+    }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace
+
+std::vector<fuzz_seed_t> fuzz_road_seeds()
+{
+    return {
+        {"plain.bin", road_seed_t(0).fixed(0, 3, 0).u32(0).u32(0).bytes()},
+        {"new_nodes.bin", road_seed_t(1).fixed(0, 1, 0x80000).u32(0).u32(0).bytes()},
+        {"no_nodes.bin", road_seed_t(0).fixed(-1, -1, 0).u32(0).u32(0).bytes()},
+        {"signs_and_stamps.bin", road_seed_t(0)
+                                     .fixed(-1, 3, 0)
+                                     .u32(2)
+                                     .sign(40, -5.8f, 0.0f)
+                                     .sign(41, 5.8f, 1.0f)
+                                     .u32(3)
+                                     .stamp(1, 0, 0, 1)
+                                     .stamp(2, 1, 4, -2)
+                                     .stamp(3, 2, 9, 8)
+                                     .bytes()},
+        {"huge_sign_count.bin", road_seed_t(0).fixed(0, 3, 0).u32(0x10000000).u32(0).bytes()},
+        {"node_past_the_array.bin", road_seed_t(2).fixed(9, 0, 0).u32(0).u32(0).bytes()},
+        {"short.bin", road_seed_t(0).fixed(0, 3, 0).bytes().substr(0, 70)},
+    };
+}
+
+namespace {
+
 void put_le(std::string* bytes, uint64_t value, int size)
 {
     for (int i = 0; i < size; ++i) bytes->push_back(char((value >> (8 * i)) & 0xFF));

@@ -10,7 +10,8 @@
 // and ".ts" readers' test tables (zxshared/effect/tests/effect_text_cases.h); a few
 // materials, texture objects of both map types with a short and a huge name count, and
 // the model readers' fixtures, prefab descriptors of versions 13 to 15 and one too short,
-// and the map records of the point items.
+// sign and stamp records whole and cut short, road records with and without signs,
+// stamps and nodes, and the map records of the point items.
 // fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
 // seeds test checks that the kept files are still exactly these. The unit text seeds
 // (fuzz/corpus/kvi/) are written by hand.
@@ -54,5 +55,8 @@ std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds();
 // plane, 2 mover, 3 area without weather), over the target's world of four nodes and two
 // empty node slots.
 std::vector<fuzz_seed_t> fuzz_point_seeds();
+// The seeds of road_fuzz: road records after their type code, each behind the byte that
+// chooses the node index base.
+std::vector<fuzz_seed_t> fuzz_road_seeds();
 
 }  // namespace zelvo

@@ -22,6 +22,7 @@
 #include "game/world/environment/environment.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
+#include "game/world/roads/road_item.h"
 #include "game/world/roads/sign_item.h"
 #include "game/world/roads/sign_overlay.h"
 #include "game/world/roads/stamp_item.h"
@@ -68,7 +69,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"mission_point_item", nullptr},  // mission_item_u, kdop_item_u
     {"node_item", &node_item_u::register_class},  // unit_base_t
     {"prefab_item", nullptr},  // kdop_item_u
-    {"road_item", nullptr},  // kdop_item_u
+    {"road_item", &road_item_u::register_class},  // kdop_item_u
     {"edit_ctrl", nullptr},  // base_ctrl_u
     {"top_camera", nullptr},  // edit_camera_u, base_camera_u, unit_t
     {"free_camera", nullptr},  // edit_camera_u

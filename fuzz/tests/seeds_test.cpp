@@ -61,7 +61,8 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
                    {"btr", fuzz_btr_seeds()},
                    {"pdd", fuzz_pdd_seeds()},
                    {"sign_stamp", fuzz_sign_stamp_seeds()},
-                   {"point", fuzz_point_seeds()}};
+                   {"point", fuzz_point_seeds()},
+                   {"road", fuzz_road_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);
         std::set<std::string> expected;

@@ -6,6 +6,7 @@
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
+#include "game/world/roads/road_item.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_system.h"
 
@@ -17,7 +18,7 @@ namespace {
 // the class; a row without a descriptor is refused.
 const item_type_row_t item_type_rows[] = {
     {ITEM_TYPE_BUILDINGS, nullptr},      // buildings_item_u
-    {ITEM_TYPE_ROAD, nullptr},           // road_item_u
+    {ITEM_TYPE_ROAD, &road_item_u::unit_descriptor},
     {ITEM_TYPE_PREFAB, nullptr},         // prefab_item_u
     {ITEM_TYPE_MODEL, nullptr},          // model_item_u
     {ITEM_TYPE_MISSION_POINT, nullptr},  // mission_point_item_u

@@ -31,6 +31,12 @@ bool record_read_u8(file_t* file, uint8_t* out)
     return true;
 }
 
+bool record_write_u16(file_t* file, uint16_t value)
+{
+    const uint8_t bytes[2] = {uint8_t(value), uint8_t(value >> 8)};
+    return file->write(bytes, 2);
+}
+
 bool record_write_u64(file_t* file, uint64_t value)
 {
     return record_write_u32(file, uint32_t(value)) && record_write_u32(file, uint32_t(value >> 32));
@@ -41,6 +47,14 @@ bool record_write_f32(file_t* file, float value)
     uint32_t bits;
     std::memcpy(&bits, &value, 4);
     return record_write_u32(file, bits);
+}
+
+bool record_read_u16(file_t* file, uint16_t* out)
+{
+    uint8_t bytes[2];
+    if (!file->read(bytes, 2)) return false;
+    *out = uint16_t(bytes[0] | bytes[1] << 8);
+    return true;
 }
 
 bool record_read_u64(file_t* file, uint64_t* out)

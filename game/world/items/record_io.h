@@ -17,12 +17,14 @@ namespace zelvo {
 // False when the file took fewer bytes than the field's size.
 bool record_write_u32(file_t* file, uint32_t value);
 bool record_write_u8(file_t* file, uint8_t value);
+bool record_write_u16(file_t* file, uint16_t value);
 bool record_write_u64(file_t* file, uint64_t value);
 // The float's bits as a u32.
 bool record_write_f32(file_t* file, float value);
 // False, with *out untouched, when fewer bytes than the field's size were read.
 bool record_read_u32(file_t* file, uint32_t* out);
 bool record_read_u8(file_t* file, uint8_t* out);
+bool record_read_u16(file_t* file, uint16_t* out);
 bool record_read_u64(file_t* file, uint64_t* out);
 bool record_read_f32(file_t* file, float* out);
 
