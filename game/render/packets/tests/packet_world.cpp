@@ -5,7 +5,7 @@
 
 #include "game/engine_api.h"
 #include "game/render/packets/global_packets.h"
-#include "game/render/packets/vek4_effects.h"
+#include "game/render/effects/vek4_effects.h"
 #include "zxcore/math/matrix_kernels.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
