@@ -97,6 +97,9 @@ void render_fixture::SetUp()
     setenv("DISPLAY", display_->display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    // Mesa's shader cache writes from a thread of its own, which can still run when the
+    // leak check stops every thread at exit and makes it fail.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     console_test::SetUp();
     os_library* program = os_library_open_program();
     gfx_shared_init(program);
