@@ -49,7 +49,6 @@ bool is_fixed_vertex_path()
 const char* const TEXGEN_X[FX_TEXGEN_SETS] = {"texgen_0.gen_x", "texgen_1.gen_x", "texgen_2.gen_x"};
 const char* const TEXGEN_Y[FX_TEXGEN_SETS] = {"texgen_0.gen_y", "texgen_1.gen_y", "texgen_2.gen_y"};
 const char* const ENV_MATRIX[FX_TEXGEN_SETS] = {"", "texgen_1.env_matrix", "texgen_2.env_matrix"};
-const uint32_t TEXGEN_BITS[FX_TEXGEN_SETS] = {VEK4_TEXGEN_0, VEK4_TEXGEN_1, VEK4_TEXGEN_2};
 
 }  // namespace
 
@@ -122,7 +121,7 @@ void vek4_effect_pass_u::bind_fog(r_context_t* context)
 
 void vek4_effect_pass_u::bind_texgen(r_context_t* context, unsigned set)
 {
-    if (set >= FX_TEXGEN_SETS || !has_flag(TEXGEN_BITS[set])) return;
+    if (set >= FX_TEXGEN_SETS || !has_flag(vek4_texgen_flag(set))) return;
     vertex_uniform(context, string(TEXGEN_X[set]), module_value(R_PARAM_FLOAT4, &fx_values.texgen_gen_x[set]));
     vertex_uniform(context, string(TEXGEN_Y[set]), module_value(R_PARAM_FLOAT4, &fx_values.texgen_gen_y[set]));
 }

@@ -105,8 +105,7 @@ void vek4_effect_pass_u::compute_fog(const fx_draw_t& draw)
 
 void vek4_effect_pass_u::compute_texgen(const fx_draw_t& draw, unsigned set)
 {
-    static const uint32_t bits[FX_TEXGEN_SETS] = {VEK4_TEXGEN_0, VEK4_TEXGEN_1, VEK4_TEXGEN_2};
-    if (set >= FX_TEXGEN_SETS || !has_flag(bits[set])) return;
+    if (set >= FX_TEXGEN_SETS || !has_flag(vek4_texgen_flag(set))) return;
     const vec3_t camera = camera_position(draw);
     const vec4_t& tiles = draw.material.aux[set];
     fx_values.texgen_gen_x[set] = vec4_t(tile_scale(tiles.x), 0.0f, 0.0f, tile_offset(camera.x, tiles.x));

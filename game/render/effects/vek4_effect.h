@@ -8,8 +8,6 @@
 // pre_parametrize (fx_compute.h) and, on render paths without programmable vertex
 // processing or fog, sets the fixed-function lights, material, fog and texture generation
 // in render_state_parametrize. The eight concrete effects are in world/world_effects.h.
-//
-// Effect flags (effect_u::flags, from the effect file) read by the family:
 #pragma once
 
 #include <cstdint>
@@ -27,6 +25,7 @@ struct material_t;
 
 namespace zelvo {
 
+// The bits of the effect flags (effect_u::flags, from the effect file) the family reads.
 enum vek4_effect_flag_t : uint32_t {
     VEK4_FLAT = 0x1,              // no vertex normal where the effect says so; light colours flattened
     VEK4_PAINTABLE = 0x2,         // ambient and diffuse times the paint colour when it is used
@@ -41,6 +40,12 @@ enum vek4_effect_flag_t : uint32_t {
     VEK4_BLEND_COLOR = 0x400,     // the material's constant colour is the blend colour
     VEK4_PAINT_FROM_PACKET = 0x800,  // the triple-textured environment paint from the paint packet
 };
+
+// The texture-generation bit of coordinate set 0, 1 or 2.
+constexpr uint32_t vek4_texgen_flag(unsigned set)
+{
+    return set < 3 ? uint32_t(VEK4_TEXGEN_0) << set : 0u;
+}
 
 // The vertex fibres the passes bind their attributes to.
 constexpr unsigned FX_FIBRE_POSITION = 0;      // "v.position"
