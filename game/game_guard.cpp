@@ -2,8 +2,9 @@
 
 #include "game/engine_api.h"
 #include "game/lang_pack.h"
+#include "game/render/effects/fx_values.h"
 #include "game/render/kdop/kdop_resource.h"
-#include "game/render/packets/vek4_effects.h"
+#include "game/render/effects/vek4_effects.h"
 #include "game/render/shaderlib/shaderlib.h"
 #include "game/render/support/gamesup.h"
 #include "zxshared/localize/lcl.h"
@@ -42,6 +43,7 @@ void game_guard_proc_t::system()
         pml_shutdown();
         lcl_api_release();
         lang_pack_release();
+        fx_flat_factor_unregister();
         shaderlib_free_queues();
     } else if (life_state == LIFE_WAITING_LOCKS) {
         // Bound hulls hold locks on this process: the unreferenced ones go now.

@@ -212,17 +212,25 @@ TEST_F(base_qar_test, the_english_language_pack_names_the_game)
 
 TEST_F(base_qar_test, the_texture_objects_and_materials_read_and_name_what_the_archive_holds)
 {
+    const std::string sky = "/material/environment/sky.tga";
+    const std::vector<std::string> sky_cube(6, sky);
     const struct {
         const char* path;
-        const char* map;
+        uint32_t map_type;
+        std::vector<std::string> maps;
     } textures[] = {
-        {"/system/notfound/notfound.tobj", "/system/notfound/notfound.tga"},
-        {"/material/sample/white.tobj", "/material/sample/white.tga"},
-        {"/material/sample/checker.tobj", "/material/sample/checker.tga"},
-        {"/material/sample/gradient.tobj", "/material/sample/gradient.tga"},
-        {"/material/environment/vehicle_reflection.tobj", "/material/environment/sky.tga"},
-        {"/material/environment/generic_reflection.tobj", "/material/environment/sky.tga"},
-        {"/material/environment/water_reflection.tobj", "/material/environment/sky.tga"},
+        {"/system/notfound/notfound.tobj", TEXOBJ_MAP_2D, {"/system/notfound/notfound.tga"}},
+        {"/material/sample/white.tobj", TEXOBJ_MAP_2D, {"/material/sample/white.tga"}},
+        {"/material/sample/checker.tobj", TEXOBJ_MAP_2D, {"/material/sample/checker.tga"}},
+        {"/material/sample/gradient.tobj", TEXOBJ_MAP_2D, {"/material/sample/gradient.tga"}},
+        {"/material/environment/vehicle_reflection.tobj", TEXOBJ_MAP_CUBE, sky_cube},
+        {"/material/environment/generic_reflection.tobj", TEXOBJ_MAP_CUBE, sky_cube},
+        {"/material/environment/water_reflection.tobj", TEXOBJ_MAP_CUBE, sky_cube},
+        {"/material/sky/sky.tobj", TEXOBJ_MAP_2D, {sky}},
+        {"/material/sky/clouds.tobj", TEXOBJ_MAP_2D, {"/material/sky/clouds.tga"}},
+        {"/material/ground/grass.tobj", TEXOBJ_MAP_2D, {"/material/ground/grass.tga"}},
+        {"/material/ground/dirt.tobj", TEXOBJ_MAP_2D, {"/material/ground/dirt.tga"}},
+        {"/material/water/water_normal.tobj", TEXOBJ_MAP_2D, {"/material/water/water_normal.tga"}},
     };
     for (const auto& t : textures) {
         SCOPED_TRACE(t.path);
@@ -230,19 +238,27 @@ TEST_F(base_qar_test, the_texture_objects_and_materials_read_and_name_what_the_a
         names_asked.clear();
         texobj_t record;
         ASSERT_TRUE(tobj_read(reinterpret_cast<const uint8_t*>(file.data()), file.size(), t.path, &record, record_name));
-        EXPECT_EQ(record.map_type, TEXOBJ_MAP_2D);
-        EXPECT_EQ(names_asked, std::vector<std::string>{t.map});
+        EXPECT_EQ(record.map_type, t.map_type);
+        EXPECT_EQ(names_asked, t.maps);
     }
     const struct {
         const char* path;
-        const char* texture;
+        std::vector<std::string> textures;
         bool is_not_found;
     } materials[] = {
-        {"/system/notfound/notfound.mat", "/system/notfound/notfound.tobj", true},
-        {"/system/ui/default/uidefault.mat", "/material/sample/white.tobj", false},
-        {"/material/sample/white.mat", "/material/sample/white.tobj", false},
-        {"/material/sample/checker.mat", "/material/sample/checker.tobj", false},
-        {"/material/sample/gradient.mat", "/material/sample/gradient.tobj", false},
+        {"/system/notfound/notfound.mat", {"/system/notfound/notfound.tobj"}, true},
+        {"/system/ui/default/uidefault.mat", {"/material/sample/white.tobj"}, false},
+        {"/material/sample/white.mat", {"/material/sample/white.tobj"}, false},
+        {"/material/sample/checker.mat", {"/material/sample/checker.tobj"}, false},
+        {"/material/sample/gradient.mat", {"/material/sample/gradient.tobj"}, false},
+        {"/material/ground/ground.mat",
+         {"/material/ground/grass.tobj", "/material/sample/gradient.tobj", "/material/ground/dirt.tobj"},
+         false},
+        {"/material/sky/sky.mat", {"/material/sky/sky.tobj", "/material/sky/clouds.tobj"}, false},
+        {"/material/water/water.mat", {"/material/water/water_normal.tobj"}, false},
+        {"/vehicle/truck/t1/t1.mat", {"/material/sample/white.tobj", "/material/sample/white.tobj"}, false},
+        {"/vehicle/wheel/w1/wheel.mat", {"/material/sample/checker.tobj"}, false},
+        {"/vehicle/trailer/waste/waste.mat", {"/material/sample/white.tobj"}, false},
     };
     for (const auto& m : materials) {
         SCOPED_TRACE(m.path);
@@ -253,10 +269,12 @@ TEST_F(base_qar_test, the_texture_objects_and_materials_read_and_name_what_the_a
         hooks.get_effect = no_effect;
         hooks.get_texture = record_name;
         ASSERT_TRUE(mat_parse(file.data(), file.size(), m.path, &material, hooks));
-        EXPECT_EQ(names_asked, std::vector<std::string>{m.texture});
+        EXPECT_EQ(names_asked, m.textures);
         EXPECT_EQ(material.is_not_found, m.is_not_found);
-        fs_stat_t status;
-        EXPECT_TRUE(fs_stat(m.texture, &status, FS_TYPE_TREE)) << "the texture object is in the archive";
+        for (const std::string& texture : m.textures) {
+            fs_stat_t status;
+            EXPECT_TRUE(fs_stat(texture.c_str(), &status, FS_TYPE_TREE)) << texture << " is in the archive";
+        }
     }
 }
 

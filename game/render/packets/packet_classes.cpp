@@ -74,12 +74,9 @@ ui_packet_u::ui_packet_u(unit_system_t* system) : parameter_packet_u(system)
 
 bool vek4_packet_classes_register(unit_bank_t& bank)
 {
-    bool all = vek4pp_model_u::register_class(bank);
-    all = vek4pp_scene_light_u::register_class(bank) && all;
-    all = vek4pp_truck_light_u::register_class(bank) && all;
-    all = vek4pp_paint_u::register_class(bank) && all;
-    all = vek4pp_texcoordinate_u::register_class(bank) && all;
-    return all;
+    return vek4pp_model_u::register_class(bank) && vek4pp_scene_light_u::register_class(bank) &&
+           vek4pp_truck_light_u::register_class(bank) && vek4pp_paint_u::register_class(bank) &&
+           vek4pp_texcoordinate_u::register_class(bank);
 }
 
 }  // namespace zelvo

@@ -108,8 +108,8 @@ class ui_packet_u : public parameter_packet_u {
     mat4_t projection;
 };
 
-// Registers the five "vek4pp_" classes in bank, in the order of this file. False when the
-// bank refused one (it says why); the others are registered all the same.
+// Registers the five "vek4pp_" classes in bank, in the order of this file. False at the first
+// one the bank refuses (it says why); the ones after it are not registered.
 bool vek4_packet_classes_register(unit_bank_t& bank);
 
 }  // namespace zelvo

@@ -59,7 +59,10 @@
 //   tp_errors             (queued) logs each error message logged since the plug-in was
 //                         registered, "[testplug] error logged: <text>", then their count,
 //                         "[testplug] errors logged: N" (the log file does not mark errors)
-// Its variables: tp_lines and tp_file (not stored) and tp_stored (stored, default "none").
+// Its variables: tp_lines, tp_file and tp_watch (not stored) and tp_stored (stored,
+// default "none"). When tp_watch names a variable, the plug-in's unregistration logs
+// whether the host still lists it, "[testplug] variable <name> listed" or "... not listed"
+// (what the modules unloaded before it left behind).
 //
 // Its devices: dl_register inserts tp_device, present and started with hw_init, and
 // tp_absent, which is not detected; both count the frames their handler ran in. It also
@@ -172,8 +175,9 @@ constexpr int TESTPLUG_QUEUE = 7;
 
 cvar_t tp_lines = {"tp_lines", "", cvar_t::TYPE_STRING, nullptr, false, false};
 cvar_t tp_file = {"tp_file", "", cvar_t::TYPE_STRING, nullptr, false, false};
+cvar_t tp_watch = {"tp_watch", "", cvar_t::TYPE_STRING, nullptr, false, false};
 cvar_t tp_stored = {"tp_stored", "none", cvar_t::TYPE_STRING, nullptr, true, false};
-cvar_t* const variables[] = {&tp_lines, &tp_file, &tp_stored};
+cvar_t* const variables[] = {&tp_lines, &tp_file, &tp_watch, &tp_stored};
 
 // The host's device table, bound in dl_symbols.
 namespace hw_api {
@@ -861,6 +865,9 @@ public:
         host_api::cmd_unregister_command(&ui_init_record);
         remove_devices();
         detach_virtual_stick();
+        if (const char* watched = tp_watch.get_string(); watched[0] && host_api::cvar_get) {
+            message("[testplug] variable %s %s", watched, host_api::cvar_get(watched) ? "listed" : "not listed");
+        }
         for (cvar_t* v : variables) {
             if (!is_forgetful || v != &tp_stored) host_api::cvar_unregister_variable(v);
         }

@@ -5,7 +5,7 @@
 
 #include "game/engine_api.h"
 #include "game/render/packets/global_packets.h"
-#include "game/render/packets/vek4_effects.h"
+#include "game/render/packets/packet_classes.h"
 #include "zxcore/math/matrix_kernels.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
@@ -17,7 +17,7 @@ void packet_world::SetUp()
     console_test::SetUp();
     engine_api_bind(os_library_open_program());
     ASSERT_TRUE(common_create_usystem());
-    ASSERT_TRUE(vek4_effects_register());
+    ASSERT_TRUE(vek4_packet_classes_register(unit_system_t::get_default()->get_bank()));
     ASSERT_TRUE(create_global_packets());
 }
 

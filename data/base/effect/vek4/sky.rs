@@ -1,0 +1,2 @@
+// The sky: drawn behind everything, neither culled nor writing depth.
+depth { func : lequal write : false }

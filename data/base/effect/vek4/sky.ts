@@ -1,0 +1,3 @@
+// The material's first texture is the sky's base, its second the over texture.
+texture_base : material.texture[0]
+texture_over : material.texture[1]

@@ -1,0 +1,2 @@
+// The untextured effect samples nothing; its pass binds no sampler.
+texture_base : material.texture[0]

@@ -1,0 +1,61 @@
+// The world effects in the real program: zelvox with the game on the "gl" driver under a
+// private X display lists the flat factor, loads the sample materials' effects without an
+// effect error, and unregisters the variable as the game's guard shuts down.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/tests/console_test_util.h"
+#include "host/tests/program_runner.h"
+#include "platform/os/testing/xvfb_display.h"
+
+namespace zelvo {
+namespace {
+
+TEST(game_effects_program, lists_the_flat_factor_loads_the_sample_materials_and_unregisters_the_variable)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
+    temp_folder_t work;
+    temp_folder_t documents;
+    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
+    const std::string suppressions =
+        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
+    const std::string log_path = work.path() + "/run.log";
+    const char* const materials[] = {
+        "/material/sample/white.mat",     "/material/sample/checker.mat", "/material/sample/gradient.mat",
+        "/material/ground/ground.mat",    "/material/sky/sky.mat",        "/material/water/water.mat",
+        "/vehicle/truck/t1/t1.mat",       "/vehicle/wheel/w1/wheel.mat",  "/vehicle/trailer/waste/waste.mat",
+    };
+    std::string script = "tp_wait 3\nfx_flat_factor\n";
+    for (const char* material : materials) script += std::string("tp_obtain ") + material + "\n";
+    script += "tp_wait 3\n";
+    work.write("script.cfg", script);
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
+                          "tp_file=" + work.path() + "/script.cfg", "tp_watch=fx_flat_factor"},
+                         work.path(),
+                         {{"DISPLAY", display.display()},
+                          {"SDL_VIDEODRIVER", "x11"},
+                          {"SDL_AUDIODRIVER", "dummy"},
+                          {"ZELVOX_OS_FOCUS", "synthetic"},
+                          {"XDG_DOCUMENTS_DIR", documents.path()},
+                          {"HOME", work.path()},
+                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "\"fx_flat_factor\" is:\"0.4\""), 1u) << log;
+    for (const char* material : materials) {
+        EXPECT_EQ(count_texts(texts, std::string("[testplug] obtained ") + material + " as material"), 1u)
+            << material << log;
+    }
+    EXPECT_EQ(count_texts(texts, "[r_effect"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "can't create effect"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] variable fx_flat_factor not listed"), 1u) << "the guard unregistered it"
+                                                                                        << log;
+}
+
+}  // namespace
+}  // namespace zelvo
