@@ -59,6 +59,9 @@ public:
     // (not owned), its two packets bound, no buffer and no capacity. Null, with an error,
     // when the host gives no proto or packet.
     static batch_t* create(material_u* material, array_t<unit_base_t*>* parameter_packets);
+    // A batch without a proto: it lays out and holds written data but draws nothing (for
+    // writers measured or checked on their own).
+    batch_t() = default;
     // Frees the buffer and drops the proto; the packets let go of the batch first.
     ~batch_t();
 
@@ -95,9 +98,6 @@ public:
 
     batch_t(const batch_t&) = delete;
     batch_t& operator=(const batch_t&) = delete;
-
-private:
-    batch_t() = default;
 };
 
 }  // namespace zelvo

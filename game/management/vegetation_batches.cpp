@@ -66,18 +66,22 @@ void vegetation_sort_full(vegetation_instance_t** instances, uint32_t count, con
     });
 }
 
-void vegetation_sort_repair(vegetation_instance_t** instances, uint32_t count, const vec3_t& camera)
+void vegetation_sort_repair(vegetation_instance_t** instances, uint32_t count, const vec3_t& camera,
+                            vegetation_sort_entry_t* scratch)
 {
     if (count < 2) return;
-    uint32_t first = 0, last = count - 1;  // the unordered range
+    // Each distance once: the passes then compare and exchange entries of a key and a
+    // pointer, which lie together.
+    for (uint32_t i = 0; i < count; ++i) scratch[i] = {vegetation_distance_squared(instances[i], camera), instances[i]};
+    uint32_t first = 0, last = count - 1;  // the range that may still be out of order
     bool is_forward = true;
     while (first < last) {
         bool has_exchanged = false;
         if (is_forward) {
             uint32_t exchanged_at = first;
             for (uint32_t i = first; i < last; ++i) {
-                if (vegetation_distance_squared(instances[i], camera) < vegetation_distance_squared(instances[i + 1], camera)) {
-                    std::swap(instances[i], instances[i + 1]);
+                if (scratch[i].key < scratch[i + 1].key) {
+                    std::swap(scratch[i], scratch[i + 1]);
                     has_exchanged = true;
                     exchanged_at = i;
                 }
@@ -86,8 +90,8 @@ void vegetation_sort_repair(vegetation_instance_t** instances, uint32_t count, c
         } else {
             uint32_t exchanged_at = last;
             for (uint32_t i = last; i > first; --i) {
-                if (vegetation_distance_squared(instances[i - 1], camera) < vegetation_distance_squared(instances[i], camera)) {
-                    std::swap(instances[i - 1], instances[i]);
+                if (scratch[i - 1].key < scratch[i].key) {
+                    std::swap(scratch[i - 1], scratch[i]);
                     has_exchanged = true;
                     exchanged_at = i;
                 }
@@ -97,34 +101,45 @@ void vegetation_sort_repair(vegetation_instance_t** instances, uint32_t count, c
         if (!has_exchanged) break;
         is_forward = !is_forward;
     }
+    for (uint32_t i = 0; i < count; ++i) instances[i] = scratch[i].instance;
 }
 
 void vegetation_write_instance(batch_t* batch, const vegetation_instance_t& instance, const batch_geometry_t& model,
                                const vec3_t& camera)
 {
-    const float dx = instance.position.x - camera.x;
-    const float dz = instance.position.z - camera.z;
+    // Locals, so the stores into the batch need not reload the instance.
+    const vec3_t at = instance.position;
+    const vec3_t normal = instance.normal;
+    const uint32_t colour = instance.colour;
+    const float dx = at.x - camera.x;
+    const float dz = at.z - camera.z;
     const float l = std::sqrt(dx * dx + dz * dz);
     if (l < NEAREST_HORIZONTAL) return;
     const float a = dx / l, b = dz / l;
     const uint32_t first = batch->vertex_count;
+    const uint32_t vertex_count = model.vertex_count;
     float* position = batch->positions + 3 * size_t(first);
-    float* normal = batch->normals + 3 * size_t(first);
-    uint32_t* colour = batch->colours + first;
+    float* normals = batch->normals + 3 * size_t(first);
+    float* texcoords = batch->texcoords + 2 * size_t(first);
+    uint32_t* colours = batch->colours + first;
     const float* vertex = model.positions;
-    for (uint32_t v = 0; v < model.vertex_count; ++v, vertex += 3) {
-        *position++ = b * vertex[0] + instance.position.x;
-        *position++ = vertex[1] + instance.position.y;
-        *position++ = -a * vertex[0] + instance.position.z;
-        *normal++ = instance.normal.x;
-        *normal++ = instance.normal.y;
-        *normal++ = instance.normal.z;
-        *colour++ = instance.colour;
+    const float* texcoord = model.texcoords;
+    for (uint32_t v = 0; v < vertex_count; ++v) {
+        const float vx = vertex[3 * v], vy = vertex[3 * v + 1];
+        position[3 * v] = b * vx + at.x;
+        position[3 * v + 1] = vy + at.y;
+        position[3 * v + 2] = -a * vx + at.z;
+        normals[3 * v] = normal.x;
+        normals[3 * v + 1] = normal.y;
+        normals[3 * v + 2] = normal.z;
+        texcoords[2 * v] = texcoord[2 * v];
+        texcoords[2 * v + 1] = texcoord[2 * v + 1];
+        colours[v] = colour;
     }
-    std::memcpy(batch->texcoords + 2 * size_t(first), model.texcoords, 2 * sizeof(float) * model.vertex_count);
     uint16_t* index = batch->indices + batch->index_count;
-    for (uint32_t i = 0; i < model.index_count; ++i) index[i] = static_cast<uint16_t>(model.indices[i] + first);
-    batch->vertex_count += model.vertex_count;
+    const uint16_t* model_index = model.indices;
+    for (uint32_t i = 0; i < model.index_count; ++i) index[i] = static_cast<uint16_t>(model_index[i] + first);
+    batch->vertex_count = first + vertex_count;
     batch->index_count += model.index_count;
 }
 
@@ -193,7 +208,8 @@ void vegetation_batches_t::sort(const vec3_t& camera)
         vegetation_sort_full(instances.get_data(), instances.get_count(), camera);
         is_sorted = true;
     } else if (instances.get_count() >= 2) {
-        vegetation_sort_repair(instances.get_data(), instances.get_count(), camera);
+        if (!sort_scratch.resize(instances.get_count())) return;
+        vegetation_sort_repair(instances.get_data(), instances.get_count(), camera, sort_scratch.get_data());
     }
 }
 

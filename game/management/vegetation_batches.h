@@ -56,8 +56,13 @@ void vegetation_sort_full(vegetation_instance_t** instances, uint32_t count, con
 // Repairs a nearly sorted order: exchanges neighbours that are out of order (nearer before
 // farther) in passes alternating forward and backward, the ordered ends shrinking after
 // each pass, until a pass exchanges nothing. Ends in the order vegetation_sort_full gives
-// (up to equal distances).
-void vegetation_sort_repair(vegetation_instance_t** instances, uint32_t count, const vec3_t& camera);
+// (up to equal distances). scratch is room for count entries.
+struct vegetation_sort_entry_t {
+    float key;  // the squared distance
+    vegetation_instance_t* instance;
+};
+void vegetation_sort_repair(vegetation_instance_t** instances, uint32_t count, const vec3_t& camera,
+                            vegetation_sort_entry_t* scratch);
 
 // Writes the instance's model into batch turned to face camera horizontally: vertex
 // (vx, vy, vz) at (b vx + x, vy + y, -a vx + z), with (a, b) the unit horizontal direction
@@ -101,6 +106,7 @@ public:
     array_dyn_t<vegetation_instance_t*> instances;  // of the visible segments, far to near
     bool is_sorted = false;
     vec3_t sort_camera;  // the camera position of the last full sort
+    array_dyn_t<vegetation_sort_entry_t> sort_scratch;  // the repair's, kept between frames
 
     vegetation_batches_t(const vegetation_batches_t&) = delete;
     vegetation_batches_t& operator=(const vegetation_batches_t&) = delete;
