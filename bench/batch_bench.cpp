@@ -27,9 +27,9 @@ std::vector<vegetation_instance_t> plants()
     uint32_t seed = 99;
     for (vegetation_instance_t& plant : out) {
         seed = seed * 1664525u + 1013904223u;
-        const float x = float(seed >> 8 & 0x3FF) - 512.0f;
+        const float x = float(seed >> 8 & 0xFFFFF) / 1024.0f - 512.0f;
         seed = seed * 1664525u + 1013904223u;
-        const float z = float(seed >> 8 & 0x3FF) - 512.0f;
+        const float z = float(seed >> 8 & 0xFFFFF) / 1024.0f - 512.0f;
         plant = {vec3_t(x, 0, z), vec3_t(0, 1, 0), 0, 0xFF80FF80u, nullptr};
     }
     return out;
@@ -107,18 +107,20 @@ void BM_plain_fill_loop(benchmark::State& state)
 }
 BENCHMARK(BM_plain_fill_loop);
 
-// Each iteration moves the camera half a unit, so the order left by the last one is
-// nearly right for the next.
+// Each iteration moves the camera by the benchmark's argument in tenths of a unit (a
+// truck at 60 km/h moves 0.28 units a frame at 60 frames a second), so the order left by
+// the last one is nearly right for the next.
 template <class SORT>
 void sort_after_small_moves(benchmark::State& state, SORT sort)
 {
+    const float move = 0.1f * float(state.range(0));
     std::vector<vegetation_instance_t> instances = plants();
     std::vector<vegetation_instance_t*> order;
     for (vegetation_instance_t& plant : instances) order.push_back(&plant);
     vegetation_sort_full(order.data(), PLANTS, vec3_t());
     unsigned step = 0;
     for (auto _ : state) {
-        const vec3_t camera(0.5f * float(step % 2), 0, 0.25f * float(step % 2));
+        const vec3_t camera(0.8f * move * float(step % 2), 0, 0.6f * move * float(step % 2));
         ++step;
         sort(order.data(), camera);
         benchmark::DoNotOptimize(order.data());
@@ -133,7 +135,7 @@ void BM_sort_repair(benchmark::State& state)
         vegetation_sort_repair(order, PLANTS, camera, scratch.data());
     });
 }
-BENCHMARK(BM_sort_repair);
+BENCHMARK(BM_sort_repair)->Arg(1)->Arg(3)->Arg(6);
 
 void BM_sort_full(benchmark::State& state)
 {
@@ -141,7 +143,7 @@ void BM_sort_full(benchmark::State& state)
         vegetation_sort_full(order, PLANTS, camera);
     });
 }
-BENCHMARK(BM_sort_full);
+BENCHMARK(BM_sort_full)->Arg(1)->Arg(3)->Arg(6);
 
 }  // namespace
 }  // namespace zelvo

@@ -66,6 +66,56 @@ void vegetation_sort_full(vegetation_instance_t** instances, uint32_t count, con
     });
 }
 
+namespace {
+
+// One forward exchange pass over [first, last]: the entry being carried moves on while it
+// is nearer than the next. Written without branches on the comparison, whose outcome the
+// processor cannot foresee. The index of the last exchange, or first when there was none.
+uint32_t pass_forward(vegetation_sort_entry_t* entries, uint32_t first, uint32_t last)
+{
+    uint32_t exchanged_at = first;
+    bool has_exchanged = false;
+    float carried_key = entries[first].key;
+    vegetation_instance_t* carried = entries[first].instance;
+    for (uint32_t i = first; i < last; ++i) {
+        const float next_key = entries[i + 1].key;
+        vegetation_instance_t* next = entries[i + 1].instance;
+        const bool is_exchanged = carried_key < next_key;
+        entries[i].key = is_exchanged ? next_key : carried_key;
+        entries[i].instance = is_exchanged ? next : carried;
+        carried_key = is_exchanged ? carried_key : next_key;
+        carried = is_exchanged ? carried : next;
+        exchanged_at = is_exchanged ? i : exchanged_at;
+        has_exchanged |= is_exchanged;
+    }
+    entries[last] = {carried_key, carried};
+    return has_exchanged ? exchanged_at : UINT32_MAX;
+}
+
+// The backward pass over [first, last]: the farther entry is carried towards the front.
+uint32_t pass_backward(vegetation_sort_entry_t* entries, uint32_t first, uint32_t last)
+{
+    uint32_t exchanged_at = last;
+    bool has_exchanged = false;
+    float carried_key = entries[last].key;
+    vegetation_instance_t* carried = entries[last].instance;
+    for (uint32_t i = last; i > first; --i) {
+        const float previous_key = entries[i - 1].key;
+        vegetation_instance_t* previous = entries[i - 1].instance;
+        const bool is_exchanged = previous_key < carried_key;
+        entries[i].key = is_exchanged ? previous_key : carried_key;
+        entries[i].instance = is_exchanged ? previous : carried;
+        carried_key = is_exchanged ? carried_key : previous_key;
+        carried = is_exchanged ? carried : previous;
+        exchanged_at = is_exchanged ? i : exchanged_at;
+        has_exchanged |= is_exchanged;
+    }
+    entries[first] = {carried_key, carried};
+    return has_exchanged ? exchanged_at : UINT32_MAX;
+}
+
+}  // namespace
+
 void vegetation_sort_repair(vegetation_instance_t** instances, uint32_t count, const vec3_t& camera,
                             vegetation_sort_entry_t* scratch)
 {
@@ -76,29 +126,13 @@ void vegetation_sort_repair(vegetation_instance_t** instances, uint32_t count, c
     uint32_t first = 0, last = count - 1;  // the range that may still be out of order
     bool is_forward = true;
     while (first < last) {
-        bool has_exchanged = false;
+        const uint32_t exchanged_at = is_forward ? pass_forward(scratch, first, last) : pass_backward(scratch, first, last);
+        if (exchanged_at == UINT32_MAX) break;
         if (is_forward) {
-            uint32_t exchanged_at = first;
-            for (uint32_t i = first; i < last; ++i) {
-                if (scratch[i].key < scratch[i + 1].key) {
-                    std::swap(scratch[i], scratch[i + 1]);
-                    has_exchanged = true;
-                    exchanged_at = i;
-                }
-            }
             last = exchanged_at;
         } else {
-            uint32_t exchanged_at = last;
-            for (uint32_t i = last; i > first; --i) {
-                if (scratch[i - 1].key < scratch[i].key) {
-                    std::swap(scratch[i - 1], scratch[i]);
-                    has_exchanged = true;
-                    exchanged_at = i;
-                }
-            }
             first = exchanged_at;
         }
-        if (!has_exchanged) break;
         is_forward = !is_forward;
     }
     for (uint32_t i = 0; i < count; ++i) instances[i] = scratch[i].instance;
