@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "game/engine_api.h"
@@ -18,6 +19,8 @@
 #include "zxcore/units/unit_system.h"
 #include "zxshared/effect/effect.h"
 #include "zxshared/render/material_unit.h"
+#include "zxshared/render/packet_format.h"
+#include "zxshared/render/r_packet.h"
 #include "zxshared/render/r_proto.h"
 #include "zxshared/render/r_queue.h"
 #include "zxshared/render/tests/render_world.h"
@@ -286,6 +289,54 @@ TEST_F(batches, flares_past_the_16_bit_indices_are_left_out_with_one_warning)
     EXPECT_EQ(flares.batch->vertex_count, 65536u);
     EXPECT_EQ(log.count(message_t::TYPE_WARNING), 1u);
     EXPECT_EQ(flares.batch->indices[flares.batch->index_count - 1], 65535u);
+}
+
+TEST_F(batches, the_packets_read_the_batch_and_let_go_of_it_with_the_batch)
+{
+    batch_t* batch = batch_t::create(material_a.get(), &parameters);
+    ASSERT_NE(batch, nullptr);
+    batch->vertex_capacity = 4;
+    batch->index_capacity = 6;
+    ASSERT_TRUE(batch->layout());
+    batch->vertex_count = 3;
+    batch->index_count = 5;
+    r_proto_t* proto = batch->proto;
+    proto->add_ref();  // as a render queue holds it
+    const r_packet_t* vertices = proto->vpacket[0];
+    const r_packet_t* indices = proto->ipacket;
+    ASSERT_TRUE(vertices && indices);
+    const struct {
+        unsigned fibre;
+        const uint32_t* format;
+        const void* place;
+    } streams[] = {{0, &packet_float3, batch->positions},
+                   {2, &packet_float3, batch->normals},
+                   {3, &packet_ubyte4, batch->colours},
+                   {8, &packet_float2, batch->texcoords}};
+    for (unsigned fibre = 0; fibre < 16; ++fibre) {
+        SCOPED_TRACE(fibre);
+        const auto* stream = std::find_if(std::begin(streams), std::end(streams),
+                                          [fibre](const auto& s) { return s.fibre == fibre; });
+        const r_fibre_t& described = vertices->vertex_fibres->fibres[fibre];
+        if (stream == std::end(streams)) {
+            EXPECT_EQ(described.format, nullptr);
+            continue;
+        }
+        EXPECT_EQ(described.format, stream->format);
+        uintptr_t scratch = 0;
+        EXPECT_EQ(*described.fetch(&scratch, vertices), reinterpret_cast<uintptr_t>(stream->place));
+    }
+    EXPECT_EQ(vertices->vertex_fibres->count(vertices), 3u);
+    EXPECT_EQ(indices->index_fibres->fibres[0].format, &packet_ushort1);
+    EXPECT_EQ(indices->index_fibres->count(indices), 5u);
+    EXPECT_EQ(static_cast<char*>(static_cast<void*>(batch->indices)) - static_cast<char*>(batch->buffer), 4 * 36);
+
+    delete batch;  // the proto is still held
+    uintptr_t scratch = 1;
+    EXPECT_EQ(*vertices->vertex_fibres->fibres[0].fetch(&scratch, vertices), 0u) << "nothing left to read";
+    EXPECT_EQ(vertices->vertex_fibres->count(vertices), 0u);
+    EXPECT_EQ(indices->index_fibres->count(indices), 0u);
+    proto->release();
 }
 
 // --- vegetation ---
