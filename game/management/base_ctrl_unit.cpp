@@ -10,6 +10,7 @@
 #include "game/management/scatter_points.h"
 #include "game/management/value_noise.h"
 #include "game/management/world_physics.h"
+#include "game/render/packets/global_packets.h"
 #include "game/physics/ode_server.h"
 #include "game/physics/physics_scene.h"
 #include "game/world/environment/environment.h"
@@ -80,6 +81,8 @@ void base_ctrl_u::release_world()
     }
     free_scatter_point_tree();
     release_owned_field(&second_segment_cache);
+    vegetation.clear();
+    flares.release();
     release_owned_units(&items);
     release_owned_units(&nodes);
     release_owned_field(&resource_server);
@@ -213,6 +216,8 @@ void base_ctrl_u::create_resource_server()
     }
     release_owned_field(&resource_server);
     resource_server = server;
+    material_u* lamp_flare = server ? static_cast<resource_server_u*>(server)->get_lamp_flare_entry() : nullptr;
+    flares.create(lamp_flare, pp_array_unlit);
 }
 
 void base_ctrl_u::set_view(float fov)

@@ -10,13 +10,16 @@
 //
 // While a controller holds the world it also holds a share of the module's value-noise
 // tables (value_noise.h), and it has built the module's scatter point tree
-// (scatter_points.h).
+// (scatter_points.h). It draws the vegetation of the visible segments and the frame's
+// flares in batches (vegetation_batches.h, flare_batch.h).
 //
 // Unit class "base_ctrl" with an empty attribute table: nothing of it is written by the
 // unit saver. It has a create function but is not registered with the class bank.
 #pragma once
 
 #include "game/management/controller_unit.h"
+#include "game/management/flare_batch.h"
+#include "game/management/vegetation_batches.h"
 #include "game/render/packets/unit_ref.h"
 #include "game/render/kdop/kdop.h"
 #include "game/unit_directory.h"
@@ -30,6 +33,8 @@ namespace zelvo {
 
 class game_actor_u;
 class kdop_item_u;
+class material_u;
+class model_template_u;
 class node_item_u;
 class physics_scene_t;
 class physics_server_t;
@@ -98,7 +103,9 @@ class base_ctrl_u : public controller_u {
     void create_trailer_storage();
     void create_ai_storage();
     // Creates the world resource server (which reads the world definitions) in the
-    // controller's unit system, replacing and releasing the one held before.
+    // controller's unit system, replacing and releasing the one held before; then the
+    // flare batch with the server's lamp flare material (none while there is none) and
+    // the unlit global packet array, replacing the one held before.
     void create_resource_server();
     // Stores the field of view, in degrees, in the game process's view description.
     void set_view(float fov);
@@ -111,6 +118,27 @@ class base_ctrl_u : public controller_u {
     // 0.01), else a new node at position appended to the array; out references it. out
     // stays empty only when no node could be made.
     void find_or_create_node(unit_ref_t<node_item_u>* out, const vec3_t& position);
+
+    // A segment that becomes visible adds its vegetation instances (list, count), and takes
+    // them out when it is hidden; the storage must stay put in between. The models are the
+    // resource server's vegetation models; the batches' protos take the default global
+    // packet array.
+    void build_segment_batches(vegetation_instance_t* list, uint32_t count);
+    void remove_segment_batches(vegetation_instance_t* list, uint32_t count);
+    // Sorts the vegetation far to near from camera_position, writes it turned to the
+    // camera and queues every vegetation batch.
+    void draw_vegetation_batches();
+    // Queues a flare of geometry at placement for this frame, faded by its distance to
+    // camera_position and placed through the main camera's view matrix (flare_batch.h).
+    // False when nothing was queued.
+    bool add_flare(model_template_u* geometry, const placement_t& placement, bool is_directional);
+    // Queues a record made by the caller; false without a flare batch or live geometry.
+    bool add_batch_packet(const flare_packet_t& record);
+    // Writes and queues the frame's flares; is_winding reverses their triangles.
+    void flush_batch(bool is_winding);
+    // The flare batch's material (empty without a batch), and setting it.
+    void set_batch_material(material_u* material);
+    resource_tie_t<material_u> get_batch_material() const;
 
     owned_units_t items;  // the world items in map file order; a position is a save index
     owned_units_t nodes;  // the road network's nodes in map file order
@@ -147,16 +175,21 @@ class base_ctrl_u : public controller_u {
     physics_server_t* physics_server = nullptr;
     physics_scene_t* physics_scene = nullptr;  // made by physics_server, deleted before it
     kdop_t view_volumes[WORLD_VIEW_VOLUME_SETS][WORLD_VIEW_VOLUMES];
+    vegetation_batches_t vegetation;  // the visible segments' plants by material
+    flare_batch_t flares;             // the frame's flares and their batch
 
 private:
     // Releases what the controller holds, in this order: the camera reference, the noise
-    // share, the scatter point tree, the second segment cache, the items, the nodes, the
+    // share, the scatter point tree, the second segment cache, the vegetation batches
+    // (instances first), the flare batch and its packets, the items, the nodes, the
     // resource server, the main segment cache, the trailer, truck and AI storages, the
     // directories of drivers, brakes, engines, transmissions, chassis, wheels, sounds and
     // accessories, the unsorted units, the physics scene and then its server. Safe to run
     // again.
     void release_world();
     void set_physics_up();
+    // The resource server's vegetation models; null without a server.
+    vegetation_models_t* vegetation_models() const;
 
     bool holds_noise_share_ = false;
 };

@@ -212,6 +212,8 @@ TEST_F(base_ctrl_unit, destroy_lets_go_of_the_world_in_its_order)
                        {&controller->accessories, "accessories"}, {&controller->drivers, "drivers"},
                        {&controller->unsorted, "unsorted"}};
     for (const auto& d : directories) d.directory->append(record(d.label));
+    controller->vegetation.batches.append(new batch_t());
+    controller->flares.batch = new batch_t();
     record_u::watched = controller;
 
     unit_base_t::release_owned(controller);
@@ -220,8 +222,12 @@ TEST_F(base_ctrl_unit, destroy_lets_go_of_the_world_in_its_order)
                                         "trailer storage", "truck storage", "ai storage", "drivers", "brakes",
                                         "engines", "transmissions", "chassis", "wheels", "sounds", "accessories",
                                         "unsorted"}));
-    EXPECT_EQ(record_u::states.front(), "second cache: camera released, noise 0, tree freed, scene held");
-    EXPECT_EQ(record_u::states.back(), "unsorted: camera released, noise 0, tree freed, scene held");
+    EXPECT_EQ(record_u::states[0],
+              "second cache: camera released, noise 0, tree freed, scene held, vegetation held, flares held");
+    EXPECT_EQ(record_u::states[1],
+              "item: camera released, noise 0, tree freed, scene held, vegetation released, flares released");
+    EXPECT_EQ(record_u::states.back(),
+              "unsorted: camera released, noise 0, tree freed, scene held, vegetation released, flares released");
     EXPECT_EQ(controller->physics_scene, nullptr);
     EXPECT_EQ(controller->physics_server, nullptr);
     EXPECT_EQ(camera->get_ref_count(), 1u) << "the camera's own reference is left; the controller's went";
@@ -231,6 +237,19 @@ TEST_F(base_ctrl_unit, destroy_lets_go_of_the_world_in_its_order)
     unit_system_t::clean_garbage();
     EXPECT_EQ(current_controller(), nullptr);
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+}
+
+TEST_F(base_ctrl_unit, the_resource_server_comes_with_a_new_flare_batch)
+{
+    base_ctrl_u* controller = create();
+    EXPECT_EQ(controller->flares.batch, nullptr);
+    EXPECT_FALSE(controller->add_batch_packet(flare_packet_t())) << "no batch before the server";
+    controller->create_resource_server();
+    ASSERT_NE(controller->flares.batch, nullptr);
+    EXPECT_FALSE(controller->get_batch_material()) << "no lamp flare model yet";
+    controller->create_resource_server();
+    EXPECT_NE(controller->flares.batch, nullptr) << "replaced";
+    release(controller);
 }
 
 TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_driver_and_unsorted_units)

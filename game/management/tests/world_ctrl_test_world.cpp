@@ -23,7 +23,9 @@ void record_u::destroy()
             states.push_back(label + ": camera " + (c->active_camera ? "held" : "released") + ", noise " +
                              std::to_string(noise_tables_share_count()) + ", tree " +
                              (get_scatter_point_tree() ? "built" : "freed") + ", scene " +
-                             (c->physics_scene ? "held" : "deleted"));
+                             (c->physics_scene ? "held" : "deleted") + ", vegetation " +
+                             (c->vegetation.batches.is_empty() ? "released" : "held") + ", flares " +
+                             (c->flares.batch ? "held" : "released"));
         }
     }
     _destroy_attributes(unit_descriptor);
