@@ -50,13 +50,6 @@ bool is_free(const mm_block_t* block)
 
 }  // namespace
 
-size_t mm_block_size(size_t size)
-{
-    if (size > SIZE_MAX - MM_BLOCK_ALIGN - HEADER) return 0;
-    const size_t rounded = (size + MM_BLOCK_ALIGN - 1) & ~(MM_BLOCK_ALIGN - 1);
-    return rounded < MM_MIN_BLOCK ? MM_MIN_BLOCK : rounded;
-}
-
 // The index helpers are inline: the library is built position-independent, and only
 // inline functions are then merged into their callers.
 
@@ -76,13 +69,15 @@ inline mm_heap_t::links_t& mm_heap_t::links(mm_block_t* block)
     return *reinterpret_cast<links_t*>(&block->owner);
 }
 
-// Eight classes a power of two; sizes below 128 bytes have a class each.
+// Eight classes a power of two; sizes below 256 bytes have a class each. From 8 units on,
+// the class is 8 for every power of two above 8 plus the top four bits of the units; below
+// 8 units the same formula with no shift gives the units themselves, so no branch is needed.
 inline unsigned mm_heap_t::size_class(size_t size)
 {
     const size_t units = size / MM_BLOCK_ALIGN;
-    if (units < 8) return unsigned(units);
-    const unsigned top = 63u - unsigned(__builtin_clzll(units));
-    return 8u + (top - 3u) * 8u + unsigned((units >> (top - 3u)) & 7u);
+    const unsigned top = 63u - unsigned(__builtin_clzll(units | 1));
+    const unsigned shift = top > 3u ? top - 3u : 0u;
+    return shift * 8u + unsigned(units >> shift);
 }
 
 inline void mm_heap_t::set_class_head(unsigned c, mm_block_t* block)
@@ -181,10 +176,13 @@ inline void mm_heap_t::index_remove(mm_block_t* block)
 // The smallest free block of at least size bytes; of equal sizes, one off the chain first.
 inline mm_block_t* mm_heap_t::index_best_fit(size_t size) const
 {
+    constexpr unsigned ONE_SIZE_CLASSES = 16;  // the classes that hold a single size
     const unsigned c = size_class(size);
     mm_block_t* fit = nullptr;
     if (mm_block_t* head = class_heads_[c]) {
-        if (head->size() >= size) {
+        if (c < ONE_SIZE_CLASSES) {
+            fit = head;
+        } else if (head->size() >= size) {
             fit = head;
             for (mm_block_t* next = links(fit).smaller; next && next->size() >= size && size_class(next->size()) == c;
                  next = links(next).smaller)

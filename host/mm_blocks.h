@@ -57,7 +57,12 @@ static_assert(sizeof(mm_block_t) % MM_BLOCK_ALIGN == 0, "block data must stay al
 
 // The data size of a block that serves size bytes: rounded up to MM_BLOCK_ALIGN, at least
 // MM_MIN_BLOCK; 0 when size is too large to be served at all.
-size_t mm_block_size(size_t size);
+inline size_t mm_block_size(size_t size)
+{
+    if (size > SIZE_MAX - MM_BLOCK_ALIGN - sizeof(mm_block_t)) return 0;
+    const size_t rounded = (size + MM_BLOCK_ALIGN - 1) & ~(MM_BLOCK_ALIGN - 1);
+    return rounded < MM_MIN_BLOCK ? MM_MIN_BLOCK : rounded;
+}
 
 // One registered pool.
 struct mm_pool_t {
