@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -48,7 +49,7 @@ void expect_buckets_are_runs(const vhash_base_t& hash)
     unsigned entries = 0;
     for (const vdatalist_node_t* node = hash.get_first_entry(); node; node = node->next, ++entries) {
         const vhash_entry_t* entry = entry_of(node);
-        const void* key = chunk_space_t::get_data(entry->key);
+        const void* key = entry->get_key();
         ASSERT_EQ(entry->bucket, vhash_base_t::hash_key(key, entry->key_length) % hash.get_bucket_count());
         if (entry->bucket != current) {
             ASSERT_EQ(finished.count(entry->bucket), 0u) << "bucket " << entry->bucket << " is split";
@@ -116,7 +117,9 @@ TEST(vhash, every_byte_and_the_length_reach_the_hash)
         EXPECT_NE(vhash_base_t::hash_key(padded.data(), length + 1), hash) << length;
     }
     EXPECT_EQ(vhash_base_t::hash_key("", 0), vhash_base_t::hash_key("x", 0));
-    const unsigned expected_counts[] = {17, 31, 61, 127, 257, 509, 1021, 2053, 4093, 8191, 16381, 32771, 65537};
+    const unsigned expected_counts[] = {17,    31,    61,    127,    257,    509,    1021,    2053,    4093,   8191,
+                                        16381, 32771, 65537, 131071, 262147, 524287, 1048573, 2097143, 4194301};
+    static_assert(std::size(expected_counts) == vhash_base_t::max_size_class + 1);
     for (int size_class = 0; size_class <= vhash_base_t::max_size_class; ++size_class) {
         EXPECT_EQ(vhash_base_t::bucket_count_of(size_class), expected_counts[size_class]);
     }
