@@ -319,23 +319,27 @@ TEST(vhash, agrees_with_a_reference_map_through_growth_and_removals)
 TEST(vhash, a_failed_insertion_leaves_the_table_unchanged)
 {
     capture_log_t log;
-    for (int fail_after = 0; fail_after < 4; ++fail_after) {
-        SCOPED_TRACE(fail_after);
-        vptrhash_t hash;
-        // Enough keys that the next ones need new pool chunks and a larger key store.
-        for (int i = 0; i < 40; ++i) ASSERT_TRUE(put(hash, "k" + std::to_string(i), uintptr_t(i + 1)));
-        std::map<std::string, uintptr_t> stored;
-        for (int i = 0; i < 40; ++i) stored["k" + std::to_string(i)] = uintptr_t(i + 1);
-        test::vector_hook_t hook(fail_after);
-        for (int i = 40; i < 60; ++i) {
-            const std::string key = "k" + std::to_string(i);
-            if (put(hash, key, uintptr_t(i + 1))) stored[key] = uintptr_t(i + 1);
-            else EXPECT_EQ(find(hash, key), nullptr);
+    // Keys that their entries hold, and keys long enough for the key store.
+    for (const std::string prefix : {"k", "/def/vehicle/part_number_"}) {
+        for (int fail_after = 0; fail_after < 4; ++fail_after) {
+            SCOPED_TRACE(prefix + " " + std::to_string(fail_after));
+            vptrhash_t hash;
+            // Enough keys that the next ones need new pool chunks and, when long, a larger key
+            // store.
+            for (int i = 0; i < 40; ++i) ASSERT_TRUE(put(hash, prefix + std::to_string(i), uintptr_t(i + 1)));
+            std::map<std::string, uintptr_t> stored;
+            for (int i = 0; i < 40; ++i) stored[prefix + std::to_string(i)] = uintptr_t(i + 1);
+            test::vector_hook_t hook(fail_after);
+            for (int i = 40; i < 60; ++i) {
+                const std::string key = prefix + std::to_string(i);
+                if (put(hash, key, uintptr_t(i + 1))) stored[key] = uintptr_t(i + 1);
+                else EXPECT_EQ(find(hash, key), nullptr);
+            }
+            hook.never_fail();
+            EXPECT_EQ(hash.get_count(), stored.size());
+            for (const auto& [key, value] : stored) ASSERT_EQ(find(hash, key), p(value));
+            expect_buckets_are_runs(hash);
         }
-        hook.never_fail();
-        EXPECT_EQ(hash.get_count(), stored.size());
-        for (const auto& [key, value] : stored) ASSERT_EQ(find(hash, key), p(value));
-        expect_buckets_are_runs(hash);
     }
 }
 
