@@ -83,10 +83,15 @@ inline unsigned mm_heap_t::size_class(size_t size)
 inline void mm_heap_t::set_class_head(unsigned c, mm_block_t* block)
 {
     class_heads_[c] = block;
-    if (block)
-        class_bits_[c / 64] |= uint64_t(1) << (c % 64);
-    else
-        class_bits_[c / 64] &= ~(uint64_t(1) << (c % 64));
+    const uint64_t bit = uint64_t(1) << (c % 64);
+    class_bits_[c / 64] = (class_bits_[c / 64] & ~bit) | (block ? bit : 0);
+}
+
+// The block whose links a conditional link update writes: the block, or the sink when
+// there is none, so that the update needs no branch.
+inline mm_block_t* mm_heap_t::or_sink(mm_block_t* block)
+{
+    return block ? block : reinterpret_cast<mm_block_t*>(sink_);
 }
 
 // The head of the largest non-empty class below c, or null.
@@ -121,7 +126,7 @@ inline void mm_heap_t::index_insert(mm_block_t* block)
             l.larger = after;
             l.smaller = nullptr;
             l.same = first.same;
-            if (first.same) links(first.same).larger = block;
+            links(or_sink(first.same)).larger = block;
             first.same = block;
             return;
         }
@@ -148,7 +153,7 @@ inline void mm_heap_t::index_remove(mm_block_t* block)
     links_t& l = links(block);
     if (block != index_head_ && links(l.larger).same == block) {  // a block of a chain
         links(l.larger).same = l.same;
-        if (l.same) links(l.same).larger = l.larger;
+        links(or_sink(l.same)).larger = l.larger;
         return;
     }
     // The chain's next block of the same size takes the place; else the neighbours meet.
@@ -195,7 +200,8 @@ inline mm_block_t* mm_heap_t::index_best_fit(size_t size) const
         fit = below ? links(below).larger : index_tail_;
     }
     if (!fit || fit->size() < size) return nullptr;
-    return links(fit).same ? links(fit).same : fit;
+    mm_block_t* const same = links(fit).same;
+    return same ? same : fit;
 }
 
 bool mm_heap_t::add_pool(void* memory, size_t size)

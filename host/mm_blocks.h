@@ -145,6 +145,7 @@ private:
     mm_block_t* index_best_fit(size_t size) const;
     mm_block_t* class_head_below(unsigned size_class_index) const;
     void set_class_head(unsigned size_class_index, mm_block_t* block);
+    mm_block_t* or_sink(mm_block_t* block);
 
     mm_block_t* make_free(mm_block_t* block);
     mm_block_t* split_off(mm_block_t* block, size_t front_size);
@@ -159,6 +160,8 @@ private:
     mm_block_t* index_tail_ = nullptr;      // the smallest distinct size
     mm_block_t* class_heads_[CLASS_COUNT];  // the largest free block of each size class
     uint64_t class_bits_[CLASS_WORDS];      // which classes have blocks
+    // Stands in for a missing block in link updates that need no branch; never read.
+    alignas(mm_block_t) unsigned char sink_[sizeof(mm_block_t) + 3 * sizeof(void*)];
 };
 
 }  // namespace zelvo
