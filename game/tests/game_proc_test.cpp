@@ -125,14 +125,17 @@ TEST_F(game_profiler_window, shutdown_removes_it_and_leaves_it_locked_by_nobody)
 {
     game_proc_t* game = start();
     ASSERT_NE(game, nullptr);
-    c_item_ptr_t window(game->get_profiler_window());
+    c_item_ptr_t window(game->get_profiler_window());  // keeps the item readable here
     ASSERT_TRUE(window.get());
     EXPECT_EQ(game->cmd_profiler(nullptr), CMD_DONE);
-    process_terminate_all();
-    process_run();
-    EXPECT_EQ(game_proc(), nullptr);
+    EXPECT_GT(window->lock_count, 0u) << "its handler holds it while attached";
+    game->shutdown(false);
+    process_frame();  // the game's shutdown work
+    ASSERT_EQ(game_proc(), game) << "the process waits for its locks";
+    EXPECT_EQ(game->get_profiler_window(), nullptr);
     EXPECT_EQ(ui_wget(PROFILER_WINDOW_CLASS, PROFILER_WINDOW_NAME, false), nullptr) << "taken out of the UI's lists";
-    EXPECT_EQ(window->lock_count, 0u) << "its handler let go of it";
+    for (int i = 0; i < 3; ++i) process_frame();  // the UI destroys the window's block
+    EXPECT_EQ(window->lock_count, 0u) << "nothing holds it any more";
     window.reset();
 }
 
