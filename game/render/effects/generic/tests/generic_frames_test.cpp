@@ -101,6 +101,19 @@ TEST_F(generic_frames, dry_quads_of_vertex_colours_planar_coordinates_and_fog)
     for (const capture_log_t::entry_t& entry : log.entries) EXPECT_NE(entry.type, message_t::TYPE_ERROR) << entry.text;
 }
 
+TEST_F(generic_frames, the_not_found_material_draws_in_a_world_queue_under_the_camera)
+{
+    capture_log_t log;
+    c_item_t* not_found = material("/system/notfound/notfound.mat");
+    facing_quad(not_found, -2.0f, -2.0f, 2.0f, 2.0f, -5.0f, WHITE);
+    draw();
+    // Its texels fill the middle of the window, projected by the world's camera.
+    const render_rgb_t middle = pixel(64, 64);
+    EXPECT_GT(middle.r + middle.g + middle.b, 60) << "drawn";
+    EXPECT_TRUE(render_near(pixel(5, 5), {0, 0, 0}, 2)) << "and nothing beyond the quad";
+    for (const capture_log_t::entry_t& entry : log.entries) EXPECT_NE(entry.type, message_t::TYPE_ERROR) << entry.text;
+}
+
 TEST_F(generic_frames, the_water_samples_the_procedural_map_which_moves_with_the_time)
 {
     water_noise_texture_t water(64, 64, string(WATER_NOISE_TEXTURE_NAME), 0);
