@@ -100,15 +100,18 @@ water_noise_texture_t::water_noise_texture_t(unsigned w, unsigned h, const strin
         v_rand_gauss_2d(&wave.xi_re, &wave.xi_im);
     }
     build_spectrum();
-    if (!create_texture_object(name)) {
-        texture.reset();
-        bitmap.reset();
-    }
+    if (!create_texture_object(name)) release_items();
 }
 
 water_noise_texture_t::~water_noise_texture_t()
 {
-    if (bitmap && bitmap->is_resident()) c_item_unlock(bitmap.get());
+    release_items();
+}
+
+void water_noise_texture_t::release_items()
+{
+    if (is_bitmap_fixed_) c_item_unlock(bitmap.get());
+    is_bitmap_fixed_ = false;
     bitmap.reset();
     texture.reset();
 }
@@ -128,6 +131,7 @@ bool water_noise_texture_t::create_texture_object(const string& name)
         error("[r_effect] No memory for the bitmap of the water noise texture '%s'.", name.c_str());
         return false;
     }
+    is_bitmap_fixed_ = true;
     hbmp_t header;
     header.width = uint16_t(width);
     header.height = uint16_t(height);

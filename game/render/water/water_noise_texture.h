@@ -85,6 +85,10 @@ private:
     void build_spectrum();
     void write_texels(uint8_t* texels) const;
     bool create_texture_object(const string& name);
+    // Unfixes the bitmap and lets both items go.
+    void release_items();
+
+    bool is_bitmap_fixed_ = false;  // the bitmap's memory is fixed for the texture's life
 };
 
 // P(k) of the wave vector for the wind and amplitude: 0 at k = 0 and without wind.
