@@ -1,10 +1,13 @@
-// Drawing the sample scene: the sample truck, trailer and wheel models, a ground grid, the
-// sky and the water with their sample materials through the game's shader library.
+// Drawing the sample scene: the sample truck, trailer and wheel models, a ground grid of the
+// sample checker, the sky and the water with their sample materials through the game's
+// shader library; the grid, sky and water are quads of the host's immediate cache.
 //   - render_scene_gl: with the "gl" driver in a 640 x 480 window on a private X display,
 //     CPU time per frame, Mesa's rasteriser asked to run on the calling thread (LP_NUM_THREADS
 //     0) so that its work is counted;
 //   - render_scene_ours: the same frame into a context whose operations do nothing: the cost
-//     of our side alone, with the heap allocations a steady frame makes ("allocations");
+//     of our side alone, with the heap allocations a steady frame makes (the program's
+//     operator new and the core's allocation hooks): "quad_allocations" while the ground,
+//     sky and water quads are made in the host's immediate cache, "allocations" the rest;
 //   - water_update: one update of the water's 64 x 64 normal map.
 // Skipped, with the reason, when no X server can be started.
 #include <benchmark/benchmark.h>
@@ -42,6 +45,7 @@
 #include "rendbase/r_device.h"
 #include "rendbase/rend_entry.h"
 #include "zxcore/files/ufs.h"
+#include "zxcore/system/alloc.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
 #include "zxshared/effect/effect_registry.h"
@@ -65,6 +69,10 @@ void* counted_allocation(size_t size) noexcept
 }
 
 }  // namespace
+
+// The replacements pair malloc with free, which the compiler cannot see through inlining.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 void* operator new(size_t size)
 {
@@ -118,8 +126,35 @@ void operator delete[](void* block, const std::nothrow_t&) noexcept
     std::free(block);
 }
 
+#pragma GCC diagnostic pop
+
 namespace zelvo {
 namespace {
+
+// The core's allocation hooks, counted as well (the core's containers and objects use them).
+zxcore_alloc_fn core_new = nullptr;
+zxcore_alloc_fn core_new_vector = nullptr;
+
+void* counted_core_new(size_t size)
+{
+    ++heap_allocations;
+    return core_new(size);
+}
+
+void* counted_core_new_vector(size_t size)
+{
+    ++heap_allocations;
+    return core_new_vector(size);
+}
+
+void count_core_allocations()
+{
+    if (core_new || !zxcore_system_new || !zxcore_system_new_vector) return;
+    core_new = zxcore_system_new;
+    core_new_vector = zxcore_system_new_vector;
+    zxcore_system_new = counted_core_new;
+    zxcore_system_new_vector = counted_core_new_vector;
+}
 
 constexpr unsigned WIDTH = 640;
 constexpr unsigned HEIGHT = 480;
@@ -232,7 +267,9 @@ public:
     {
         water_->update(time);
         for (model_object_u* object : objects_) object->queue_render();
+        const size_t before_quads = heap_allocations.load();
         for (const quad_t& q : quads_) queue_quad(q);
+        quad_allocations += heap_allocations.load() - before_quads;
         gfx_begin_frame(device_);
         gfx_begin_update(context, GFX_PATH_ARB2);
         gfx_clear_color(context, vec4_t(0.3f, 0.4f, 0.5f, 1.0f));
@@ -252,6 +289,7 @@ public:
 
     bool is_ready = false;
     std::string failure;
+    size_t quad_allocations = 0;  // made while the quads are queued through the immediate cache
 
 private:
     struct quad_t {
@@ -302,6 +340,7 @@ private:
         null_context_ = std::make_unique<null_context_t>(device_);
         water_ = std::make_unique<water_noise_texture_t>(64, 64, string(WATER_NOISE_TEXTURE_NAME), 0);
         place_camera();
+        count_core_allocations();
         return make_scene();
     }
 
@@ -353,7 +392,10 @@ private:
             if (!add_object("/vehicle/wheel/w1/wheel.pmd", vec3_t(i % 2 ? 1.2f : -1.2f, 0.5f, i < 2 ? 1.5f : -1.5f)))
                 return false;
         }
-        c_item_t* ground = material("/material/ground/ground.mat");
+        // The sample checker: the immediate cache carries one texture coordinate set, and a
+        // new proto of the three-textured sample ground would warn of the missing two in
+        // every frame.
+        c_item_t* ground = material("/material/sample/checker.mat");
         const float tile = 10.0f;
         for (int z = 0; z < GRID; ++z) {
             for (int x = 0; x < GRID; ++x) {
@@ -448,9 +490,14 @@ void render_scene_ours(benchmark::State& state)
     float time = 0.0f;
     for (int warm = 0; warm < 3; ++warm) s.frame(s.own_context(), time += 0.02f);
     const size_t before = heap_allocations.load();
+    s.quad_allocations = 0;
     for (auto _ : state) s.frame(s.own_context(), time += 0.02f);
     const size_t made = heap_allocations.load() - before;
-    state.counters["allocations"] = benchmark::Counter(double(made), benchmark::Counter::kAvgIterations);
+    // The quads' protos of the immediate cache apart from the rest of the frame.
+    state.counters["allocations"] =
+        benchmark::Counter(double(made - s.quad_allocations), benchmark::Counter::kAvgIterations);
+    state.counters["quad_allocations"] =
+        benchmark::Counter(double(s.quad_allocations), benchmark::Counter::kAvgIterations);
 }
 
 void water_update(benchmark::State& state)

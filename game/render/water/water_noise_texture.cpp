@@ -91,7 +91,8 @@ water_noise_texture_t::water_noise_texture_t(unsigned w, unsigned h, const strin
     log2_height = log2_of(h);
     mip_levels = std::max(log2_width, log2_height) + 1;
     const unsigned cells = w * h;
-    if (!waves.resize(cells) || !grid.resize(cells)) {
+    if (!waves.resize(cells) || !grid.resize(cells) ||
+        !fft_work.resize(unsigned(fft2d_work_count(log2_height, log2_width)))) {
         error("[r_effect] No memory for a water noise texture of %u x %u.", w, h);
         return;
     }
@@ -194,7 +195,7 @@ void water_noise_texture_t::update(float time)
             grid[j * width + i] = {-(a * wave.ky + b * wave.kx) * sigma, (a * wave.kx - b * wave.ky) * sigma};
         }
     }
-    fft2d(grid.get_data(), log2_height, log2_width, FFT_POSITIVE_EXPONENT);
+    fft2d(grid.get_data(), log2_height, log2_width, FFT_POSITIVE_EXPONENT, fft_work.get_data());
     c_item_lock_t held_texture(texture.get());
     void* data = c_item_lock(bitmap.get());
     texture->flags |= C_ITEM_HW_REFRESH;

@@ -79,6 +79,7 @@ public:
     bool dirty = true;
     array_dyn_t<water_wave_t> waves;       // row by row
     array_dyn_t<complex_t<float>> grid;    // the slopes, transformed in place by update
+    array_dyn_t<complex_t<float>> fft_work;  // the transform's twiddle table and column
     unsigned normal_mode = 0;              // 0: y up; 1: z up
 
 private:
