@@ -1,5 +1,7 @@
 #include "game/game_guard.h"
 
+#include <memory>
+
 #include "game/engine_api.h"
 #include "game/lang_pack.h"
 #include "game/render/effects/fx_values.h"
@@ -7,6 +9,7 @@
 #include "game/render/effects/vek4_effects.h"
 #include "game/render/shaderlib/shaderlib.h"
 #include "game/render/support/gamesup.h"
+#include "game/render/water/water_noise_texture.h"
 #include "zxshared/localize/lcl.h"
 #include "zxshared/pml/pml.h"
 
@@ -15,6 +18,17 @@ namespace zelvo {
 namespace {
 
 game_guard_proc_t* guard = nullptr;
+// The water's normal map, updated by the shader library while the guard runs.
+std::unique_ptr<water_noise_texture_t> water_noise;
+
+constexpr unsigned WATER_NOISE_SIZE = 64;
+
+void water_noise_delete()
+{
+    if (!water_noise) return;
+    shaderlib_remove_updatable(water_noise.get());
+    water_noise.reset();
+}
 
 }  // namespace
 
@@ -25,6 +39,10 @@ game_guard_proc_t::game_guard_proc_t(void* module) : dlguard_proc_t(module)
     lcl_callback(lang_pack_translate);
     shaderlib_startup();
     vek4_effects_register();
+    water_noise_delete();
+    water_noise.reset(new water_noise_texture_t(WATER_NOISE_SIZE, WATER_NOISE_SIZE,
+                                                string(WATER_NOISE_TEXTURE_NAME), 0));
+    shaderlib_add_updatable(water_noise.get());
     pml_init();
     pml_localized(true);
 }
@@ -39,6 +57,7 @@ void game_guard_proc_t::system()
     if (life_state == LIFE_RUNNING) {
         shaderlib_update(float(running_time));
     } else if (life_state == LIFE_SHUTDOWN) {
+        water_noise_delete();
         pml_localized(false);
         pml_shutdown();
         lcl_api_release();

@@ -16,6 +16,9 @@
 
 namespace zelvo {
 
+// The texture object of the water's normal map that the guard makes.
+constexpr const char* WATER_NOISE_TEXTURE_NAME = "/procedural/water_noise.tobj";
+
 // The module's guard: "__dl_guard", priority 1000, holding the module's handle, which it
 // reports to the host once it has died. Created by the module's dl_register, deleted by
 // the scheduler after its death.
@@ -23,7 +26,8 @@ class game_guard_proc_t : public dlguard_proc_t {
 public:
     // Sets the module-wide guard pointer, requests the localisation's work buffers,
     // installs the language pack's translator, starts the shader library and registers the
-    // game's effect classes, sets up the markup text (pml_init) and turns its localisation
+    // game's effect classes, creates the water's normal map (WATER_NOISE_TEXTURE_NAME) and
+    // lists it with the shader library, sets up the markup text (pml_init) and turns its localisation
     // on.
     explicit game_guard_proc_t(void* module);
     // Clears the module-wide guard pointer.
@@ -31,8 +35,9 @@ public:
 
     // In state 0 advances the shader library's dynamic textures with the guard's running
     // time; in state 1 turns the markup text's localisation off and shuts it down
-    // (pml_shutdown), gives the localisation's buffers back, releases the language pack and
-    // frees the shader library's queues; in
+    // (pml_shutdown), takes the water's normal map off the shader library's list and deletes
+    // it, gives the localisation's buffers back, releases the language pack and frees the
+    // shader library's queues; in
     // state 3 gives the memory manager's lock back (process_mm_unlock); then the base,
     // which reports the module in state 3.
     void system() override;

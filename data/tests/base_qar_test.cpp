@@ -255,7 +255,7 @@ TEST_F(base_qar_test, the_texture_objects_and_materials_read_and_name_what_the_a
          {"/material/ground/grass.tobj", "/material/sample/gradient.tobj", "/material/ground/dirt.tobj"},
          false},
         {"/material/sky/sky.mat", {"/material/sky/sky.tobj", "/material/sky/clouds.tobj"}, false},
-        {"/material/water/water.mat", {"/material/water/water_normal.tobj"}, false},
+        {"/material/water/water.mat", {"/procedural/water_noise.tobj"}, false},
         {"/vehicle/truck/t1/t1.mat", {"/material/sample/white.tobj", "/material/sample/white.tobj"}, false},
         {"/vehicle/wheel/w1/wheel.mat", {"/material/sample/checker.tobj"}, false},
         {"/vehicle/trailer/waste/waste.mat", {"/material/sample/white.tobj"}, false},
@@ -272,6 +272,8 @@ TEST_F(base_qar_test, the_texture_objects_and_materials_read_and_name_what_the_a
         EXPECT_EQ(names_asked, m.textures);
         EXPECT_EQ(material.is_not_found, m.is_not_found);
         for (const std::string& texture : m.textures) {
+            // The game makes the procedural textures while it runs; they are no files.
+            if (texture.rfind("/procedural/", 0) == 0) continue;
             fs_stat_t status;
             EXPECT_TRUE(fs_stat(texture.c_str(), &status, FS_TYPE_TREE)) << texture << " is in the archive";
         }

@@ -1,6 +1,7 @@
 // The world effects in the real program: zelvox with the game on the "gl" driver under a
 // private X display lists the flat factor, loads the sample materials' effects without an
-// effect error, and unregisters the variable as the game's guard shuts down.
+// effect error, and unregisters the variable as the game's guard shuts down; the guard
+// publishes the water's normal map, and the UI beside the game draws through its effect.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,6 +56,51 @@ TEST(game_effects_program, lists_the_flat_factor_loads_the_sample_materials_and_
     EXPECT_EQ(count_texts(texts, "can't create effect"), 0u) << log;
     EXPECT_EQ(count_texts(texts, "[testplug] variable fx_flat_factor not listed"), 1u) << "the guard unregistered it"
                                                                                         << log;
+}
+
+TEST(game_effects_program, the_guard_publishes_the_water_map_and_the_ui_draws_through_the_game_effect)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
+    temp_folder_t work;
+    temp_folder_t documents;
+    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
+    const std::string suppressions =
+        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
+    const std::string log_path = work.path() + "/run.log";
+    work.write("script.cfg",
+               "tp_wait 3\n"
+               "tp_obtain /procedural/water_noise.tobj\n"
+               "tp_ui_init\n"
+               "ui i box /ui/box.esc\n"
+               "ui s box\n"
+               "ui !ls\n"
+               "tp_wait 3\n"
+               "screenshot\n"
+               "tp_wait 3\n");
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(),
+                         {{"DISPLAY", display.display()},
+                          {"SDL_VIDEODRIVER", "x11"},
+                          {"SDL_AUDIODRIVER", "dummy"},
+                          {"ZELVOX_OS_FOCUS", "synthetic"},
+                          {"XDG_DOCUMENTS_DIR", documents.path()},
+                          {"HOME", work.path()},
+                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "[testplug] obtained /procedural/water_noise.tobj as r_texobj"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "[__ui_proc]  box "), 1u) << "the game's UI holds the sample window" << log;
+    EXPECT_EQ(count_texts(texts, "[__ui_proc] window list: "), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "screen shot: /home/screenshot/trekla_00000.png"), 1u) << log;
+    EXPECT_TRUE(documents.exists("Sample Hauler/screenshot/trekla_00000.png")) << log;
+    EXPECT_EQ(count_texts(texts, "[r_effect"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "can't create effect"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "could not be created"), 0u) << log;
+    // At quit the guard takes the map off the update list and deletes it: no item remains.
+    EXPECT_EQ(count_texts(texts, "items are still held"), 0u) << log;
 }
 
 }  // namespace

@@ -124,43 +124,83 @@ void fft1d(complex_t<float>* data, unsigned log2_n, fft_method_t method)
     if (method & FFT_NORMALIZE) scale(data, n, 1.0f / float(n));
 }
 
-void fft2d(complex_t<float>* data, unsigned log2_rows, unsigned log2_columns, fft_method_t method)
+namespace {
+
+// The size check of both forms of fft2d.
+bool is_2d_size_taken(unsigned log2_rows, unsigned log2_columns)
 {
     // Checked side by side, so that no sum of two huge logarithms wraps below the limit.
     if (log2_rows > FFT_MAX_LOG2 || log2_columns > FFT_MAX_LOG2 - log2_rows) {
         error("[fft] fft2d: size 2^%u x 2^%u is too large", log2_rows, log2_columns);
-        return;
+        return false;
     }
+    return true;
+}
+
+// Rows, then columns, with the twiddle table and the column buffer given.
+void transform_2d(cfloat_t* data, uint32_t rows, uint32_t columns, unsigned log2_rows, unsigned log2_columns,
+                  fft_method_t method, cfloat_t* table, cfloat_t* column)
+{
+    if (columns > 1) {
+        fill_twiddle_table(table, columns, method);
+        for (uint32_t r = 0; r < rows; ++r) transform_with_table(data + size_t(r) * columns, log2_columns, table);
+    }
+    if (rows > 1) {
+        fill_twiddle_table(table, rows, method);
+        for (uint32_t c = 0; c < columns; ++c) {
+            for (uint32_t r = 0; r < rows; ++r) column[r] = data[size_t(r) * columns + c];
+            transform_with_table(column, log2_rows, table);
+            for (uint32_t r = 0; r < rows; ++r) data[size_t(r) * columns + c] = column[r];
+        }
+    }
+    if (method & FFT_NORMALIZE) scale(data, size_t(rows) * columns, 1.0f / float(size_t(rows) * columns));
+}
+
+}  // namespace
+
+size_t fft2d_work_count(unsigned log2_rows, unsigned log2_columns)
+{
+    if (log2_rows > FFT_MAX_LOG2 || log2_columns > FFT_MAX_LOG2 - log2_rows) return 0;
+    const size_t rows = size_t(1) << log2_rows;
+    const size_t columns = size_t(1) << log2_columns;
+    return (rows > columns ? rows : columns) - 1 + (rows > 1 ? rows : 0);
+}
+
+void fft2d(complex_t<float>* data, unsigned log2_rows, unsigned log2_columns, fft_method_t method)
+{
+    if (!is_2d_size_taken(log2_rows, log2_columns)) return;
     const uint32_t rows = uint32_t(1) << log2_rows;
     const uint32_t columns = uint32_t(1) << log2_columns;
-    const size_t count = size_t(rows) * columns;
-
+    cfloat_t* table = nullptr;
+    cfloat_t* column = nullptr;
     if (rows > 1 || columns > 1) {
         const uint32_t longest = rows > columns ? rows : columns;
-        cfloat_t* table = static_cast<cfloat_t*>(zx_alloc_vector(sizeof(cfloat_t) * (longest - 1)));
-        cfloat_t* column = rows > 1 ? static_cast<cfloat_t*>(zx_alloc_vector(sizeof(cfloat_t) * rows)) : nullptr;
+        table = static_cast<cfloat_t*>(zx_alloc_vector(sizeof(cfloat_t) * (longest - 1)));
+        column = rows > 1 ? static_cast<cfloat_t*>(zx_alloc_vector(sizeof(cfloat_t) * rows)) : nullptr;
         if (!table || (rows > 1 && !column)) {
             error("[fft] fft2d: no memory for the work buffers of 2^%u x 2^%u", log2_rows, log2_columns);
             zx_free_vector(table);
             zx_free_vector(column);
             return;
         }
-        if (columns > 1) {
-            fill_twiddle_table(table, columns, method);
-            for (uint32_t r = 0; r < rows; ++r) transform_with_table(data + size_t(r) * columns, log2_columns, table);
-        }
-        if (rows > 1) {
-            fill_twiddle_table(table, rows, method);
-            for (uint32_t c = 0; c < columns; ++c) {
-                for (uint32_t r = 0; r < rows; ++r) column[r] = data[size_t(r) * columns + c];
-                transform_with_table(column, log2_rows, table);
-                for (uint32_t r = 0; r < rows; ++r) data[size_t(r) * columns + c] = column[r];
-            }
-        }
-        zx_free_vector(table);
-        zx_free_vector(column);
     }
-    if (method & FFT_NORMALIZE) scale(data, count, 1.0f / float(count));
+    transform_2d(data, rows, columns, log2_rows, log2_columns, method, table, column);
+    zx_free_vector(table);
+    zx_free_vector(column);
+}
+
+void fft2d(complex_t<float>* data, unsigned log2_rows, unsigned log2_columns, fft_method_t method,
+           complex_t<float>* work)
+{
+    if (!is_2d_size_taken(log2_rows, log2_columns)) return;
+    const uint32_t rows = uint32_t(1) << log2_rows;
+    const uint32_t columns = uint32_t(1) << log2_columns;
+    const uint32_t longest = rows > columns ? rows : columns;
+    if (!work && (rows > 1 || columns > 1)) {
+        error("[fft] fft2d: no work buffer for 2^%u x 2^%u", log2_rows, log2_columns);
+        return;
+    }
+    transform_2d(data, rows, columns, log2_rows, log2_columns, method, work, work ? work + (longest - 1) : nullptr);
 }
 
 }  // namespace zelvo

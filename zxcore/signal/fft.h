@@ -9,6 +9,7 @@
 //   x[j] = 1/n * sum over k of X[k] * exp(+2 pi i j k / n)      (FFT_INVERSE)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zxcore/signal/complex.h"
@@ -35,5 +36,11 @@ void fft1d(complex_t<float>* data, unsigned log2_n, fft_method_t method);
 // had, or the sizes are above FFT_MAX_LOG2 in total, the failure is reported and the data
 // left alone.
 void fft2d(complex_t<float>* data, unsigned log2_rows, unsigned log2_columns, fft_method_t method);
+// The same without allocating: work holds fft2d_work_count elements, the caller's (null is
+// refused with an error when a dimension is longer than 1).
+void fft2d(complex_t<float>* data, unsigned log2_rows, unsigned log2_columns, fft_method_t method,
+           complex_t<float>* work);
+// The work elements fft2d needs for the size; 0 for a size it refuses.
+size_t fft2d_work_count(unsigned log2_rows, unsigned log2_columns);
 
 }  // namespace zelvo

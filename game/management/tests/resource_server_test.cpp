@@ -333,8 +333,8 @@ TEST_F(resource_server, the_sample_world_of_the_base_archive_loads_without_an_er
     ASSERT_EQ(server->quests.count, 1u);
     EXPECT_EQ(static_cast<quest_data_u*>(server->quests.data[0])->initial_chat.count, 1u);
     for (const auto& entry : log.entries) {
-        // The test world has no effects; the game registers "unlit" with its own.
-        if (entry.text.find("effect 'unlit'") != std::string::npos) continue;
+        // The test world registers no effect classes; the game's guard registers them.
+        if (entry.text.find("create effect '") != std::string::npos) continue;
         EXPECT_NE(entry.type, message_t::TYPE_ERROR) << entry.text;
     }
     release(server);

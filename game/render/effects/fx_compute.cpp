@@ -1,6 +1,7 @@
 // The per-draw steps of the world effects' passes (vek4_effect.h).
 #include <cmath>
 
+#include "game/render/effects/fx_steps.h"
 #include "game/render/effects/fx_values.h"
 #include "game/render/effects/vek4_effect.h"
 #include "zxcore/math/matrix_kernels.h"
@@ -68,6 +69,12 @@ float tile_offset(float coordinate, float size)
 
 }  // namespace
 
+void fx_texgen_planes(const vec3_t& camera, const vec4_t& tiles, vec4_t* gen_x, vec4_t* gen_y)
+{
+    *gen_x = vec4_t(tile_scale(tiles.x), 0.0f, 0.0f, tile_offset(camera.x, tiles.x));
+    *gen_y = vec4_t(0.0f, 0.0f, tile_scale(tiles.y), tile_offset(camera.z, tiles.y));
+}
+
 void vek4_effect_pass_u::compute_transform(const fx_draw_t& draw)
 {
     const pp_camera_u* camera = draw.packets.camera();
@@ -106,10 +113,8 @@ void vek4_effect_pass_u::compute_fog(const fx_draw_t& draw)
 void vek4_effect_pass_u::compute_texgen(const fx_draw_t& draw, unsigned set)
 {
     if (set >= FX_TEXGEN_SETS || !has_flag(vek4_texgen_flag(set))) return;
-    const vec3_t camera = camera_position(draw);
-    const vec4_t& tiles = draw.material.aux[set];
-    fx_values.texgen_gen_x[set] = vec4_t(tile_scale(tiles.x), 0.0f, 0.0f, tile_offset(camera.x, tiles.x));
-    fx_values.texgen_gen_y[set] = vec4_t(0.0f, 0.0f, tile_scale(tiles.y), tile_offset(camera.z, tiles.y));
+    fx_texgen_planes(camera_position(draw), draw.material.aux[set], &fx_values.texgen_gen_x[set],
+                     &fx_values.texgen_gen_y[set]);
 }
 
 void vek4_effect_pass_u::compute_environment(const fx_draw_t& draw, unsigned set)

@@ -1,6 +1,7 @@
 #include "game/render/effects/vek4_effect.h"
 
 #include "game/engine_api.h"
+#include "game/render/effects/fx_steps.h"
 #include "game/render/effects/fx_values.h"
 #include "rendbase/r_context.h"
 #include "rendbase/r_driver_enums.h"
@@ -64,28 +65,35 @@ uint32_t vek4_effect_pass_u::effect_flags() const
     return effect ? effect->flags : 0;
 }
 
+void fx_blend_material_color(r_context_t* context, const r_proto_t& proto)
+{
+    c_item_lock_t held(material_item_of(proto));
+    const material_t* material = static_cast<const material_t*>(held.get_data());
+    bool is_constant_blend = true;
+    engine_api_table.gfx_query(context, R_QUERY_CONST_BLEND, &is_constant_blend);
+    if (material && is_constant_blend) engine_api_table.gfx_blend_color(context, material->colors[0]);
+}
+
+void fx_fixed_fog(r_context_t* context, const vec4_t& source)
+{
+    r_fog_t fixed;
+    fixed.mode = FIXED_FOG_MODE;
+    fixed.density = source.w;
+    fixed.color = vec4_t(source.x, source.y, source.z, 0.0f);
+    engine_api_table.gfx_fog(context, &fixed);
+}
+
 void vek4_effect_pass_u::render_state_parametrize(r_context_t* context, r_proto_t* proto)
 {
     effect_pass_u::render_state_parametrize(context, proto);
     if (!proto) return;
-    if (has_flag(VEK4_BLEND_COLOR)) {
-        c_item_lock_t held(material_item_of(*proto));
-        const material_t* material = static_cast<const material_t*>(held.get_data());
-        bool is_constant_blend = true;
-        engine_api_table.gfx_query(context, R_QUERY_CONST_BLEND, &is_constant_blend);
-        if (material && is_constant_blend) engine_api_table.gfx_blend_color(context, material->colors[0]);
-    }
+    if (has_flag(VEK4_BLEND_COLOR)) fx_blend_material_color(context, *proto);
     if (!fixed_fog && !fixed_vertex) return;
     const fx_packets_t packets = fx_packets_of(*proto, &warned_slots, get_descriptor()->get_name());
     if (fixed_fog) {
         const pp_fog_u* fog = packets.fog();
-        const vec4_t source = has_flag(VEK4_FOG_BLACK_MASK) || fog_to_black || !fog ? fx_values.black_fog_color
-                                                                                     : fog->fog_data;
-        r_fog_t fixed;
-        fixed.mode = FIXED_FOG_MODE;
-        fixed.density = source.w;
-        fixed.color = vec4_t(source.x, source.y, source.z, 0.0f);
-        engine_api_table.gfx_fog(context, &fixed);
+        fx_fixed_fog(context, has_flag(VEK4_FOG_BLACK_MASK) || fog_to_black || !fog ? fx_values.black_fog_color
+                                                                                    : fog->fog_data);
     }
     if (!fixed_vertex) return;
     r_light_t sun;

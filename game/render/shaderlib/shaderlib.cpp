@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "game/engine_api.h"
-#include "game/render/packets/packet_classes.h"
+#include "game/render/effects/generic/generic_effects.h"
 #include "game/render/shaderlib/dynamic_texture.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/collections/arrays/arrays_fixed.h"
@@ -169,8 +169,7 @@ void shaderlib_startup()
         error("[r_effect] There is no engine class bank for the generic effects' classes.");
         return;
     }
-    ui_packet_u::register_class(*bank);
-    drypp_texprojection_u::register_class(*bank);
+    generic_effects_register(*bank);
 }
 
 void shaderlib_set_effect_queue(effect_u* effect, unsigned index)

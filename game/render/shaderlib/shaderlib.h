@@ -47,8 +47,9 @@ void shaderlib_free_queues();
 unsigned shaderlib_queue_count();
 r_queue_t* shaderlib_get_queue(unsigned index);
 
-// Registers the effect directory "/effect/generic" and the generic effects' packet
-// classes (ui_packet_u, drypp_texprojection_u) in the engine's class bank.
+// Registers the effect directory "/effect/generic" and the generic effects' classes (the
+// UI's effect, pass and packet, then the dry effect's; game/render/effects/generic) in the
+// engine's class bank.
 void shaderlib_startup();
 
 // Makes queue index the effect's render queue. An index past the queues is refused with

@@ -10,7 +10,6 @@
 #include "game/game_classes.h"
 #include "game/game_proc.h"
 #include "game/ui/components/ui_find_view.h"
-#include "game/ui/testing/ui_test_effect.h"
 #include "host/cmd_registry.h"
 #include "host/dll_registry.h"
 #include "host/gfx_front.h"
@@ -166,13 +165,6 @@ void ui_harness::set_recording_video_up()
 
 bool ui_harness::set_real_video_up()
 {
-    const char* source = std::getenv("ZX_SOURCE_DIR");
-    if (!source) {
-        ADD_FAILURE() << "ZX_SOURCE_DIR names the source tree";
-        return false;
-    }
-    const std::string effects = std::string(source) + "/game/ui/testing/effect";
-    effects_ = ufs_mount(FS_DEVICE_DIRECTORY, string(effects.c_str()), string("/ui_testing/effect"), true, 30);
     if (!oswindow_init(string("UI test"), string::EMPTY, 0)) {
         ADD_FAILURE() << "the host's windows do not start";
         return false;
@@ -183,7 +175,6 @@ bool ui_harness::set_real_video_up()
         return false;
     }
     gfx_init_devices();
-    ui_test_effect_register();
     gfx_mode_t mode;
     mode.parse("gl", "gl", "512x384x32x0", false);
     if (!game_process_->init_gfx2(mode, false) || !game_process_->context) {
@@ -197,7 +188,6 @@ bool ui_harness::set_real_video_up()
 void ui_harness::shut_real_video_down()
 {
     if (game_process_ && game_process_->context) game_process_->shutdown_gfx2();
-    ui_test_effect_unregister();
     gfx_shutdown_devices();
     oswindow_shutdown();
     context_ = nullptr;
@@ -218,10 +208,9 @@ void ui_harness::TearDown()
     if (!is_real_driver()) gfx_driver_unregister(&fake_driver_);
     gfx_unregister();
     game_proc_world::TearDown();
-    ufs_unmount(effects_);
     ufs_unmount(folder_);
     ufs_unmount(archive_);
-    effects_ = folder_ = archive_ = nullptr;
+    folder_ = archive_ = nullptr;
     delete fake_context_;
     fake_context_ = nullptr;
     context_ = nullptr;
@@ -466,6 +455,7 @@ void ui_screen_harness::expect_screenshot(const char* name)
     const screen_verdict_t verdict = screen_check(name, image, std::string(source) + "/game/ui/tests/reference",
                                                   output, update && std::string(update) == "1");
     EXPECT_TRUE(verdict.is_match) << name << ": " << verdict.reason;
+
 }
 
 // The test program's pml_render: the text is noted while a harness runs, then laid out by

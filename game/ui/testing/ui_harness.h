@@ -32,10 +32,9 @@
 // ui_screen_harness draws for real instead: the "gl" driver on a private X display
 // (24-bit; every test is skipped without one) with Mesa's llvmpipe and synthetic focus, the
 // game's video set up in a 512 x 384 window, and expect_screenshot(name), which compares
-// the next frame with its reference image (ui_screen_compare.h). Until the game's own UI
-// effect exists, the harness provides the effect "unlit" that the UI materials name
-// (texture times vertex colour, alpha blended, GLSL 1.20) and the UI's parameter packet
-// class "ui_packet".
+// the next frame with its reference image (ui_screen_compare.h). The UI draws through the
+// game's own UI effect ("unlit", game/render/effects/generic), which the game's module
+// guard registers.
 //
 // The harness records layouts by standing in for pml_render in the test program: each text
 // is noted, then laid out by the shared library's own function.
@@ -172,7 +171,6 @@ private:
     dl_lib_t* gl_library_ = nullptr;
     ufs_device_t* archive_ = nullptr;
     ufs_device_t* folder_ = nullptr;
-    ufs_device_t* effects_ = nullptr;
     size_t log_read_ = 0;
 };
 

@@ -55,7 +55,8 @@
 //   tp_frame png          (queued) draws the end-to-end frame with the sample archive's test
 //                         effect through the process's context and writes its screenshot
 //                         to the native path png (testplug_frame.h)
-//   tp_ui_init            starts the UI (ui_init), as the game does when it starts its devices
+//   tp_ui_init            starts the UI (ui_init) as the game does when it starts its devices,
+//                         unless a UI runs already
 //   tp_errors             (queued) logs each error message logged since the plug-in was
 //                         registered, "[testplug] error logged: <text>", then their count,
 //                         "[testplug] errors logged: N" (the log file does not mark errors)
@@ -610,7 +611,8 @@ int ui_init_handler(cmd_call_t*)
     for (const entity_reg_t* record : {&window_class, &sample_handler_class}) {
         if (!entity_get_struct(record->name)) entity_register(record);
     }
-    ui_init();
+    // Beside the game, whose UI runs already, only the classes above are added.
+    if (!ui_proc()) ui_init();
     return CMD_DONE;
 }
 

@@ -160,8 +160,16 @@ TEST(fft, two_dimensions_match_the_direct_transform)
         signal_t s = random_signal(rows * columns, 5 + c.log2_rows * 8 + c.log2_columns);
         const signal_t expected = direct_dft2d(s, rows, columns, (c.method & FFT_POSITIVE_EXPONENT) ? 1.0 : -1.0,
                                                (c.method & FFT_NORMALIZE) != 0);
+        // The form with the caller's work buffer gives the same numbers.
+        signal_t w = s;
+        signal_t work(fft2d_work_count(c.log2_rows, c.log2_columns));
         fft2d(s.data(), c.log2_rows, c.log2_columns, c.method);
         expect_near(s, expected, (c.method & FFT_NORMALIZE) ? 1e-5f : 1e-5f * float(rows * columns));
+        fft2d(w.data(), c.log2_rows, c.log2_columns, c.method, work.data());
+        for (size_t i = 0; i < s.size(); ++i) {
+            EXPECT_EQ(w[i].re, s[i].re) << i;
+            EXPECT_EQ(w[i].im, s[i].im) << i;
+        }
     }
 }
 
@@ -187,7 +195,10 @@ TEST(fft, lengths_beyond_the_limit_are_refused)
     // Sizes whose logarithms add up past the range of unsigned.
     fft2d(data, ~0u, 1, FFT_FORWARD);
     fft2d(data, 1, ~0u, FFT_FORWARD);
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 5u);
+    fft2d(data, 0, 1, FFT_FORWARD, nullptr);
+    EXPECT_EQ(fft2d_work_count(16, FFT_MAX_LOG2), 0u);
+    EXPECT_EQ(fft2d_work_count(6, 6), 63u + 64u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 6u);
     EXPECT_EQ(data[0].re, 1.0f);
     EXPECT_EQ(data[1].im, 4.0f);
 }

@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "game/game_guard.h"
 #include "game/render/packets/global_packets.h"
 #include "game/render/testing/render_fixture.h"
+#include "game/render/water/water_noise_texture.h"
 #include "zxcore/testing/capture_log.h"
 
 namespace zelvo {
@@ -109,6 +111,9 @@ TEST_F(frames, the_eight_world_effects_under_one_camera_sun_fog_and_truck_light)
         "/material/sky/sky.mat",          "/material/water/water.mat",
     };
     capture_log_t log;
+    // The water's normal map as the game makes it, at a fixed time.
+    water_noise_texture_t water_noise(64, 64, string(WATER_NOISE_TEXTURE_NAME), 0);
+    water_noise.update(4.0f);
     for (unsigned i = 0; i < 8; ++i) {
         const float left = -2.8f + 1.4f * float(i % 4);
         const float top = i < 4 ? 2.8f : 0.0f;

@@ -36,6 +36,8 @@ const std::vector<std::string>& fx_world::program_names()
         "water.ws_eye_position", "water.water_fog_distances", "water.water_color", "water.horizon_color",
         "texture_base", "texture_over", "texture_mask", "texture_spec", "texture_reflection", "texture_normal",
         "normcube",
+        // The generic effects' names.
+        "position", "color", "texcoord", "p_matrix", "mv_matrix", "texture", "texgen_0.gen_matrix",
     };
     return names;
 }
@@ -60,7 +62,7 @@ void fx_world::SetUp()
     for (unsigned i = 0; i < program_names().size(); ++i) test::gfx_context().set_address(program_names()[i], int(i));
     std::string samplers;
     for (const char* name : {"texture_base", "texture_over", "texture_mask", "texture_spec", "texture_reflection",
-                             "texture_normal"})
+                             "texture_normal", "texture"})
         samplers += std::string(name) + " : material.texture[0]\n";
     write("/fx/world.ts", samplers);
 }

@@ -24,7 +24,7 @@ namespace zelvo {
 
 class fx_world : public render_world {
 public:
-    // Every attribute, uniform and sampler name of the world effects' programs; the fake
+    // Every attribute, uniform and sampler name of the game's effects' programs; the fake
     // context answers each with its position in this list.
     static const std::vector<std::string>& program_names();
     // The name of an address the fake context answered ("?" for none).

@@ -1,2 +1,2 @@
 // The material's first texture feeds the sampler.
-tex : material.texture[0]
+texture : material.texture[0]

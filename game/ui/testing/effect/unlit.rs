@@ -1,1 +1,0 @@
-blend { src : src_alpha dst : one_minus_src_alpha }
