@@ -5,7 +5,6 @@
 
 #include "game/game_evalue.h"
 #include "game/ui/components/ui_common_look.h"
-#include "game/ui/components/ui_template_set.h"
 #include "zxcore/collections/vptrlist.h"
 #include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_state.h"
@@ -42,15 +41,6 @@ ZX_EVALUE_TABLE(ui_comp_common_list_t, ui_comp_list_t,
         .flag_bits(GAME_EVALUE_REDECLARED));
 // clang-format on
 
-const level_list_t ui_comp_common_list_t::init_list = {&entity_t::init_list, 1, {0}};
-const level_list_t ui_comp_common_list_t::destroy_list = {&entity_t::destroy_list, 1, {0}};
-
-ui_template_set_t& ui_comp_common_list_t::templates()
-{
-    static ui_template_set_t set("/def/ui/btn.def", &ui_comp_common_list_t::evalue_table);
-    return set;
-}
-
 ui_comp_common_list_t::ui_comp_common_list_t()
 {
     n_pml = "";
@@ -60,36 +50,6 @@ ui_comp_common_list_t::ui_comp_common_list_t()
 }
 
 ui_comp_common_list_t::~ui_comp_common_list_t() = default;
-
-const level_list_t* ui_comp_common_list_t::get_init_list()
-{
-    return &init_list;
-}
-
-const level_list_t* ui_comp_common_list_t::get_destroy_list()
-{
-    return &destroy_list;
-}
-
-int ui_comp_common_list_t::init(int level)
-{
-    const int result = ui_comp_list_t::init(level);
-    if (result != 0) return result;
-    if (level == 0 && !is_attached) {
-        templates().attach();
-        is_attached = 1;
-    }
-    return 0;
-}
-
-int ui_comp_common_list_t::destroy(int level)
-{
-    if (level == 0 && is_attached) {
-        is_attached = 0;
-        templates().detach();
-    }
-    return ui_comp_list_t::destroy(level);
-}
 
 c_item_t* ui_comp_common_list_t::create_item()
 {
