@@ -1,7 +1,6 @@
 #include "game/ui/components/ui_comp_common_list.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "game/game_evalue.h"
 #include "game/ui/components/ui_common_look.h"
@@ -14,17 +13,6 @@ namespace zelvo {
 namespace {
 
 const int32_t FIRST_LOOK = 0;
-
-// Sets the look of a button's entity as a window file's value would.
-void set_button_look(c_item_t* item, int look)
-{
-    ui_hold_t hold(item);
-    if (entity_t* entity = hold.entity()) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", look);
-        entity->set_value("look", text);
-    }
-}
 
 }  // namespace
 
@@ -54,17 +42,13 @@ ui_comp_common_list_t::~ui_comp_common_list_t() = default;
 c_item_t* ui_comp_common_list_t::create_item()
 {
     c_item_t* item = ui_spawn_ci("ui.comp.common.button");
-    if (item) set_button_look(item, look);
+    if (item) ui_set_button_look(item, look);
     return item;
 }
 
 void ui_comp_common_list_t::set_item_text(c_item_t* item, const char* text)
 {
-    ui_hold_t hold(item);
-    if (entity_t* entity = hold.entity()) {
-        entity->set_value("value", text);
-        entity->set_value("value2", text);
-    }
+    ui_set_button_texts(item, text);
 }
 
 void ui_comp_common_list_t::take_item_size()
@@ -86,7 +70,7 @@ void ui_comp_common_list_t::handler()
 {
     if (look_changes & 4) {
         for (vptrlist_node_t* node = buttons.get_head(); node; node = node->next)
-            set_button_look(static_cast<c_item_t*>(node->value), look);
+            ui_set_button_look(static_cast<c_item_t*>(node->value), look);
         layout(true);
     }
     ui_comp_list_t::handler();
