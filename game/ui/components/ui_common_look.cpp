@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "zxshared/def/def_obj.h"
+#include "zxshared/entity/entity.h"
 #include "zxshared/entity/entity_base.h"
+#include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_view.h"
 
 namespace zelvo {
@@ -89,6 +91,25 @@ bool ui_template_fix_area(ui_view_t* view, const def_obj_t* look, unsigned mask)
     view->area.bottom = view->coords.bottom + off[3];
     view->area_set = 1;
     return true;
+}
+
+void ui_set_button_look(c_item_t* button, int look)
+{
+    ui_hold_t hold(button);
+    if (entity_t* entity = hold.entity()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", look);
+        entity->set_value("look", text);
+    }
+}
+
+void ui_set_button_texts(c_item_t* button, const char* text)
+{
+    ui_hold_t hold(button);
+    if (entity_t* entity = hold.entity()) {
+        entity->set_value("value", text);
+        entity->set_value("value2", text);
+    }
 }
 
 }  // namespace zelvo

@@ -5,12 +5,14 @@
 // each set marks the member's change flag and the base lays itself out again. They fix
 // their rectangles from a template's "width", "height" and "areaoff" keys, and fall back
 // to the default looks over "/system/ui/default/uidefault.mat" where a template gives no
-// markup.
+// markup. The common lists and dropdowns set the look and the texts of their common
+// buttons by name, as a window file would.
 #pragma once
 
 #include "zxshared/entity/evalue.h"
 
 namespace zelvo {
+class c_item_t;
 class def_obj_t;
 class entity_base_t;
 class ui_view_t;
@@ -52,6 +54,12 @@ void ui_template_fix_size(ui_view_t* view, const def_obj_t* look, unsigned mask)
 // coordinates with the left edge moved by a, the right edge by -b, the top edge by -c and
 // the bottom edge by d. Whether the template has the key.
 bool ui_template_fix_area(ui_view_t* view, const def_obj_t* look, unsigned mask);
+
+// Sets the template number ("look") of a common button's entity as a window file's value
+// would; nothing when the item holds no entity.
+void ui_set_button_look(c_item_t* button, int look);
+// Sets both texts ("value" and "value2") of a common button's entity to text.
+void ui_set_button_texts(c_item_t* button, const char* text);
 
 }  // namespace zelvo
 

@@ -3,9 +3,6 @@
 #include <strings.h>
 
 #include "game/game_evalue.h"
-#include "game/ui/components/ui_common_look.h"
-#include "game/ui/components/ui_template_set.h"
-#include "zxshared/def/def_obj.h"
 
 namespace zelvo {
 
@@ -34,68 +31,9 @@ ZX_EVALUE_TABLE(ui_comp_common_button_t, ui_comp_button_t,
         .flag_bits(GAME_EVALUE_REDECLARED));
 // clang-format on
 
-const level_list_t ui_comp_common_button_t::init_list = {&entity_t::init_list, 1, {0}};
-const level_list_t ui_comp_common_button_t::destroy_list = {&entity_t::destroy_list, 1, {0}};
-
-ui_template_set_t& ui_comp_common_button_t::templates()
-{
-    static ui_template_set_t set("/def/ui/btn.def", &ui_comp_common_button_t::evalue_table);
-    return set;
-}
-
 ui_comp_common_button_t::ui_comp_common_button_t() = default;
 
 ui_comp_common_button_t::~ui_comp_common_button_t() = default;
-
-const level_list_t* ui_comp_common_button_t::get_init_list()
-{
-    return &init_list;
-}
-
-const level_list_t* ui_comp_common_button_t::get_destroy_list()
-{
-    return &destroy_list;
-}
-
-int ui_comp_common_button_t::init(int level)
-{
-    const int result = ui_comp_button_t::init(level);
-    if (result != 0) return result;
-    if (level == 0) {
-        if (!is_attached) templates().attach();
-        is_attached = 1;
-        apply();
-    }
-    return 0;
-}
-
-int ui_comp_common_button_t::destroy(int level)
-{
-    if (level == 0 && is_attached) {
-        is_attached = 0;
-        templates().detach();
-    }
-    return ui_comp_button_t::destroy(level);
-}
-
-void ui_comp_common_button_t::handler()
-{
-    if ((value_changes | look_changes) & 4) {
-        value_changes = static_cast<uint8_t>(value_changes & ~4);
-        look_changes = static_cast<uint8_t>(look_changes & ~4);
-        apply();
-    }
-    ui_comp_button_t::handler();
-}
-
-void ui_comp_common_button_t::changed(unsigned bits)
-{
-    if (const def_obj_t* template_look = templates().get(look)) {
-        ui_template_fix_size(this, template_look, bits);
-        ui_template_fix_area(this, template_look, bits);
-    }
-    ui_comp_button_t::changed(bits);
-}
 
 void ui_comp_common_button_t::set_look(const char* key, const dstring_t& arguments, const char* colour,
                                        const dstring_t& default_text)
@@ -107,10 +45,8 @@ void ui_comp_common_button_t::set_look(const char* key, const dstring_t& argumen
 
 void ui_comp_common_button_t::apply()
 {
+    take_template_rect();
     if (const def_obj_t* template_look = templates().get(look)) {
-        unsigned mask = ui_template_size_flags(this, template_look) ? unsigned(UI_CHANGED_COORDS) : 0u;
-        if (template_look->find("areaoff")) mask |= UI_CHANGED_AREA;
-        if (mask) changed(mask);
         if (const char* type = template_look->get_dvalue("type", nullptr)) {
             for (int i = 0; i < static_cast<int>(sizeof BUTTON_TYPES / sizeof BUTTON_TYPES[0]); ++i) {
                 if (strcasecmp(type, BUTTON_TYPES[i]) == 0)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "game/ui/components/ui_common_component.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "zxshared/memory/dstring.h"
 
@@ -20,37 +21,19 @@
 
 namespace zelvo {
 
-class ui_template_set_t;
-
 // Created in place by the entity class registry like every view (see ui_view.h).
-class ui_comp_common_button_t : public ui_comp_button_t {
+class ui_comp_common_button_t
+    : public ui_common_component_t<ui_comp_button_t, ui_comp_common_button_t, UI_TEMPLATE_FIXES_SIZE_AND_AREA> {
     ZX_EVALUES(ui_comp_common_button_t);
+
+    static constexpr const char* TEMPLATE_FILE = "/def/ui/btn.def";
 
     // The button's construction; look 0, empty texts, nothing to apply yet.
     ui_comp_common_button_t();
     ~ui_comp_common_button_t() override;
 
-    // A changed look or text (value 4 of their change flags) applies the template again;
-    // then the button's handler.
-    void handler() override;
-    // The entity's levels; at level 0 the template set is attached and the look applied.
-    int init(int level) override;
-    // At level 0 the template set is detached (released with the last common button).
-    int destroy(int level) override;
-    const level_list_t* get_init_list() override;
-    const level_list_t* get_destroy_list() override;
-    // Coordinates (1) fix the size from the template's "width" and "height"; coordinates
-    // and area (2) the area from its "areaoff". Then the button's.
-    void changed(unsigned bits) override;
-
     // Sets the kind, the fixed size and the five looks from template look with the texts.
     void apply();
-
-    // The set of "/def/ui/btn.def" that every common button shares.
-    static ui_template_set_t& templates();
-
-    static const level_list_t init_list;
-    static const level_list_t destroy_list;
 
     dstring_t value;
     dstring_t value2;

@@ -1,11 +1,10 @@
 #include "game/ui/components/ui_comp_common_dropdown.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "game/game_evalue.h"
+#include "game/ui/components/ui_common_look.h"
 #include "game/ui/components/ui_comp_button.h"
-#include "game/ui/components/ui_template_set.h"
 #include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_state.h"
 
@@ -14,16 +13,6 @@ namespace zelvo {
 namespace {
 
 const int32_t FIRST_LOOK = 0;
-
-void set_button_look_index(c_item_t* item, int look)
-{
-    ui_hold_t hold(item);
-    if (entity_t* entity = hold.entity()) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", look);
-        entity->set_value("look", text);
-    }
-}
 
 }  // namespace
 
@@ -36,15 +25,6 @@ ZX_EVALUE_TABLE(ui_comp_common_dropdown_t, ui_comp_dropdown_t,
     ZX_EVALUE("n_pml", n_pml, game_ev_dstring).defaults("").flag_bits(GAME_EVALUE_REDECLARED));
 // clang-format on
 
-const level_list_t ui_comp_common_dropdown_t::init_list = {&entity_t::init_list, 1, {0}};
-const level_list_t ui_comp_common_dropdown_t::destroy_list = {&entity_t::destroy_list, 1, {0}};
-
-ui_template_set_t& ui_comp_common_dropdown_t::templates()
-{
-    static ui_template_set_t set("/def/ui/btn.def", &ui_comp_common_dropdown_t::evalue_table);
-    return set;
-}
-
 ui_comp_common_dropdown_t::ui_comp_common_dropdown_t()
 {
     n_pml = "";
@@ -55,41 +35,11 @@ ui_comp_common_dropdown_t::ui_comp_common_dropdown_t()
 
 ui_comp_common_dropdown_t::~ui_comp_common_dropdown_t() = default;
 
-const level_list_t* ui_comp_common_dropdown_t::get_init_list()
-{
-    return &init_list;
-}
-
-const level_list_t* ui_comp_common_dropdown_t::get_destroy_list()
-{
-    return &destroy_list;
-}
-
-int ui_comp_common_dropdown_t::init(int level)
-{
-    const int result = ui_comp_dropdown_t::init(level);
-    if (result != 0) return result;
-    if (level == 0 && !is_attached) {
-        templates().attach();
-        is_attached = 1;
-    }
-    return 0;
-}
-
-int ui_comp_common_dropdown_t::destroy(int level)
-{
-    if (level == 0 && is_attached) {
-        is_attached = 0;
-        templates().detach();
-    }
-    return ui_comp_dropdown_t::destroy(level);
-}
-
 c_item_t* ui_comp_common_dropdown_t::create_drop_button()
 {
     c_item_t* item = ui_spawn_ci("ui.comp.common.button");
     if (!item) return nullptr;
-    set_button_look_index(item, look);
+    ui_set_button_look(item, look);
     ui_hold_t hold(item);
     ui_view_t* view = hold.view();
     if (view && (view->user_type_bits & UI_TYPE_BUTTON))
@@ -99,11 +49,7 @@ c_item_t* ui_comp_common_dropdown_t::create_drop_button()
 
 void ui_comp_common_dropdown_t::set_button_look(c_item_t* button, const char* text)
 {
-    ui_hold_t hold(button);
-    if (entity_t* entity = hold.entity()) {
-        entity->set_value("value", text);
-        entity->set_value("value2", text);
-    }
+    ui_set_button_texts(button, text);
 }
 
 void ui_comp_common_dropdown_t::take_button_size()
@@ -127,7 +73,7 @@ void ui_comp_common_dropdown_t::take_button_size()
 
 void ui_comp_common_dropdown_t::handler()
 {
-    if ((look_changes & 4) && drop_button) set_button_look_index(drop_button, look);
+    if ((look_changes & 4) && drop_button) ui_set_button_look(drop_button, look);
     ui_comp_dropdown_t::handler();
     if (look_changes & 4) {
         look_changes = static_cast<uint8_t>(look_changes & ~4);

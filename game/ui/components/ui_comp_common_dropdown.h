@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "game/ui/components/ui_common_component.h"
 #include "game/ui/components/ui_comp_dropdown.h"
 
 // The module's own names stay inside it (see game_entry.h).
@@ -17,11 +18,11 @@
 
 namespace zelvo {
 
-class ui_template_set_t;
-
 // Created in place by the entity class registry like every view (see ui_view.h).
-class ui_comp_common_dropdown_t : public ui_comp_dropdown_t {
+class ui_comp_common_dropdown_t : public ui_common_component_t<ui_comp_dropdown_t, ui_comp_common_dropdown_t> {
     ZX_EVALUES(ui_comp_common_dropdown_t);
+
+    static constexpr const char* TEMPLATE_FILE = "/def/ui/btn.def";
 
     // The dropdown's construction; the look pending for the first frame.
     ui_comp_common_dropdown_t();
@@ -30,22 +31,10 @@ class ui_comp_common_dropdown_t : public ui_comp_dropdown_t {
     // A pending look goes to the drop button before the dropdown's handler, and the
     // dropdown takes the button's fixed size after it.
     void handler() override;
-    // The group's levels; at level 0 the template set is attached.
-    int init(int level) override;
-    // At level 0 the template set is detached; then the dropdown's.
-    int destroy(int level) override;
-    const level_list_t* get_init_list() override;
-    const level_list_t* get_destroy_list() override;
     // A common check button of the dropdown's look; null when it cannot be had.
     c_item_t* create_drop_button() override;
     // The button's value and value2 become the text.
     void set_button_look(c_item_t* button, const char* text) override;
-
-    // The set of "/def/ui/btn.def" that every common dropdown shares.
-    static ui_template_set_t& templates();
-
-    static const level_list_t init_list;
-    static const level_list_t destroy_list;
 
     int32_t look = 0;
     uint8_t look_changes = 4;

@@ -3,9 +3,6 @@
 #include <cstdlib>
 
 #include "game/game_evalue.h"
-#include "game/ui/components/ui_common_look.h"
-#include "game/ui/components/ui_template_set.h"
-#include "zxshared/def/def_obj.h"
 
 namespace zelvo {
 
@@ -54,71 +51,15 @@ ZX_EVALUE_TABLE(ui_comp_common_frame_t, ui_comp_frame_t,
         .flag_bits(GAME_EVALUE_REDECLARED));
 // clang-format on
 
-const level_list_t ui_comp_common_frame_t::init_list = {&ui_comp_frame_t::init_list, 1, {0}};
-const level_list_t ui_comp_common_frame_t::destroy_list = {&entity_t::destroy_list, 1, {0}};
-
-ui_template_set_t& ui_comp_common_frame_t::templates()
-{
-    static ui_template_set_t set("/def/ui/frm.def", &ui_comp_common_frame_t::evalue_table);
-    return set;
-}
-
 ui_comp_common_frame_t::ui_comp_common_frame_t() = default;
 
 ui_comp_common_frame_t::~ui_comp_common_frame_t() = default;
-
-const level_list_t* ui_comp_common_frame_t::get_init_list()
-{
-    return &init_list;
-}
-
-const level_list_t* ui_comp_common_frame_t::get_destroy_list()
-{
-    return &destroy_list;
-}
-
-int ui_comp_common_frame_t::init(int level)
-{
-    const int result = ui_comp_frame_t::init(level);
-    if (result != 0) return result;
-    if (level == 0) {
-        if (!is_attached) templates().attach();
-        is_attached = 1;
-        apply();
-    }
-    return 0;
-}
-
-int ui_comp_common_frame_t::destroy(int level)
-{
-    if (level == 0 && is_attached) {
-        is_attached = 0;
-        templates().detach();
-    }
-    return ui_comp_frame_t::destroy(level);
-}
-
-void ui_comp_common_frame_t::handler()
-{
-    if ((value_changes | look_changes) & 4) {
-        value_changes = static_cast<uint8_t>(value_changes & ~4);
-        look_changes = static_cast<uint8_t>(look_changes & ~4);
-        apply();
-    }
-    ui_comp_frame_t::handler();
-}
-
-void ui_comp_common_frame_t::changed(unsigned bits)
-{
-    ui_template_fix_size(this, templates().get(look), bits);
-    ui_comp_frame_t::changed(bits);
-}
 
 void ui_comp_common_frame_t::apply()
 {
     ui_template_set_t& set = templates();
     evalue_def_t* base = ui_comp_frame_t::evalue_table();
-    if (ui_template_size_flags(this, set.get(look))) changed(UI_CHANGED_COORDS);
+    take_template_rect();
     if (const char* tint = set.expand(look, "color")) {
         color = static_cast<uint32_t>(std::strtoul(tint, nullptr, 0));
         changed(UI_CHANGED_TEXT);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "game/ui/components/ui_common_component.h"
 #include "game/ui/components/ui_comp_frame.h"
 #include "zxshared/memory/dstring.h"
 
@@ -18,35 +19,19 @@
 
 namespace zelvo {
 
-class ui_template_set_t;
-
 // Created in place by the entity class registry like every view (see ui_view.h).
-class ui_comp_common_frame_t : public ui_comp_frame_t {
+class ui_comp_common_frame_t
+    : public ui_common_component_t<ui_comp_frame_t, ui_comp_common_frame_t, UI_TEMPLATE_FIXES_SIZE> {
     ZX_EVALUES(ui_comp_common_frame_t);
+
+    static constexpr const char* TEMPLATE_FILE = "/def/ui/frm.def";
 
     ui_comp_common_frame_t();
     ~ui_comp_common_frame_t() override;
 
-    // A pending look or value (value 4 of their change flags) applied; then the frame's.
-    void handler() override;
-    // The frame's levels; at level 0 the template set is attached and the look applied.
-    int init(int level) override;
-    // At level 0 the template set is detached.
-    int destroy(int level) override;
-    const level_list_t* get_init_list() override;
-    const level_list_t* get_destroy_list() override;
-    // Coordinates (1) fix the size from the template; then the frame's.
-    void changed(unsigned bits) override;
-
     // Sets the size flags, the fixed size, the colour, the images and the text from
     // template look with the value.
     void apply();
-
-    // The set of "/def/ui/frm.def" that every common frame shares.
-    static ui_template_set_t& templates();
-
-    static const level_list_t init_list;
-    static const level_list_t destroy_list;
 
     dstring_t value;
     int32_t look = 0;

@@ -1,8 +1,6 @@
 #include "game/ui/components/ui_comp_common_inputline.h"
 
 #include "game/game_evalue.h"
-#include "game/ui/components/ui_common_look.h"
-#include "game/ui/components/ui_template_set.h"
 
 namespace zelvo {
 
@@ -25,49 +23,15 @@ ZX_EVALUE_TABLE(ui_comp_common_inputline_t, ui_comp_inputline_t,
         .flag_bits(GAME_EVALUE_REDECLARED));
 // clang-format on
 
-const level_list_t ui_comp_common_inputline_t::init_list = {&entity_t::init_list, 1, {0}};
-const level_list_t ui_comp_common_inputline_t::destroy_list = {&entity_t::destroy_list, 1, {0}};
-
-ui_template_set_t& ui_comp_common_inputline_t::templates()
-{
-    static ui_template_set_t set("/def/ui/inp.def", &ui_comp_common_inputline_t::evalue_table);
-    return set;
-}
-
 ui_comp_common_inputline_t::ui_comp_common_inputline_t() = default;
 
 ui_comp_common_inputline_t::~ui_comp_common_inputline_t() = default;
 
-const level_list_t* ui_comp_common_inputline_t::get_init_list()
-{
-    return &init_list;
-}
-
-const level_list_t* ui_comp_common_inputline_t::get_destroy_list()
-{
-    return &destroy_list;
-}
-
 int ui_comp_common_inputline_t::init(int level)
 {
-    const int result = ui_comp_inputline_t::init(level);
-    if (result != 0) return result;
-    if (level == 0) {
-        if (!is_attached) templates().attach();
-        is_attached = 1;
-        apply();
-        take_initial_keys();
-    }
-    return 0;
-}
-
-int ui_comp_common_inputline_t::destroy(int level)
-{
-    if (level == 0 && is_attached) {
-        is_attached = 0;
-        templates().detach();
-    }
-    return ui_comp_inputline_t::destroy(level);
+    const int result = ui_common_component_t::init(level);
+    if (result == 0 && level == 0) take_initial_keys();
+    return result;
 }
 
 void ui_comp_common_inputline_t::take_initial_keys()
@@ -84,25 +48,10 @@ void ui_comp_common_inputline_t::take_initial_keys()
         focus_mode &= static_cast<uint16_t>(~UI_FOCUS_KEEPS_INPUT);
 }
 
-void ui_comp_common_inputline_t::handler()
-{
-    if (look_changes & 4) {
-        look_changes = static_cast<uint8_t>(look_changes & ~4);
-        apply();
-    }
-    ui_comp_inputline_t::handler();
-}
-
-void ui_comp_common_inputline_t::changed(unsigned bits)
-{
-    ui_template_fix_size(this, templates().get(look), bits);
-    ui_comp_inputline_t::changed(bits);
-}
-
 void ui_comp_common_inputline_t::apply()
 {
     evalue_def_t* base = ui_comp_inputline_t::evalue_table();
-    if (ui_template_size_flags(this, templates().get(look))) changed(UI_CHANGED_COORDS);
+    take_template_rect();
     const char* style_text = templates().expand(look, "style");
     ui_set_base_member(this, base, "style", style_text ? style_text : "%s");
     const char* cursor_text = templates().expand(look, "cursor");

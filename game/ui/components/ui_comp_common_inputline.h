@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "game/ui/components/ui_common_component.h"
 #include "game/ui/components/ui_comp_input.h"
 
 // The module's own names stay inside it (see game_entry.h).
@@ -16,35 +17,21 @@
 
 namespace zelvo {
 
-class ui_template_set_t;
-
 // Created in place by the entity class registry like every view (see ui_view.h).
-class ui_comp_common_inputline_t : public ui_comp_inputline_t {
+class ui_comp_common_inputline_t
+    : public ui_common_component_t<ui_comp_inputline_t, ui_comp_common_inputline_t, UI_TEMPLATE_FIXES_SIZE> {
     ZX_EVALUES(ui_comp_common_inputline_t);
+
+    static constexpr const char* TEMPLATE_FILE = "/def/ui/inp.def";
 
     ui_comp_common_inputline_t();
     ~ui_comp_common_inputline_t() override;
 
-    // A pending look (value 4 of its change flag) applied; then the input line's.
-    void handler() override;
-    // The input line's levels; at level 0 the template set is attached, the look applied
-    // and the template's limit and keep_input taken.
+    // The common levels, and at level 0 then the template's limit and keep_input taken.
     int init(int level) override;
-    // At level 0 the template set is detached.
-    int destroy(int level) override;
-    const level_list_t* get_init_list() override;
-    const level_list_t* get_destroy_list() override;
-    // Coordinates (1) fix the size from the template; then the input line's.
-    void changed(unsigned bits) override;
 
     // Sets the size flags, the fixed size, the style and the caret from template look.
     void apply();
-
-    // The set of "/def/ui/inp.def" that every common input line shares.
-    static ui_template_set_t& templates();
-
-    static const level_list_t init_list;
-    static const level_list_t destroy_list;
 
     int32_t look = 0;
     uint8_t look_changes = 0;

@@ -1,11 +1,9 @@
 #include "game/ui/components/ui_comp_common_list.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "game/game_evalue.h"
 #include "game/ui/components/ui_common_look.h"
-#include "game/ui/components/ui_template_set.h"
 #include "zxcore/collections/vptrlist.h"
 #include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_state.h"
@@ -15,17 +13,6 @@ namespace zelvo {
 namespace {
 
 const int32_t FIRST_LOOK = 0;
-
-// Sets the look of a button's entity as a window file's value would.
-void set_button_look(c_item_t* item, int look)
-{
-    ui_hold_t hold(item);
-    if (entity_t* entity = hold.entity()) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", look);
-        entity->set_value("look", text);
-    }
-}
 
 }  // namespace
 
@@ -42,15 +29,6 @@ ZX_EVALUE_TABLE(ui_comp_common_list_t, ui_comp_list_t,
         .flag_bits(GAME_EVALUE_REDECLARED));
 // clang-format on
 
-const level_list_t ui_comp_common_list_t::init_list = {&entity_t::init_list, 1, {0}};
-const level_list_t ui_comp_common_list_t::destroy_list = {&entity_t::destroy_list, 1, {0}};
-
-ui_template_set_t& ui_comp_common_list_t::templates()
-{
-    static ui_template_set_t set("/def/ui/btn.def", &ui_comp_common_list_t::evalue_table);
-    return set;
-}
-
 ui_comp_common_list_t::ui_comp_common_list_t()
 {
     n_pml = "";
@@ -61,50 +39,16 @@ ui_comp_common_list_t::ui_comp_common_list_t()
 
 ui_comp_common_list_t::~ui_comp_common_list_t() = default;
 
-const level_list_t* ui_comp_common_list_t::get_init_list()
-{
-    return &init_list;
-}
-
-const level_list_t* ui_comp_common_list_t::get_destroy_list()
-{
-    return &destroy_list;
-}
-
-int ui_comp_common_list_t::init(int level)
-{
-    const int result = ui_comp_list_t::init(level);
-    if (result != 0) return result;
-    if (level == 0 && !is_attached) {
-        templates().attach();
-        is_attached = 1;
-    }
-    return 0;
-}
-
-int ui_comp_common_list_t::destroy(int level)
-{
-    if (level == 0 && is_attached) {
-        is_attached = 0;
-        templates().detach();
-    }
-    return ui_comp_list_t::destroy(level);
-}
-
 c_item_t* ui_comp_common_list_t::create_item()
 {
     c_item_t* item = ui_spawn_ci("ui.comp.common.button");
-    if (item) set_button_look(item, look);
+    if (item) ui_set_button_look(item, look);
     return item;
 }
 
 void ui_comp_common_list_t::set_item_text(c_item_t* item, const char* text)
 {
-    ui_hold_t hold(item);
-    if (entity_t* entity = hold.entity()) {
-        entity->set_value("value", text);
-        entity->set_value("value2", text);
-    }
+    ui_set_button_texts(item, text);
 }
 
 void ui_comp_common_list_t::take_item_size()
@@ -126,7 +70,7 @@ void ui_comp_common_list_t::handler()
 {
     if (look_changes & 4) {
         for (vptrlist_node_t* node = buttons.get_head(); node; node = node->next)
-            set_button_look(static_cast<c_item_t*>(node->value), look);
+            ui_set_button_look(static_cast<c_item_t*>(node->value), look);
         layout(true);
     }
     ui_comp_list_t::handler();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "game/ui/components/ui_common_component.h"
 #include "game/ui/components/ui_comp_list.h"
 
 // The module's own names stay inside it (see game_entry.h).
@@ -16,11 +17,11 @@
 
 namespace zelvo {
 
-class ui_template_set_t;
-
 // Created in place by the entity class registry like every view (see ui_view.h).
-class ui_comp_common_list_t : public ui_comp_list_t {
+class ui_comp_common_list_t : public ui_common_component_t<ui_comp_list_t, ui_comp_common_list_t> {
     ZX_EVALUES(ui_comp_common_list_t);
+
+    static constexpr const char* TEMPLATE_FILE = "/def/ui/btn.def";
 
     // The list's construction; the look pending for the first frame.
     ui_comp_common_list_t();
@@ -29,22 +30,10 @@ class ui_comp_common_list_t : public ui_comp_list_t {
     // A pending look goes to every item button before the list's handler, and the item
     // size is taken from the first button after it.
     void handler() override;
-    // The group's levels; at level 0 the template set is attached.
-    int init(int level) override;
-    // At level 0 the template set is detached; then the list's.
-    int destroy(int level) override;
-    const level_list_t* get_init_list() override;
-    const level_list_t* get_destroy_list() override;
     // A common button of the list's look; null when it cannot be had.
     c_item_t* create_item() override;
     // The button's value and value2 become the text.
     void set_item_text(c_item_t* item, const char* text) override;
-
-    // The set of "/def/ui/btn.def" that every common list shares.
-    static ui_template_set_t& templates();
-
-    static const level_list_t init_list;
-    static const level_list_t destroy_list;
 
     int32_t look = 0;
     uint8_t look_changes = 4;

@@ -4,8 +4,6 @@
 #include <cstdio>
 
 #include "game/game_evalue.h"
-#include "game/ui/components/ui_common_look.h"
-#include "game/ui/components/ui_template_set.h"
 
 namespace zelvo {
 
@@ -52,59 +50,9 @@ ZX_EVALUE_TABLE(ui_comp_common_slider_t, ui_comp_slider_t,
         .flag_bits(GAME_EVALUE_REDECLARED));
 // clang-format on
 
-const level_list_t ui_comp_common_slider_t::init_list = {&entity_t::init_list, 1, {0}};
-const level_list_t ui_comp_common_slider_t::destroy_list = {&entity_t::destroy_list, 1, {0}};
-
-ui_template_set_t& ui_comp_common_slider_t::templates()
-{
-    static ui_template_set_t set("/def/ui/sld.def", &ui_comp_common_slider_t::evalue_table);
-    return set;
-}
-
 ui_comp_common_slider_t::ui_comp_common_slider_t() = default;
 
 ui_comp_common_slider_t::~ui_comp_common_slider_t() = default;
-
-const level_list_t* ui_comp_common_slider_t::get_init_list()
-{
-    return &init_list;
-}
-
-const level_list_t* ui_comp_common_slider_t::get_destroy_list()
-{
-    return &destroy_list;
-}
-
-int ui_comp_common_slider_t::init(int level)
-{
-    const int result = ui_comp_slider_t::init(level);
-    if (result != 0) return result;
-    if (level == 0) {
-        if (!is_attached) templates().attach();
-        is_attached = 1;
-        apply();
-    }
-    return 0;
-}
-
-int ui_comp_common_slider_t::destroy(int level)
-{
-    if (level == 0 && is_attached) {
-        is_attached = 0;
-        templates().detach();
-    }
-    return ui_comp_slider_t::destroy(level);
-}
-
-void ui_comp_common_slider_t::handler()
-{
-    if ((value_changes | look_changes) & 4) {
-        value_changes = static_cast<uint8_t>(value_changes & ~4);
-        look_changes = static_cast<uint8_t>(look_changes & ~4);
-        apply();
-    }
-    ui_comp_slider_t::handler();
-}
 
 void ui_comp_common_slider_t::changed(unsigned bits)
 {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "game/ui/components/ui_common_component.h"
 #include "game/ui/components/ui_comp_slider.h"
 #include "zxshared/memory/dstring.h"
 
@@ -19,34 +20,20 @@
 
 namespace zelvo {
 
-class ui_template_set_t;
-
 // Created in place by the entity class registry like every view (see ui_view.h).
-class ui_comp_common_slider_t : public ui_comp_slider_t {
+class ui_comp_common_slider_t : public ui_common_component_t<ui_comp_slider_t, ui_comp_common_slider_t> {
     ZX_EVALUES(ui_comp_common_slider_t);
+
+    static constexpr const char* TEMPLATE_FILE = "/def/ui/sld.def";
 
     ui_comp_common_slider_t();
     ~ui_comp_common_slider_t() override;
 
-    // A pending look or value (value 4 of their change flags) applied; then the slider's.
-    void handler() override;
-    // The entity's levels; at level 0 the template set is attached and the look applied.
-    int init(int level) override;
-    // At level 0 the template set is detached.
-    int destroy(int level) override;
-    const level_list_t* get_init_list() override;
-    const level_list_t* get_destroy_list() override;
     // Coordinates (1) apply the template again; then the slider's.
     void changed(unsigned bits) override;
 
     // Sets the six looks and the margin from template look for the slider's orientation.
     void apply();
-
-    // The set of "/def/ui/sld.def" that every common slider shares.
-    static ui_template_set_t& templates();
-
-    static const level_list_t init_list;
-    static const level_list_t destroy_list;
 
     dstring_t value;
     int32_t look = 0;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "game/ui/components/tests/ui_window_fixture.h"
 #include "game/ui/components/ui_comp_button_blinking.h"
 #include "game/ui/components/ui_comp_gauge.h"
-#include "game/ui/testing/ui_harness.h"
 #include "zxshared/pml/pml_item.h"
 #include "zxshared/render/packet_format.h"
 #include "zxshared/render/r_proto.h"
@@ -15,21 +15,9 @@
 namespace zelvo {
 namespace {
 
-class blinking_and_gauge : public ui_harness {
+class blinking_and_gauge : public ui_window_fixture {
 protected:
-    void SetUp() override
-    {
-        ui_harness::SetUp();
-        window_ = insert("/ui/common.esc");
-        ASSERT_NE(window_, nullptr);
-        show(window_);
-        step();
-    }
-    void TearDown() override
-    {
-        if (window_) remove(window_);
-        ui_harness::TearDown();
-    }
+    blinking_and_gauge() : ui_window_fixture("/ui/common.esc") {}
     ui_comp_button_blinking_t* blinking() { return as<ui_comp_button_blinking_t>(view(window_, 9)); }
     ui_comp_gauge_t* gauge() { return as<ui_comp_gauge_t>(view(window_, 10)); }
     // The alpha byte of the first laid-out item of a look.
@@ -50,8 +38,6 @@ protected:
         gfx_queue_free(queue);
         return queued;
     }
-
-    c_item_t* window_ = nullptr;
 };
 
 TEST_F(blinking_and_gauge, a_focused_blinking_button_pulses_and_ends_opaque)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/ui/components/tests/ui_window_fixture.h"
 #include "game/ui/components/ui_comp_common_button.h"
 #include "game/ui/components/ui_comp_common_dropdown.h"
 #include "game/ui/components/ui_comp_common_frame.h"
@@ -12,7 +13,6 @@
 #include "game/ui/components/ui_comp_common_slider.h"
 #include "game/ui/components/ui_comp_common_text.h"
 #include "game/ui/components/ui_template_set.h"
-#include "game/ui/testing/ui_harness.h"
 #include "zxcore/collections/vptrlist.h"
 
 namespace zelvo {
@@ -20,29 +20,15 @@ namespace {
 
 const char* const TEST_TEMPLATES = "/ui/common_templates.def";
 
-class common_components : public ui_harness {
+class common_components : public ui_window_fixture {
 protected:
-    void SetUp() override
-    {
-        ui_harness::SetUp();
-        window_ = insert("/ui/common.esc");
-        ASSERT_NE(window_, nullptr);
-        show(window_);
-        step();
-    }
-    void TearDown() override
-    {
-        if (window_) remove(window_);
-        ui_harness::TearDown();
-    }
+    common_components() : ui_window_fixture("/ui/common.esc") {}
     template <class T>
     T* get(int id)
     {
         return as<T>(view(window_, id));
     }
     static bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-    c_item_t* window_ = nullptr;
 };
 
 TEST_F(common_components, a_text_without_its_template_shows_its_value_in_yellow_over_the_default)

@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "game/game_classes.h"
+#include "game/ui/components/tests/ui_window_fixture.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_dropdown.h"
 #include "game/ui/components/ui_comp_list.h"
-#include "game/ui/testing/ui_harness.h"
-#include "zxshared/entity/entity_reg.h"
 #include "zxshared/ui/ui_event.h"
 #include "zxshared/ui/ui_window.h"
 
@@ -40,26 +39,21 @@ constexpr int MANAGED_LIST = 51;
 constexpr int BUTTONLESS = 60;
 constexpr int BUTTONLESS_LIST = 61;
 
-class dropdown : public ui_harness {
+class dropdown : public ui_window_fixture {
 protected:
+    dropdown() : ui_window_fixture("/ui/dropdowns.esc") {}
+    void register_classes() override
+    {
+        for (const entity_reg_t* record : {&test_list_class, &test_dropdown_class, &test_buttonless_class})
+            register_once(*record);
+    }
     void SetUp() override
     {
-        ui_harness::SetUp();
-        if (!entity_get_struct("test.comp.list")) entity_register(&test_list_class);
-        if (!entity_get_struct("test.comp.dropdown")) entity_register(&test_dropdown_class);
-        if (!entity_get_struct("test.comp.buttonless_dropdown")) entity_register(&test_buttonless_class);
-        window_ = insert("/ui/dropdowns.esc");
-        ASSERT_NE(window_, nullptr);
-        show(window_);
-        step();
+        ui_window_fixture::SetUp();
+        if (HasFatalFailure()) return;
         for (int id : {CHOICES, MANAGED_LIST, BUTTONLESS_LIST}) fill(as<ui_comp_list_t>(view(window_, id)), 3);
         step();
         take_actions();
-    }
-    void TearDown() override
-    {
-        if (window_) remove(window_);
-        ui_harness::TearDown();
     }
     static void fill(ui_comp_list_t* l, unsigned count)
     {
@@ -104,8 +98,6 @@ protected:
         event.key.code = UI_KEY_ESCAPE;
         return event;
     }
-
-    c_item_t* window_ = nullptr;
 };
 
 TEST_F(dropdown, without_a_list_it_is_inactive_and_does_not_open)

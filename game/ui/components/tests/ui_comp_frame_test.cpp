@@ -7,9 +7,8 @@
 #include <functional>
 
 #include "game/game_classes.h"
+#include "game/ui/components/tests/ui_window_fixture.h"
 #include "game/ui/components/ui_comp_frame.h"
-#include "game/ui/testing/ui_harness.h"
-#include "zxshared/entity/entity_reg.h"
 #include "zxshared/pml/pml_item.h"
 #include "zxshared/ui/ui_window.h"
 
@@ -21,22 +20,10 @@ const entity_reg_t test_frame_class = game_entity_reg_of<ui_comp_frame_t>("test.
 // left, right, top (the larger y), bottom of a laid-out part.
 typedef std::array<float, 4> box_t;
 
-class frame : public ui_harness {
+class frame : public ui_window_fixture {
 protected:
-    void SetUp() override
-    {
-        ui_harness::SetUp();
-        if (!entity_get_struct("test.comp.frame")) entity_register(&test_frame_class);
-        window_ = insert("/ui/frames.esc");
-        ASSERT_NE(window_, nullptr);
-        show(window_);
-        step();
-    }
-    void TearDown() override
-    {
-        if (window_) remove(window_);
-        ui_harness::TearDown();
-    }
+    frame() : ui_window_fixture("/ui/frames.esc") {}
+    void register_classes() override { register_once(test_frame_class); }
     c_item_t* item() { return view(window_, 1); }
     ui_comp_frame_t* get() { return as<ui_comp_frame_t>(item()); }
     // The rectangles of the built layout's items, in order.
@@ -49,8 +36,6 @@ protected:
         layout.set_position(0);
         return out;
     }
-
-    c_item_t* window_ = nullptr;
 };
 
 // The 100 x 40 frame at (100, 100) with 8 x 8 cells.

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "game/game_classes.h"
+#include "game/ui/components/tests/ui_window_fixture.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_list.h"
 #include "game/ui/components/ui_comp_slider.h"
-#include "game/ui/testing/ui_harness.h"
-#include "zxshared/entity/entity_reg.h"
 #include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_state.h"
 #include "zxshared/ui/ui_window.h"
@@ -31,23 +30,18 @@ constexpr int PLAIN = 20;
 typedef std::pair<int, std::string> entry_action_t;
 typedef std::vector<entry_action_t> entry_actions_t;
 
-class list : public ui_harness {
+class list : public ui_window_fixture {
 protected:
+    list() : ui_window_fixture("/ui/lists.esc") {}
+    void register_classes() override
+    {
+        register_once(test_list_class);
+        register_once(test_slider_class);
+    }
     void SetUp() override
     {
-        ui_harness::SetUp();
-        if (!entity_get_struct("test.comp.list")) entity_register(&test_list_class);
-        if (!entity_get_struct("test.comp.slider")) entity_register(&test_slider_class);
-        window_ = insert("/ui/lists.esc");
-        ASSERT_NE(window_, nullptr);
-        show(window_);
-        step();
-        take_actions();
-    }
-    void TearDown() override
-    {
-        if (window_) remove(window_);
-        ui_harness::TearDown();
+        ui_window_fixture::SetUp();
+        if (!HasFatalFailure()) take_actions();
     }
     ui_comp_list_t* get(int id) { return as<ui_comp_list_t>(view(window_, id)); }
     ui_comp_slider_t* slider() { return as<ui_comp_slider_t>(view(window_, SLIDER)); }
@@ -102,8 +96,6 @@ protected:
         }
         return ids;
     }
-
-    c_item_t* window_ = nullptr;
 };
 
 TEST_F(list, rows_and_columns_follow_the_size_of_the_list_and_its_items)

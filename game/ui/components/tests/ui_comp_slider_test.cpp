@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game/game_classes.h"
+#include "game/ui/components/tests/ui_window_fixture.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_slider.h"
-#include "game/ui/testing/ui_harness.h"
-#include "zxshared/entity/entity_reg.h"
 #include "zxshared/ui/ui_state.h"
 #include "zxshared/ui/ui_window.h"
 
@@ -20,23 +19,16 @@ constexpr int HORIZONTAL = 1;
 // The vertical one: coords 600..620 x 100..400.
 constexpr int VERTICAL = 2;
 
-class slider : public ui_harness {
+class slider : public ui_window_fixture {
 protected:
+    slider() : ui_window_fixture("/ui/sliders.esc") {}
+    void register_classes() override { register_once(test_slider_class); }
     void SetUp() override
     {
-        ui_harness::SetUp();
-        if (!entity_get_struct("test.comp.slider")) entity_register(&test_slider_class);
-        window_ = insert("/ui/sliders.esc");
-        ASSERT_NE(window_, nullptr);
-        show(window_);
-        step();
+        ui_window_fixture::SetUp();
+        if (HasFatalFailure()) return;
         take_actions();
         take_layouts();
-    }
-    void TearDown() override
-    {
-        if (window_) remove(window_);
-        ui_harness::TearDown();
     }
     ui_comp_slider_t* get(int id) { return as<ui_comp_slider_t>(view(window_, id)); }
     ui_window_t* window() { return as<ui_window_t>(window_); }
@@ -65,8 +57,6 @@ protected:
         for (unsigned i = 0; i < entry->text.get_entry_count(); ++i) count += entry->text.get_entry(i)->vertex_count;
         return count;
     }
-
-    c_item_t* window_ = nullptr;
 };
 
 typedef std::vector<std::pair<int, int>> actions_t;
@@ -83,10 +73,8 @@ TEST_F(slider, values_follow_the_position_and_the_range)
         int value;
     };
     const case_t cases[] = {
-        {"37.5 rounds up", 0, 100, 0.375f, 38},
-        {"the start", 0, 100, 0.0f, 0},
-        {"the end", 0, 100, 1.0f, 100},
-        {"an offset range", -50, 50, 0.25f, -25},
+        {"37.5 rounds up", 0, 100, 0.375f, 38},  {"the start", 0, 100, 0.0f, 0},
+        {"the end", 0, 100, 1.0f, 100},          {"an offset range", -50, 50, 0.25f, -25},
         {"a reversed range", 100, 0, 0.25f, 75},
     };
     for (const case_t& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/ui/components/tests/ui_window_fixture.h"
 #include "game/ui/components/ui_comp_common_button.h"
 #include "game/ui/components/ui_template_set.h"
 #include "game/ui/testing/ui_harness.h"
@@ -136,25 +137,11 @@ TEST_F(template_set, is_shared_by_the_live_buttons_and_released_with_the_last)
     step();
 }
 
-class common_button : public ui_harness {
+class common_button : public ui_window_fixture {
 protected:
-    void SetUp() override
-    {
-        ui_harness::SetUp();
-        window_ = insert("/ui/common.esc");
-        ASSERT_NE(window_, nullptr);
-        show(window_);
-        step();
-    }
-    void TearDown() override
-    {
-        if (window_) remove(window_);
-        ui_harness::TearDown();
-    }
+    common_button() : ui_window_fixture("/ui/common.esc") {}
     c_item_t* item() { return view(window_, 1); }
     ui_comp_common_button_t* get() { return as<ui_comp_common_button_t>(item()); }
-
-    c_item_t* window_ = nullptr;
 };
 
 TEST_F(common_button, takes_the_sample_look_and_without_its_file_the_default)
