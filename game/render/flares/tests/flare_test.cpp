@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "game/engine_api.h"
@@ -14,6 +17,7 @@
 #include "game/render/flares/tests/flare_world.h"
 #include "game/world/items/hookup_map.h"
 #include "tools/modelwrite/model_recipe.h"
+#include "zxcore/files/ufs.h"
 #include "zxcore/runtime/random.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxshared/render/r_proto.h"
@@ -352,6 +356,49 @@ TEST_F(flares, a_models_locators_hang_a_flare_and_a_particle_set_that_draw_with_
     EXPECT_NEAR(controller->recorded[0].placement.position.y, 2.0f, 1e-5f) << "at its locator";
     EXPECT_NEAR(controller->recorded[0].placement.position.z, -5.0f, 1e-5f);
     unit_base_t::release_owned(post);
+}
+
+TEST_F(flares, the_sample_smoke_and_beacon_load_from_the_archive_as_the_game_loads_its_hookups)
+{
+    ASSERT_TRUE(models_register_classes());
+    const char* bin = std::getenv("ZX_BIN_DIR");
+    const std::string folder =
+        bin && *bin ? std::string(bin) : std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    ufs_device_t* archive = ufs_mount(FS_DEVICE_ZIP, (folder + "/base.qar").c_str(), "", true, 50);
+    ASSERT_NE(archive, nullptr);
+    capture_log_t log;
+    EXPECT_TRUE(game->prepare_hookups());
+    // The world's effects are not made in this world (the frame tests draw them).
+    for (const capture_log_t::entry_t& entry : log.entries) {
+        const bool is_effects = entry.text.find("effect") != std::string::npos;
+        EXPECT_TRUE(is_effects || entry.type != message_t::TYPE_ERROR) << entry.text;
+    }
+    auto* smoke = static_cast<particle_set_u*>(unit_system_t::find_unit(string("smoke")));
+    auto* beacon = static_cast<flare_blink_u*>(unit_system_t::find_unit(string("beacon")));
+    ASSERT_NE(smoke, nullptr);
+    ASSERT_NE(beacon, nullptr);
+    ASSERT_EQ(smoke->get_descriptor(), &model_particle_u::unit_descriptor);
+    ASSERT_EQ(beacon->get_descriptor(), &flare_blink_u::unit_descriptor);
+    ASSERT_EQ(smoke->get_generator_count(), 1u);
+    const particle_gen_u* gen = smoke->get_generator(0);
+    EXPECT_EQ(gen->particles_max_count, 16u);
+    EXPECT_EQ(gen->get_ramp()[255], 0x00FFFFFFu) << "key 0 white";
+    EXPECT_EQ(gen->get_ramp()[0], 0x00505050u) << "key 4 dark grey";
+    for (unit_base_t* model : {gen->model, beacon->model}) {
+        ASSERT_NE(model, nullptr);
+        auto* look = static_cast<model_template_u*>(model);
+        ASSERT_EQ(look->get_piece_count(), 1u);
+        EXPECT_EQ(look->get_piece(0).vertex_count, 4u);
+        EXPECT_EQ(look->get_piece(0).index_count, 6u);
+        ASSERT_GT(look->get_material_count(), 0u);
+        EXPECT_NE(look->get_material(0), nullptr);
+    }
+    EXPECT_EQ(beacon->blink_delay_on, 0.5f);
+    // Released with the game process's hook-ups before the archive goes.
+    delete game;
+    game = nullptr;
+    unit_system_t::clean_garbage();
+    ufs_unmount(archive);
 }
 
 }  // namespace
