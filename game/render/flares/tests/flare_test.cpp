@@ -373,6 +373,7 @@ TEST_F(flares, the_sample_smoke_and_beacon_load_from_the_archive_as_the_game_loa
         const bool is_effects = entry.text.find("effect") != std::string::npos;
         EXPECT_TRUE(is_effects || entry.type != message_t::TYPE_ERROR) << entry.text;
     }
+    EXPECT_EQ(game->get_hookups().count, 3u) << "the sample unit, the smoke and the beacon";
     auto* smoke = static_cast<particle_set_u*>(unit_system_t::find_unit(string("smoke")));
     auto* beacon = static_cast<flare_blink_u*>(unit_system_t::find_unit(string("beacon")));
     ASSERT_NE(smoke, nullptr);
