@@ -21,6 +21,7 @@
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
+#include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
@@ -57,6 +58,8 @@ const entity_reg_t ui_comp_common_inputline_record =
 const entity_reg_t ui_comp_button_blinking_record =
     game_entity_reg_of<ui_comp_button_blinking_t>("ui.comp.button.blinking");
 const entity_reg_t ui_comp_gauge_record = game_entity_reg_of<ui_comp_gauge_t>("ui.comp.gauge");
+const entity_reg_t ui_handler_system_profiler_record =
+    game_entity_reg_of<ui_handler_system_profiler_t>("ui.handler.system.profiler");
 
 }  // namespace
 
@@ -131,7 +134,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
 const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.system.console", nullptr},
     {"ui.handler.system.bugreport", nullptr},
-    {"ui.handler.system.profiler", nullptr},
+    {"ui.handler.system.profiler", &ui_handler_system_profiler_record},
     {"ui.handler.menu.main", nullptr},
     {"ui.handler.menu.mouse", nullptr},
     {"ui.handler.menu.options", nullptr},

@@ -252,9 +252,7 @@ int game_proc_t::cmd_cheat(cmd_call_t* call)
 
 int game_proc_t::cmd_profiler(cmd_call_t*)
 {
-    // Nothing in the game makes the profiler window; without it there is nothing to show
-    // or hide.
-    return CMD_FAILED;
+    return toggle_profiler_window() ? CMD_DONE : CMD_FAILED;
 }
 
 }  // namespace zelvo

@@ -12,7 +12,8 @@
 // game_proc_t::is_controller_switched); "pause" toggles the update pause; "screenshot"
 // queues a capture of the next frame, written as the lowest free
 // "/home/screenshot/trekla_%05d.png"; "g_mode" and "g_path" change the video mode and the
-// render path; "cheat" needs a game in progress; "profiler" needs the profiler window.
+// render path; "cheat" needs a game in progress; "profiler" hides the profiler window when
+// it is shown and shows it when it is hidden, and fails without the window.
 #pragma once
 
 #include "game/game_proc.h"

@@ -27,7 +27,9 @@
 #include "zxshared/render/view_stack.h"
 #include "zxshared/resource/c_item.h"
 #include "zxshared/resource/c_item_lock.h"
+#include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_proc.h"
+#include "zxshared/ui/ui_window.h"
 
 namespace zelvo {
 
@@ -174,6 +176,7 @@ void game_proc_t::start_user_data(mstring_t* documents)
     engine_api_table.snd_def_mm_distances(10.0f, 100.0f);
     game_bindings_load();
     load_material_db();
+    insert_profiler_window();
     game_bindings_apply();
     engine_api_table.inp_set_active(true);
     queue_first_command();
@@ -307,9 +310,31 @@ bool game_proc_t::prepare_hookups()
     return are_hookups_loaded_;
 }
 
+void game_proc_t::insert_profiler_window()
+{
+    // Topmost, and the impulses stay on while it is shown, so that the key of "profiler"
+    // still reaches the command that hides it.
+    profiler_window_.set(ui_winsert(PROFILER_WINDOW_CLASS, PROFILER_WINDOW_NAME,
+                                    UI_WINDOW_TOPMOST | UI_WINDOW_NO_INPUT_LOCK, PROFILER_WINDOW_SCRIPT, true));
+}
+
+bool game_proc_t::toggle_profiler_window()
+{
+    c_item_t* window = profiler_window_.get();
+    if (!window) return false;
+    const ui_proc_t* ui = ui_proc();
+    if (ui && ui_proc_t::has(ui->visible, window))
+        ui_whide(window);
+    else
+        ui_wshow(window, 0);
+    return true;
+}
+
 void game_proc_t::shutdown_work()
 {
     release_music();
+    if (c_item_t* window = profiler_window_.get()) ui_wremove(window);
+    profiler_window_.reset();
     game_unregister_commands();
     engine_api_table.cmd_unregister_queue(this);
     release_controller();

@@ -24,7 +24,7 @@
 // file's size is tested three times on the way.
 //
 // Shutdown, when the host asks the processes to end (in the process's next system
-// step): the music released; the console commands, then queue 1, unregistered; the
+// step): the music released; the profiler window removed; the console commands, then queue 1, unregistered; the
 // controller and the hookup units released; the variables stored in "/home/config.cfg";
 // the video, the graphics and the sound devices down; the material database released;
 // the user's bindings written to "/home/controls.def"; the main window closed; the global
@@ -62,6 +62,10 @@ inline constexpr int GAME_QUEUE_ID = 1;
 inline constexpr int GAME_CMD_AGAIN = 1;
 // Characters of a command line that start-up builds, terminator included.
 inline constexpr unsigned GAME_LINE_SIZE = 256;
+// The profiler window that "profiler" shows and hides: its class, name and script.
+inline constexpr const char* PROFILER_WINDOW_CLASS = "system_05";
+inline constexpr const char* PROFILER_WINDOW_NAME = "profiler";
+inline constexpr const char* PROFILER_WINDOW_SCRIPT = "/system/console/profiler.esc";
 // The priority of the first mod archive; each further one is one higher.
 inline constexpr int32_t GAME_MOD_PRIORITY = 100;
 
@@ -143,6 +147,12 @@ public:
     // The render path change behind "g_path": ends the effects, sets "r_path" (which may
     // refuse), chooses the path again (0 without a device) and starts its effects.
     void change_render_path(const char* path);
+
+    // The profiler window (held by the process), or null when start-up made none or
+    // shutdown removed it. toggle_profiler_window hides it when it is shown and shows it
+    // when it is hidden; false without the window.
+    c_item_t* get_profiler_window() const { return profiler_window_.get(); }
+    bool toggle_profiler_window();
 
     // The current controller (held by the process), or null. set_controller releases the
     // former one (destroy, reference dropped) and holds the new one; the current one again
@@ -234,6 +244,7 @@ private:
     void start_devices();
     void start_user_data(mstring_t* documents);
     void shutdown_work();
+    void insert_profiler_window();
     bool set_video_mode_up();
     void release_material_db();
     void unmount_mods();
@@ -260,6 +271,7 @@ private:
     c_item_ptr_t reflection_cubes_[REFLECTION_COUNT];
     r_drawable_t* reflection_drawables_[REFLECTION_COUNT] = {};
     controller_u* controller_ = nullptr;
+    c_item_ptr_t profiler_window_;
     game_mode_t game_mode_ = GAME_MODE_NONE;
     sound_u* music_ = nullptr;
     bool is_music_fading_ = false;

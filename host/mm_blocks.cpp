@@ -50,13 +50,6 @@ bool is_free(const mm_block_t* block)
 
 }  // namespace
 
-size_t mm_block_size(size_t size)
-{
-    if (size > SIZE_MAX - MM_BLOCK_ALIGN - HEADER) return 0;
-    const size_t rounded = (size + MM_BLOCK_ALIGN - 1) & ~(MM_BLOCK_ALIGN - 1);
-    return rounded < MM_MIN_BLOCK ? MM_MIN_BLOCK : rounded;
-}
-
 // The index helpers are inline: the library is built position-independent, and only
 // inline functions are then merged into their callers.
 
@@ -76,22 +69,29 @@ inline mm_heap_t::links_t& mm_heap_t::links(mm_block_t* block)
     return *reinterpret_cast<links_t*>(&block->owner);
 }
 
-// Eight classes a power of two; sizes below 128 bytes have a class each.
+// Eight classes a power of two; sizes below 256 bytes have a class each. From 8 units on,
+// the class is 8 for every power of two above 8 plus the top four bits of the units; below
+// 8 units the same formula with no shift gives the units themselves, so no branch is needed.
 inline unsigned mm_heap_t::size_class(size_t size)
 {
     const size_t units = size / MM_BLOCK_ALIGN;
-    if (units < 8) return unsigned(units);
-    const unsigned top = 63u - unsigned(__builtin_clzll(units));
-    return 8u + (top - 3u) * 8u + unsigned((units >> (top - 3u)) & 7u);
+    const unsigned top = 63u - unsigned(__builtin_clzll(units | 1));
+    const unsigned shift = top > 3u ? top - 3u : 0u;
+    return shift * 8u + unsigned(units >> shift);
 }
 
 inline void mm_heap_t::set_class_head(unsigned c, mm_block_t* block)
 {
     class_heads_[c] = block;
-    if (block)
-        class_bits_[c / 64] |= uint64_t(1) << (c % 64);
-    else
-        class_bits_[c / 64] &= ~(uint64_t(1) << (c % 64));
+    const uint64_t bit = uint64_t(1) << (c % 64);
+    class_bits_[c / 64] = (class_bits_[c / 64] & ~bit) | (block ? bit : 0);
+}
+
+// The block whose links a conditional link update writes: the block, or the sink when
+// there is none, so that the update needs no branch.
+inline mm_block_t* mm_heap_t::or_sink(mm_block_t* block)
+{
+    return block ? block : reinterpret_cast<mm_block_t*>(sink_);
 }
 
 // The head of the largest non-empty class below c, or null.
@@ -126,7 +126,7 @@ inline void mm_heap_t::index_insert(mm_block_t* block)
             l.larger = after;
             l.smaller = nullptr;
             l.same = first.same;
-            if (first.same) links(first.same).larger = block;
+            links(or_sink(first.same)).larger = block;
             first.same = block;
             return;
         }
@@ -153,7 +153,7 @@ inline void mm_heap_t::index_remove(mm_block_t* block)
     links_t& l = links(block);
     if (block != index_head_ && links(l.larger).same == block) {  // a block of a chain
         links(l.larger).same = l.same;
-        if (l.same) links(l.same).larger = l.larger;
+        links(or_sink(l.same)).larger = l.larger;
         return;
     }
     // The chain's next block of the same size takes the place; else the neighbours meet.
@@ -181,10 +181,13 @@ inline void mm_heap_t::index_remove(mm_block_t* block)
 // The smallest free block of at least size bytes; of equal sizes, one off the chain first.
 inline mm_block_t* mm_heap_t::index_best_fit(size_t size) const
 {
+    constexpr unsigned ONE_SIZE_CLASSES = 16;  // the classes that hold a single size
     const unsigned c = size_class(size);
     mm_block_t* fit = nullptr;
     if (mm_block_t* head = class_heads_[c]) {
-        if (head->size() >= size) {
+        if (c < ONE_SIZE_CLASSES) {
+            fit = head;
+        } else if (head->size() >= size) {
             fit = head;
             for (mm_block_t* next = links(fit).smaller; next && next->size() >= size && size_class(next->size()) == c;
                  next = links(next).smaller)
@@ -197,7 +200,8 @@ inline mm_block_t* mm_heap_t::index_best_fit(size_t size) const
         fit = below ? links(below).larger : index_tail_;
     }
     if (!fit || fit->size() < size) return nullptr;
-    return links(fit).same ? links(fit).same : fit;
+    mm_block_t* const same = links(fit).same;
+    return same ? same : fit;
 }
 
 bool mm_heap_t::add_pool(void* memory, size_t size)

@@ -57,7 +57,12 @@ static_assert(sizeof(mm_block_t) % MM_BLOCK_ALIGN == 0, "block data must stay al
 
 // The data size of a block that serves size bytes: rounded up to MM_BLOCK_ALIGN, at least
 // MM_MIN_BLOCK; 0 when size is too large to be served at all.
-size_t mm_block_size(size_t size);
+inline size_t mm_block_size(size_t size)
+{
+    if (size > SIZE_MAX - MM_BLOCK_ALIGN - sizeof(mm_block_t)) return 0;
+    const size_t rounded = (size + MM_BLOCK_ALIGN - 1) & ~(MM_BLOCK_ALIGN - 1);
+    return rounded < MM_MIN_BLOCK ? MM_MIN_BLOCK : rounded;
+}
 
 // One registered pool.
 struct mm_pool_t {
@@ -140,6 +145,7 @@ private:
     mm_block_t* index_best_fit(size_t size) const;
     mm_block_t* class_head_below(unsigned size_class_index) const;
     void set_class_head(unsigned size_class_index, mm_block_t* block);
+    mm_block_t* or_sink(mm_block_t* block);
 
     mm_block_t* make_free(mm_block_t* block);
     mm_block_t* split_off(mm_block_t* block, size_t front_size);
@@ -154,6 +160,8 @@ private:
     mm_block_t* index_tail_ = nullptr;      // the smallest distinct size
     mm_block_t* class_heads_[CLASS_COUNT];  // the largest free block of each size class
     uint64_t class_bits_[CLASS_WORDS];      // which classes have blocks
+    // Stands in for a missing block in link updates that need no branch; never read.
+    alignas(mm_block_t) unsigned char sink_[sizeof(mm_block_t) + 3 * sizeof(void*)];
 };
 
 }  // namespace zelvo

@@ -47,6 +47,34 @@ TEST(game_commands_program, a_script_of_commands_logs_their_errors_and_the_progr
     EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
 }
 
+TEST(game_commands_program, profiler_shows_and_hides_the_profiler_window)
+{
+    temp_folder_t work;
+    temp_folder_t documents;
+    // Each line in its turn: "profiler" waits for the game's frame, "ui" runs at once.
+    work.write("script.cfg",
+               "tp_then profiler\ntp_wait 2\ntp_then ui !ls\ntp_then profiler\ntp_wait 2\ntp_then ui !ls\n");
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-lenv",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(),
+                         {{"XDG_DOCUMENTS_DIR", documents.path()},
+                          {"HOME", work.path()},
+                          {"SDL_VIDEODRIVER", "dummy"},
+                          {"SDL_AUDIODRIVER", "dummy"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    std::vector<std::string> listed;  // the profiler window's lines of the two listings
+    for (const std::string& text : texts)
+        if (text.find(" profiler        system_05") != std::string::npos) listed.push_back(text);
+    ASSERT_EQ(listed.size(), 2u) << log;
+    EXPECT_NE(listed[0].find("system_05        AV     ..lt..  system.profiler"), std::string::npos) << listed[0];
+    EXPECT_NE(listed[1].find("system_05        av     ..lt..  system.profiler"), std::string::npos) << listed[1];
+    EXPECT_EQ(count_texts(texts, "invalid script"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
+}
+
 TEST(game_commands_program, screenshot_writes_the_window_as_png_into_the_home_folder)
 {
     xvfb_display_t display;

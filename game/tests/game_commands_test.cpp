@@ -238,7 +238,6 @@ TEST_F(game_map, wrong_arguments_are_reported_with_the_answers_of_their_commands
         {"g_mode fake dev 800x600x32 0 1", CMD_FAILED, "[game] Unable to change mode - not enough params."},
         {"g_path", CMD_FAILED, "[game] Unable to change path - not enough parameters - usage: g_path path"},
         {"g_path 3 5", CMD_FAILED, "[game] Unable to change path - not enough parameters - usage: g_path path"},
-        {"profiler", CMD_FAILED, nullptr},
         {"cheat", CMD_FAILED, nullptr},
         {"cheat money", CMD_FAILED, nullptr},
     };

@@ -23,6 +23,9 @@
 #include "zxshared/console/arg.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/localize/lcl.h"
+#include "zxshared/resource/c_item.h"
+#include "zxshared/resource/c_item_ptr.h"
+#include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_proc.h"
 
 namespace zelvo {
@@ -85,6 +88,55 @@ TEST_F(game_startup, runs_its_steps_in_order)
     EXPECT_FALSE(game->mods_loaded()) << "the mod folder is empty";
     EXPECT_EQ(cmd_registry().find_queue(GAME_QUEUE_ID), static_cast<cmd_queue_t*>(game));
     EXPECT_EQ(game->line_count, 1u);
+    c_item_t* profiler = game->get_profiler_window();
+    ASSERT_NE(profiler, nullptr) << "the profiler window is inserted after the material database";
+    EXPECT_EQ(ui_wget(PROFILER_WINDOW_CLASS, PROFILER_WINDOW_NAME, false), profiler);
+    EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, profiler)) << "and hidden";
+}
+
+using game_profiler_window = game_proc_world;
+
+TEST_F(game_profiler_window, is_made_hidden_whatever_g_console_holds_and_toggled_by_profiler)
+{
+    work_.write("base.qar", base_archive(true, "g_console 0\r\n"));
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    EXPECT_STREQ(cvar_get("g_console")->get_string(), "0");
+    c_item_t* window = game->get_profiler_window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, window));
+    EXPECT_EQ(game->cmd_profiler(nullptr), CMD_DONE);
+    EXPECT_TRUE(ui_proc_t::has(ui_proc()->visible, window)) << "the first call shows it";
+    EXPECT_EQ(game->cmd_profiler(nullptr), CMD_DONE);
+    EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, window)) << "the second hides it";
+    EXPECT_TRUE(ui_proc_t::has(ui_proc()->hidden, window));
+}
+
+TEST_F(game_profiler_window, without_its_script_there_is_none_and_profiler_fails)
+{
+    work_.write("base.qar", base_archive(false));
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->get_profiler_window(), nullptr);
+    EXPECT_EQ(game->cmd_profiler(nullptr), CMD_FAILED);
+}
+
+TEST_F(game_profiler_window, shutdown_removes_it_and_leaves_it_locked_by_nobody)
+{
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    c_item_ptr_t window(game->get_profiler_window());  // keeps the item readable here
+    ASSERT_TRUE(window.get());
+    EXPECT_EQ(game->cmd_profiler(nullptr), CMD_DONE);
+    EXPECT_GT(window->lock_count, 0u) << "its handler holds it while attached";
+    game->shutdown(false);
+    process_frame();  // the game's shutdown work
+    ASSERT_EQ(game_proc(), game) << "the process waits for its locks";
+    EXPECT_EQ(game->get_profiler_window(), nullptr);
+    EXPECT_EQ(ui_wget(PROFILER_WINDOW_CLASS, PROFILER_WINDOW_NAME, false), nullptr) << "taken out of the UI's lists";
+    for (int i = 0; i < 3; ++i) process_frame();  // the UI destroys the window's block
+    EXPECT_EQ(window->lock_count, 0u) << "nothing holds it any more";
+    window.reset();
 }
 
 TEST_F(game_startup, creates_the_process_game_of_priority_minus_100)

@@ -19,24 +19,20 @@ namespace zelvo {
 
 std::vector<std::string> game_proc_world::events;
 
+const char* const game_proc_world::profiler_script =
+    "estruct { client { entities {\r\n"
+    " entity \"ui.window\" { evalues { \"name\" : \"profiler\" } entities {\r\n"
+    "  entity \"ui.comp.text\" { evalues { \"name\" : \"frame\" \"id\" : \"2\" \"coords\" : \"0 0 200 30\" } }\r\n"
+    " } }\r\n"
+    " entity \"ui.handler.system.profiler\" { evalues { \"name\" : \"profiler\" } }\r\n"
+    "} } }\r\n";
+
 namespace {
 
 void machine_of_48_mib(size_t* total_physical, size_t* available_physical, size_t* total_virtual,
                        size_t* available_virtual)
 {
     *total_physical = *available_physical = *total_virtual = *available_virtual = 48u * 1024u * 1024u;
-}
-
-std::string base_archive()
-{
-    zip_writer_t zip;
-    zip.add("script/en/local.def",
-            "def translate {\r\n game_name: \"Sample Hauler\"\r\n sys_no_graphics: \"No graphics!\"\r\n}\r\n");
-    zip.add("autoexec.cfg", "g_fps 1\r\n");
-    zip.add("material/material.db", "0:asphalt\r\n1:grass\r\n2:ice\r\n");
-    zip.add("def/material/asphalt.def", "def material {\r\n col_group: \"3\"\r\n}\r\n");
-    zip.add("def/material/ice.def", "def other {\r\n col_group: \"7\"\r\n}\r\n");
-    return zip.finish();
 }
 
 std::string patch_archive()
@@ -122,6 +118,19 @@ void install_recorders()
 }
 
 }  // namespace
+
+std::string game_proc_world::base_archive(bool with_profiler_window, const char* autoexec)
+{
+    zip_writer_t zip;
+    zip.add("script/en/local.def",
+            "def translate {\r\n game_name: \"Sample Hauler\"\r\n sys_no_graphics: \"No graphics!\"\r\n}\r\n");
+    zip.add("autoexec.cfg", autoexec);
+    zip.add("material/material.db", "0:asphalt\r\n1:grass\r\n2:ice\r\n");
+    zip.add("def/material/asphalt.def", "def material {\r\n col_group: \"3\"\r\n}\r\n");
+    zip.add("def/material/ice.def", "def other {\r\n col_group: \"7\"\r\n}\r\n");
+    if (with_profiler_window) zip.add("system/console/profiler.esc", profiler_script);
+    return zip.finish();
+}
 
 void game_proc_world::set_command_line(const std::vector<std::string>& arguments)
 {

@@ -25,6 +25,7 @@
 //   /material/material.db  asphalt, grass, ice at 0, 1, 2
 //   /def/material/asphalt.def  def material { col_group: "3" }
 //   /def/material/ice.def      def other { col_group: "7" }
+//   /system/console/profiler.esc  profiler_script: the profiler window with its frame label
 // Patch archive: /patch.txt.
 #pragma once
 
@@ -42,6 +43,11 @@ class game_proc_world : public console_test {
 public:
     // The recorded calls, in order.
     static std::vector<std::string> events;
+    // The base archive's profiler window.
+    static const char* const profiler_script;
+    // The base archive as SetUp writes it; without the profiler window when told, with
+    // another "/autoexec.cfg" when given.
+    static std::string base_archive(bool with_profiler_window = true, const char* autoexec = "g_fps 1\r\n");
 
 protected:
     void SetUp() override;

@@ -10,17 +10,19 @@ namespace zelvo {
 namespace {
 
 constexpr unsigned bucket_counts[vhash_base_t::max_size_class + 1] = {
-    17, 31, 61, 127, 257, 509, 1021, 2053, 4093, 8191, 16381, 32771, 65537,
+    17,    31,    61,    127,    257,    509,    1021,    2053,    4093,    8191,
+    16381, 32771, 65537, 131071, 262147, 524287, 1048573, 2097143, 4194301,
 };
 
 // h % bucket_counts[c] as two multiplies: with m = 2^64 / d rounded up, the remainder of a
 // 32-bit h by a 32-bit d is the high half of (m * h mod 2^64) * d.
 constexpr uint64_t remainder_factor(unsigned d) { return ~uint64_t(0) / d + 1; }
 constexpr uint64_t bucket_factors[vhash_base_t::max_size_class + 1] = {
-    remainder_factor(17),   remainder_factor(31),    remainder_factor(61),    remainder_factor(127),
-    remainder_factor(257),  remainder_factor(509),   remainder_factor(1021),  remainder_factor(2053),
-    remainder_factor(4093), remainder_factor(8191),  remainder_factor(16381), remainder_factor(32771),
-    remainder_factor(65537),
+    remainder_factor(17),      remainder_factor(31),      remainder_factor(61),      remainder_factor(127),
+    remainder_factor(257),     remainder_factor(509),     remainder_factor(1021),    remainder_factor(2053),
+    remainder_factor(4093),    remainder_factor(8191),    remainder_factor(16381),   remainder_factor(32771),
+    remainder_factor(65537),   remainder_factor(131071),  remainder_factor(262147),  remainder_factor(524287),
+    remainder_factor(1048573), remainder_factor(2097143), remainder_factor(4194301),
 };
 
 inline unsigned bucket_of(uint32_t hash, int size_class)
@@ -33,6 +35,9 @@ inline unsigned bucket_of(uint32_t hash, int size_class)
 constexpr unsigned entries_per_chunk = 64;
 // A bucket holding this many entries makes the next new key grow the table.
 constexpr unsigned bucket_run_limit = 4;
+// From this bucket count on a table grows only once it also holds as many entries as
+// buckets, so that the bucket array of a large table stays near the size of its entries.
+constexpr int dense_size_class = 12;
 
 // The entry-node pool shared by all hash tables; never destroyed, so that tables destroyed
 // during exit still have it.
@@ -189,7 +194,8 @@ vdatalist_node_t* vhash_base_t::find_or_insert_entry(const void* key, unsigned l
         if (holds(entry, key, length, hash)) return node;
     }
     // A failed growth leaves the buckets as they were; the key goes into the longer run.
-    if (run >= bucket_run_limit && grow()) bucket = bucket_of(hash, size_class_);
+    const bool is_crowded = size_class_ < dense_size_class || entries_.get_count() >= bucket_counts[size_class_];
+    if (run >= bucket_run_limit && is_crowded && grow()) bucket = bucket_of(hash, size_class_);
     vdatalist_node_t* node = insert_hashed(key, length, hash, bucket);
     *is_new = node != nullptr;
     return node;
@@ -197,20 +203,23 @@ vdatalist_node_t* vhash_base_t::find_or_insert_entry(const void* key, unsigned l
 
 vdatalist_node_t* vhash_base_t::insert_hashed(const void* key, unsigned length, uint32_t hash, unsigned bucket)
 {
-    // The key store starts with room for a few keys and doubles ahead of need, so that a
-    // growing table copies each key a few times at most; when that cannot be had, insert
-    // tries its own smaller step.
-    constexpr size_t first_key_store = 64;
-    const size_t stored = length ? (size_t(length) + 3) & ~size_t(3) : 4;
-    if (keys_.get_free_bytes() < stored) {
-        const size_t wanted = (keys_.get_buffer_size() - keys_.get_free_bytes() + stored) * 2;
-        keys_.reserve(wanted < first_key_store ? first_key_store : wanted);
+    // A long key goes into the key store, which starts with room for a few keys and doubles
+    // ahead of need, so that a growing table copies each key a few times at most; when that
+    // cannot be had, insert tries its own smaller step.
+    chunk_space_t::handle_t key_handle = nullptr;
+    if (length > vhash_entry_t::head_size) {
+        constexpr size_t first_key_store = 64;
+        const size_t stored = (size_t(length) + 3) & ~size_t(3);
+        if (keys_.get_free_bytes() < stored) {
+            const size_t wanted = (keys_.get_buffer_size() - keys_.get_free_bytes() + stored) * 2;
+            keys_.reserve(wanted < first_key_store ? first_key_store : wanted);
+        }
+        key_handle = keys_.insert(key, length);
+        if (!key_handle) return nullptr;
     }
-    chunk_space_t::handle_t key_handle = keys_.insert(key, length);
-    if (!key_handle) return nullptr;
     vdatalist_node_t* node = entries_.insert(buckets_[bucket]);
     if (!node) {
-        keys_.remove(key_handle);
+        if (key_handle) keys_.remove(key_handle);
         return nullptr;
     }
     buckets_[bucket] = node;
@@ -239,7 +248,7 @@ void vhash_base_t::remove_entry(vdatalist_node_t* node)
     unlink_from_bucket(node);
     vhash_entry_t* entry = entry_of(node);
     if (entry->value_node) remove_value(entry->value_node);
-    keys_.remove(entry->key);
+    if (entry->key) keys_.remove(entry->key);
     entries_.remove_pos(node);
 }
 
@@ -259,7 +268,7 @@ bool vhash_base_t::entry2key(const vdatalist_node_t* node, void* buffer, unsigne
     if (!node || !length) return false;
     const vhash_entry_t* entry = entry_of(node);
     if (*length < entry->key_length) return false;
-    if (entry->key_length) std::memcpy(buffer, chunk_space_t::get_data(entry->key), entry->key_length);
+    if (entry->key_length) std::memcpy(buffer, entry->get_key(), entry->key_length);
     *length = entry->key_length;
     return true;
 }

@@ -4,19 +4,20 @@
 // stores pointers, `vdatahash_t` inline records. Every entry is a node of one entry list,
 // and the entries of one bucket lie next to each other in that list, so a lookup walks a
 // short contiguous run and iteration (from get_first_entry along the next links) needs no
-// bucket scan. Key bytes live in a chunk space of the table's own; each entry also keeps
-// the key's hash and its first bytes (all of a short key), so that a find compares inside
-// the entry and reads the key store only for the rest of a long key, and growing never
-// hashes a key again. Entry and key nodes come from pools shared by all tables, so
+// bucket scan. Each entry keeps the key's hash and its first bytes, so that a find compares
+// inside the entry and growing never hashes a key again; a key of up to
+// vhash_entry_t::head_size bytes lives in its entry alone, a longer one also whole in a
+// chunk space of the table's own, which a find reads only for the rest of the key. Entry and key nodes come from pools shared by all tables, so
 // inserting does not allocate per node.
 //
-// The bucket count runs through 13 prime sizes (17 to 65537); the table grows to the next
-// one when a new key lands in a bucket that already holds 4 entries. The bucket of a key
-// is its hash (hash_key) modulo the bucket count. The hash reads the key 8 bytes at a
-// time, each step a 64-bit multiply whose two halves are folded together, so that keys
-// differing only in a few digits (numbered names and paths) spread over the buckets. No
-// stored file, message or listing holds a hash value or an order made from one: the
-// function may change between versions.
+// The bucket count runs through 19 prime sizes (17 to 4194301, about doubling each time);
+// the table grows to the next one when a new key lands in a bucket that already holds 4
+// entries and, from 65537 buckets on, the table holds at least as many entries as
+// buckets. The bucket of a key is its hash (hash_key) modulo the bucket count. The hash
+// reads the key 8 bytes at a time, each step a 64-bit multiply whose two halves are folded
+// together, so that keys differing only in a few digits (numbered names and paths) spread
+// over the buckets. No stored file, message or listing holds a hash value or an order
+// made from one: the function may change between versions.
 //
 // An entry handle stays valid until its entry is removed.
 #pragma once
@@ -32,13 +33,17 @@ namespace zelvo {
 struct vhash_entry_t {
     static constexpr unsigned head_size = 20;
 
-    chunk_space_t::handle_t key;     // the key bytes in the table's key store
+    chunk_space_t::handle_t key;     // a long key's bytes in the table's key store; null
+                                     // for a key that head holds whole
     unsigned key_length;             // bytes
     unsigned bucket;                 // index into the bucket array
     void* value_node;                // the derived class's value: the pointer itself
                                      // (vptrhash_t) or the node of the record (vdatahash_t)
     uint32_t hash;                   // hash_key of the key
     unsigned char head[head_size];   // the key's first bytes, zero beyond its end
+
+    // The key's bytes: the head's or the key store's.
+    const void* get_key() const { return key_length <= head_size ? head : chunk_space_t::get_data(key); }
 };
 
 static_assert(sizeof(vdatalist_node_t) + sizeof(vhash_entry_t) == 64, "an entry node fills one cache line");
@@ -46,7 +51,7 @@ static_assert(sizeof(vdatalist_node_t) + sizeof(vhash_entry_t) == 64, "an entry 
 // The common part of the hash tables; see vptrhash.h and vdatahash.h. Not copyable.
 class vhash_base_t {
 public:
-    static constexpr int max_size_class = 12;
+    static constexpr int max_size_class = 18;
 
     // Derived classes empty the table before this runs; it frees the bucket array.
     virtual ~vhash_base_t();

@@ -66,7 +66,7 @@ bool vptrhash_t::ptr2key(const void* value, void* buffer, unsigned* length) cons
     if (!entry || !length) return false;
     const vhash_entry_t* record = entry_of(entry);
     const unsigned copied = record->key_length < *length ? record->key_length : *length;
-    if (copied) std::memcpy(buffer, chunk_space_t::get_data(record->key), copied);
+    if (copied) std::memcpy(buffer, record->get_key(), copied);
     *length = copied;
     return true;
 }

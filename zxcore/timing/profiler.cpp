@@ -162,6 +162,12 @@ void delete_tree(profiler_node_t* node)
 
 }  // namespace
 
+uint64_t profiler_node_t::self_time(unsigned frame_index) const
+{
+    const unsigned f = slot(frame_index);
+    return total_time[f] > child_time[f] ? total_time[f] - child_time[f] : 0;
+}
+
 unsigned profiler_node_t::tree_calls(unsigned frame_index) const
 {
     unsigned sum = calls[slot(frame_index)];
@@ -181,8 +187,7 @@ uint64_t profiler_node_t::chain_self_time(unsigned frame_index) const
 {
     const unsigned f = slot(frame_index);
     uint64_t sum = 0;
-    for (const profiler_node_t* node = this; node; node = node->next_in_chain)
-        sum += node->total_time[f] - node->child_time[f];
+    for (const profiler_node_t* node = this; node; node = node->next_in_chain) sum += node->self_time(f);
     return sum;
 }
 

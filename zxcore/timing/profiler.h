@@ -41,6 +41,9 @@ struct profiler_node_t : zx_object_t {
     unsigned frame = 0;                        // frame slot of the open call
     unsigned depth = 0;                        // nesting of open calls
 
+    // The time without children, µs: the time minus the children's time, 0 when the
+    // children's recorded time exceeds it (a frame cut short by a pause).
+    uint64_t self_time(unsigned frame_index) const;
     // The calls of this node and of every node below it.
     unsigned tree_calls(unsigned frame_index) const;
     // The calls of this node and of the nodes after it in its chain.

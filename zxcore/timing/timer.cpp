@@ -10,6 +10,7 @@ namespace zelvo {
 namespace {
 
 unsigned resolution_requests = 0;
+tmr_cycle_source_fn cycle_source = nullptr;
 
 uint64_t cpu_speed_mhz()
 {
@@ -26,7 +27,12 @@ uint64_t tmr_read()
 
 uint64_t tmr_get_cycles()
 {
-    return __rdtsc();
+    return cycle_source ? cycle_source() : __rdtsc();
+}
+
+void tmr_set_cycle_source(tmr_cycle_source_fn source)
+{
+    cycle_source = source;
 }
 
 uint64_t tmr_cycles_to_usec(uint64_t cycles)

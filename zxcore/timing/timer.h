@@ -16,8 +16,13 @@ namespace zelvo {
 // The millisecond clock × 1000: microseconds with millisecond resolution, monotonic.
 uint64_t tmr_read();
 
-// The processor's time-stamp counter, in cycles.
+// The processor's time-stamp counter, in cycles (or the installed cycle source's reading).
 uint64_t tmr_get_cycles();
+
+// Replaces the time-stamp counter behind tmr_get_cycles with source (null: the counter
+// again), so that tests of timed code see times they choose.
+typedef uint64_t (*tmr_cycle_source_fn)();
+void tmr_set_cycle_source(tmr_cycle_source_fn source);
 
 // Cycles / get_cpu_speed(): microseconds (unsigned 64-bit division). A speed of 0 counts
 // as 1 MHz.

@@ -51,7 +51,12 @@ def_obj_t::def_obj_t(def_shared_t* shared)
         entries_.init_mm(sizeof(def_entry_t), NODES_PER_BLOCK, &shared_->hash_pool);
         bases_.init_mm(DEF_NAME_SIZE, NODES_PER_BLOCK, &shared_->list_pool);
     }
-    children_ = new def_pool_t(shared_, this);
+}
+
+def_pool_t* def_obj_t::get_children() const
+{
+    if (!children_) children_ = new def_pool_t(shared_, const_cast<def_obj_t*>(this));
+    return children_;
 }
 
 def_obj_t::~def_obj_t()
@@ -353,7 +358,8 @@ void def_obj_t::copy_entries(const def_obj_t& source, const def_obj_t* other)
 
 def_obj_t* def_obj_t::take_child(const char* name)
 {
-    return children_ ? children_->find_or_add(name) : nullptr;
+    def_pool_t* children = get_children();
+    return children ? children->find_or_add(name) : nullptr;
 }
 
 bool def_obj_t::can_take_from(const def_obj_t& source) const
@@ -383,7 +389,8 @@ void def_obj_t::clone(const def_obj_t& source)
     for (const vdatalist_node_t* node = source.bases_.get_head(); node; node = node->next) {
         append_base(static_cast<const char*>(node->data()));
     }
-    if (children_ && source.children_) source.children_->list_to(*children_, true);
+    if (source.children_ && source.children_->get_object_count() && get_children())
+        source.children_->list_to(*children_, true);
 }
 
 void def_obj_t::copy_unique(const def_obj_t& source, const def_obj_t& other)

@@ -41,8 +41,8 @@ public:
     // Walks the entries (get_entry_first, get_entry_next).
     typedef const vdatalist_node_t* iterator_t;
 
-    // An empty object with an empty children pool, on shared (a null shared makes a set
-    // of its own). Its name is empty and it has no owner.
+    // An empty object on shared (a null shared makes a set of its own); its children pool
+    // is made when first asked for. Its name is empty and it has no owner.
     explicit def_obj_t(def_shared_t* shared);
     // Clears the object, deletes its children pool and drops its reference on the shared
     // block pools.
@@ -130,8 +130,12 @@ public:
     // The pool whose new_object created the object; null for one constructed directly.
     def_pool_t* get_owner() const { return owner_; }
     def_shared_t* get_shared() const { return shared_; }
-    // The pool of nested objects; null only when there was no memory for it.
-    def_pool_t* get_children() const { return children_; }
+    // The pool of nested objects, made when first asked for; null only when there was no
+    // memory for it.
+    def_pool_t* get_children() const;
+    // The pool of nested objects when it has been made; null for an object that has had
+    // no children. Walks that only read use it, so that leaves are given no pool.
+    const def_pool_t* find_children() const { return children_; }
     // The number of pools that hold the object.
     unsigned get_references() const { return references_; }
 
@@ -158,7 +162,7 @@ private:
     def_shared_t* shared_ = nullptr;
     vdatalist_t bases_;    // DEF_NAME_SIZE characters a record
     vdatahash_t entries_;  // normalised key to def_entry_t
-    def_pool_t* children_ = nullptr;
+    mutable def_pool_t* children_ = nullptr;  // made by get_children
     unsigned references_ = 0;
 };
 

@@ -131,8 +131,8 @@ def_obj_t* def_pool_t::find(const char* name, unsigned index, bool external) con
         char* dot = std::strchr(part, '.');
         if (!dot) return pool->find_part(part, static_cast<unsigned>(std::strlen(part)), external);
         const def_obj_t* object = static_cast<def_obj_t*>(pool->objects_.find(part, static_cast<unsigned>(dot - part)));
-        if (!object || !object->get_children()) return nullptr;
-        pool = object->get_children();
+        if (!object || !object->find_children()) return nullptr;
+        pool = object->find_children();
         part = dot + 1;
     }
 }

@@ -21,7 +21,7 @@ const char MEMORY_SOURCE[] = "(mem buffer)";
 size_t copied_items(const def_obj_t& object)
 {
     size_t count = object.get_entry_count();
-    const def_pool_t* children = object.get_children();
+    const def_pool_t* children = object.find_children();
     if (!children) return count;
     def_pool_t::iterator_t it;
     for (const def_obj_t* child = children->get_object_first(&it); child; child = children->get_object_next(&it))
@@ -160,11 +160,13 @@ private:
     def_obj_t* header_object(const char* name, bool add, bool* made)
     {
         *made = false;
-        if (def_obj_t* object = pool_->find(name, DEF_NO_INDEX, false)) return object;
-        def_obj_t* object = pool_->new_object(name);
+        def_pool_t* pool = current_pool();
+        if (!pool) return nullptr;
+        if (def_obj_t* object = pool->find(name, DEF_NO_INDEX, false)) return object;
+        def_obj_t* object = pool->new_object(name);
         if (!object) return nullptr;
         *made = true;
-        if (add && !pool_->add_object(object)) {
+        if (add && !pool->add_object(object)) {
             delete object;
             return nullptr;
         }
@@ -241,10 +243,16 @@ private:
         if (depth_ == DEF_READ_DEPTH) return report("dpair stack overflow");
         open_[depth_++] = {pool_, object_};
         object_ = object;
-        pool_ = object->get_children();
-        if (pool_) return true;
-        pool_ = open_[--depth_].pool;
-        return no_memory(object->get_name());
+        pool_ = nullptr;  // made by current_pool for the first nested object
+        return true;
+    }
+
+    // The pool nested objects go into: the current object's children, made when first
+    // needed so that an object without nested ones gets no pool; null without memory.
+    def_pool_t* current_pool()
+    {
+        if (!pool_) pool_ = object_->get_children();
+        return pool_;
     }
 
     // "}": the enclosing pool and object are current again.
@@ -267,7 +275,8 @@ private:
         if (path.length() > DEF_NAME_MAX) {
             error("[def] the path '%s' is longer than %u characters", path.c_str(), DEF_NAME_MAX);
         } else {
-            is_added = pool_->add_extdefs(path.c_str()) != 0;
+            def_pool_t* pool = current_pool();
+            is_added = pool && pool->add_extdefs(path.c_str()) != 0;
         }
         if (is_added) return true;
         error("[def parse] %s:%u error loading external definitions from '%s'", scanner_.get_file_name(),
@@ -277,7 +286,7 @@ private:
 
     def_scanner_t& scanner_;
     const string& directory_;
-    def_pool_t* pool_;             // the current pool
+    def_pool_t* pool_;             // the current pool; null until current_pool makes it
     def_obj_t* object_ = nullptr;  // the current object
     open_object_t open_[DEF_READ_DEPTH];
     unsigned depth_ = 0;

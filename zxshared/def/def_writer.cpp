@@ -141,9 +141,9 @@ bool holds_all_of(const def_obj_t& object, const def_obj_t& base)
     def_obj_t::iterator_t it;
     for (const char* key = base.get_entry_first(&it); key; key = base.get_entry_next(&it))
         if (!object.find(key)) return false;
-    const def_pool_t* children = base.get_children();
+    const def_pool_t* children = base.find_children();
     if (!children || children->get_object_count() == 0) return true;
-    const def_pool_t* mine = object.get_children();
+    const def_pool_t* mine = object.find_children();
     if (!mine) return false;
     def_pool_t::iterator_t child_it;
     for (const def_obj_t* child = children->get_object_first(&child_it); child;
@@ -178,7 +178,7 @@ public:
             out_.put(" {", 2);
             out_.put(LINE_END, 2);
             write_entries(*object, inner);
-            if (object->get_children()) write_pool(*object->get_children(), inner, depth + 1);
+            if (const def_pool_t* children = object->find_children()) write_pool(*children, inner, depth + 1);
             out_.put(indent);
             out_.put("}", 1);
             out_.put(LINE_END, 2);
@@ -299,7 +299,7 @@ private:
                 if (sibling && sibling != top) needs->push_back({&object, sibling});
             }
         }
-        const def_pool_t* children = object.get_children();
+        const def_pool_t* children = object.find_children();
         if (!children) return;
         def_pool_t::iterator_t it;
         for (const def_obj_t* child = children->get_object_first(&it); child; child = children->get_object_next(&it)) {

@@ -403,12 +403,12 @@ bool pml_reader_t::img_tag(const arg_t& words)
             image.tex[is_named(name, "top") ? 2 : 3] = to_float(value);
         } else if (is_named(name, "xscale")) {
             image.flags &= ~(PML_IMAGE_X_STRETCH | PML_IMAGE_X_REPEAT);
-            if (!std::strcmp(value, "stretch")) image.flags |= PML_IMAGE_X_STRETCH;
-            if (!std::strcmp(value, "repeat")) image.flags |= PML_IMAGE_X_REPEAT;
+            if (is_named(value, "stretch")) image.flags |= PML_IMAGE_X_STRETCH;
+            if (is_named(value, "repeat")) image.flags |= PML_IMAGE_X_REPEAT;
         } else if (is_named(name, "yscale")) {
             image.flags &= ~(PML_IMAGE_Y_STRETCH | PML_IMAGE_Y_REPEAT);
-            if (!std::strcmp(value, "stretch")) image.flags |= PML_IMAGE_Y_STRETCH;
-            if (!std::strcmp(value, "repeat")) image.flags |= PML_IMAGE_Y_REPEAT;
+            if (is_named(value, "stretch")) image.flags |= PML_IMAGE_Y_STRETCH;
+            if (is_named(value, "repeat")) image.flags |= PML_IMAGE_Y_REPEAT;
         } else if (is_named(name, "p2p")) {
             image.is_pixel = is_named(value, "true");
         }

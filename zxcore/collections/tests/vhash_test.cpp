@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -48,7 +49,7 @@ void expect_buckets_are_runs(const vhash_base_t& hash)
     unsigned entries = 0;
     for (const vdatalist_node_t* node = hash.get_first_entry(); node; node = node->next, ++entries) {
         const vhash_entry_t* entry = entry_of(node);
-        const void* key = chunk_space_t::get_data(entry->key);
+        const void* key = entry->get_key();
         ASSERT_EQ(entry->bucket, vhash_base_t::hash_key(key, entry->key_length) % hash.get_bucket_count());
         if (entry->bucket != current) {
             ASSERT_EQ(finished.count(entry->bucket), 0u) << "bucket " << entry->bucket << " is split";
@@ -116,7 +117,9 @@ TEST(vhash, every_byte_and_the_length_reach_the_hash)
         EXPECT_NE(vhash_base_t::hash_key(padded.data(), length + 1), hash) << length;
     }
     EXPECT_EQ(vhash_base_t::hash_key("", 0), vhash_base_t::hash_key("x", 0));
-    const unsigned expected_counts[] = {17, 31, 61, 127, 257, 509, 1021, 2053, 4093, 8191, 16381, 32771, 65537};
+    const unsigned expected_counts[] = {17,    31,    61,    127,    257,    509,    1021,    2053,    4093,   8191,
+                                        16381, 32771, 65537, 131071, 262147, 524287, 1048573, 2097143, 4194301};
+    static_assert(std::size(expected_counts) == vhash_base_t::max_size_class + 1);
     for (int size_class = 0; size_class <= vhash_base_t::max_size_class; ++size_class) {
         EXPECT_EQ(vhash_base_t::bucket_count_of(size_class), expected_counts[size_class]);
     }
@@ -316,23 +319,27 @@ TEST(vhash, agrees_with_a_reference_map_through_growth_and_removals)
 TEST(vhash, a_failed_insertion_leaves_the_table_unchanged)
 {
     capture_log_t log;
-    for (int fail_after = 0; fail_after < 4; ++fail_after) {
-        SCOPED_TRACE(fail_after);
-        vptrhash_t hash;
-        // Enough keys that the next ones need new pool chunks and a larger key store.
-        for (int i = 0; i < 40; ++i) ASSERT_TRUE(put(hash, "k" + std::to_string(i), uintptr_t(i + 1)));
-        std::map<std::string, uintptr_t> stored;
-        for (int i = 0; i < 40; ++i) stored["k" + std::to_string(i)] = uintptr_t(i + 1);
-        test::vector_hook_t hook(fail_after);
-        for (int i = 40; i < 60; ++i) {
-            const std::string key = "k" + std::to_string(i);
-            if (put(hash, key, uintptr_t(i + 1))) stored[key] = uintptr_t(i + 1);
-            else EXPECT_EQ(find(hash, key), nullptr);
+    // Keys that their entries hold, and keys long enough for the key store.
+    for (const std::string prefix : {"k", "/def/vehicle/part_number_"}) {
+        for (int fail_after = 0; fail_after < 4; ++fail_after) {
+            SCOPED_TRACE(prefix + " " + std::to_string(fail_after));
+            vptrhash_t hash;
+            // Enough keys that the next ones need new pool chunks and, when long, a larger key
+            // store.
+            for (int i = 0; i < 40; ++i) ASSERT_TRUE(put(hash, prefix + std::to_string(i), uintptr_t(i + 1)));
+            std::map<std::string, uintptr_t> stored;
+            for (int i = 0; i < 40; ++i) stored[prefix + std::to_string(i)] = uintptr_t(i + 1);
+            test::vector_hook_t hook(fail_after);
+            for (int i = 40; i < 60; ++i) {
+                const std::string key = prefix + std::to_string(i);
+                if (put(hash, key, uintptr_t(i + 1))) stored[key] = uintptr_t(i + 1);
+                else EXPECT_EQ(find(hash, key), nullptr);
+            }
+            hook.never_fail();
+            EXPECT_EQ(hash.get_count(), stored.size());
+            for (const auto& [key, value] : stored) ASSERT_EQ(find(hash, key), p(value));
+            expect_buckets_are_runs(hash);
         }
-        hook.never_fail();
-        EXPECT_EQ(hash.get_count(), stored.size());
-        for (const auto& [key, value] : stored) ASSERT_EQ(find(hash, key), p(value));
-        expect_buckets_are_runs(hash);
     }
 }
 

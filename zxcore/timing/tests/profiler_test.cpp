@@ -206,6 +206,20 @@ TEST_F(profiler, self_times_subtract_the_children)
     EXPECT_EQ(render->subtree_calls(0), 2u);
 }
 
+TEST_F(profiler, a_self_time_never_wraps_below_zero)
+{
+    { profiler_sample_t a(name_a, zone_physics); }
+    profiler_node_t* a = root->first_child;
+    ASSERT_NE(a, nullptr);
+    a->total_time[0] = 100;
+    a->child_time[0] = 250;  // children recorded longer than the node, as in a frame cut short
+    EXPECT_EQ(a->self_time(0), 0u);
+    EXPECT_EQ(a->chain_self_time(0), 0u);
+    EXPECT_EQ(profiler_zones()->next->self_time(0), 0u);
+    a->child_time[0] = 40;
+    EXPECT_EQ(a->self_time(PROFILER_FRAMES), 60u) << "frame indices are taken modulo the ring";
+}
+
 TEST_F(profiler, advance_takes_effect_when_a_top_level_sample_ends)
 {
     {

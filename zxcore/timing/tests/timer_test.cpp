@@ -26,7 +26,18 @@ protected:
     get_cpu_speed_fn saved = nullptr;
 };
 
+uint64_t fixed_cycles() { return 123456; }
+
 }  // namespace
+
+TEST(raw_timer, an_installed_cycle_source_replaces_the_counter_until_it_is_removed)
+{
+    tmr_set_cycle_source(fixed_cycles);
+    EXPECT_EQ(tmr_get_cycles(), 123456u);
+    tmr_set_cycle_source(nullptr);
+    const uint64_t a = tmr_get_cycles();
+    EXPECT_LE(a, tmr_get_cycles()) << "the counter again";
+}
 
 TEST(raw_timer, read_is_the_millisecond_clock_in_microseconds)
 {

@@ -238,6 +238,11 @@ TEST_F(pml_layout_test, images_stretch_repeat_and_wrap)
     expect_rect(items[0], {4, 100, 640, 630});
     EXPECT_FLOAT_EQ(items[0].tex[0], 0.0f);
     EXPECT_FLOAT_EQ(items[0].tex[1], 3.0f);
+    // Scaling words are read without regard to case, as the UI frame writes them.
+    lay_out("<OFFSET HSHIFT=4><IMG SRC=/ui/tex32.mat XSCALE=REPEAT HEIGHT=10>");
+    ASSERT_EQ(items.size(), 1u);
+    expect_rect(items[0], {4, 100, 640, 630});
+    EXPECT_FLOAT_EQ(items[0].tex[1], 3.0f);
     // Without a repeat the material's texture gives the size.
     lay_out("<img src=/ui/tex32.mat>A");
     ASSERT_EQ(items.size(), 2u);
