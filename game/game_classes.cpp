@@ -19,6 +19,8 @@
 #include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
 #include "game/ui/components/ui_comp_tooltip.h"
+#include "game/render/flares/flares.h"
+#include "game/render/particles/model_particle.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
 #include "game/world/segments/segment_cache.h"
@@ -107,12 +109,12 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"sign_overlay", &sign_overlay_u::register_class},  // model_hookup_u, unit_t
     {"tr_light_item", nullptr},  // unit_base_t
     {"stamp_item", &stamp_item_u::register_class},  // unit_base_t
-    {"flare_lamp", nullptr},  // model_hookup_u
-    {"flare_blink", nullptr},  // model_hookup_u
-    {"flare_traffic", nullptr},  // model_hookup_u
-    {"flare_vehicle", nullptr},  // model_hookup_u
+    {"flare_lamp", &flare_lamp_u::register_class},  // model_hookup_u
+    {"flare_blink", &flare_blink_u::register_class},  // model_hookup_u
+    {"flare_traffic", &flare_traffic_u::register_class},  // model_hookup_u
+    {"flare_vehicle", &flare_vehicle_u::register_class},  // model_hookup_u
     {"vehicle_particle", nullptr},  // particle_set_u, model_hookup_u
-    {"model_particle", nullptr},  // particle_set_u
+    {"model_particle", &model_particle_u::register_class},  // particle_set_u
     {"projected_texture", nullptr},  // unit_base_t
     {"mission_manager", nullptr},  // unit_t
     {"generic_mission_ctrl", nullptr},  // base_mission_ctrl_u, unit_t

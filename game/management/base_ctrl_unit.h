@@ -135,8 +135,9 @@ class base_ctrl_u : public controller_u {
     void draw_vegetation_batches();
     // Queues a flare of geometry at placement for this frame, faded by its distance to
     // camera_position and placed through the main camera's view matrix (flare_batch.h).
-    // False when nothing was queued.
-    bool add_flare(model_template_u* geometry, const placement_t& placement, bool is_directional);
+    // False when nothing was queued. Virtual, so that a controller can route the frame's
+    // flares elsewhere.
+    virtual bool add_flare(model_template_u* geometry, const placement_t& placement, bool is_directional);
     // Queues a record made by the caller; false without a flare batch or live geometry.
     bool add_batch_packet(const flare_packet_t& record);
     // Writes and queues the frame's flares; is_winding reverses their triangles.

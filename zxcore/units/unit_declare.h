@@ -37,9 +37,9 @@
 // ZX_UNIT_DEFINE_OWN_CLONE defines a class like ZX_UNIT_DEFINE but leaves clone to the
 // class, for a clone that copies more than the attributes (unit_clone, then the rest).
 //
-// ZX_UNIT_DEFINE_OWN_DESTROY and ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE_AND_DESTROY are
-// ZX_UNIT_DEFINE and ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE for a class that writes its destroy
-// itself, to release what it holds besides its attributes; that destroy ends with
+// ZX_UNIT_DEFINE_OWN_DESTROY, ZX_UNIT_DEFINE_OWN_CLONE_AND_DESTROY and
+// ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE_AND_DESTROY are ZX_UNIT_DEFINE, ZX_UNIT_DEFINE_OWN_CLONE
+// and ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE for a class that writes its destroy itself, to release what it holds besides its attributes; that destroy ends with
 // _destroy_attributes(unit_descriptor) and unit_parent_t::destroy().
 #pragma once
 
@@ -223,6 +223,11 @@ public: \
     ZX_UNIT_DEFINE_TABLE_(X, &X::create_instance __VA_OPT__(, ) __VA_ARGS__) \
     ::zelvo::unit_base_t* X::create_instance(::zelvo::unit_system_t* system) { return new X(system); } \
     ::zelvo::unit_base_t* X::clone() const { return ::zelvo::unit_clone<X>(this); } \
+    static_assert(true, "")
+
+#define ZX_UNIT_DEFINE_OWN_CLONE_AND_DESTROY(X, ...) \
+    ZX_UNIT_DEFINE_TABLE_(X, &X::create_instance __VA_OPT__(, ) __VA_ARGS__) \
+    ::zelvo::unit_base_t* X::create_instance(::zelvo::unit_system_t* system) { return new X(system); } \
     static_assert(true, "")
 
 #define ZX_UNIT_DEFINE_ABSTRACT_OWN_CLONE_AND_DESTROY(X, ...) \

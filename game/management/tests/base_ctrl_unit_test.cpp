@@ -294,13 +294,8 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_driver_and_un
     EXPECT_TRUE(log.contains("can't init unit directory (/def/vehicle/sound)", message_t::TYPE_ERROR));
     EXPECT_TRUE(log.contains("can't init unit directory (/def/vehicle/accessory)", message_t::TYPE_ERROR));
     EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
-    log.clear();
-
-    owned_units_t hookups;
-    EXPECT_TRUE(load_unit_directory(&hookups, unit_t::unit_descriptor, string("/unit/hookup")));
-    EXPECT_EQ(hookups.count, 1u);
-    release_owned_units(&hookups);
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
+    // The sample hook-ups name models of the built archive: the flare tests load them from
+    // there, as the game process does.
 
     release(controller);
     ufs_unmount(definitions);

@@ -13,6 +13,7 @@
 #include "game/management/flare_batch.h"
 #include "game/management/vegetation_batches.h"
 #include "game/model/model_template.h"
+#include "game/model/testing/piece_model.h"
 #include "platform/os/os_library.h"
 #include "zxcore/math/matrix_kernels.h"
 #include "zxcore/units/unit_bank.h"
@@ -28,42 +29,6 @@
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
-
-// A model unit whose one piece the test gives: positions, texture coordinates, indices
-// and a material.
-class test_model_u : public model_template_u {
-    ZX_UNIT(test_model_u, model_template_u);
-
-    void set_geometry(const std::vector<float>& xyz, const std::vector<uint16_t>& triangle_indices, material_u* m)
-    {
-        positions_ = xyz;
-        indices_ = triangle_indices;
-        const uint32_t vertices = static_cast<uint32_t>(xyz.size() / 3);
-        texcoords_.clear();
-        for (uint32_t v = 0; v < vertices; ++v) {
-            texcoords_.push_back(0.25f * float(v));
-            texcoords_.push_back(1.0f - 0.25f * float(v));
-        }
-        model_piece_data_t piece;
-        piece.positions = positions_.data();
-        piece.stream_b = texcoords_.data();
-        piece.indices = indices_.data();
-        piece.vertex_count = vertices;
-        piece.index_count = static_cast<uint32_t>(indices_.size());
-        piece.material = 0;
-        pieces_.clear();
-        pieces_.append(piece);
-        piece_count_ = 1;
-        materials_.clear();
-        materials_.append(resource_tie_t<material_u>(m));
-    }
-
-    std::vector<float> positions_;
-    std::vector<float> texcoords_;
-    std::vector<uint16_t> indices_;
-};
-
-ZX_UNIT_DEFINE(test_model_u);
 
 namespace {
 
@@ -101,7 +66,7 @@ protected:
             record.cache_unit = nullptr;
         }
         records.clear();
-        for (test_model_u* model : free_models) unit_base_t::release_owned(model);
+        for (piece_model_u* model : free_models) unit_base_t::release_owned(model);
         gfx_queue_flush(queue);
         effect->queue = nullptr;
         gfx_queue_free(queue);
@@ -112,16 +77,16 @@ protected:
         render_world::TearDown();
     }
 
-    test_model_u* new_model(const std::vector<float>& xyz, const std::vector<uint16_t>& indices, material_u* m)
+    piece_model_u* new_model(const std::vector<float>& xyz, const std::vector<uint16_t>& indices, material_u* m)
     {
-        auto* model = static_cast<test_model_u*>(test_model_u::create_instance(system));
+        auto* model = static_cast<piece_model_u*>(piece_model_u::create_instance(system));
         model->add_ref();
         model->set_owned(true);
         model->set_geometry(xyz, indices, m);
         return model;
     }
     // A model the test releases itself (flare geometry).
-    test_model_u* free_model(const std::vector<float>& xyz, const std::vector<uint16_t>& indices)
+    piece_model_u* free_model(const std::vector<float>& xyz, const std::vector<uint16_t>& indices)
     {
         free_models.push_back(new_model(xyz, indices, material_a.get()));
         return free_models.back();
@@ -148,7 +113,7 @@ protected:
     resource_tie_t<material_u> material_a, material_b;
     array_dyn_t<unit_base_t*> parameters;
     std::vector<vegetation_model_t> records;
-    std::vector<test_model_u*> free_models;
+    std::vector<piece_model_u*> free_models;
 
 private:
     vegetation_models_t models_;
@@ -178,7 +143,7 @@ TEST_F(batches, flares_fade_with_distance_and_direction)
         {"from behind", 200, true, 180, false, 0},   {"60 degrees at 200", 200, true, 60, true, 127},
         {"at the camera", 0, false, 0, false, 0},
     };
-    test_model_u* quad = free_model(QUAD, QUAD_INDICES);
+    piece_model_u* quad = free_model(QUAD, QUAD_INDICES);
     const vec3_t camera(5, 1, 2);
     const vec3_t shift(1, 2, 3);
     for (const auto& c : cases) {
@@ -214,7 +179,7 @@ TEST_F(batches, flush_writes_every_record_into_one_draw)
         SCOPED_TRACE(is_winding ? "winding" : "as given");
         flare_batch_t flares;
         ASSERT_TRUE(flares.create(material_a.get(), &parameters));
-        test_model_u* quad = free_model(QUAD, QUAD_INDICES);
+        piece_model_u* quad = free_model(QUAD, QUAD_INDICES);
         flare_packet_t first{quad, vec3_t(10, 0, 0), 0xFF112233u, 2.0f};
         flare_packet_t second{quad, vec3_t(0, 5, -1), 0xFF445566u, 1.0f};
         ASSERT_TRUE(flares.add_packet(first));
@@ -252,7 +217,7 @@ TEST_F(batches, the_flare_buffer_is_reused_while_its_size_stays)
 {
     flare_batch_t flares;
     ASSERT_TRUE(flares.create(material_a.get(), &parameters));
-    test_model_u* quad = free_model(QUAD, QUAD_INDICES);
+    piece_model_u* quad = free_model(QUAD, QUAD_INDICES);
     ASSERT_TRUE(flares.add_packet({quad, vec3_t(), 0, 1.0f}));
     flares.flush(false);
     const void* buffer = flares.batch->buffer;
@@ -282,7 +247,7 @@ TEST_F(batches, flares_past_the_16_bit_indices_are_left_out_with_one_warning)
 {
     flare_batch_t flares;
     ASSERT_TRUE(flares.create(material_a.get(), &parameters));
-    test_model_u* quad = free_model(QUAD, QUAD_INDICES);
+    piece_model_u* quad = free_model(QUAD, QUAD_INDICES);
     for (unsigned i = 0; i < 17000; ++i) ASSERT_TRUE(flares.add_packet({quad, vec3_t(), 0, 1.0f}));
     capture_log_t log;
     flares.flush(false);

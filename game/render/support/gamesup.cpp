@@ -2,6 +2,9 @@
 
 #include "game/engine_api.h"
 #include "game/render/kdop/kdop_resource.h"
+#include "game/render/particles/particle_gen.h"
+#include "game/render/particles/particle_set.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/console/cvar.h"
 #include "zxcore/log/message.h"
 
@@ -46,7 +49,14 @@ bool gamesup_init()
     has_registered_loader = engine_api_table.mm_register_loader(kdop_get_loader());
     if (!has_registered_loader) return false;
     engine_api_table._cvar_register_variable(&p_profile_draws, false);
-    return engine_api_table.cvar_get(p_profile_draws.name) != nullptr;
+    if (!engine_api_table.cvar_get(p_profile_draws.name)) return false;
+    unit_system_t* units = unit_system_t::get_default();
+    if (!units) {
+        error("[gamesup] There is no unit system to register the particle classes with.");
+        return false;
+    }
+    particle_gen_u::register_class(units->get_bank());
+    return particle_set_u::register_class(units->get_bank());
 }
 
 void gamesup_shutdown()

@@ -2,7 +2,8 @@
 //
 // While on it holds one lock on the memory manager's process, serves ".btr" hull files
 // through its loader (kdop_resource.h) and has registered the console variable
-// "p_profile_draws" (for the console and the variable file; nothing reads it). Every bound
+// "p_profile_draws" (for the console and the variable file; nothing reads it) and the
+// particle classes "particle_gen" and "particle_set" in the default unit system's bank. Every bound
 // game-support resource (gamesup_resource.h) holds a lock taken through the callbacks given
 // here, the module guard's lock and unlock, so the module stays while one lives.
 #pragma once
@@ -23,8 +24,10 @@ void gamesup_lock();
 void gamesup_unlock();
 
 // Takes the memory manager's process lock, registers the hull loader, then the variable
-// "p_profile_draws" (default "0"). False at the first registration that fails (the host
-// logs why); what was done stays for gamesup_shutdown to undo. A second call while on
+// "p_profile_draws" (default "0"), then particle_gen_u and particle_set_u in the default
+// unit system's bank (the answer is the last one's). False at the first registration that
+// fails (the host logs why) and without a default unit system; what was done stays for
+// gamesup_shutdown to undo. A second call while on
 // changes nothing and answers false.
 bool gamesup_init();
 // Unregisters the hull loader when gamesup_init registered it, then releases the memory

@@ -10,10 +10,14 @@
 #include "game/render/kdop/kdop_file.h"
 #include "game/render/kdop/kdop_resource.h"
 #include "game/render/kdop/testing/btr_fixtures.h"
+#include "game/render/particles/particle_gen.h"
+#include "game/render/particles/particle_set.h"
 #include "game/render/support/gamesup.h"
 #include "game/tests/game_world.h"
 #include "host/process_list.h"
+#include "zxshared/common/common_usystem.h"
 #include "zxshared/console/cvar.h"
+#include "zxcore/units/unit_bank.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxshared/resource/resource_loader.h"
 
@@ -34,6 +38,8 @@ protected:
         locks = unlocks = 0;
         gamesup_set_lock_callbacks([] { ++locks; }, [] { ++unlocks; });
         folder_ = new mounted_folder_t("/hull");
+        // The module's registration makes the unit system before the layer starts.
+        ASSERT_TRUE(common_create_usystem());
         ASSERT_TRUE(gamesup_init());
     }
     void TearDown() override
@@ -43,6 +49,7 @@ protected:
         run_to_the_end();
         delete folder_;
         gamesup_set_lock_callbacks(nullptr, nullptr);
+        common_destroy_usystem();
         game_world::TearDown();
     }
 
@@ -183,13 +190,16 @@ TEST_F(hull_files, freeing_the_unreferenced_hulls_keeps_a_referenced_one_and_bin
     EXPECT_EQ(unlocks, 2);
 }
 
-TEST_F(hull_files, the_layer_locks_the_memory_manager_registers_the_loader_and_the_variable)
+TEST_F(hull_files, the_layer_locks_the_memory_manager_registers_the_loader_the_variable_and_the_particle_classes)
 {
     const int locked = mm_locks();
     cvar_t* variable = engine_api_table.cvar_get("p_profile_draws");
     ASSERT_NE(variable, nullptr);
     EXPECT_STREQ(variable->get_string(), "0");
     EXPECT_TRUE(kdop_get_loader()->is_registered);
+    const unit_bank_t& bank = unit_system_t::get_default()->get_bank();
+    EXPECT_EQ(bank.get_descriptor(string("particle_gen")), &particle_gen_u::unit_descriptor);
+    EXPECT_EQ(bank.get_descriptor(string("particle_set")), &particle_set_u::unit_descriptor);
 
     gamesup_shutdown();
     EXPECT_EQ(mm_locks(), locked - 1);
