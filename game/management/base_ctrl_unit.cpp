@@ -80,6 +80,8 @@ void base_ctrl_u::release_world()
         noise_tables_release();
     }
     free_scatter_point_tree();
+    release_active_markers();
+    free_item_trees();
     release_owned_field(&second_segment_cache);
     vegetation.clear();
     flares.release();
@@ -233,6 +235,8 @@ void base_ctrl_u::update_view_distance()
 void base_ctrl_u::clear_map()
 {
     if (environment_u* environment = current_environment()) environment->drop_no_weather_item();
+    release_active_markers();
+    free_item_trees();
     release_owned_units(&nodes);
     release_owned_units(&items);
 }
