@@ -20,6 +20,7 @@
 #include "game/ui/components/ui_comp_text.h"
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/world/environment/environment.h"
+#include "game/world/segments/segment_cache.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
 #include "game/world/roads/road_item.h"
@@ -62,7 +63,7 @@ const entity_reg_t ui_comp_gauge_record = game_entity_reg_of<ui_comp_gauge_t>("u
 const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"menu_ctrl", nullptr},  // base_ctrl_u, controller_u, unit_t
     {"game_ctrl", nullptr},  // base_ctrl_u, controller_u, unit_t
-    {"segment_cache", nullptr},  // unit_base_t
+    {"segment_cache", &segment_cache_u::register_class},  // unit_base_t
     {"buildings_item", nullptr},  // kdop_item_u, unit_base_t
     {"kdop_item", &kdop_item_u::register_class},  // unit_base_t
     {"model_item", nullptr},  // kdop_item_u

@@ -16,6 +16,8 @@
 #include "game/world/environment/environment.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/network/node_item.h"
+#include "game/world/segments/segment.h"
+#include "game/world/segments/segment_cache.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_parts.h"
 #include "game/vehicle/vehicle_sound_data.h"
@@ -54,6 +56,12 @@ base_ctrl_u::base_ctrl_u(unit_system_t* system) : controller_u(system)
         std::snprintf(text, sizeof text, "%g", 1.0);
         g_view_dist.set(text);
         draw_distance = WORLD_VIEW_DISTANCE_UNIT;
+    }
+    for (unit_base_t** cache : {&main_segment_cache, &second_segment_cache}) {
+        *cache = segment_cache_u::create_instance(system);
+        if (!*cache) continue;
+        (*cache)->set_owned(true);
+        (*cache)->add_ref();
     }
 }
 
@@ -130,6 +138,15 @@ void base_ctrl_u::set_physics_up()
 void base_ctrl_u::update()
 {
     query_time = 0.0f;
+    if (segment_cache_u* cache = segment_cache_of(main_segment_cache)) cache->update();
+}
+
+void base_ctrl_u::on_segment_removed(segment_t* segment)
+{
+    kdop_item_u* item = segment ? segment->item.get() : nullptr;
+    if (!item) return;
+    if (segment_cache_u* cache = segment_cache_of(main_segment_cache)) cache->remove_item(item);
+    if (segment_cache_u* cache = segment_cache_of(second_segment_cache)) cache->erase_item(item);
 }
 
 void base_ctrl_u::remove_node(unit_base_t* node)

@@ -39,6 +39,7 @@ class model_template_u;
 class node_item_u;
 class physics_scene_t;
 class physics_server_t;
+class segment_t;
 class vehicle_storage_u;
 class file_t;
 class segment_t;
@@ -100,7 +101,7 @@ class base_ctrl_u : public controller_u {
 
     // Becomes the current controller. The draw distance is "g_view_dist" x 550; below 275
     // the variable is set to "1" and the draw distance to 550. Query budget 20 ms, every
-    // view volume empty.
+    // view volume empty; the world segment cache and the refilled cache are made.
     explicit base_ctrl_u(unit_system_t* system);
     // Releases whatever destroy did not, then clears the module's current controller.
     ~base_ctrl_u() override;
@@ -110,8 +111,12 @@ class base_ctrl_u : public controller_u {
     // the game process load its hookup units when it has not yet, and sets up the physics:
     // a new server and scene replace those of an earlier start.
     void start() override;
-    // Once per frame before the derived controller's own update: the query time restarts.
+    // Once per frame before the derived controller's own update: the query time restarts
+    // and the world segment cache takes its step (one insertion, one batch refresh).
     void update() override;
+    // A segment's geometry is about to go: the world cache removes the segment's item and
+    // the refilled cache erases its entries.
+    virtual void on_segment_removed(segment_t* segment);
 
     // False: the base controller runs no mission.
     virtual bool is_on_mission() const { return false; }
@@ -224,6 +229,7 @@ class base_ctrl_u : public controller_u {
     owned_units_t items;  // the world items in map file order; a position is a save index
     owned_units_t nodes;  // the road network's nodes in map file order
     float draw_distance = 0.0f;  // world units, depth of the nearest view volume
+    // Both segment caches are made by the constructor (segment_cache_u).
     unit_base_t* main_segment_cache = nullptr;    // the static geometry drawn each frame
     unit_base_t* second_segment_cache = nullptr;  // the geometry gathered for reflection maps
     unit_base_t* resource_server = nullptr;       // owned resource_server_u: the world definitions
