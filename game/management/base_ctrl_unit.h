@@ -40,9 +40,10 @@ class node_item_u;
 class physics_scene_t;
 class physics_server_t;
 class segment_t;
+class segment_cache_u;
+class r_proto_t;
 class vehicle_storage_u;
 class file_t;
-class segment_t;
 struct item_type_row_t;
 
 // Takes the segments that a decal query offers: the projected textures of decals receive
@@ -111,8 +112,9 @@ class base_ctrl_u : public controller_u {
     // the game process load its hookup units when it has not yet, and sets up the physics:
     // a new server and scene replace those of an earlier start.
     void start() override;
-    // Once per frame before the derived controller's own update: the query time restarts
-    // and the world segment cache takes its step (one insertion, one batch refresh).
+    // Once per frame before the derived controller's own update: the world segment cache
+    // takes its step (one insertion, one batch refresh), the query time restarts and a
+    // light refresh pass moves on by the game process's last frame time.
     void update() override;
     // A segment's geometry is about to go: the world cache removes the segment's item and
     // the refilled cache erases its entries.
@@ -159,7 +161,9 @@ class base_ctrl_u : public controller_u {
     // Draw distance = "g_view_dist" x 550 (no lower limit here).
     void update_view_distance();
     // Empties the world: the current environment lets go of the no-weather item it held,
-    // then the node array and the item array go (units destroyed and released).
+    // the active markers and the cut planes in view are let go, the pooled segments
+    // deleted, the node array and the item array go (units destroyed and released) and
+    // the item trees are freed.
     void clear_map();
     // The first node of the node array within 0.1 m of position (squared distance below
     // 0.01), else a new node at position appended to the array; out references it. out
@@ -204,6 +208,29 @@ class base_ctrl_u : public controller_u {
     bool is_cut_away(const kdop_item_u* item) const;
     // The item's view volume class, classes above 3 counting as 3.
     static uint32_t view_class_of(const kdop_item_u* item);
+    // Draws what lies within 300 units of the camera, forced (a secondary view: the
+    // mirror); markers and geometry in reach get their segment steps first.
+    void draw_near_view();
+    // Builds the geometry within 80 units of point and hands its pooled segments to cache;
+    // out_proto receives a segment's extra proto when one has it, and list the items.
+    void gather_segments_near(const vec3_t& point, segment_cache_u* cache, r_proto_t** out_proto,
+                              array_dyn_t<kdop_item_u*>* list);
+
+    // Reserves the segment pool once: from 0 by c -> 2c + 2 until requested fits (1022,
+    // 512 and 4000 give 1022, 1022 and 4094). The pool never grows past it.
+    void reserve_segment_pool(uint32_t requested);
+    // A new segment in the pool, linked at the head of the recently-used list. A full pool
+    // deletes its least recently used segment first, unless that one is built: then
+    // "Segment pool exhausted !" and null. Null also without a pool or memory.
+    segment_t* alloc_segment();
+    // Removes the segment from the pool (the others keep their order) and deletes it; a
+    // segment not in the pool is left alone.
+    void free_segment(segment_t* segment);
+    // Deletes every pooled segment.
+    void clear_segment_pool();
+    // One frame of the light refresh pass (dt seconds): every second it moves on past a
+    // buildings segment, past other kinds at once, and ends at the end of the pool.
+    void step_light_refresh(float dt);
 
     // A segment that becomes visible adds its vegetation instances (list, count), and takes
     // them out when it is hidden; the storage must stay put in between. The models are the
@@ -238,6 +265,7 @@ class base_ctrl_u : public controller_u {
     // buildings their day or night look.
     bool light_refresh_running = false;  // the pass over the segment pool runs
     uint32_t light_refresh_position = 0; // the next segment of the pass
+    float light_refresh_timer = 0.0f;    // seconds since the pass last stopped at a segment
     vec3_t camera_position;  // refreshed with the view volumes each frame
     vehicle_storage_u* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"
     vehicle_storage_u* trailer_storage = nullptr;  // the trailers of "/vehicle/trailer"
@@ -262,6 +290,10 @@ class base_ctrl_u : public controller_u {
     physics_server_t* physics_server = nullptr;
     physics_scene_t* physics_scene = nullptr;  // made by physics_server, deleted before it
     kdop_t view_volumes[WORLD_VIEW_VOLUME_SETS][WORLD_VIEW_VOLUMES];
+    // The segment pool: every record owned, in allocation order; the capacity is fixed by
+    // reserve_segment_pool.
+    array_dyn_t<segment_t*> segment_pool;
+    uint32_t segment_pool_capacity = 0;
     // The item trees' blocks (kdop.h layout, root at offset 0, leaf ids index items); null
     // while a tree has no items.
     void* item_trees[WORLD_ITEM_TREES] = {};
@@ -287,6 +319,11 @@ private:
     // again.
     void release_world();
     void set_physics_up();
+    // The camera's view volumes to depth draw_depth (see world_view_volumes).
+    void camera_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES], float draw_depth) const;
+    // Steps 2 and 3 of the geometry pass over the pool: expiry, hiding what left the
+    // outer volumes, drawing the visible, deleting the far unbuilt hidden segments.
+    void update_pooled_segments();
     // Lets every active marker go (released, flags 2 and 8 cleared).
     void release_active_markers();
     // Destroys what a failed load added: the items from item_base and the nodes from

@@ -88,6 +88,13 @@ void world_view_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIE
 
 void base_ctrl_u::update_view_volumes()
 {
+    gfx_get_camera(&camera_position);
+    camera_volumes(view_volumes[WORLD_INNER_VOLUMES], view_volumes[WORLD_OUTER_VOLUMES], draw_distance);
+}
+
+void base_ctrl_u::camera_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES],
+                                 float draw_depth) const
+{
     const viewport_t view = gfx_view_get();
     float width = view.rect.right - view.rect.left;
     float height = std::fabs(view.rect.top - view.rect.bottom);
@@ -100,9 +107,9 @@ void base_ctrl_u::update_view_volumes()
             height = float(window_height);
         }
     }
-    gfx_get_camera(&camera_position);
-    world_view_volumes(view_volumes[WORLD_INNER_VOLUMES], view_volumes[WORLD_OUTER_VOLUMES], gfx_camera_inverse(),
-                       camera_position, view.fov, width, height, draw_distance);
+    vec3_t camera;
+    gfx_get_camera(&camera);
+    world_view_volumes(inner, outer, gfx_camera_inverse(), camera, view.fov, width, height, draw_depth);
 }
 
 bool base_ctrl_u::kdop_outside_view(const kdop_t& hull, uint32_t lod_class) const

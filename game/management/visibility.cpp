@@ -9,10 +9,16 @@
 #include "game/game_proc.h"
 #include "game/management/item_tree_walk.h"
 #include "game/world/items/kdop_item.h"
+#include "game/world/segments/segment.h"
+#include "game/world/segments/segment_cache.h"
 
 namespace zelvo {
 
 namespace {
+
+// An unbuilt, hidden segment farther than this from the camera goes from the pool (2000
+// units, squared).
+constexpr float FAR_SEGMENT_DISTANCE_SQ = 4000000.0f;
 
 bool updates_paused()
 {
@@ -76,7 +82,10 @@ void base_ctrl_u::update_visibility()
             query_time += float(query_clock() - start);
             return true;
         });
+        update_pooled_segments();
     }
+
+    if (segment_cache_u* cache = segment_cache_of(main_segment_cache)) cache->draw();
 
     for (unsigned i = 0; i < active_markers.count; ++i) {
         kdop_item_u* item = active_markers.data[i];
@@ -93,6 +102,86 @@ void base_ctrl_u::update_visibility()
             item->draw_extras();
         else
             item->item_state |= ITEM_STATE_LEAVING;
+    }
+}
+
+void base_ctrl_u::update_pooled_segments()
+{
+    const uint64_t now = uint64_t(query_clock() * 1000.0);
+    array_dyn_t<unsigned> far_away;
+    for (unsigned i = 0; i < segment_pool.count; ++i) {
+        segment_t* segment = segment_pool.data[i];
+        segment->expire(now);
+        kdop_item_u* item = segment->item.get();
+        if (segment->is_visible()) {
+            if (item && kdop_outside_view(item->bounds, view_class_of(item)))
+                segment->set_visible(false);
+            else
+                segment->draw(false);
+        } else if (item && !segment->is_built() &&
+                   length_squared(segment->centre - camera_position) > FAR_SEGMENT_DISTANCE_SQ) {
+            far_away.append(i);
+        }
+    }
+    // From the last to the first, so that the places still to go stay where they were.
+    for (unsigned k = far_away.count; k > 0; --k) {
+        segment_t* segment = segment_pool.data[far_away.data[k - 1]];
+        segment_pool.remove(far_away.data[k - 1]);
+        delete segment;
+    }
+}
+
+void base_ctrl_u::draw_near_view()
+{
+    kdop_t inner[WORLD_VIEW_VOLUMES];
+    kdop_t outer[WORLD_VIEW_VOLUMES];
+    camera_volumes(inner, outer, WORLD_NEAR_VIEW_DEPTH);
+    const kdop_t& near = inner[0];
+    if (!updates_paused()) {
+        item_tree_walk(*this, WORLD_MARKER_TREE, near, [&](kdop_item_u* item) {
+            if (!kdop_overlaps(item->bounds, near)) return true;
+            item->build_segments(false);
+            if (!(item->item_state & ITEM_STATE_ACTIVE) && active_markers.append(item)) {
+                item->add_ref();
+                item->item_state |= ITEM_STATE_ACTIVE;
+            }
+            return true;
+        });
+    }
+    item_tree_walk(*this, WORLD_GEOMETRY_TREE, near, [&](kdop_item_u* item) {
+        if (kdop_overlaps(item->bounds, near)) item->build_segments(false);
+        return true;
+    });
+    for (unsigned i = 0; i < segment_pool.count; ++i) {
+        segment_t* segment = segment_pool.data[i];
+        const kdop_item_u* item = segment->item.get();
+        if (item && kdop_overlaps(item->bounds, near)) segment->draw(true);
+    }
+    for (unsigned i = 0; i < active_markers.count; ++i) {
+        kdop_item_u* item = active_markers.data[i];
+        if (!kdop_overlaps(item->bounds, near)) continue;
+        item->item_state &= ~ITEM_STATE_LEAVING;
+        item->draw_extras();
+    }
+}
+
+void base_ctrl_u::gather_segments_near(const vec3_t& point, segment_cache_u* cache, r_proto_t** out_proto,
+                                       array_dyn_t<kdop_item_u*>* list)
+{
+    const vec3_t reach(WORLD_GATHER_RADIUS, WORLD_GATHER_RADIUS, WORLD_GATHER_RADIUS);
+    kdop_t hull;
+    hull.set_box(point - reach, point + reach);
+    item_tree_walk(*this, WORLD_GEOMETRY_TREE, hull, [&](kdop_item_u* item) {
+        if (kdop_overlaps(item->bounds, hull)) item->build_segments(false);
+        return true;
+    });
+    for (unsigned i = 0; i < segment_pool.count; ++i) {
+        segment_t* segment = segment_pool.data[i];
+        kdop_item_u* item = segment->item.get();
+        if (!item || !kdop_overlaps(item->bounds, hull)) continue;
+        if (cache) cache->add_segment(segment);
+        if (out_proto && segment->extra_proto) *out_proto = segment->extra_proto;
+        if (list) list->append(item);
     }
 }
 
