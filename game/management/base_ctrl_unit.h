@@ -27,6 +27,12 @@
 #include "zxcore/math/quat.h"
 #include "zxcore/math/vec.h"
 
+// Classes of the core and the shared library, visible beyond the module.
+namespace zelvo {
+class file_t;
+class r_proto_t;
+}  // namespace zelvo
+
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
@@ -41,9 +47,7 @@ class physics_scene_t;
 class physics_server_t;
 class segment_t;
 class segment_cache_u;
-class r_proto_t;
 class vehicle_storage_u;
-class file_t;
 struct item_type_row_t;
 
 // Takes the segments that a decal query offers: the projected textures of decals receive
