@@ -74,14 +74,15 @@ bool read_vec3(file_t* file, vec3_t* out)
     return true;
 }
 
-// Takes a new unit into an owned array slot, releasing a dead unit that stood there.
+// Takes a new unit into an owned array slot, letting go of a dead unit (destroyed
+// already) that stood there.
 void own_in_slot(unit_base_t** slot, unit_base_t* unit)
 {
     unit->add_ref();
     unit->set_owned(true);
     unit_base_t* old = *slot;
     *slot = unit;
-    if (old) unit_base_t::release_owned(old);
+    unit_base_t::release_link(old);
 }
 
 }  // namespace
