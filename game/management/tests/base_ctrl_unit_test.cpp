@@ -195,6 +195,9 @@ TEST_F(base_ctrl_unit, destroy_lets_go_of_the_world_in_its_order)
     camera->set_owned(false);
     camera->add_ref();  // the test's own
     controller->active_camera = camera;
+    // The caches the constructor made give way to records that say when they go.
+    unit_base_t::release_owned(controller->second_segment_cache);
+    unit_base_t::release_owned(controller->main_segment_cache);
     controller->second_segment_cache = record("second cache");
     controller->items.append(record("item"));
     controller->nodes.append(record("node"));
