@@ -1,8 +1,11 @@
 // Speed of the world's spatial queries over its item trees: a box query around a vehicle
 // (query_box with a 6 x 4 x 12 m box) and the geometry walk of the visibility pass
-// (update_visibility, looking along -z with the draw distance of 550 m), over 10,000 items
-// of 2 to 20 m placed at random over 4 km by 4 km, each beside a linear scan that tests the
-// same hull against every item's bounds. Both report the items they reached, which match.
+// (update_visibility, looking along -z from the middle with the draw distance of 550 m),
+// over 10,000 items of 2 to 20 m placed at random over a square field (the argument: its
+// side in metres), each beside a linear scan that tests the same hulls against every
+// item's bounds. Both report the items they reached, which match. The walk tests tree
+// nodes against the farthest view volume (2.2 km deep, 4.4 km wide): on a 4 km field that
+// volume covers half the map, on a 16 km field a small part of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -35,7 +38,6 @@ ZX_UNIT_DEFINE(bench_item_u);
 namespace {
 
 constexpr unsigned ITEMS = 10000;
-constexpr float FIELD = 4000.0f;
 const vec3_t VEHICLE_HALF(3.0f, 2.0f, 6.0f);
 
 map_world_t* tools_world = nullptr;
@@ -47,13 +49,22 @@ float next_unit(uint32_t* seed)
     return float(*seed >> 8) / float(1u << 24);
 }
 
-base_ctrl_u* bench_world()
+float field_of_world = 0.0f;
+
+// The world of the field's items; the tools' world is made once for the program (the core
+// is started by the benchmark main) and filled again when the field changes.
+base_ctrl_u* bench_world(float field)
 {
-    // Made once for the program's benchmarks (the core is started by the benchmark main).
-    if (tools_world) return tools_world->world();
-    tools_world = new map_world_t;
+    if (!tools_world) {
+        tools_world = new map_world_t;
+        bench_item_u::register_class(unit_system_t::get_default()->get_bank());
+    }
     base_ctrl_u* world = tools_world->world();
-    bench_item_u::register_class(unit_system_t::get_default()->get_bank());
+    if (field == field_of_world) return world;
+    field_of_world = field;
+    tools_world->clear();
+    probes.clear();
+    const float FIELD = field;
     uint32_t seed = 7;
     for (unsigned i = 0; i < ITEMS; ++i) {
         bench_item_u* item = static_cast<bench_item_u*>(bench_item_u::create_instance(unit_system_t::get_default()));
@@ -86,7 +97,7 @@ unsigned linear_scan(const base_ctrl_u* world, const kdop_t& hull)
 
 void BM_query_box_tree(benchmark::State& state)
 {
-    base_ctrl_u* world = bench_world();
+    base_ctrl_u* world = bench_world(float(state.range(0)));
     size_t probe = 0;
     bench_item_u::touched = 0;
     for (auto _ : state) {
@@ -95,11 +106,11 @@ void BM_query_box_tree(benchmark::State& state)
     }
     state.counters["reached"] = benchmark::Counter(double(bench_item_u::touched), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_query_box_tree);
+BENCHMARK(BM_query_box_tree)->Arg(4000)->Arg(16000);
 
 void BM_query_box_linear(benchmark::State& state)
 {
-    base_ctrl_u* world = bench_world();
+    base_ctrl_u* world = bench_world(float(state.range(0)));
     size_t probe = 0;
     unsigned reached = 0;
     for (auto _ : state) {
@@ -111,11 +122,11 @@ void BM_query_box_linear(benchmark::State& state)
     }
     state.counters["reached"] = benchmark::Counter(double(reached), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_query_box_linear);
+BENCHMARK(BM_query_box_linear)->Arg(4000)->Arg(16000);
 
 void BM_geometry_walk_tree(benchmark::State& state)
 {
-    base_ctrl_u* world = bench_world();
+    base_ctrl_u* world = bench_world(float(state.range(0)));
     bench_item_u::touched = 0;
     for (auto _ : state) {
         world->query_time = 0.0f;
@@ -123,11 +134,11 @@ void BM_geometry_walk_tree(benchmark::State& state)
     }
     state.counters["reached"] = benchmark::Counter(double(bench_item_u::touched), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_geometry_walk_tree);
+BENCHMARK(BM_geometry_walk_tree)->Arg(4000)->Arg(16000);
 
 void BM_geometry_walk_linear(benchmark::State& state)
 {
-    base_ctrl_u* world = bench_world();
+    base_ctrl_u* world = bench_world(float(state.range(0)));
     world->update_view_volumes();
     unsigned reached = 0;
     for (auto _ : state) {
@@ -140,7 +151,7 @@ void BM_geometry_walk_linear(benchmark::State& state)
     }
     state.counters["reached"] = benchmark::Counter(double(reached), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_geometry_walk_linear);
+BENCHMARK(BM_geometry_walk_linear)->Arg(4000)->Arg(16000);
 
 }  // namespace
 }  // namespace zelvo
