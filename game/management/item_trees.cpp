@@ -41,13 +41,6 @@ kdop_t* emit_item_leaf(const kdop_build_node_t* node, void* user, kdop_tree_buil
 
 }  // namespace
 
-bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
-{
-    for (unsigned axis = 0; axis < KDOP_AXES; ++axis)
-        if (a.min[axis] > b.max[axis] || b.min[axis] > a.max[axis]) return false;
-    return true;
-}
-
 uint32_t base_ctrl_u::view_class_of(const kdop_item_u* item)
 {
     // A damaged map may store any class byte: the farthest volume stands for those beyond it.
