@@ -462,4 +462,65 @@ std::vector<fuzz_seed_t> fuzz_point_seeds()
     };
 }
 
+namespace {
+
+// A node record at x, z: direction +x, its edges by item index (-1: none), no flags, no
+// road name.
+std::string node_record(float x, float z, int32_t backward, int32_t forward)
+{
+    std::string bytes;
+    for (float v : {x, 0.0f, z, 1.0f, 0.0f, 0.0f}) bytes += f32_field(v);
+    return bytes + u32_field(uint32_t(backward)) + u32_field(uint32_t(forward)) + u32_field(0) + std::string(1, '\xFF');
+}
+
+// A body: version, counts, the item records (type code included), the node records and
+// the start position.
+std::string map_body(uint32_t version, const std::vector<std::string>& items, const std::vector<std::string>& nodes)
+{
+    std::string bytes = u32_field(version) + u32_field(uint32_t(nodes.size())) + u32_field(uint32_t(items.size()));
+    for (const std::string& item : items) bytes += item;
+    for (const std::string& node : nodes) bytes += node;
+    return bytes + f32_field(5.0f) + f32_field(0.5f) + f32_field(-5.0f);
+}
+
+}  // namespace
+
+std::vector<fuzz_seed_t> fuzz_mbd_seeds()
+{
+    const std::string no_city(8, '\0');
+    const std::string city = u32_field(11) + common_part(0) + no_city + f32_field(40) + f32_field(20) + u32_field(0);
+    const std::string cut = u32_field(7) + common_part(0) + u32_field(1) + u32_field(2);
+    const std::string mover = u32_field(8) + mover_record(0x1E, {10, 10}, {0, 1, 2}).substr(1);
+    const std::string area = u32_field(10) + common_part(0) + f32_field(30) + f32_field(10) + u32_field(2);
+    const std::vector<std::string> point_nodes = {node_record(0, 0, -1, 0), node_record(10, 0, -1, 1),
+                                                  node_record(20, 5, -1, 3)};
+    const std::string road_a = u32_field(2) + road_seed_t(0).fixed(0, 1, 0).u32(0).u32(0).bytes().substr(1);
+    const std::string road_b = u32_field(2) + road_seed_t(0)
+                                                  .fixed(1, 2, 0)
+                                                  .u32(1)
+                                                  .sign(40, -5.8f, 0.5f)
+                                                  .u32(1)
+                                                  .stamp(1, 0, 0, 1)
+                                                  .bytes()
+                                                  .substr(1);
+    const std::vector<std::string> road_nodes = {node_record(0, 0, -1, 0), node_record(50, 0, 0, 1),
+                                                 node_record(50, 60, 1, -1)};
+    const std::string points = map_body(209, {city, cut, mover, area}, point_nodes);
+    std::string refused = map_body(209, {city}, {node_record(0, 0, -1, 0)});
+    refused[12] = 9;
+    std::string huge = map_body(209, {}, {});
+    huge[4] = huge[5] = huge[6] = huge[7] = '\xFF';
+    return {
+        {"empty.mbd", map_body(209, {}, {})},
+        {"points.mbd", points},
+        {"roads.mbd", map_body(209, {road_a, road_b}, road_nodes)},
+        {"unnamed_node.mbd", map_body(209, {city}, {node_record(0, 0, -1, 0), node_record(9, 9, -1, -1)})},
+        {"trailer.mbd", points + "editor trailer"},
+        {"version_208.mbd", map_body(208, {}, {})},
+        {"type_9.mbd", refused},
+        {"huge_counts.mbd", huge},
+        {"short_start.mbd", points.substr(0, points.size() - 5)},
+    };
+}
+
 }  // namespace zelvo

@@ -11,7 +11,7 @@
 // materials, texture objects of both map types with a short and a huge name count, and
 // the model readers' fixtures, prefab descriptors of versions 13 to 15 and one too short,
 // sign and stamp records whole and cut short, road records with and without signs,
-// stamps and nodes, and the map records of the point items.
+// stamps and nodes, the map records of the point items, and whole map bodies.
 // fuzz_make_seeds writes them under fuzz/corpus/<target>/, where they are kept, and the
 // seeds test checks that the kept files are still exactly these. The unit text seeds
 // (fuzz/corpus/kvi/) are written by hand.
@@ -58,5 +58,10 @@ std::vector<fuzz_seed_t> fuzz_point_seeds();
 // The seeds of road_fuzz: road records after their type code, each behind the byte that
 // chooses the node index base.
 std::vector<fuzz_seed_t> fuzz_road_seeds();
+// The seeds of mbd_fuzz: map bodies of version 209 (empty, of point items, of roads with
+// signs and stamps, with a node no item names, with the editor's trailer behind the start
+// position) and damaged ones (another version, a refused type code, counts past the file,
+// a short start position).
+std::vector<fuzz_seed_t> fuzz_mbd_seeds();
 
 }  // namespace zelvo

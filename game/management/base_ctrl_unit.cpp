@@ -88,6 +88,9 @@ void base_ctrl_u::release_world()
         noise_tables_release();
     }
     free_scatter_point_tree();
+    free_item_trees();
+    release_active_markers();
+    clear_segment_pool();
     release_owned_field(&second_segment_cache);
     vegetation.clear();
     flares.release();
@@ -135,8 +138,11 @@ void base_ctrl_u::set_physics_up()
 
 void base_ctrl_u::update()
 {
-    query_time = 0.0f;
+    const game_proc_t* process = game_proc();
+    const float dt = process ? float(process->last_delta) : 0.0f;
     if (segment_cache_u* cache = segment_cache_of(main_segment_cache)) cache->update();
+    query_time = 0.0f;
+    step_light_refresh(dt);
 }
 
 void base_ctrl_u::on_segment_removed(segment_t* segment)
@@ -250,8 +256,11 @@ void base_ctrl_u::update_view_distance()
 void base_ctrl_u::clear_map()
 {
     if (environment_u* environment = current_environment()) environment->drop_no_weather_item();
+    release_active_markers();
+    clear_segment_pool();
     release_owned_units(&nodes);
     release_owned_units(&items);
+    free_item_trees();
 }
 
 }  // namespace zelvo

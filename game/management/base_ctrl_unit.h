@@ -23,8 +23,15 @@
 #include "game/render/packets/unit_ref.h"
 #include "game/render/kdop/kdop.h"
 #include "game/unit_directory.h"
+#include "zxcore/math/mat_sq.h"
 #include "zxcore/math/quat.h"
 #include "zxcore/math/vec.h"
+
+// Classes of the core and the shared library, visible beyond the module.
+namespace zelvo {
+class file_t;
+class r_proto_t;
+}  // namespace zelvo
 
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
@@ -39,7 +46,24 @@ class node_item_u;
 class physics_scene_t;
 class physics_server_t;
 class segment_t;
+class segment_cache_u;
 class vehicle_storage_u;
+struct item_type_row_t;
+
+// Takes the segments that a decal query offers: the projected textures of decals receive
+// their geometry from them.
+class segment_receiver_t {
+public:
+    virtual void offer_segment(segment_t* segment) = 0;
+
+protected:
+    ~segment_receiver_t() = default;
+};
+
+// The clock of the world's time budget, in milliseconds from any fixed start.
+typedef double (*world_clock_fn)();
+// The core's cycle counter in milliseconds: the default clock.
+double world_clock_cycles_ms();
 
 // The draw distance per unit of "g_view_dist", in world units, and the least draw distance
 // a new controller accepts from the variable.
@@ -50,6 +74,35 @@ inline constexpr float WORLD_QUERY_BUDGET_MS = 20.0f;
 // The two sets of view volumes, four each.
 inline constexpr unsigned WORLD_VIEW_VOLUME_SETS = 2;
 inline constexpr unsigned WORLD_VIEW_VOLUMES = 4;
+inline constexpr unsigned WORLD_INNER_VOLUMES = 0;  // view_volumes[0]: items enter the view
+inline constexpr unsigned WORLD_OUTER_VOLUMES = 1;  // view_volumes[1]: items leave it
+// The three item trees, by the tree index each item reports.
+inline constexpr unsigned WORLD_ITEM_TREES = 3;
+inline constexpr unsigned WORLD_GEOMETRY_TREE = 0;  // roads, prefabs, buildings, models
+inline constexpr unsigned WORLD_MARKER_TREE = 1;    // cities, movers, points, no-weather areas
+inline constexpr unsigned WORLD_CUT_TREE = 2;       // cut planes
+// The map body's version word.
+inline constexpr uint32_t MAP_BODY_VERSION = 209;
+// The radii of the near view (the mirror) and of the gathering for reflection maps.
+inline constexpr float WORLD_NEAR_VIEW_DEPTH = 300.0f;
+inline constexpr float WORLD_GATHER_RADIUS = 80.0f;
+
+// The eight view volumes of a camera: inner[c] holds the camera and its frustum to depth
+// d(c), outer[c] the camera and the frustum 1.31 times deeper and wider. d(0) is the draw
+// distance, d(c) the larger of (c + 1) x 550 and it. inverse_camera takes camera space to
+// the world (row vectors); fov is the full horizontal angle in degrees; width and height
+// are the window's.
+void world_view_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES],
+                        const mat4_t& inverse_camera, const vec3_t& camera, float fov, float width, float height,
+                        float draw_distance);
+// Whether two hulls share a point on every axis; touching counts. Inline: every tree walk
+// tests each node it reaches.
+inline bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
+{
+    for (unsigned axis = 0; axis < KDOP_AXES; ++axis)
+        if (a.min[axis] > b.max[axis] || b.min[axis] > a.max[axis]) return false;
+    return true;
+}
 
 // Created by the game process in the default unit system (through the derived class),
 // started once, updated each frame, released through the garbage list. Everything it holds
@@ -69,8 +122,9 @@ class base_ctrl_u : public controller_u {
     // the game process load its hookup units when it has not yet, and sets up the physics:
     // a new server and scene replace those of an earlier start.
     void start() override;
-    // Once per frame before the derived controller's own update: the query time restarts
-    // and the world segment cache takes its step (one insertion, one batch refresh).
+    // Once per frame before the derived controller's own update: the world segment cache
+    // takes its step (one insertion, one batch refresh), the query time restarts and a
+    // light refresh pass moves on by the game process's last frame time.
     void update() override;
     // A segment's geometry is about to go: the world cache removes the segment's item and
     // the refilled cache erases its entries.
@@ -117,12 +171,76 @@ class base_ctrl_u : public controller_u {
     // Draw distance = "g_view_dist" x 550 (no lower limit here).
     void update_view_distance();
     // Empties the world: the current environment lets go of the no-weather item it held,
-    // then the node array and the item array go (units destroyed and released).
+    // the active markers and the cut planes in view are let go, the pooled segments
+    // deleted, the node array and the item array go (units destroyed and released) and
+    // the item trees are freed.
     void clear_map();
     // The first node of the node array within 0.1 m of position (squared distance below
     // 0.01), else a new node at position appended to the array; out references it. out
     // stays empty only when no node could be made.
     void find_or_create_node(unit_ref_t<node_item_u>* out, const vec3_t& position);
+
+    // Reads a map body at the file's position (map_body.h gives the layout) and adds its
+    // items and nodes to the world; with an offset everything read is moved by it and the
+    // map's start position stays. True when the whole body was read: then the loaded items
+    // run their after_load and the item trees are rebuilt. On false the world is as before
+    // the call (what the call added is destroyed) and the error is in the log.
+    virtual bool load_map(file_t* file, const vec3_t* offset);
+    // Numbers the items and nodes in array order and writes the body; every write is
+    // attempted. True when all succeeded; the log says which.
+    virtual bool save_map(file_t* file);
+    // Copies the tree file at path byte for byte to the same path with the extension
+    // ".bak"; nothing when the file does not exist or the copy cannot be created.
+    void backup_map_file(const char* path);
+    // For index 0 the start position and the identity rotation; any other index leaves
+    // both outputs as they were.
+    void get_start_position(uint32_t index, vec3_t* position, quat_t* orientation) const;
+
+    // Builds the three item trees again over all items (item_trees.cpp).
+    void rebuild_item_trees();
+    // Frees the three trees; walks and queries then do nothing.
+    void free_item_trees();
+    // Recomputes both sets of view volumes and camera_position from the camera, the view
+    // and the window.
+    virtual void update_view_volumes();
+    // Whether hull lies outside outer view volume lod_class (classes above 3 use 3).
+    bool kdop_outside_view(const kdop_t& hull, uint32_t lod_class) const;
+    // The frame's pass over the trees: cut planes in view, markers within the budget,
+    // geometry, then the active markers drawn or released.
+    void update_visibility();
+    // Touches (ensure_collision) every geometry item whose hull meets the box of centre ±
+    // half; the time goes to the query time.
+    void query_box(const vec3_t& centre, const vec3_t& half);
+    // Offers the segment of every geometry item whose hull meets hull to receiver.
+    void query_tree(const kdop_t& hull, segment_receiver_t* receiver);
+    // True when one cut plane in view has every node of the item on its cut side (an item
+    // without nodes: as soon as one cut plane is in view).
+    bool is_cut_away(const kdop_item_u* item) const;
+    // The item's view volume class, classes above 3 counting as 3.
+    static uint32_t view_class_of(const kdop_item_u* item);
+    // Draws what lies within 300 units of the camera, forced (a secondary view: the
+    // mirror); markers and geometry in reach get their segment steps first.
+    void draw_near_view();
+    // Builds the geometry within 80 units of point and hands its pooled segments to cache;
+    // out_proto receives a segment's extra proto when one has it, and list the items.
+    void gather_segments_near(const vec3_t& point, segment_cache_u* cache, r_proto_t** out_proto,
+                              array_dyn_t<kdop_item_u*>* list);
+
+    // Reserves the segment pool once: from 0 by c -> 2c + 2 until requested fits (1022,
+    // 512 and 4000 give 1022, 1022 and 4094). The pool never grows past it.
+    void reserve_segment_pool(uint32_t requested);
+    // A new segment in the pool, linked at the head of the recently-used list. A full pool
+    // deletes its least recently used segment first, unless that one is built: then
+    // "Segment pool exhausted !" and null. Null also without a pool or memory.
+    segment_t* alloc_segment();
+    // Removes the segment from the pool (the others keep their order) and deletes it; a
+    // segment not in the pool is left alone.
+    void free_segment(segment_t* segment);
+    // Deletes every pooled segment.
+    void clear_segment_pool();
+    // One frame of the light refresh pass (dt seconds): every second it moves on past a
+    // buildings segment, past other kinds at once, and ends at the end of the pool.
+    void step_light_refresh(float dt);
 
     // A segment that becomes visible adds its vegetation instances (list, count), and takes
     // them out when it is hidden; the storage must stay put in between. The models are the
@@ -158,6 +276,7 @@ class base_ctrl_u : public controller_u {
     // buildings their day or night look.
     bool light_refresh_running = false;  // the pass over the segment pool runs
     uint32_t light_refresh_position = 0; // the next segment of the pass
+    float light_refresh_timer = 0.0f;    // seconds since the pass last stopped at a segment
     vec3_t camera_position;  // refreshed with the view volumes each frame
     vehicle_storage_u* truck_storage = nullptr;    // the drivable vehicles of "/vehicle/truck"
     vehicle_storage_u* trailer_storage = nullptr;  // the trailers of "/vehicle/trailer"
@@ -182,6 +301,22 @@ class base_ctrl_u : public controller_u {
     physics_server_t* physics_server = nullptr;
     physics_scene_t* physics_scene = nullptr;  // made by physics_server, deleted before it
     kdop_t view_volumes[WORLD_VIEW_VOLUME_SETS][WORLD_VIEW_VOLUMES];
+    // The segment pool: every record owned, in allocation order; the capacity is fixed by
+    // reserve_segment_pool.
+    array_dyn_t<segment_t*> segment_pool;
+    uint32_t segment_pool_capacity = 0;
+    // The item trees' blocks (kdop.h layout, root at offset 0, leaf ids index items); null
+    // while a tree has no items.
+    void* item_trees[WORLD_ITEM_TREES] = {};
+    // The marker items drawn now, each holding a counted reference, and the cut planes in
+    // view this frame (no references).
+    array_dyn_t<kdop_item_u*> active_markers;
+    array_dyn_t<kdop_item_u*> cut_planes_in_view;
+    // The clock the query time is measured with.
+    world_clock_fn query_clock = world_clock_cycles_ms;
+    // The item classes the map loader makes by type code; null: the module's factory.
+    const item_type_row_t* item_types = nullptr;
+    unsigned item_type_count = 0;
     vegetation_batches_t vegetation;  // the visible segments' plants by material
     flare_batch_t flares;             // the frame's flares and their batch
 
@@ -195,6 +330,16 @@ private:
     // again.
     void release_world();
     void set_physics_up();
+    // The camera's view volumes to depth draw_depth (see world_view_volumes).
+    void camera_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES], float draw_depth) const;
+    // Steps 2 and 3 of the geometry pass over the pool: expiry, hiding what left the
+    // outer volumes, drawing the visible, deleting the far unbuilt hidden segments.
+    void update_pooled_segments();
+    // Lets every active marker go (released, flags 2 and 8 cleared).
+    void release_active_markers();
+    // Destroys what a failed load added: the items from item_base and the nodes from
+    // node_base on.
+    void drop_loaded(unsigned item_base, unsigned node_base);
     // The resource server's vegetation models; null without a server.
     vegetation_models_t* vegetation_models() const;
 

@@ -1,0 +1,116 @@
+#include "tools/mapgen/map_recipe.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace zelvo {
+
+namespace {
+
+struct line_reader_t {
+    std::vector<std::string> words;
+    std::string* error;
+    std::string where;
+
+    bool fail(const std::string& what) const
+    {
+        *error = where + ": " + what;
+        return false;
+    }
+    bool number(size_t index, float* out) const
+    {
+        const std::string& word = words[index];
+        char* end = nullptr;
+        const float value = std::strtof(word.c_str(), &end);
+        if (word.empty() || *end != '\0' || !std::isfinite(value)) return fail("'" + word + "' is not a number");
+        *out = value;
+        return true;
+    }
+    bool vector(size_t index, vec3_t* out) const
+    {
+        return number(index, &out->x) && number(index + 1, &out->y) && number(index + 2, &out->z);
+    }
+};
+
+bool is_name(const std::string& word)
+{
+    if (word.empty()) return false;
+    for (char c : word)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+}  // namespace
+
+bool map_recipe_parse(const std::string& text, const std::string& source, map_recipe_t* out, std::string* error)
+{
+    map_recipe_t recipe;
+    std::map<std::string, unsigned> names;
+    std::istringstream lines(text);
+    std::string line;
+    for (unsigned number = 1; std::getline(lines, line); ++number) {
+        line_reader_t r{{}, error, source + ":" + std::to_string(number)};
+        std::istringstream words(line);
+        for (std::string word; words >> word;) r.words.push_back(word);
+        if (r.words.empty() || r.words[0][0] == '#') continue;
+        const std::string& key = r.words[0];
+        const size_t count = r.words.size();
+        auto node_of = [&](size_t index, unsigned* node) {
+            const auto found = names.find(r.words[index]);
+            if (found == names.end()) return r.fail("no node '" + r.words[index] + "' above");
+            *node = found->second;
+            return true;
+        };
+        if (key == "start") {
+            if (count != 4) return r.fail("start takes X Y Z");
+            if (!r.vector(1, &recipe.start)) return false;
+        } else if (key == "node") {
+            if (count != 5 && count != 8) return r.fail("node takes NAME X Y Z [DX DY DZ]");
+            map_recipe_node_t node;
+            node.name = r.words[1];
+            if (!is_name(node.name)) return r.fail("'" + node.name + "' is not a node name");
+            if (names.count(node.name)) return r.fail("node '" + node.name + "' is given twice");
+            if (!r.vector(2, &node.position)) return false;
+            if (count == 8) {
+                if (!r.vector(5, &node.direction)) return false;
+                const float length = std::sqrt(node.direction.x * node.direction.x +
+                                               node.direction.y * node.direction.y +
+                                               node.direction.z * node.direction.z);
+                if (length == 0.0f) return r.fail("the direction of '" + node.name + "' has no length");
+                node.direction = node.direction * (1.0f / length);
+            }
+            names[node.name] = unsigned(recipe.nodes.size());
+            recipe.nodes.push_back(node);
+        } else if (key == "road" || key == "cut") {
+            if (count != 3) return r.fail(key + " takes A B");
+            map_recipe_item_t item{key == "road" ? MAP_RECIPE_ROAD : MAP_RECIPE_CUT, {0, 0}};
+            if (!node_of(1, &item.nodes[0]) || !node_of(2, &item.nodes[1])) return false;
+            if (item.nodes[0] == item.nodes[1]) return r.fail(key + " needs two different nodes");
+            recipe.items.push_back(item);
+        } else if (key == "city" || key == "no_weather") {
+            if (count != 4) return r.fail(key + " takes A WIDTH DEPTH");
+            map_recipe_item_t item{key == "city" ? MAP_RECIPE_CITY : MAP_RECIPE_NO_WEATHER, {0}};
+            if (!node_of(1, &item.nodes[0]) || !r.number(2, &item.width) || !r.number(3, &item.depth)) return false;
+            if (item.width <= 0.0f || item.depth <= 0.0f) return r.fail(key + " needs a positive width and depth");
+            recipe.items.push_back(item);
+        } else if (key == "mover") {
+            if (count < 4) return r.fail("mover takes SPEED A B ...");
+            map_recipe_item_t item{MAP_RECIPE_MOVER, {}};
+            if (!r.number(1, &item.speed)) return false;
+            for (size_t i = 2; i < count; ++i) {
+                unsigned node = 0;
+                if (!node_of(i, &node)) return false;
+                item.nodes.push_back(node);
+            }
+            recipe.items.push_back(item);
+        } else {
+            return r.fail("unknown word '" + key + "'");
+        }
+    }
+    *out = std::move(recipe);
+    return true;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,60 @@
+// Map recipes: the committed text from which the map generator makes a ".mbd" map body.
+//
+// One recipe describes one map: its start position, the road network's nodes and the
+// items placed on them. Lines are words separated by blanks; blank lines and lines whose
+// first word starts with "#" are ignored. Numbers are decimal; positions and sizes are
+// metres. Node names are words of "0"-"9", "a"-"z" and "_", each given once, and an item
+// names only nodes given above it.
+//
+//   start X Y Z                  the map's start position (default 0 0 0)
+//   node NAME X Y Z [DX DY DZ]   a node, with its direction of travel (default 1 0 0,
+//                                made unit length)
+//   road A B                     a road from node A to node B
+//   city A WIDTH DEPTH           a city area around node A
+//   cut A B                      a cut plane from node A to node B
+//   mover SPEED A B ...          a mover along two or more nodes at SPEED path units a second
+//   no_weather A WIDTH DEPTH     an area without weather around node A
+//
+// An empty recipe gives the empty body: 24 bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zxcore/math/vec.h"
+
+namespace zelvo {
+
+struct map_recipe_node_t {
+    std::string name;
+    vec3_t position;
+    vec3_t direction = vec3_t(1, 0, 0);
+};
+
+// The item kinds a recipe places.
+enum map_recipe_kind_t {
+    MAP_RECIPE_ROAD,
+    MAP_RECIPE_CITY,
+    MAP_RECIPE_CUT,
+    MAP_RECIPE_MOVER,
+    MAP_RECIPE_NO_WEATHER,
+};
+
+struct map_recipe_item_t {
+    map_recipe_kind_t kind;
+    std::vector<unsigned> nodes;  // indices into map_recipe_t::nodes
+    float width = 0.0f;           // city and no_weather
+    float depth = 0.0f;           // city and no_weather
+    float speed = 0.0f;           // mover
+};
+
+struct map_recipe_t {
+    vec3_t start = vec3_t(0, 0, 0);
+    std::vector<map_recipe_node_t> nodes;
+    std::vector<map_recipe_item_t> items;
+};
+
+// Reads a recipe. False with *error naming the source, the line and the fault.
+bool map_recipe_parse(const std::string& text, const std::string& source, map_recipe_t* out, std::string* error);
+
+}  // namespace zelvo

@@ -1,0 +1,223 @@
+#include "tools/mapgen/map_world.h"
+
+#include <cstring>
+
+#include "game/engine_api.h"
+#include "game/game_vars.h"
+#include "game/management/base_ctrl_unit.h"
+#include "game/management/current_controller.h"
+#include "game/world/items/item_factory.h"
+#include "game/world/items/kdop_item.h"
+#include "game/world/network/node_item.h"
+#include "game/world/points/city_item.h"
+#include "game/world/points/cut_plane_item.h"
+#include "game/world/points/mover_item.h"
+#include "game/world/points/no_weather_item.h"
+#include "game/world/roads/road_item.h"
+#include "game/world/roads/sign_item.h"
+#include "game/world/roads/stamp_item.h"
+#include "host/mm_manager.h"
+#include "host/mm_proc.h"
+#include "host/process_list.h"
+#include "host/sys_clock.h"
+#include "platform/os/os_library.h"
+#include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
+#include "zxshared/common/common_usystem.h"
+#include "zxshared/zxshared_entry.h"
+
+namespace zelvo {
+
+namespace {
+
+// A road's bounds until its surface gives them: the box of its nodes, widened by this.
+constexpr float ROAD_BOUNDS_MARGIN = 10.0f;
+
+// The memory manager's view of the machine: enough for any map the tools make.
+void machine_of_256_mib(size_t* total_physical, size_t* available_physical, size_t* total_virtual,
+                        size_t* available_virtual)
+{
+    *total_physical = *available_physical = *total_virtual = *available_virtual = size_t(256) << 20;
+}
+
+template <class T>
+T* new_item()
+{
+    T* item = static_cast<T*>(T::create_instance(unit_system_t::get_default()));
+    if (!item) return nullptr;
+    item->add_ref();
+    item->set_owned(true);
+    return item;
+}
+
+}  // namespace
+
+bool map_bytes_file_t::read(void* buffer, uint32_t n)
+{
+    if (uint64_t(position) + n > bytes.size()) {
+        error = FS_ERROR_SHORT;
+        return false;
+    }
+    std::memcpy(buffer, bytes.data() + position, n);
+    position += n;
+    return true;
+}
+
+bool map_bytes_file_t::write(const void* buffer, uint32_t n)
+{
+    bytes.append(static_cast<const char*>(buffer), n);
+    position += n;
+    return true;
+}
+
+bool map_bytes_file_t::stat(fs_stat_t* out)
+{
+    if (out) out->size = uint32_t(bytes.size());
+    return true;
+}
+
+map_world_t::map_world_t()
+{
+    zxshared_init(os_library_open_program());
+    engine_api_bind(os_library_open_program());
+    process_list_init();
+    sys_clocks_create();
+    mm_set_mem_info_source(machine_of_256_mib);
+    mm_proc_start();
+    zxshared_startup();
+    if (!common_create_usystem()) return;
+    unit_bank_t& bank = unit_system_t::get_default()->get_bank();
+    for (bool (*register_class)(unit_bank_t&) :
+         {&kdop_item_u::register_class, &node_item_u::register_class, &road_item_u::register_class,
+          &sign_item_u::register_class, &stamp_item_u::register_class, &city_item_u::register_class,
+          &cut_plane_item_u::register_class, &mover_item_u::register_class, &no_weather_item_u::register_class})
+        register_class(bank);
+    g_view_dist.set("1.0");
+    world_ = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(unit_system_t::get_default()));
+    if (world_) world_->add_ref();
+}
+
+map_world_t::~map_world_t()
+{
+    if (world_) unit_base_t::release_owned(world_);
+    world_ = nullptr;
+    unit_system_t::clean_garbage();
+    set_current_controller(nullptr);
+    common_destroy_usystem();
+    process_terminate_all();
+    for (int frame = 0; frame < 50 && process_frame() != 0; ++frame) {}
+    zxshared_shutdown();
+}
+
+void map_world_t::clear()
+{
+    if (world_) world_->clear_map();
+    unit_system_t::clean_garbage();
+}
+
+bool map_world_t::save(std::string* out)
+{
+    map_bytes_file_t file;
+    if (!world_ || !world_->save_map(&file)) return false;
+    *out = std::move(file.bytes);
+    return true;
+}
+
+bool map_world_t::load(const std::string& bytes)
+{
+    map_bytes_file_t file(bytes);
+    return world_ && world_->load_map(&file, nullptr);
+}
+
+bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
+{
+    if (!world_) {
+        *error = "no world";
+        return false;
+    }
+    world_->start_position = recipe.start;
+    const unsigned node_base = world_->nodes.count;
+    for (const map_recipe_node_t& from : recipe.nodes) {
+        node_item_u* node = new_item<node_item_u>();
+        if (!node || !world_->nodes.append(node)) {
+            *error = "node '" + from.name + "' could not be made";
+            if (node) unit_base_t::release_owned(node);
+            return false;
+        }
+        node->position = from.position;
+        node->direction = from.direction;
+    }
+    auto node_at = [&](unsigned index) { return static_cast<node_item_u*>(world_->nodes.data[node_base + index]); };
+    for (const map_recipe_item_t& from : recipe.items) {
+        kdop_item_u* item = nullptr;
+        switch (from.kind) {
+        case MAP_RECIPE_ROAD: item = new_item<road_item_u>(); break;
+        case MAP_RECIPE_CITY: item = new_item<city_item_u>(); break;
+        case MAP_RECIPE_CUT: item = new_item<cut_plane_item_u>(); break;
+        case MAP_RECIPE_MOVER: item = new_item<mover_item_u>(); break;
+        case MAP_RECIPE_NO_WEATHER: item = new_item<no_weather_item_u>(); break;
+        }
+        if (!item || !world_->items.append(item)) {
+            *error = "an item could not be made";
+            if (item) unit_base_t::release_owned(item);
+            return false;
+        }
+        item->save_index = world_->items.count - 1;
+        switch (from.kind) {
+        case MAP_RECIPE_ROAD: {
+            node_item_u* a = node_at(from.nodes[0]);
+            node_item_u* b = node_at(from.nodes[1]);
+            item->set_nodes(a, b);
+            const vec3_t margin(ROAD_BOUNDS_MARGIN, ROAD_BOUNDS_MARGIN * 0.5f, ROAD_BOUNDS_MARGIN);
+            item->bounds.clear();
+            item->bounds.extend(a->position - margin);
+            item->bounds.extend(a->position + margin);
+            item->bounds.extend(b->position - margin);
+            item->bounds.extend(b->position + margin);
+            break;
+        }
+        case MAP_RECIPE_CITY: {
+            city_item_u* city = static_cast<city_item_u*>(item);
+            city->width = from.width;
+            city->depth = from.depth;
+            city->set_nodes(node_at(from.nodes[0]), nullptr);
+            break;
+        }
+        case MAP_RECIPE_NO_WEATHER: {
+            no_weather_item_u* area = static_cast<no_weather_item_u*>(item);
+            area->width = from.width;
+            area->depth = from.depth;
+            area->set_nodes(node_at(from.nodes[0]), nullptr);
+            break;
+        }
+        case MAP_RECIPE_CUT:
+            item->set_node(0, node_at(from.nodes[0]));
+            item->set_node(1, node_at(from.nodes[1]));
+            node_at(from.nodes[0])->node_flags |= NODE_FLAG_START;
+            node_at(from.nodes[0])->forward_edge.set(item);
+            node_at(from.nodes[1])->forward_edge.set(item);
+            item->after_load();
+            break;
+        case MAP_RECIPE_MOVER:
+            static_cast<mover_item_u*>(item)->speed = from.speed;
+            for (unsigned node : from.nodes) item->set_nodes(node_at(node), nullptr);
+            break;
+        }
+        item->refresh();
+    }
+    world_->rebuild_item_trees();
+    return true;
+}
+
+bool map_recipe_body(map_world_t* world, const map_recipe_t& recipe, std::string* out, std::string* error)
+{
+    world->clear();
+    if (!world->build(recipe, error)) return false;
+    if (!world->save(out)) {
+        *error = "the map body could not be written";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,153 @@
+// The map generator: its recipe language, the bodies it makes (each item kind loads back
+// and saves to the same bytes) and the program's command line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "game/management/base_ctrl_unit.h"
+#include "game/world/items/kdop_item.h"
+#include "tools/mapgen/map_recipe.h"
+#include "tools/mapgen/map_world.h"
+#include "zxcore/testing/temp_dir.h"
+
+// The game's types are hidden inside its code; so are the tests' own.
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+namespace {
+
+// The one world of the program.
+map_world_t* world = nullptr;
+
+class world_environment : public testing::Environment {
+public:
+    void SetUp() override { world = new map_world_t; }
+    void TearDown() override
+    {
+        delete world;
+        world = nullptr;
+    }
+};
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new world_environment);
+
+const char* const every_kind =
+    "start 1 2 3\n"
+    "# every kind once\n"
+    "node a 0 0 0\n"
+    "node b 50 0 0 2 0 0\n"
+    "node c 50 0 60 0 0 1\n"
+    "road a b\n"
+    "road b c\n"
+    "\n"
+    "city c 40 30\n"
+    "cut a c\n"
+    "mover 0.5 a b c\n"
+    "no_weather b 10 20\n";
+
+TEST(map_recipe, a_recipe_names_its_start_nodes_and_items)
+{
+    map_recipe_t recipe;
+    std::string error;
+    ASSERT_TRUE(map_recipe_parse(every_kind, "every.map", &recipe, &error)) << error;
+    EXPECT_EQ(recipe.start, vec3_t(1, 2, 3));
+    ASSERT_EQ(recipe.nodes.size(), 3u);
+    EXPECT_EQ(recipe.nodes[1].direction, vec3_t(1, 0, 0)) << "made unit length";
+    ASSERT_EQ(recipe.items.size(), 6u);
+    EXPECT_EQ(recipe.items[4].kind, MAP_RECIPE_MOVER);
+    EXPECT_EQ(recipe.items[4].nodes, (std::vector<unsigned>{0, 1, 2}));
+    EXPECT_EQ(recipe.items[4].speed, 0.5f);
+}
+
+TEST(map_recipe, faulty_lines_are_refused_with_their_place)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"start 1 2\n", "x.map:1: start takes X Y Z"},
+        {"node a 0 0 0\nnode a 1 1 1\n", "x.map:2: node 'a' is given twice"},
+        {"node A 0 0 0\n", "x.map:1: 'A' is not a node name"},
+        {"node a 0 0 0 0 0 0\n", "x.map:1: the direction of 'a' has no length"},
+        {"node a 0 x 0\n", "x.map:1: 'x' is not a number"},
+        {"node a 0 0 0\nroad a b\n", "x.map:2: no node 'b' above"},
+        {"node a 0 0 0\nroad a a\n", "x.map:2: road needs two different nodes"},
+        {"node a 0 0 0\ncity a 0 5\n", "x.map:2: city needs a positive width and depth"},
+        {"node a 0 0 0\nmover 1 a\n", "x.map:2: mover takes SPEED A B ..."},
+        {"prefab a\n", "x.map:1: unknown word 'prefab'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        map_recipe_t recipe;
+        std::string error;
+        EXPECT_FALSE(map_recipe_parse(c.text, "x.map", &recipe, &error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
+TEST(map_body_of_recipe, the_empty_recipe_gives_the_24_byte_body)
+{
+    ASSERT_TRUE(world->is_ready());
+    map_recipe_t recipe;
+    std::string error;
+    ASSERT_TRUE(map_recipe_parse("# nothing\n", "empty.map", &recipe, &error));
+    std::string body;
+    ASSERT_TRUE(map_recipe_body(world, recipe, &body, &error)) << error;
+    EXPECT_EQ(body.size(), 24u);
+}
+
+TEST(map_body_of_recipe, every_kind_loads_back_and_saves_to_the_same_bytes)
+{
+    map_recipe_t recipe;
+    std::string error;
+    ASSERT_TRUE(map_recipe_parse(every_kind, "every.map", &recipe, &error)) << error;
+    std::string body;
+    ASSERT_TRUE(map_recipe_body(world, recipe, &body, &error)) << error;
+    world->clear();
+    ASSERT_TRUE(world->load(body));
+    base_ctrl_u* controller = world->world();
+    ASSERT_EQ(controller->items.count, 6u);
+    const uint32_t kinds[] = {ITEM_TYPE_ROAD, ITEM_TYPE_ROAD, ITEM_TYPE_CITY, ITEM_TYPE_CUT_PLANE, ITEM_TYPE_MOVER,
+                              ITEM_TYPE_NO_WEATHER};
+    for (unsigned i = 0; i < 6; ++i)
+        EXPECT_EQ(static_cast<kdop_item_u*>(controller->items.data[i])->get_type(), kinds[i]) << i;
+    EXPECT_EQ(controller->start_position, vec3_t(1, 2, 3));
+    for (unsigned kind = 0; kind < WORLD_ITEM_TREES; ++kind) EXPECT_NE(controller->item_trees[kind], nullptr) << kind;
+    std::string again;
+    ASSERT_TRUE(world->save(&again));
+    EXPECT_EQ(again, body);
+}
+
+std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(mapgen_program, writes_the_body_or_says_why_not)
+{
+    const char* bin = std::getenv("ZX_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string program = std::string(bin) + "/mapgen";
+    test::temp_dir_t folder;
+    const std::filesystem::path recipe = std::filesystem::path(folder.path()) / "every.map";
+    std::ofstream(recipe) << every_kind;
+    const std::filesystem::path output = std::filesystem::path(folder.path()) / "every.mbd";
+    ASSERT_EQ(std::system((program + " " + recipe.string() + " " + output.string()).c_str()), 0);
+    EXPECT_GT(read_file(output).size(), 24u);
+
+    std::ofstream(std::filesystem::path(folder.path()) / "bad.map") << "road a b\n";
+    EXPECT_NE(std::system((program + " " + (std::filesystem::path(folder.path()) / "bad.map").string() + " " +
+                           (std::filesystem::path(folder.path()) / "bad.mbd").string() + " 2>/dev/null")
+                              .c_str()),
+              0);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.path()) / "bad.mbd"));
+    EXPECT_NE(std::system((program + " 2>/dev/null").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace zelvo
+
+#pragma GCC visibility pop
