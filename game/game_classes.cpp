@@ -23,6 +23,10 @@
 #include "game/render/particles/model_particle.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
+#include "game/world/points/city_item.h"
+#include "game/world/points/cut_plane_item.h"
+#include "game/world/points/mover_item.h"
+#include "game/world/points/no_weather_item.h"
 #include "game/world/segments/segment_cache.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
@@ -132,6 +136,13 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"police_vehicle", nullptr},  // unit_t
 };
 
+const game_unit_row_t game_item_unit_rows[GAME_ITEM_UNIT_ROW_COUNT] = {
+    {"cut_plane_item", &cut_plane_item_u::register_class},    // kdop_item_u
+    {"mover_item", &mover_item_u::register_class},            // kdop_item_u
+    {"no_weather_item", &no_weather_item_u::register_class},  // kdop_item_u
+    {"city_item", &city_item_u::register_class},              // kdop_item_u
+};
+
 const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.system.console", nullptr},
     {"ui.handler.system.bugreport", nullptr},
@@ -214,6 +225,7 @@ bool game_register_unit_classes()
         return false;
     }
     game_register_unit_rows(units->get_bank(), game_unit_rows, GAME_UNIT_ROW_COUNT);
+    game_register_unit_rows(units->get_bank(), game_item_unit_rows, GAME_ITEM_UNIT_ROW_COUNT);
     return true;
 }
 
