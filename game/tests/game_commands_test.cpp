@@ -535,14 +535,15 @@ TEST_F(game_proc_world, another_modules_quit_is_kept_and_stays_after_the_games_s
 // could be set (the frame then draws nothing).
 class game_first_line : public game_proc_world {
 protected:
-    void expect_first_frame(game_mode_t mode, const char* map_path)
+    // lines: what waits in queue 1 after the frame.
+    void expect_first_frame(game_mode_t mode, const char* map_path, unsigned lines = 0)
     {
         game_proc_t* game = start();
         ASSERT_NE(game, nullptr);
         EXPECT_EQ(game->context, nullptr);
         EXPECT_EQ(game->get_game_mode(), GAME_MODE_NONE);
         game->handler();
-        EXPECT_EQ(game->line_count, 0u);
+        EXPECT_EQ(game->line_count, lines);
         EXPECT_EQ(game->get_game_mode(), mode);
         EXPECT_STREQ(game->get_map_path().c_str(), map_path);
     }
@@ -556,7 +557,8 @@ TEST_F(game_first_line, exit_opens_the_menu_in_the_first_frame)
 TEST_F(game_first_line, map_from_the_command_line_starts_the_game_in_the_first_frame)
 {
     set_command_line({"-map", "europe"});
-    expect_first_frame(GAME_MODE_GAME, "/map/europe.mbd");
+    // The map does not exist: the game queues "exit" for the next frame.
+    expect_first_frame(GAME_MODE_GAME, "/map/europe.mbd", 1);
 }
 
 TEST(game_cmd_dispatch_alone, without_a_game_process_fails)
