@@ -7,6 +7,7 @@
 #include "game/game_bindings.h"
 #include "game/management/controller_unit.h"
 #include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
 #include "zxcore/text/path.h"
@@ -114,6 +115,18 @@ void game_proc_t::set_map_path(const string& name, const string& argument)
     map_argument_.assign(argument);
 }
 
+void game_proc_t::start_game()
+{
+    if (!make_game_controller) return;
+    controller_u* game = make_game_controller(unit_system_t::get_default());
+    if (!game) {
+        error("[game] the game controller could not be made");
+        return;
+    }
+    set_controller(game);
+    game->start();
+}
+
 bool game_proc_t::is_controller_stopped(int step)
 {
     if (step == CMD_FIRST_RUN && controller_) controller_->stop();
@@ -134,10 +147,10 @@ int game_proc_t::cmd_quit(cmd_call_t* call)
     return CMD_DONE;
 }
 
-// "map", "preview", "exit" and "edit" end by making their controller (the game, the main
-// menu, the editor) current and starting it, and by hiding the console window: those
-// steps join the controller classes and the game's windows. Without them a switch ends
-// with no controller current.
+// "map" and "preview" end by making the game controller current and starting it. "exit"
+// and "edit" end by making the main menu or the editor current and by hiding the console
+// window: those steps join their controller classes and the game's windows. Without them
+// such a switch ends with no controller current.
 
 int game_proc_t::cmd_map(cmd_call_t* call)
 {
@@ -151,6 +164,7 @@ int game_proc_t::cmd_map(cmd_call_t* call)
     engine_api_table.inp_set_mouse_reports_delta(true);
     set_map_path(arg_at(call, 1), arg_at(call, 2));
     game_mode_ = GAME_MODE_GAME;
+    start_game();
     return CMD_DONE;
 }
 
@@ -164,6 +178,7 @@ int game_proc_t::cmd_preview(cmd_call_t* call)
     game_bindings_apply();
     set_map_path(arg_at(call, 1), string::EMPTY);
     game_mode_ = GAME_MODE_TEST_DRIVE;
+    start_game();
     return CMD_DONE;
 }
 

@@ -44,6 +44,7 @@
 namespace zelvo {
 
 class controller_u;
+class unit_system_t;
 class r_drawable_t;
 class sound_u;
 class ufs_device_t;
@@ -159,6 +160,10 @@ public:
     // changes nothing.
     controller_u* get_controller() const { return controller_; }
     void set_controller(controller_u* controller);
+    // What "map" and "preview" make: the game controller in the given unit system. The
+    // command tests that watch the controller switch alone set it to null, and then no
+    // controller is made.
+    controller_u* (*make_game_controller)(unit_system_t* system) = nullptr;
 
     // The menu music (game_frame.cpp). play_music makes the music sound of the path when
     // none exists and marks it to play; with a music sound it does nothing. update_music
@@ -238,6 +243,8 @@ private:
     // The above, then the controller released; true once the garbage collection has also
     // cleared the module's current controller, so that the next one can be made.
     bool is_controller_switched(int step);
+    // Makes the controller of make_game_controller current and starts it on the map path.
+    void start_game();
     // Start-up up to the language file's second size test; the window and the devices;
     // what needs the documents folder.
     void start_basics();

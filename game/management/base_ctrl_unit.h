@@ -208,6 +208,9 @@ class base_ctrl_u : public controller_u {
     // The frame's pass over the trees: cut planes in view, markers within the budget,
     // geometry, then the active markers drawn or released.
     void update_visibility();
+    // The visibility pass's marker walk alone: the marker items in their inner view volume
+    // are built and held active, within the query budget.
+    void take_in_markers();
     // Touches (ensure_collision) every geometry item whose hull meets the box of centre ±
     // half; the time goes to the query time.
     void query_box(const vec3_t& centre, const vec3_t& half);

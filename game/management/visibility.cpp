@@ -39,6 +39,29 @@ void base_ctrl_u::release_active_markers()
     cut_planes_in_view.resize(0);
 }
 
+void base_ctrl_u::take_in_markers()
+{
+    if (!item_trees[WORLD_MARKER_TREE]) return;
+    const kdop_t* inner = view_volumes[WORLD_INNER_VOLUMES];
+    const kdop_t& farthest = inner[WORLD_VIEW_VOLUMES - 1];
+    item_tree_walk(*this, WORLD_MARKER_TREE, farthest, [&](kdop_item_u* item) {
+        if (query_time > query_budget) return false;
+        if (!kdop_overlaps(item->bounds, inner[view_class_of(item)])) return true;
+        if (is_cut_away(item)) {
+            if (item->get_type() != ITEM_TYPE_CITY) item->item_state &= ~ITEM_STATE_ACTIVE;
+            return true;
+        }
+        const double start = query_clock();
+        item->build_segments(query_time > query_budget);
+        if (!(item->item_state & ITEM_STATE_ACTIVE) && active_markers.append(item)) {
+            item->add_ref();
+            item->item_state |= ITEM_STATE_ACTIVE;
+        }
+        query_time += float(query_clock() - start);
+        return true;
+    });
+}
+
 void base_ctrl_u::update_visibility()
 {
     update_view_volumes();
@@ -55,24 +78,7 @@ void base_ctrl_u::update_visibility()
         });
     }
 
-    if (item_trees[WORLD_MARKER_TREE] && !updates_paused()) {
-        item_tree_walk(*this, WORLD_MARKER_TREE, farthest, [&](kdop_item_u* item) {
-            if (query_time > query_budget) return false;
-            if (!kdop_overlaps(item->bounds, inner[view_class_of(item)])) return true;
-            if (is_cut_away(item)) {
-                if (item->get_type() != ITEM_TYPE_CITY) item->item_state &= ~ITEM_STATE_ACTIVE;
-                return true;
-            }
-            const double start = query_clock();
-            item->build_segments(query_time > query_budget);
-            if (!(item->item_state & ITEM_STATE_ACTIVE) && active_markers.append(item)) {
-                item->add_ref();
-                item->item_state |= ITEM_STATE_ACTIVE;
-            }
-            query_time += float(query_clock() - start);
-            return true;
-        });
-    }
+    if (!updates_paused()) take_in_markers();
 
     if (item_trees[WORLD_GEOMETRY_TREE]) {
         item_tree_walk(*this, WORLD_GEOMETRY_TREE, farthest, [&](kdop_item_u* item) {

@@ -16,6 +16,7 @@
 #include "game/game_vars.h"
 #include "game/management/controller_unit.h"
 #include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
 #include "game_video_world.h"
 #include "host/cmd_registry.h"
 #include "host/gfx_front.h"
@@ -62,6 +63,7 @@ protected:
         ASSERT_NE(start_game(), nullptr);
         ASSERT_TRUE(set_video_up());
         game_->reset();  // the first command line waits for the tests that run the frame
+        game_->make_game_controller = nullptr;  // the switch alone: "map" makes no game here
     }
     void TearDown() override
     {
@@ -533,14 +535,15 @@ TEST_F(game_proc_world, another_modules_quit_is_kept_and_stays_after_the_games_s
 // could be set (the frame then draws nothing).
 class game_first_line : public game_proc_world {
 protected:
-    void expect_first_frame(game_mode_t mode, const char* map_path)
+    // lines: what waits in queue 1 after the frame.
+    void expect_first_frame(game_mode_t mode, const char* map_path, unsigned lines = 0)
     {
         game_proc_t* game = start();
         ASSERT_NE(game, nullptr);
         EXPECT_EQ(game->context, nullptr);
         EXPECT_EQ(game->get_game_mode(), GAME_MODE_NONE);
         game->handler();
-        EXPECT_EQ(game->line_count, 0u);
+        EXPECT_EQ(game->line_count, lines);
         EXPECT_EQ(game->get_game_mode(), mode);
         EXPECT_STREQ(game->get_map_path().c_str(), map_path);
     }
@@ -554,7 +557,8 @@ TEST_F(game_first_line, exit_opens_the_menu_in_the_first_frame)
 TEST_F(game_first_line, map_from_the_command_line_starts_the_game_in_the_first_frame)
 {
     set_command_line({"-map", "europe"});
-    expect_first_frame(GAME_MODE_GAME, "/map/europe.mbd");
+    // The map does not exist: the game queues "exit" for the next frame.
+    expect_first_frame(GAME_MODE_GAME, "/map/europe.mbd", 1);
 }
 
 TEST(game_cmd_dispatch_alone, without_a_game_process_fails)
@@ -563,6 +567,101 @@ TEST(game_cmd_dispatch_alone, without_a_game_process_fails)
     cmd_call_t call;
     call.record = &game_commands[5];
     EXPECT_EQ(game_cmd_dispatch(&call), CMD_FAILED);
+}
+
+// "map" with the real game controller: the map read from the mounted tree, a map that is
+// missing or does not load sending the player back through "exit".
+class game_start : public game_commands_world {
+protected:
+    void SetUp() override
+    {
+        game_commands_world::SetUp();
+        game_->make_game_controller = game_ctrl_make;
+    }
+    void TearDown() override
+    {
+        game_->set_controller(nullptr);
+        unit_system_t::clean_garbage();
+        game_commands_world::TearDown();
+    }
+    game_ctrl_u* game() const { return dynamic_cast<game_ctrl_u*>(game_->get_controller()); }
+    // A map body: version, node and item counts, the start position.
+    static std::string map_body(uint32_t version)
+    {
+        std::string body;
+        for (uint32_t word : {version, 0u, 0u, 0u, 0u, 0u}) body.append(reinterpret_cast<const char*>(&word), 4);
+        return body;
+    }
+};
+
+TEST_F(game_start, map_reads_the_map_or_logs_its_error_and_queues_exit)
+{
+    documents_.write("Sample Hauler/empty.mbd", map_body(MAP_BODY_VERSION));
+    documents_.write("Sample Hauler/old.mbd", map_body(MAP_BODY_VERSION - 1));
+    struct case_t {
+        const char* line;
+        const char* error;  // null: the map loads
+    };
+    const case_t cases[] = {
+        {"map missing", "Map /map/missing.mbd doesn't exist !"},
+        {"map /home/old", "Error loading map /home/old.mbd"},
+        {"map /home/empty", nullptr},
+        {"preview /home/empty", nullptr},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.line);
+        game_->set_controller(nullptr);
+        unit_system_t::clean_garbage();
+        game_->reset();
+        capture_log_t log;
+        ASSERT_EQ(run_over_frames(c.line), std::vector<int>{CMD_DONE});
+        ASSERT_NE(game(), nullptr);
+        EXPECT_EQ(current_controller(), game());
+        EXPECT_EQ(game()->segment_pool_capacity, GAME_SEGMENT_POOL);
+        EXPECT_EQ(game()->query_budget, GAME_QUERY_BUDGET_MS);
+        EXPECT_EQ(game()->is_map_loaded(), c.error == nullptr);
+        EXPECT_EQ(game()->is_exit_queued(), c.error != nullptr);
+        EXPECT_EQ(game_->line_count, c.error ? 1u : 0u) << "\"exit\" waits in queue 1";
+        if (c.error) {
+            EXPECT_TRUE(log.contains(c.error, message_t::TYPE_ERROR));
+        } else {
+            EXPECT_TRUE(log.contains("Map successfully loaded ...."));
+        }
+    }
+}
+
+TEST_F(game_start, game_over_queues_exit_once_and_stops_the_game)
+{
+    documents_.write("Sample Hauler/empty.mbd", map_body(MAP_BODY_VERSION));
+    ASSERT_EQ(run_over_frames("map /home/empty"), std::vector<int>{CMD_DONE});
+    ASSERT_NE(game(), nullptr);
+    game()->update();
+    EXPECT_EQ(game_->line_count, 0u) << "a game goes on";
+    game()->is_game_over = true;
+    game()->update();
+    game()->update();
+    EXPECT_TRUE(game()->is_exit_queued());
+    EXPECT_EQ(game_->line_count, 1u) << "one \"exit\"";
+}
+
+TEST_F(game_start, the_surroundings_of_the_truck_fill_every_view_volume)
+{
+    documents_.write("Sample Hauler/empty.mbd", map_body(MAP_BODY_VERSION));
+    ASSERT_EQ(run_over_frames("map /home/empty"), std::vector<int>{CMD_DONE});
+    ASSERT_NE(game(), nullptr);
+    game()->query_time = 7.0f;
+    game()->take_in_surroundings(vec3_t(100, 0, 50));
+    EXPECT_EQ(game()->query_time, 0.0f);
+    const float lo[KDOP_AXES] = {90, -30, 40, 65, 15};
+    const float hi[KDOP_AXES] = {110, 30, 60, 85, 35};
+    for (const auto& set : game()->view_volumes) {
+        for (const kdop_t& volume : set) {
+            for (unsigned axis = 0; axis < KDOP_AXES; ++axis) {
+                EXPECT_FLOAT_EQ(volume.min[axis], lo[axis]) << axis;
+                EXPECT_FLOAT_EQ(volume.max[axis], hi[axis]) << axis;
+            }
+        }
+    }
 }
 
 }  // namespace
