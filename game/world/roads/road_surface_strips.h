@@ -1,0 +1,44 @@
+// The road surface's strips: the two halves of the surface and the shoulders beside them.
+//
+// Every road strip is a two-vertex strip: row i holds vertices 2i and 2i + 1, and quad k
+// is the triangles (b + 2k, b + 2k + 1, b + 2k + 2) and (b + 2k + 2, b + 2k + 1, b + 2k + 3),
+// b the strip's first vertex in its slot. Half A lies on the right from the surface's
+// outer edge e = median + half width in to the median's edge, half B on the left from
+// the median's edge out to e; the shoulders continue outward. On a city road the
+// shoulders (kerb and sidewalk) lie 0.2 m above the surface, starting 1 m out.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/segments/segment.h"
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+struct road_curve_frame_t;
+
+// The height of a city sidewalk above the road surface, m.
+inline constexpr float ROAD_SIDEWALK_RISE = 0.2f;
+
+// Where one row of the surface goes: two vertices of each strip.
+struct road_surface_row_t {
+    segment_vertex_t* half_a;          // slot 3, right half
+    segment_vertex_t* half_b;          // slot 3, left half
+    segment_vertex_t* shoulder_right;  // slot 0; null: none
+    segment_vertex_t* shoulder_left;   // slot 1; null: none
+};
+
+// Writes the frame's current row into the strips (two vertices each, at the row's places):
+// positions, normal N, v and u (one_way: the texture spans the whole road, edge u at the
+// right edge, centre u at the left one), every colour 0xFF000000 | grey.
+void road_surface_write_row(const road_curve_frame_t& frame, bool one_way, uint32_t grey,
+                            const road_surface_row_t& row);
+// Writes the indices of quads first..steps - 1 of a two-vertex strip whose first vertex
+// is base (6 a quad); answers the next free place.
+uint16_t* road_strip_indices(uint16_t* out, uint32_t base, uint32_t first, uint32_t steps);
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop
