@@ -1,5 +1,7 @@
 // The road curve frame's steps, rows and tapers, and the surface halves and shoulders it
 // writes, on straight roads whose look the test sets.
+#include <vector>
+
 #include "game/management/resource_server_unit.h"
 #include "game/world/roads/road_curve_frame.h"
 #include "game/world/roads/road_flags.h"
@@ -229,6 +231,135 @@ TEST_F(road_surface, medians_and_heights_taper_from_the_previous_road)
     EXPECT_EQ(same.median_tapers, 0) << "a previous road of the same type";
     EXPECT_EQ(same.heights_taper, 0) << "a previous road of the same heights";
     EXPECT_EQ(same.median_half_width, 2.0f);
+}
+
+// One row of the surface on the plain straight road of look 0, half width 3.5 m, at x 0.
+struct one_row_t {
+    road_curve_frame_t frame;
+    segment_vertex_t a[2], b[2];
+    road_surface_row_t surface() { return {a, b, nullptr, nullptr}; }
+};
+
+TEST_F(road_surface, the_median_continues_the_halves_inward)
+{
+    road_look_t& own = look(0);
+    own.real1 = 3.5f;
+    own.real2 = 1.5f;
+    own.real3 = 0.0f;
+    own.real4 = 1.0f;
+    road_item_u* road = straight(29.0f);
+    one_row_t row;
+    row.frame.init(*road, own, 2);
+    row.frame.advance(1, 2, *road, own);
+    road_surface_write_row(row.frame, false, 0x808080, row.surface());
+    expect_point(row.a[0].position, vec3_t(14.5f, 0, 5.0f), "half A outer at the median plus half width");
+    segment_vertex_t right[2], left[2], median[2];
+    road_median_write_row(row.frame, 0x808080, row.surface(), right, left, median);
+    expect_point(right[0].position, vec3_t(14.5f, 0, 1.5f), "right edge from half A's inner vertex");
+    expect_point(right[1].position, vec3_t(14.5f, 0, 0.5f), "right edge to r");
+    EXPECT_NEAR(right[0].u, 0.0f, EPS);
+    EXPECT_NEAR(right[1].u, -1.0f / 3.5f, EPS);
+    expect_point(left[0].position, vec3_t(14.5f, 0, -0.5f), "left edge from r");
+    expect_point(left[1].position, vec3_t(14.5f, 0, -1.5f), "left edge to half B's inner vertex");
+    EXPECT_NEAR(left[0].u, 1.0f / 3.5f, EPS);
+    EXPECT_NEAR(left[1].u, 0.0f, EPS);
+    expect_point(median[0].position, vec3_t(14.5f, 0, 0.5f), "median surface right");
+    expect_point(median[1].position, vec3_t(14.5f, 0, -0.5f), "median surface left");
+    EXPECT_EQ(median[0].u, 0.0f);
+    EXPECT_EQ(median[1].v, 0.0f);
+    EXPECT_EQ(median[0].colour, 0xFF808080u);
+}
+
+TEST_F(road_surface, city_kerbs_rise_beside_both_halves)
+{
+    road_look_t& own = look(0);
+    own.real1 = 3.5f;
+    own.real2 = 0.0f;
+    road_item_u* road = straight(29.0f);
+    road->item_flags = ROAD_CITY | (3u << 8);
+    road->sides[0].height_offset = 30;
+    one_row_t row;
+    row.frame.init(*road, own, 2);
+    row.frame.advance(0, 2, *road, own);
+    road_surface_write_row(row.frame, false, 0x808080, row.surface());
+    segment_vertex_t kerbs[ROAD_KERB_STRIPS][2];
+    segment_vertex_t* const strips[ROAD_KERB_STRIPS] = {kerbs[0], kerbs[1], kerbs[2], kerbs[3], kerbs[4], kerbs[5]};
+    road_kerbs_write_row(row.frame, 0x808080, row.surface(), strips);
+    const float yr = 0.3f;
+    // z, y and u of each strip's vertices 0 and 1, then the normal's z.
+    const float expected[ROAD_KERB_STRIPS][7] = {
+        {4.5f, yr + 0.2f, 0.0f, 4.0f, yr + 0.2f, 0.33333334f, 0},
+        {4.0f, yr, 0.33333334f, 4.0f, yr + 0.2f, 0.6666667f, -1},
+        {4.0f, yr, 0.6666667f, 3.5f, yr, 1.0f, 0},
+        {-3.5f, 0, 1.0f, -4.0f, 0, 0.6666667f, 0},
+        {-4.0f, 0, 0.6666667f, -4.0f, 0.2f, 0.33333334f, 1},
+        {-4.0f, 0.2f, 0.33333334f, -4.5f, 0.2f, 0.0f, 0},
+    };
+    for (unsigned s = 0; s < ROAD_KERB_STRIPS; ++s) {
+        for (unsigned k = 0; k < 2; ++k) {
+            EXPECT_NEAR(kerbs[s][k].position.z, expected[s][3 * k], EPS) << "strip " << s << " vertex " << k;
+            EXPECT_NEAR(kerbs[s][k].position.y, expected[s][3 * k + 1], EPS) << "strip " << s << " vertex " << k;
+            EXPECT_NEAR(kerbs[s][k].u, expected[s][3 * k + 2], EPS) << "strip " << s << " vertex " << k;
+            EXPECT_NEAR(kerbs[s][k].normal.z, expected[s][6], EPS) << "strip " << s;
+        }
+    }
+    const unsigned order[] = {0, 5, 1, 4, 2, 3};
+    for (unsigned s = 0; s < ROAD_KERB_STRIPS; ++s) EXPECT_EQ(ROAD_KERB_INDEX_ORDER[s], order[s]);
+}
+
+TEST_F(road_surface, each_marking_lies_in_its_band_with_its_texture)
+{
+    struct strip_t {
+        float z0, z1, u0, u1;
+        bool half_v;
+    };
+    struct case_t {
+        const char* name;
+        int32_t edge_style, centre_style;
+        uint32_t flags;
+        std::vector<strip_t> strips;
+    };
+    const float a = 0.578125f, b = 0.328125f;
+    const case_t cases[] = {
+        {"double centre line", 0, 1, 0, {{2.24f, 2.04f, 1, 0.7421875f, false}, {-2.04f, -2.24f, 1, 0.7421875f, false}}},
+        {"single centre line", 0, 2, 0, {{2.08f, 1.92f, a, b, true}}},
+        {"edge lines style 1", 1, 0, 0, {{6.58f, 6.42f, 0.265625f, 0, true}, {-6.42f, -6.58f, 0.265625f, 0, true}}},
+        {"edge lines style 2 with dividers", 2, 0, ROAD_LOOK_FLAG_B,
+         {{11.08f, 10.92f, a, b, true}, {-10.92f, -11.08f, a, b, true}, {6.58f, 6.42f, a, b, true},
+          {-6.42f, -6.58f, a, b, true}}},
+        {"wide dividers", 2, 0, ROAD_LOOK_FLAG_A | ROAD_LOOK_FLAG_B,
+         {{15.58f, 15.42f, a, b, true}, {-15.42f, -15.58f, a, b, true}, {11.08f, 10.92f, a, b, true},
+          {-10.92f, -11.08f, a, b, true}, {-6.42f, -6.58f, b, a, true}, {6.58f, 6.42f, b, a, true}}},
+        {"wide flag alone", 1, 0, ROAD_LOOK_FLAG_A, {{15.58f, 15.42f, 0.265625f, 0, true}, {-15.42f, -15.58f, 0.265625f, 0, true}}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        road_look_t& own = look(0);
+        own.real1 = 16.0f;
+        own.real2 = 2.0f;
+        own.int1 = c.edge_style;
+        own.int2 = c.centre_style;
+        own.flags = c.flags;
+        ASSERT_EQ(road_marking_strip_count(own), c.strips.size());
+        road_item_u* road = straight(29.0f);
+        road_curve_frame_t frame;
+        frame.init(*road, own, 2);
+        frame.advance(0, 2, *road, own);
+        frame.advance(1, 2, *road, own);
+        std::vector<segment_vertex_t> rows(2 * c.strips.size());
+        std::vector<segment_vertex_t*> strips;
+        for (size_t s = 0; s < c.strips.size(); ++s) strips.push_back(&rows[2 * s]);
+        road_markings_write_row(frame, own, 0x808080, strips.data());
+        for (size_t s = 0; s < c.strips.size(); ++s) {
+            const strip_t& e = c.strips[s];
+            EXPECT_NEAR(rows[2 * s].position.z, e.z0, EPS) << "strip " << s;
+            EXPECT_NEAR(rows[2 * s + 1].position.z, e.z1, EPS) << "strip " << s;
+            EXPECT_NEAR(rows[2 * s].u, e.u0, EPS) << "strip " << s;
+            EXPECT_NEAR(rows[2 * s + 1].u, e.u1, EPS) << "strip " << s;
+            EXPECT_NEAR(rows[2 * s].v, e.half_v ? 1.5f : 3.0f, EPS) << "strip " << s;
+            EXPECT_NEAR(rows[2 * s].position.x, 14.5f, EPS) << "strip " << s;
+        }
+    }
 }
 
 }  // namespace
