@@ -44,9 +44,11 @@ const road_item_u* backward_road(const road_item_u& road)
 uint32_t road_surface_step_count(const road_item_u& road)
 {
     const float length = road.length;
-    if ((road.item_flags & ROAD_HALF_STEP) != 0)
-        return length >= 2.5f ? uint32_t(std::ceil(length * ROAD_HALF_STEP_INVERSE)) : 0u;
-    return length >= 7.5f ? uint32_t(std::ceil(length * ROAD_STEP_INVERSE)) : 0u;
+    const bool half_step = (road.item_flags & ROAD_HALF_STEP) != 0;
+    if (!(length >= (half_step ? 2.5f : 7.5f))) return 0;
+    const float steps = std::ceil(length * (half_step ? ROAD_HALF_STEP_INVERSE : ROAD_STEP_INVERSE));
+    // A length past any real road keeps the largest count, which no slot can hold.
+    return steps >= 4294967040.0f ? UINT32_MAX : uint32_t(steps);
 }
 
 void road_curve_frame_t::init(const road_item_u& road, const road_look_t& look, uint32_t steps)

@@ -5,6 +5,7 @@
 #include "game/management/resource_server_unit.h"
 #include "game/world/roads/road_curve_frame.h"
 #include "game/world/roads/road_flags.h"
+#include "game/world/roads/road_surface_sizes.h"
 #include "game/world/roads/road_surface_strips.h"
 #include "game/world/roads/tests/road_world.h"
 
@@ -360,6 +361,77 @@ TEST_F(road_surface, each_marking_lies_in_its_band_with_its_texture)
             EXPECT_NEAR(rows[2 * s].position.x, 14.5f, EPS) << "strip " << s;
         }
     }
+}
+
+TEST_F(road_surface, the_sizing_pass_counts_each_slot)
+{
+    struct case_t {
+        const char* name;
+        uint32_t flags;
+        float median;
+        int32_t centre_style;
+        uint32_t vertices[ROAD_SURFACE_SLOTS];
+        uint32_t indices[ROAD_SURFACE_SLOTS];
+    };
+    // Two steps: a strip has 6 vertices and 12 indices.
+    const case_t cases[] = {
+        {"plain", 0, 0.0f, 0, {6, 6, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0}, {12, 12, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"median and double centre line", 0, 1.5f, 1,
+         {6, 6, 12, 12, 12, 6, 0, 0, 0, 0, 0, 0}, {12, 12, 24, 24, 24, 12, 0, 0, 0, 0, 0, 0}},
+        {"city without a left sidewalk", ROAD_CITY | (3u << 8), 0.0f, 2,
+         {6, 0, 0, 12, 6, 0, 0, 0, 36, 0, 0, 0}, {12, 0, 0, 24, 12, 0, 0, 0, 72, 0, 0, 0}},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.name);
+        road_look_t& own = look(0);
+        own.real2 = c.median;
+        own.int2 = c.centre_style;
+        road_item_u* road = straight(29.0f);
+        road->item_flags = c.flags;
+        const road_surface_sizes_t sizes = road_surface_size(*road, own, 2);
+        for (uint32_t slot = 0; slot < ROAD_SURFACE_SLOTS; ++slot) {
+            EXPECT_EQ(sizes.vertices[slot], c.vertices[slot]) << "slot " << slot;
+            EXPECT_EQ(sizes.indices[slot], c.indices[slot]) << "slot " << slot;
+        }
+        EXPECT_EQ(sizes.transition, 0);
+        EXPECT_TRUE(road_surface_sizes_fit(sizes, *road));
+    }
+}
+
+TEST_F(road_surface, a_road_of_another_shader_before_adds_the_transition_piece)
+{
+    node_item_u* a = add_node(vec3_t(-30, 0, 0));
+    node_item_u* b = add_node(vec3_t(0, 0, 0));
+    node_item_u* c = add_node(vec3_t(29, 0, 0));
+    road_item_u* previous = add_road();
+    previous->set_nodes(a, b);
+    road_item_u* road = add_road();
+    road->set_nodes(b, c);
+    road->length = 29.0f;
+    EXPECT_EQ(road_surface_size(*road, look(0), 2).transition, 0) << "the same road shader";
+    previous->road_shader = 4;
+    const road_surface_sizes_t sizes = road_surface_size(*road, look(0), 2);
+    EXPECT_EQ(sizes.transition, 1);
+    EXPECT_EQ(sizes.vertices[ROAD_SLOT_TRANSITION], 8u);
+    EXPECT_EQ(sizes.indices[ROAD_SLOT_TRANSITION], 12u);
+    EXPECT_EQ(sizes.indices[ROAD_SLOT_SURFACE], 12u) << "each half loses its first quad";
+}
+
+TEST_F(road_surface, a_slot_past_the_16_bit_indices_fails_the_build)
+{
+    road_item_u* road = straight(29.0f);
+    road->item_flags = ROAD_HALF_STEP;
+    road->length = 82000.0f;
+    const uint32_t steps = road_surface_step_count(*road);
+    const road_surface_sizes_t sizes = road_surface_size(*road, look(0), steps);
+    EXPECT_GT(sizes.vertices[ROAD_SLOT_SURFACE], ROAD_SLOT_MAX_VERTICES);
+    log.clear();
+    EXPECT_FALSE(road_surface_sizes_fit(sizes, *road));
+    EXPECT_TRUE(log.contains("more than 16-bit indices reach"));
+
+    road->length = 1e30f;
+    EXPECT_EQ(road_surface_step_count(*road), UINT32_MAX) << "a length past any road keeps the largest count";
+    EXPECT_FALSE(road_surface_sizes_fit(road_surface_size(*road, look(0), UINT32_MAX), *road));
 }
 
 }  // namespace
