@@ -143,6 +143,27 @@ void road_markings_write_row(const road_curve_frame_t& frame, const road_look_t&
     }
 }
 
+void road_transition_write(float half_width, const segment_vertex_t* half_a, const segment_vertex_t* half_b,
+                           segment_vertex_t* vertices, uint16_t* indices)
+{
+    static const float uv[3][8][2] = {
+        {{0, 1}, {0.5f, 1}, {0, 0}, {0.5f, 0}, {0.5f, 1}, {1, 1}, {0.5f, 0}, {1, 0}},
+        {{0, 1}, {1, 1}, {0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}},
+        {{0, 1}, {2, 1}, {0, 0}, {2, 0}, {0, 1}, {2, 1}, {0, 0}, {2, 0}},
+    };
+    const unsigned kind = half_width < 5.0f ? 0 : half_width < 10.0f ? 1 : 2;
+    for (unsigned k = 0; k < 4; ++k) {
+        vertices[k] = half_a[k];
+        vertices[4 + k] = half_b[k];
+    }
+    for (unsigned k = 0; k < 8; ++k) {
+        vertices[k].u = uv[kind][k][0];
+        vertices[k].v = uv[kind][k][1];
+    }
+    static const uint16_t order[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+    for (unsigned k = 0; k < 12; ++k) indices[k] = order[k];
+}
+
 uint16_t* road_strip_indices(uint16_t* out, uint32_t base, uint32_t first, uint32_t steps)
 {
     for (uint32_t k = first; k < steps; ++k) {

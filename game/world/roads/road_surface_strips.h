@@ -65,6 +65,12 @@ unsigned road_marking_strip_count(const road_look_t& look);
 void road_markings_write_row(const road_curve_frame_t& frame, const road_look_t& look, uint32_t grey,
                              segment_vertex_t* const* strips);
 
+// Writes the transition piece (8 vertices, 12 indices) from the finished halves: copies of
+// the first two rows of half A and of half B, with the fixed texture coordinates of the
+// look's half width (below 5 m, below 10 m, from 10 m), and the two quads' indices.
+void road_transition_write(float half_width, const segment_vertex_t* half_a, const segment_vertex_t* half_b,
+                           segment_vertex_t* vertices, uint16_t* indices);
+
 // Writes the indices of quads first..steps - 1 of a two-vertex strip whose first vertex
 // is base (6 a quad); answers the next free place.
 uint16_t* road_strip_indices(uint16_t* out, uint32_t base, uint32_t first, uint32_t steps);

@@ -417,6 +417,37 @@ TEST_F(road_surface, a_road_of_another_shader_before_adds_the_transition_piece)
     EXPECT_EQ(sizes.indices[ROAD_SLOT_SURFACE], 12u) << "each half loses its first quad";
 }
 
+TEST_F(road_surface, the_transition_piece_copies_the_first_rows_with_fixed_texture)
+{
+    struct case_t {
+        float half_width;
+        float u1, u4, u5;
+    };
+    const case_t cases[] = {{4.9f, 0.5f, 0.5f, 1}, {5.0f, 1, 0, 1}, {10.0f, 2, 0, 2}};
+    for (const case_t& c : cases) {
+        look(0).real1 = c.half_width;
+        look(0).real2 = 0.0f;
+        road_item_u* road = straight(29.0f);
+        const built_rows_t rows = build_rows(*road, look(0), 2);
+        segment_vertex_t piece[8];
+        uint16_t indices[12];
+        road_transition_write(c.half_width, rows.a.data(), rows.b.data(), piece, indices);
+        for (unsigned k = 0; k < 4; ++k) {
+            expect_point(piece[k].position, rows.a[k].position, "from half A");
+            expect_point(piece[4 + k].position, rows.b[k].position, "from half B");
+        }
+        EXPECT_EQ(piece[0].u, 0.0f);
+        EXPECT_EQ(piece[0].v, 1.0f);
+        EXPECT_EQ(piece[1].u, c.u1) << c.half_width;
+        EXPECT_EQ(piece[2].v, 0.0f);
+        EXPECT_EQ(piece[4].u, c.u4) << c.half_width;
+        EXPECT_EQ(piece[5].u, c.u5) << c.half_width;
+        EXPECT_EQ(piece[7].v, 0.0f);
+        const uint16_t expected[] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
+        for (unsigned k = 0; k < 12; ++k) EXPECT_EQ(indices[k], expected[k]);
+    }
+}
+
 TEST_F(road_surface, a_slot_past_the_16_bit_indices_fails_the_build)
 {
     road_item_u* road = straight(29.0f);
