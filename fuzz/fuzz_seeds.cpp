@@ -5,6 +5,7 @@
 
 #include "game/model/testing/model_fixtures.h"
 #include "game/render/kdop/testing/btr_fixtures.h"
+#include "game/world/prefabs/testing/prefab_desc_writer.h"
 #include "tools/qar/zip_writer.h"
 #include "tools/tonegen/tone_recipe.h"
 #include "zxcore/testing/tga_header.h"
@@ -301,6 +302,29 @@ std::vector<fuzz_seed_t> fuzz_pdd_seeds()
         {"v13.bin", version(13) + std::string(8, '\0')},
         {"v15.bin", version(15) + std::string(8, '\0')},
         {"short.bin", version(14).substr(0, 3)},
+    };
+}
+
+std::vector<fuzz_seed_t> fuzz_prefab_desc_seeds()
+{
+    prefab_desc_spec_t edges = prefab_test_junction(2, 1, false);
+    edges.edge_points = {vec3_t(1, 0, 1), vec3_t(2, 0, 2), vec3_t(3, 0, 3)};
+    edges.edge_normals = {vec3_t(0, 1, 0), vec3_t(0, 1, 0), vec3_t(0, 1, 0)};
+    edges.exits[0].edge_point_count = 2;
+    edges.exits[1].first_edge_point = 2;
+    edges.exits[1].edge_point_count = 1;
+    std::string old_version = prefab_desc_write(prefab_test_junction(3, 1, false));
+    prefab_desc_set_word(&old_version, 0, 13);
+    std::string seven = prefab_desc_write(prefab_test_junction(3, 1, false));
+    prefab_desc_set_word(&seven, 1, 7);
+    const std::string cross = prefab_desc_write(prefab_test_junction(4, 2, true));
+    return {
+        {"cross.pdd", cross},
+        {"tee.pdd", prefab_desc_write(prefab_test_junction(3, 3, true))},
+        {"edges.pdd", prefab_desc_write(edges)},
+        {"v13.pdd", old_version},
+        {"seven_exits.pdd", seven},
+        {"cut.pdd", cross.substr(0, cross.size() - 40)},
     };
 }
 

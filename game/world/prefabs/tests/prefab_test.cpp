@@ -91,6 +91,8 @@ using prefab_placement = prefab_world;
 TEST_F(traffic_light_clock, phases_pass_on_the_first_step_past_their_duration_and_carry_the_excess)
 {
     auto* four = static_cast<traffic_light_timer_u*>(traffic_light_timer_u::create_instance(system));
+    four->add_ref();
+    four->set_owned(true);
     four->setup(4, 9.0f, 2.0f);
     EXPECT_EQ(four->states[0], 1u);
     // (until which running time, entry, value)
@@ -117,6 +119,8 @@ TEST_F(traffic_light_clock, phases_pass_on_the_first_step_past_their_duration_an
     EXPECT_EQ(four->phase, 0u) << "a time equal to the duration does not end the phase";
 
     auto* six = static_cast<traffic_light_timer_u*>(traffic_light_timer_u::create_instance(system));
+    six->add_ref();
+    six->set_owned(true);
     six->setup(6, 6.0f, 2.0f);
     std::vector<uint32_t> greens;
     for (int step = 0; step < 50; ++step) {
