@@ -532,6 +532,15 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
     const std::string points = map_body(209, {city, cut, mover, area}, point_nodes);
     std::string refused = map_body(209, {city}, {node_record(0, 0, -1, 0)});
     refused[12] = 9;
+    // A prefab of the fuzz world's three-exit junction on nodes 0, 1 and 2, then one whose
+    // prefab lies past the list.
+    std::string prefab = u32_field(3) + common_part(0x80000) + u32_field(0) + u32_field(0) + u32_field(0) +
+                         u32_field(1) + u32_field(2) + std::string(8, '\0');
+    for (int e = 0; e < 3; ++e) prefab += u32_field(0x0102) + std::string("\x04\0", 2) + f32_field(1.0f) + "\xFF\xFF";
+    const std::vector<std::string> prefab_nodes = {node_record(0, 0, -1, 0), node_record(-15, 8.7f, -1, 0),
+                                                   node_record(-15, -8.7f, -1, 0)};
+    std::string unknown_prefab = prefab;
+    unknown_prefab[4 + common_part(0).size()] = 9;
     std::string huge = map_body(209, {}, {});
     huge[4] = huge[5] = huge[6] = huge[7] = '\xFF';
     return {
@@ -544,6 +553,8 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
         {"type_9.mbd", refused},
         {"huge_counts.mbd", huge},
         {"short_start.mbd", points.substr(0, points.size() - 5)},
+        {"prefab.mbd", map_body(209, {prefab}, prefab_nodes)},
+        {"unknown_prefab.mbd", map_body(209, {unknown_prefab}, prefab_nodes)},
     };
 }
 
