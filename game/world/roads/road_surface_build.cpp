@@ -50,8 +50,8 @@ material_u* checked_material(const material_slots_t& list, uint32_t index, road_
 {
     if (list.block && index < uint32_t(list.count)) return list[int32_t(index)].get();
     if (first_report(road, fault))
-        error("Road %u: %s %u is outside the %d %ss; its geometry has no material", unsigned(road->save_index),
-              what, unsigned(index), int(list.count), what);
+        error("Road %u: %s %u is outside the %d %ss; its geometry has no material", unsigned(road->save_index), what,
+              unsigned(index), int(list.count), what);
     return nullptr;
 }
 
@@ -77,8 +77,8 @@ bool allocate(segment_t* segment, const road_surface_sizes_t& sizes)
         vertex_bytes += size_t(sizes.vertices[slot]) * sizeof(segment_vertex_t);
         index_bytes += size_t(sizes.indices[slot]) * sizeof(uint16_t);
     }
-    void* block = engine_api_table.mem_sys_alloc ? engine_api_table.mem_sys_alloc(layout + vertex_bytes + index_bytes)
-                                                 : nullptr;
+    void* block =
+        engine_api_table.mem_sys_alloc ? engine_api_table.mem_sys_alloc(layout + vertex_bytes + index_bytes) : nullptr;
     if (!block) {
         error("[segment] No memory for a road segment of %zu bytes.", layout + vertex_bytes + index_bytes);
         return false;
@@ -101,8 +101,7 @@ bool allocate(segment_t* segment, const road_surface_sizes_t& sizes)
 }
 
 // Every row of the surface, the shoulders, the median, the kerbs and the markings.
-void write_rows(segment_t* segment, const road_item_u& road, const road_look_t& look,
-                const road_surface_sizes_t& sizes)
+void write_rows(segment_t* segment, const road_item_u& road, const road_look_t& look, const road_surface_sizes_t& sizes)
 {
     const uint32_t n = sizes.steps;
     const uint32_t strip = 2 * n + 2;
@@ -115,10 +114,9 @@ void write_rows(segment_t* segment, const road_item_u& road, const road_look_t& 
     for (uint32_t i = 0; i <= n; ++i) {
         frame.advance(i, n, road, look);
         const uint32_t at = 2 * i;
-        const road_surface_row_t row = {
-            data[ROAD_SLOT_SURFACE] + at, data[ROAD_SLOT_SURFACE] + strip + at,
-            sizes.shoulder_right ? data[ROAD_SLOT_SHOULDER_RIGHT] + at : nullptr,
-            sizes.shoulder_left ? data[ROAD_SLOT_SHOULDER_LEFT] + at : nullptr};
+        const road_surface_row_t row = {data[ROAD_SLOT_SURFACE] + at, data[ROAD_SLOT_SURFACE] + strip + at,
+                                        sizes.shoulder_right ? data[ROAD_SLOT_SHOULDER_RIGHT] + at : nullptr,
+                                        sizes.shoulder_left ? data[ROAD_SLOT_SHOULDER_LEFT] + at : nullptr};
         road_surface_write_row(frame, one_way, 0, row);
         if (median)
             road_median_write_row(frame, 0, row, data[ROAD_SLOT_MEDIAN_EDGES] + at,
@@ -218,8 +216,7 @@ private:
 
     material_u* terrain(uint32_t index)
     {
-        return checked_material(data_.terrain_materials, index, road_, ROAD_FAULT_TERRAIN_MATERIAL,
-                                "terrain material");
+        return checked_material(data_.terrain_materials, index, road_, ROAD_FAULT_TERRAIN_MATERIAL, "terrain material");
     }
 
     material_u* sidewalk(uint16_t index)

@@ -58,7 +58,7 @@ bool road_surface_sizes_fit(const road_surface_sizes_t& sizes, const road_item_u
         if (sizes.vertices[slot] <= ROAD_SLOT_MAX_VERTICES) continue;
         if (report)
             error("Road %u: slot %u would hold %u vertices, more than 16-bit indices reach", unsigned(road.save_index),
-              unsigned(slot), unsigned(sizes.vertices[slot]));
+                  unsigned(slot), unsigned(sizes.vertices[slot]));
         return false;
     }
     return true;

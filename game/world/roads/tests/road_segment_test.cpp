@@ -66,17 +66,35 @@ TEST_F(road_segment, a_straight_road_builds_its_halves_and_shoulders_with_materi
     EXPECT_EQ(segment->item.get(), road);
     EXPECT_NEAR(segment->centre.x, 14.5f, EPS);
     expect_slot(segment, ROAD_SLOT_SURFACE,
-                {{0, 3.5f, 1, 0}, {0, 0, 0, 0}, {14.5f, 3.5f, 1, 3}, {14.5f, 0, 0, 3}, {29, 3.5f, 1, 6}, {29, 0, 0, 6},
-                 {0, 0, 0, 0}, {0, -3.5f, 1, 0}, {14.5f, 0, 0, 3}, {14.5f, -3.5f, 1, 3}, {29, 0, 0, 6},
+                {{0, 3.5f, 1, 0},
+                 {0, 0, 0, 0},
+                 {14.5f, 3.5f, 1, 3},
+                 {14.5f, 0, 0, 3},
+                 {29, 3.5f, 1, 6},
+                 {29, 0, 0, 6},
+                 {0, 0, 0, 0},
+                 {0, -3.5f, 1, 0},
+                 {14.5f, 0, 0, 3},
+                 {14.5f, -3.5f, 1, 3},
+                 {29, 0, 0, 6},
                  {29, -3.5f, 1, 6}});
     const std::vector<uint16_t> indices(segment->index_data[3], segment->index_data[3] + segment->index_counts[3]);
-    EXPECT_EQ(indices, (std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 6, 7, 8, 8, 7, 9, 8, 9, 10, 10, 9, 11}));
+    EXPECT_EQ(indices,
+              (std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5, 6, 7, 8, 8, 7, 9, 8, 9, 10, 10, 9, 11}));
     expect_slot(segment, ROAD_SLOT_SHOULDER_RIGHT,
-                {{0, 4.5f, 1, 0}, {0, 3.5f, 0.9375f, 0}, {14.5f, 4.5f, 1, 3}, {14.5f, 3.5f, 0.9375f, 3},
-                 {29, 4.5f, 1, 6}, {29, 3.5f, 0.9375f, 6}});
+                {{0, 4.5f, 1, 0},
+                 {0, 3.5f, 0.9375f, 0},
+                 {14.5f, 4.5f, 1, 3},
+                 {14.5f, 3.5f, 0.9375f, 3},
+                 {29, 4.5f, 1, 6},
+                 {29, 3.5f, 0.9375f, 6}});
     expect_slot(segment, ROAD_SLOT_SHOULDER_LEFT,
-                {{0, -3.5f, 1, 0}, {0, -4.5f, 0.9375f, 0}, {14.5f, -3.5f, 1, 3}, {14.5f, -4.5f, 0.9375f, 3},
-                 {29, -3.5f, 1, 6}, {29, -4.5f, 0.9375f, 6}});
+                {{0, -3.5f, 1, 0},
+                 {0, -4.5f, 0.9375f, 0},
+                 {14.5f, -3.5f, 1, 3},
+                 {14.5f, -4.5f, 0.9375f, 3},
+                 {29, -3.5f, 1, 6},
+                 {29, -4.5f, 0.9375f, 6}});
     for (uint32_t slot : {2u, 4u, 5u, 8u, 11u}) {
         EXPECT_EQ(segment->vertex_counts[slot], 0u) << slot;
         EXPECT_EQ(segment->protos[slot], nullptr) << slot;
@@ -127,7 +145,12 @@ TEST_F(road_segment, slots_follow_the_look_and_the_road_kind)
     const uint32_t city_left_none = ROAD_CITY | (ROAD_SIDEWALK_SIZE_NONE << 8);
     const case_t cases[] = {
         {"median and markings", 1, 0, ROAD_SIDE_NONE, 0, {6, 6, 12, 36, 6, 0}, ""},
-        {"city, left without sidewalk, tunnel", 1, city_left_none, ROAD_TUNNEL_RAILING, 1, {6, 0, 12, 36, 6, 36},
+        {"city, left without sidewalk, tunnel",
+         1,
+         city_left_none,
+         ROAD_TUNNEL_RAILING,
+         1,
+         {6, 0, 12, 36, 6, 36},
          "walk1"},
         {"city, plain look", 0, ROAD_CITY, ROAD_SIDE_NONE, 1, {6, 6, 0, 0, 0, 36}, "walk1"},
     };

@@ -28,8 +28,9 @@ void road_segment_world::SetUp()
         if (with_terrain_effect || name != BLEND_TERRAIN_EFFECT) {
             ASSERT_NE(make_effect(strip_fx(name), 1), nullptr) << name;
         }
-    for (const char* name : {"road0", "road1", "road2", "road3", "road4", "road5", "road6", "kerb0", "kerb1", "kerb2",
-                             "kerb3", "kerb4", "kerb5", "kerb6", "t0", "t1", "walk0", "walk1", "mark", "m0", "m1", "m2"})
+    for (const char* name :
+         {"road0", "road1", "road2", "road3", "road4", "road5", "road6", "kerb0", "kerb1", "kerb2", "kerb3",
+          "kerb4", "kerb5", "kerb6", "t0",    "t1",    "walk0", "walk1", "mark",  "m0",    "m1",    "m2"})
         write(std::string("/m/") + name + ".mat", "material : \"segfx\" { }");
     std::string road_def = "def roads {\n material_count: \"9\"\n";
     for (int i = 0; i < 9; ++i) {
@@ -121,7 +122,8 @@ c_item_t* road_segment_world::mask(unsigned i) const
 
 c_item_t* road_segment_world::slot_material(const segment_t* segment, uint32_t slot)
 {
-    const r_proto_t* proto = segment && segment->protos && slot < segment->proto_count ? segment->protos[slot] : nullptr;
+    const r_proto_t* proto =
+        segment && segment->protos && slot < segment->proto_count ? segment->protos[slot] : nullptr;
     return proto ? proto->material : nullptr;
 }
 
