@@ -39,9 +39,8 @@ protected:
 
 TEST_F(road_segment_flow, a_visible_road_builds_once_and_moves_to_the_head_on_later_frames)
 {
-    EXPECT_EQ(straight(vec3_t(0, 0, 0), vec3_t(29, 0, 0))->get_segment_factor(vec3_t(1, 0, 1)), 1.0f);
-    road_item_u* road = world->items.count ? static_cast<road_item_u*>(world->items.data[0]) : nullptr;
-    ASSERT_NE(road, nullptr);
+    road_item_u* road = straight(vec3_t(0, 0, 0), vec3_t(29, 0, 0));
+    EXPECT_FLOAT_EQ(road->get_segment_factor(vec3_t(1, 0, 1)), 1.0f) << "without a segment";
     EXPECT_FALSE(road->is_segment_ready());
 
     road->build_segments(true);
