@@ -25,6 +25,8 @@
 #include "game/render/particles/model_particle.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
+#include "game/world/environment/rain.h"
+#include "game/world/environment/snow.h"
 #include "game/world/points/city_item.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mover_item.h"
@@ -86,8 +88,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"top_camera", nullptr},  // edit_camera_u, base_camera_u, unit_t
     {"free_camera", nullptr},  // edit_camera_u
     {"environment", &environment_u::register_class},  // unit_t
-    {"rain", nullptr},  // unit_t
-    {"snow", nullptr},  // unit_t
+    {"rain", &rain_u::register_class},  // unit_t
+    {"snow", &snow_u::register_class},  // unit_t
     {"game_actor", nullptr},  // unit_t
     {"game_actor_glass", nullptr},  // unit_t
     {"vehicle_4wheel", nullptr},  // vehicle_u, unit_t

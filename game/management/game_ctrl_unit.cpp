@@ -170,6 +170,7 @@ void game_ctrl_u::update()
     }
     if (!environment || !environment->is_alive()) return;
     const float dt = process ? float(process->last_delta) : 0.0f;
+    environment->update();
     if (physics_server) physics_server->step(dt);
     // The impulse is asked first, so that its activation is used up in any case.
     if (engine_api_table.inp_impulse_is_activated(GAME_IMPULSE_BUGREPORT) && active_camera &&
@@ -214,9 +215,11 @@ void game_ctrl_u::render()
     // Without a camera the frame is seen from the world's origin.
     const placement_t camera(vec3_t(0, 0, 0), quat_t::zero);
     apply_camera(camera, context, false, false, false);
+    environment->render_sun(context, false, false);
     update_visibility();
     draw_vegetation_batches();
     flush_batch(false);
+    environment->render_precipitation(false);
     shaderlib_queue_render_and_flush(context);
     apply_camera(camera, context, false, false, false);
     shaderlib_queue_render_and_flush(context);

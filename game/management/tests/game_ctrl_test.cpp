@@ -429,6 +429,16 @@ TEST_F(game_frames, the_opening_step_runs_once_past_its_delay_for_a_new_game_onl
     }
 }
 
+TEST_F(game_frames, each_frame_advances_the_environment_by_the_frame_time)
+{
+    game_ctrl_u* game = run("map /home/empty");
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->environment, nullptr);
+    const float before = game->environment->game_day_time;
+    frame(game, 0.5);
+    EXPECT_FLOAT_EQ(game->environment->game_day_time, before + 30.0f) << "a game second is a minute of the clock";
+}
+
 TEST_F(game_frames, the_bug_report_impulse_shows_its_window_centred_only_with_a_camera)
 {
     game_ctrl_u* game = run("map /home/empty");
