@@ -6,6 +6,7 @@
 #include "zxshared/common/common_usystem.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/save_meta_data.h"
 #include "game/management/world_data_units.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_button_blinking.h"
@@ -24,6 +25,8 @@
 #include "game/render/particles/model_particle.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
+#include "game/world/environment/rain.h"
+#include "game/world/environment/snow.h"
 #include "game/world/points/city_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/prefabs/tr_light_item.h"
@@ -88,8 +91,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"top_camera", nullptr},  // edit_camera_u, base_camera_u, unit_t
     {"free_camera", nullptr},  // edit_camera_u
     {"environment", &environment_u::register_class},  // unit_t
-    {"rain", nullptr},  // unit_t
-    {"snow", nullptr},  // unit_t
+    {"rain", &rain_u::register_class},  // unit_t
+    {"snow", &snow_u::register_class},  // unit_t
     {"game_actor", nullptr},  // unit_t
     {"game_actor_glass", nullptr},  // unit_t
     {"vehicle_4wheel", nullptr},  // vehicle_u, unit_t
@@ -134,8 +137,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"city_data", &city_data_u::register_class},  // unit_t
     {"road_data", &road_data_u::register_class},  // unit_t
     {"driver_data", &driver_data_u::register_class},  // unit_t
-    {"save_meta_data", nullptr},  // unit_base_t
-    {"save_meta_data_table", nullptr},  // unit_base_t
+    {"save_meta_data", &save_meta_data_u::register_class},  // unit_base_t
+    {"save_meta_data_table", &save_meta_data_table_u::register_class},  // unit_base_t
     {"police_ctrl", nullptr},  // unit_t
     {"police_vehicle", nullptr},  // unit_t
 };

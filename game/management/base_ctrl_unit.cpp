@@ -272,7 +272,8 @@ void base_ctrl_u::create_resource_server()
     release_owned_field(&resource_server);
     resource_server = server;
     material_u* lamp_flare = server ? static_cast<resource_server_u*>(server)->get_lamp_flare_entry() : nullptr;
-    flares.create(lamp_flare, pp_array_unlit);
+    // The flares are queued in camera space: they draw with the identity camera.
+    flares.create(lamp_flare, pp_array_eye_space);
 }
 
 void base_ctrl_u::set_view(float fov)
