@@ -33,12 +33,15 @@ namespace zelvo {
 namespace {
 
 map_world_t* tools_world = nullptr;
+ufs_device_t* prefab_folder = nullptr;  // the prefab list's descriptor
 std::string home_body;  // the world's own small map
 
 void world_stop()
 {
     delete tools_world;
     tools_world = nullptr;
+    ufs_unmount(prefab_folder);
+    prefab_folder = nullptr;
 }
 
 bool world_start()
@@ -57,7 +60,8 @@ bool world_start()
         out << prefab_desc_write(prefab_test_junction(3, 1, true));
         if (!out.flush()) return false;
     }
-    if (!ufs_mount(FS_DEVICE_DIRECTORY, folder.c_str(), "/fuzz_prefab", true, 100)) return false;
+    prefab_folder = ufs_mount(FS_DEVICE_DIRECTORY, folder.c_str(), "/fuzz_prefab", true, 100);
+    if (!prefab_folder) return false;
     map_recipe_t recipe;
     std::string error;
     if (!tools_world->set_prefab_list({"/fuzz_prefab/tee.pdd"}, &error)) return false;

@@ -12,7 +12,9 @@
 #include "game/world/points/point_nodes.h"
 #include "game/world/prefabs/prefab_desc_view.h"
 #include "game/world/prefabs/tr_light_item.h"
+#include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
+#include "game/world/roads/road_surface_build.h"
 #include "game/world/segments/segment.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/rotation.h"
@@ -365,7 +367,9 @@ void prefab_item_u::make_traffic_lights()
     if (!view || view->locator_count() == 0) return;
     const uint32_t n = view->exit_count();
 
-    // The glow falls on the prefab and the roads beyond its exits that have geometry.
+    // The glow falls on the prefab and the roads beyond its exits: a road without a segment
+    // (but a terrain-only one) is built apart for this, and the build goes afterwards.
+    std::unique_ptr<segment_t> temporary[PREFAB_SLOTS];  // outlive the tree that reads them
     kdop_tree_t tree;
     if (segment) segment->add_to_kdop_tree(&tree);
     for (uint32_t k = 0; k < n; ++k) {
@@ -373,7 +377,17 @@ void prefab_item_u::make_traffic_lights()
         if (!node) continue;
         kdop_item_u* other = node->forward_edge.get_raw() == this ? node->backward_edge.get() : node->forward_edge.get();
         if (!other || !other->is_alive() || other->get_type() != ITEM_TYPE_ROAD) continue;
-        if (const segment_t* road = other->get_segment()) road->add_to_kdop_tree(&tree);
+        if (const segment_t* road = other->get_segment()) {
+            road->add_to_kdop_tree(&tree);
+            continue;
+        }
+        auto* road = static_cast<road_item_u*>(other);
+        if (road->item_flags & ROAD_TERRAIN) continue;
+        temporary[k] = std::make_unique<segment_t>(false);
+        if (build_road_surface_segment(temporary[k].get(), road, true))
+            temporary[k]->add_to_kdop_tree(&tree);
+        else
+            temporary[k].reset();
     }
     const bool has_ground = tree.get_mesh_count() > 0;
     if (has_ground) tree.rebuild_top();
