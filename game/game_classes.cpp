@@ -28,6 +28,9 @@
 #include "game/world/environment/rain.h"
 #include "game/world/environment/snow.h"
 #include "game/world/points/city_item.h"
+#include "game/world/prefabs/prefab_item.h"
+#include "game/world/prefabs/tr_light_item.h"
+#include "game/world/prefabs/traffic_light_timer.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
@@ -82,7 +85,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"model_item", nullptr},  // kdop_item_u
     {"mission_point_item", nullptr},  // mission_item_u, kdop_item_u
     {"node_item", &node_item_u::register_class},  // unit_base_t
-    {"prefab_item", nullptr},  // kdop_item_u
+    {"prefab_item", &prefab_item_u::register_class},  // kdop_item_u
     {"road_item", &road_item_u::register_class},  // kdop_item_u
     {"edit_ctrl", nullptr},  // base_ctrl_u
     {"top_camera", nullptr},  // edit_camera_u, base_camera_u, unit_t
@@ -112,10 +115,10 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"vehicle_storage", &vehicle_storage_u::register_class},  // unit_t
     {"traffic", nullptr},  // unit_t
     {"traffic_model", nullptr},  // unit_t
-    {"traffic_light_timer", nullptr},  // unit_t
+    {"traffic_light_timer", &traffic_light_timer_u::register_class},  // unit_t
     {"sign_item", &sign_item_u::register_class},  // unit_base_t
     {"sign_overlay", &sign_overlay_u::register_class},  // model_hookup_u, unit_t
-    {"tr_light_item", nullptr},  // unit_base_t
+    {"tr_light_item", &tr_light_item_u::register_class},  // unit_base_t
     {"stamp_item", &stamp_item_u::register_class},  // unit_base_t
     {"flare_lamp", &flare_lamp_u::register_class},  // model_hookup_u
     {"flare_blink", &flare_blink_u::register_class},  // model_hookup_u

@@ -47,6 +47,7 @@ class physics_scene_t;
 class physics_server_t;
 class segment_t;
 class segment_cache_u;
+class traffic_light_timer_u;
 class vehicle_storage_u;
 struct item_type_row_t;
 
@@ -119,12 +120,15 @@ class base_ctrl_u : public controller_u {
 
     // Sets the world up; every derived controller calls it before its own start. Takes a
     // share of the noise tables (once per controller), builds the scatter point tree, lets
-    // the game process load its hookup units when it has not yet, and sets up the physics:
-    // a new server and scene replace those of an earlier start.
+    // the game process load its hookup units when it has not yet, sets up the physics (a
+    // new server and scene replace those of an earlier start) and makes the traffic
+    // lights' two phase clocks anew: A with four phases of 9 s and 2 s, B with six of 6 s
+    // and 2 s.
     void start() override;
-    // Once per frame before the derived controller's own update: the world segment cache
-    // takes its step (one insertion, one batch refresh), the query time restarts and a
-    // light refresh pass moves on by the game process's last frame time.
+    // Once per frame before the derived controller's own update: the traffic lights'
+    // clocks step by the game process's last frame time, the world segment cache takes its
+    // step (one insertion, one batch refresh), the query time restarts and a light refresh
+    // pass moves on by the same frame time.
     void update() override;
     // A segment's geometry is about to go: the world cache removes the segment's item and
     // the refilled cache erases its entries.
@@ -274,6 +278,8 @@ class base_ctrl_u : public controller_u {
     unit_base_t* main_segment_cache = nullptr;    // the static geometry drawn each frame
     unit_base_t* second_segment_cache = nullptr;  // the geometry gathered for reflection maps
     unit_base_t* resource_server = nullptr;       // owned resource_server_u: the world definitions
+    traffic_light_timer_u* timer_a = nullptr;     // owned: the four-phase traffic light clock
+    traffic_light_timer_u* timer_b = nullptr;     // owned: the six-phase clock of three-exit junctions
     vec3_t start_position;   // read and written with the map
     // A switch of lamps_lit (below) starts the pass over the segment pool that gives
     // buildings their day or night look.
@@ -333,6 +339,9 @@ private:
     // again.
     void release_world();
     void set_physics_up();
+    // The traffic lights' clocks, made anew by start and let go of with the world.
+    void make_timers();
+    void release_timers();
     // The camera's view volumes to depth draw_depth (see world_view_volumes).
     void camera_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES], float draw_depth) const;
     // Steps 2 and 3 of the geometry pass over the pool: expiry, hiding what left the
