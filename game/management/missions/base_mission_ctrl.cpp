@@ -7,6 +7,7 @@
 #include "game/management/missions/mission_links.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/missions/mission_rewards.h"
+#include "game/ui/ui_msgbox_box.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/items/kdop_item.h"
 #include "soundbase/sound_unit.h"
@@ -169,7 +170,8 @@ void base_mission_ctrl_u::update_end()
     }
     state = MISSION_IN_PROGRESS;
     if (failed) {
-        mission_message_box_show(string(" "), string("@@ui_want_retry@@"), MISSION_RETRY_BUTTONS, MISSION_RETRY_FLAGS);
+        // Yes and no, yes taking the focus.
+        mission_message_box_show(string(" "), string("@@ui_want_retry@@"), UI_MSGBOX_YES_NO, int(UI_MSGBOX_ANSWER_YES));
         retry_pending = true;
         return;
     }
@@ -186,11 +188,11 @@ void base_mission_ctrl_u::update_end()
 
 void base_mission_ctrl_u::update_retry()
 {
-    const int result = mission_message_box_result();
-    if (result & MISSION_BOX_OPEN) return;
+    const uint32_t result = mission_message_box_result();
+    if (result & UI_MSGBOX_OPEN) return;
     retry_pending = false;
     ui_pshow(-1);
-    if (result == MISSION_BOX_YES) {
+    if (result == UI_MSGBOX_ANSWER_YES) {
         mission_truck_t* truck = get_truck();
         if (truck && truck->has_vehicle()) truck->set_vehicle_placement(start_placement);
     }

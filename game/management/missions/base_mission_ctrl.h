@@ -42,11 +42,6 @@ inline constexpr int MISSION_SOUND_TAG = 10;
 // How long the HUD shows the bonus and the completion message, seconds.
 inline constexpr float MISSION_BONUS_SECONDS = 5.0f;
 inline constexpr float MISSION_COMPLETED_SECONDS = 10.0f;
-// The retry question's message box: yes and no, and its flag argument.
-inline constexpr int MISSION_RETRY_BUTTONS = 3;
-inline constexpr int MISSION_RETRY_FLAGS = 2;
-inline constexpr int MISSION_BOX_OPEN = 1;  // bit of the box's result while it is shown
-inline constexpr int MISSION_BOX_YES = 2;   // the box's result for yes
 
 // The end states.
 enum mission_state_t : int32_t {
@@ -68,10 +63,11 @@ class base_mission_ctrl_u : public unit_t {
     // Slot 11, once a frame from the mission manager: the end's states, the retry
     // question, then the countdown and the damage checks.
     virtual void update();
-    // Slots 12-14: nothing here.
+    // Slots 12-14: nothing here. A decal receiver is a segment or a model that the
+    // mission's decals must no longer draw on.
     virtual void render() {}
     virtual void render_extra() {}
-    virtual void remove_decal_receiver(unit_base_t* /*receiver*/) {}
+    virtual void remove_decal_receiver(const void* /*receiver*/) {}
     // Slots 15-18: for the derived class to fill; here each reports "Pure method called!"
     // through the core's abort report and answers the zero vector or the identity.
     virtual vec3_t get_subject_position();

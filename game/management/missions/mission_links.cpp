@@ -1,22 +1,22 @@
 #include "game/management/missions/mission_links.h"
 
-#include "zxcore/log/message.h"
+#include "game/game_proc.h"
 
 namespace zelvo {
 
 namespace {
 
-// The game process has no message box of its own yet: the question is logged and answered
-// as closed, so that the mission that asked ends instead of waiting.
-bool game_box_show(const string& text, const string& caption, int, int)
+// Without a game process there is no box to show, and none is open.
+bool game_box_show(const string& caption, const string& text, int buttons, int default_button)
 {
-    error("[game] no message box to ask \"%s\" (%s)", caption.c_str(), text.c_str());
-    return false;
+    game_proc_t* process = game_proc();
+    return process && process->show_message_box(caption.c_str(), text.c_str(), buttons, default_button);
 }
 
-int game_box_result()
+uint32_t game_box_result()
 {
-    return 0;
+    const game_proc_t* process = game_proc();
+    return process ? process->message_box_result() : 0;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 // is shown, without an intro camera the mission's clock does not start.
 #pragma once
 
+#include <cstdint>
+
 #include "zxcore/math/placement.h"
 #include "zxcore/strings/string.h"
 
@@ -115,11 +117,13 @@ protected:
     ~mission_camera_link_t() = default;
 };
 
-// The game's message box: show asks for a box with the text and caption, the button set
-// and the flags, and answers false while another box is open; result is the box's result
-// code (bit 0 set while it is still open; otherwise the button chosen, 2 yes).
-typedef bool (*mission_message_box_show_fn)(const string& text, const string& caption, int buttons, int flags);
-typedef int (*mission_message_box_result_fn)();
+// The game's message box: show asks for a box with the caption and text, the button set
+// and the answer bit of the focused button (ui/ui_msgbox_box.h), and answers false when
+// the box cannot be shown; result is the box's result bits (UI_MSGBOX_OPEN while shown,
+// then the answer).
+typedef bool (*mission_message_box_show_fn)(const string& caption, const string& text, int buttons,
+                                            int default_button);
+typedef uint32_t (*mission_message_box_result_fn)();
 
 // The game process's message box unless a test put its own in place.
 extern mission_message_box_show_fn mission_message_box_show;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/management/missions/tests/mission_fixture.h"
+#include "game/ui/ui_msgbox_box.h"
 
 namespace zelvo {
 
@@ -240,7 +241,7 @@ TEST_F(base_mission, the_retry_question_waits_then_yes_puts_the_truck_back_and_a
 {
     struct retry_case_t {
         const char* name;
-        int result;
+        uint32_t result;
         bool placed;
     };
     const retry_case_t cases[] = {{"yes", 2, true}, {"no", 4, false}, {"closed", 8, false}};
@@ -253,7 +254,7 @@ TEST_F(base_mission, the_retry_question_waits_then_yes_puts_the_truck_back_and_a
         m->finish(false, false);
         frame();
         ASSERT_TRUE(m->retry_pending);
-        mission_records.box_result = c.result | MISSION_BOX_OPEN;
+        mission_records.box_result = c.result | UI_MSGBOX_OPEN;
         frame();
         EXPECT_EQ(mission(), m) << "still open: waiting";
         mission_records.box_result = c.result;

@@ -22,14 +22,14 @@ const item_type_row_t mission_item_rows[] = {
     {ITEM_TYPE_ROAD, &test_item_u::unit_descriptor},
 };
 
-bool record_box(const string& text, const string& caption, int buttons, int flags)
+bool record_box(const string& caption, const string& text, int buttons, int default_button)
 {
-    mission_records.boxes.push_back(std::string(text.c_str()) + "|" + caption.c_str() + "|" + std::to_string(buttons) +
-                                    "|" + std::to_string(flags));
+    mission_records.boxes.push_back(std::string(caption.c_str()) + "|" + text.c_str() + "|" + std::to_string(buttons) +
+                                    "|" + std::to_string(default_button));
     return true;
 }
 
-int answer_box()
+uint32_t answer_box()
 {
     return mission_records.box_result;
 }

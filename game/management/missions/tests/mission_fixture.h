@@ -121,8 +121,8 @@ class test_mission_u : public base_mission_ctrl_u {
 
 // What the message box and the sound front end were asked, by the fixture's stand-ins.
 struct mission_records_t {
-    std::vector<std::string> boxes;   // "text|caption|buttons|flags"
-    int box_result = 0;               // what the box answers
+    std::vector<std::string> boxes;   // "caption|text|buttons|default button"
+    uint32_t box_result = 0;          // what the box answers
     std::vector<std::string> sounds;  // "path flags tag", one a one-shot made
     std::vector<sound_u*> made;       // the one-shots, each with a reference of the records
 };

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "game/management/missions/tests/mission_fixture.h"
+#include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
 #include "game/management/resource_server_unit.h"
+#include "zxcore/testing/memory_file.h"
+#include "zxcore/units/unit_text_load.h"
+#include "zxcore/units/unit_text_save.h"
 
 namespace zelvo {
 
@@ -181,6 +186,55 @@ TEST_F(mission_manager, the_current_mission_is_updated_drawn_replaced_and_destro
     unit_base_t::release_owned(manager);
     manager = nullptr;
     EXPECT_FALSE(second->is_alive());
+}
+
+TEST_F(mission_manager, a_saved_manager_keeps_its_unfinished_quests_and_never_its_mission)
+{
+    quest_data_u* first = make_quest("quest.first");
+    quest_data_u* second = make_quest("quest.second");
+    for (quest_data_u* quest : {second, first}) {
+        quest->add_ref();
+        manager->unfinished_quests.append(quest);
+    }
+    start_mission()->money_reward = 500.0f;
+    memory_file_t file;
+    {
+        unit_save_t writer(file, UNIT_TRAVERSE_OWNED_ANY);
+        writer.add(manager);
+        ASSERT_TRUE(writer.save(UNIT_PAYLOAD_TEXT));
+    }
+    const std::string text(file.bytes.begin(), file.bytes.end());
+    EXPECT_NE(text.find("unfinished_quests: 2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("mission_ctrl"), std::string::npos) << "the running mission is not saved";
+
+    file.position = 0;
+    unit_load_t reader(file, *system);
+    ASSERT_TRUE(reader.load());
+    ASSERT_EQ(reader.get_root_count(), 1u);
+    owner_ptr_t<unit_base_t> root(reader.take_root(0));
+    mission_manager_u* loaded = dynamic_cast<mission_manager_u*>(root.get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(listed(loaded), (std::vector<const unit_base_t*>{second, first}));
+    EXPECT_EQ(loaded->current_mission, nullptr);
+}
+
+TEST_F(mission_manager, the_game_controller_finds_its_manager_and_knows_when_a_mission_runs)
+{
+    game_ctrl_u* game = static_cast<game_ctrl_u*>(game_ctrl_u::create_instance(system));
+    game->add_ref();
+    EXPECT_EQ(game->get_mission_manager(), nullptr);
+    EXPECT_FALSE(game->is_on_mission());
+    mission_manager_u* own = static_cast<mission_manager_u*>(mission_manager_u::create_instance(system));
+    game->mission_manager = own;
+    EXPECT_EQ(game->get_mission_manager(), own);
+    EXPECT_FALSE(game->is_on_mission());
+    own->set_current_mission(static_cast<test_mission_u*>(test_mission_u::create_instance(system)));
+    EXPECT_TRUE(game->is_on_mission());
+    own->destroy_current_mission();
+    EXPECT_FALSE(game->is_on_mission());
+    unit_base_t::release_owned(game);
+    unit_system_t::clean_garbage();
+    set_current_controller(world);
 }
 
 }  // namespace
