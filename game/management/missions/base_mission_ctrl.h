@@ -20,6 +20,11 @@
 #include "zxcore/strings/mstring.h"
 #include "zxcore/units/unit_declare.h"
 
+// The sound base library's class, visible beyond the module.
+namespace zelvo {
+class sound_u;
+}  // namespace zelvo
+
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
@@ -30,7 +35,6 @@ class kdop_item_u;
 class mission_manager_u;
 class mission_truck_t;
 class quest_point_link_t;
-class sound_u;
 
 // The quests whose conversations close a mission.
 inline constexpr char MISSION_FINAL_QUEST[] = "quest.generic.final";

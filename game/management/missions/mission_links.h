@@ -74,7 +74,6 @@ public:
     // Links the quest (null: none).
     virtual void set_quest(quest_data_u* quest) = 0;
     // Whether the point offers its quest to the player.
-    virtual bool is_active() const = 0;
     virtual void set_active(bool is_active) = 0;
 
     // The chat the next show_chat opens (a counted reference; null: none).

@@ -33,7 +33,6 @@ class test_quest_point_u : public kdop_item_u, public quest_point_link_t {
     uint32_t get_type() const override { return ITEM_TYPE_QUEST_POINT; }
     quest_data_u* get_quest() const override { return quest; }
     void set_quest(quest_data_u* q) override { quest = q; }
-    bool is_active() const override { return active; }
     void set_active(bool is_active) override { active = is_active; }
     void set_chat(chat_data_u* c) override { chat = c; }
     void set_avatar(const string& a) override { avatar = a.c_str(); }
