@@ -82,19 +82,11 @@ TEST(game_commands_program, screenshot_writes_the_window_as_png_into_the_home_fo
     temp_folder_t work;
     temp_folder_t documents;
     work.write("script.cfg", "screenshot\ntp_wait 3\n");
-    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
-    const std::string suppressions =
-        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
     const std::string log_path = work.path() + "/run.log";
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
                           "tp_file=" + work.path() + "/script.cfg"},
                          work.path(),
-                         {{"DISPLAY", display.display()},
-                          {"SDL_VIDEODRIVER", "x11"},
-                          {"SDL_AUDIODRIVER", "dummy"},
-                          {"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+                         windowed_game_environment(display.display(), work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
