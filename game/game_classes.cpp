@@ -6,6 +6,7 @@
 #include "zxshared/common/common_usystem.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/management/save_meta_data.h"
 #include "game/management/world_data_units.h"
 #include "game/ui/components/ui_comp_button.h"
@@ -127,7 +128,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"vehicle_particle", nullptr},  // particle_set_u, model_hookup_u
     {"model_particle", &model_particle_u::register_class},  // particle_set_u
     {"projected_texture", nullptr},  // unit_base_t
-    {"mission_manager", nullptr},  // unit_t
+    {"mission_manager", &mission_manager_u::register_class},  // unit_t
     {"generic_mission_ctrl", nullptr},  // base_mission_ctrl_u, unit_t
     {"bus_mission_ctrl", nullptr},  // base_mission_ctrl_u
     {"cargo_data", &cargo_data_u::register_class},  // unit_t

@@ -195,6 +195,11 @@ void base_ctrl_u::remove_node(unit_base_t* node)
     }
 }
 
+kdop_item_u* base_ctrl_u::create_item(uint32_t code) const
+{
+    return item_types ? item_create_from(item_types, item_type_count, code) : item_create(code);
+}
+
 uint32_t base_ctrl_u::get_item_index(const kdop_item_u* item) const
 {
     return item ? uint32_t(item->save_index) : WORLD_INDEX_NONE;

@@ -200,6 +200,11 @@ class base_ctrl_u : public controller_u {
     // both outputs as they were.
     void get_start_position(uint32_t index, vec3_t* position, quat_t* orientation) const;
 
+    // A new item of the class bound to code (count 0, alive): from item_types when set,
+    // else from the module's factory (item_factory.h); null, reported, for a code without
+    // a class.
+    kdop_item_u* create_item(uint32_t code) const;
+
     // Builds the three item trees again over all items (item_trees.cpp).
     void rebuild_item_trees();
     // Frees the three trees; walks and queries then do nothing.

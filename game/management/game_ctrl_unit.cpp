@@ -4,6 +4,8 @@
 
 #include "game/engine_api.h"
 #include "game/game_proc.h"
+#include "game/management/missions/base_mission_ctrl.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/management/mission_data_units.h"
 #include "game/physics/physics_server.h"
 #include "game/render/packets/camera_feed.h"
@@ -171,6 +173,7 @@ void game_ctrl_u::update()
     if (!environment || !environment->is_alive()) return;
     const float dt = process ? float(process->last_delta) : 0.0f;
     environment->update();
+    if (mission_manager_u* missions = get_mission_manager()) missions->update_mission();
     if (physics_server) physics_server->step(dt);
     // The impulse is asked first, so that its activation is used up in any case.
     if (engine_api_table.inp_impulse_is_activated(GAME_IMPULSE_BUGREPORT) && active_camera &&
@@ -217,10 +220,13 @@ void game_ctrl_u::render()
     apply_camera(camera, context, false, false, false);
     environment->render_sun(context, false, false);
     update_visibility();
+    mission_manager_u* missions = get_mission_manager();
+    if (missions) missions->render_mission();
     draw_vegetation_batches();
     flush_batch(false);
     environment->render_precipitation(false);
     shaderlib_queue_render_and_flush(context);
+    if (missions && missions->current_mission) missions->current_mission->render_extra();
     apply_camera(camera, context, false, false, false);
     shaderlib_queue_render_and_flush(context);
 }

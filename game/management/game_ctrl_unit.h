@@ -27,6 +27,7 @@
 namespace zelvo {
 
 class environment_u;
+class mission_manager_u;
 
 inline constexpr uint32_t GAME_SEGMENT_POOL = 1022;
 inline constexpr float GAME_QUERY_BUDGET_MS = 20.0f;
@@ -108,6 +109,15 @@ class game_ctrl_u : public base_ctrl_u {
     // GAME_POLICE_CLASS), replacing the one held before; nothing when the file is missing,
     // no police when its root is of another class (the reader's type message).
     void load_police();
+
+    // --- the missions (game_missions.cpp) -----------------------------------------------
+    // The mission manager while it is alive, else null.
+    mission_manager_u* get_mission_manager() const;
+    // Whether a live quest mission runs: a current mission that is no generic job (class
+    // "generic_mission_ctrl" and its derived classes).
+    bool is_on_mission() const override;
+    // The world controller's removal, then the current mission lets go of the segment.
+    void on_segment_removed(segment_t* segment) override;
 
     // The active camera's placement; while there is none (or it is not alive), the
     // placement whose seven components are 0.

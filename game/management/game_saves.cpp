@@ -2,6 +2,7 @@
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/management/typed_tree_load.h"
 #include "game/world/environment/environment.h"
 #include "zxcore/files/fs.h"
@@ -95,6 +96,7 @@ bool game_ctrl_u::load_saved_game()
     if (taken[0]) game_actor = taken[0];
     if (taken[1]) set_environment(taken[1].release().detach());
     if (taken[2]) mission_manager = taken[2];
+    if (mission_manager_u* missions = get_mission_manager()) missions->update_quest_points();
     return true;
 }
 
@@ -107,6 +109,7 @@ void game_ctrl_u::new_game()
     game_actor = actor ? system->create_unit(*actor) : nullptr;
     const unit_descriptor_t* missions = system->find_unit_type(string(GAME_MISSION_MANAGER_CLASS));
     mission_manager = missions ? system->create_unit(*missions) : nullptr;
+    if (mission_manager_u* manager = get_mission_manager()) manager->open_quests();
 }
 
 void game_ctrl_u::load_police()

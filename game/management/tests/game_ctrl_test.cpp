@@ -1,7 +1,7 @@
 // The game controller on the game process with video: new and continued games, saved games
 // written and read back (whole or not at all), the police file, the save index, the opening
-// step, the bug report impulse, the service checks and what the frame draws. Test classes
-// of the progress units' names stand in for the truck and the mission manager.
+// step, the bug report impulse, the service checks and what the frame draws. A test class
+// of the truck's name stands in for the truck; the mission manager is the game's own.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -13,6 +13,8 @@
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/missions/mission_manager.h"
+#include "game/management/resource_server_unit.h"
 #include "game/management/save_meta_data.h"
 #include "game/management/typed_tree_load.h"
 #include "game/tests/game_video_world.h"
@@ -42,11 +44,6 @@ class game_actor_u : public unit_t {
     float money = 0.0f;
     string_dyn_t truck;
 };
-class mission_manager_u : public unit_t {
-    ZX_UNIT(mission_manager_u, unit_t);
-
-    uint32_t quests_done = 0;
-};
 class police_ctrl_u : public unit_t {
     ZX_UNIT(police_ctrl_u, unit_t);
 };
@@ -55,12 +52,11 @@ class traffic_u : public unit_t {
 };
 
 ZX_UNIT_DEFINE(game_actor_u, ZX_UNIT_ATTR(money, REAL), ZX_UNIT_ATTR(truck, TEXT));
-ZX_UNIT_DEFINE(mission_manager_u, ZX_UNIT_ATTR(quests_done, UINT32));
 ZX_UNIT_DEFINE(police_ctrl_u);
 ZX_UNIT_DEFINE(traffic_u);
 
-const unit_descriptor_t* const stand_ins[] = {&game_actor_u::unit_descriptor, &mission_manager_u::unit_descriptor,
-                                              &police_ctrl_u::unit_descriptor, &traffic_u::unit_descriptor};
+const unit_descriptor_t* const stand_ins[] = {&game_actor_u::unit_descriptor, &police_ctrl_u::unit_descriptor,
+                                              &traffic_u::unit_descriptor};
 
 class game_ctrl_world : public game_video_world {
 protected:
@@ -72,8 +68,8 @@ protected:
         game_->reset();
         game_->make_game_controller = game_ctrl_make;
         bank_ = &unit_system_t::get_default()->get_bank();
-        for (bool (*register_class)(unit_bank_t&) : {&game_actor_u::register_class, &mission_manager_u::register_class,
-                                                      &police_ctrl_u::register_class, &traffic_u::register_class})
+        for (bool (*register_class)(unit_bank_t&) :
+             {&game_actor_u::register_class, &police_ctrl_u::register_class, &traffic_u::register_class})
             ASSERT_TRUE(register_class(*bank_));
         std::string body;
         for (uint32_t word : {MAP_BODY_VERSION, 0u, 0u, 0u, 0u, 0u}) body.append(reinterpret_cast<const char*>(&word), 4);
@@ -117,7 +113,16 @@ protected:
     static game_actor_u* actor_of(game_ctrl_u* game) { return static_cast<game_actor_u*>(game->game_actor.get()); }
     static mission_manager_u* missions_of(game_ctrl_u* game)
     {
-        return static_cast<mission_manager_u*>(game->mission_manager.get());
+        return dynamic_cast<mission_manager_u*>(game->mission_manager.get());
+    }
+    // The number of open quests of the game's world: a new game's unfinished quests.
+    static unsigned open_quest_count(game_ctrl_u* game)
+    {
+        const resource_server_u* server = static_cast<const resource_server_u*>(game->resource_server);
+        unsigned count = 0;
+        if (server)
+            for (const unit_base_t* quest : server->quests) count += static_cast<const quest_data_u*>(quest)->open;
+        return count;
     }
 
     unit_bank_t* bank_ = nullptr;
@@ -139,7 +144,7 @@ std::string save_text(const std::vector<std::string>& roots)
 
 const std::string ACTOR = "game_actor : _nameless.1 {\r\n money: 7\r\n}\r\n";
 const std::string ENVIRONMENT = "environment : _nameless.2 {\r\n game_day_time: 3600\r\n}\r\n";
-const std::string MISSIONS = "mission_manager : _nameless.3 {\r\n quests_done: 4\r\n}\r\n";
+const std::string MISSIONS = "mission_manager : _nameless.3 {\r\n unfinished_quests: 0\r\n}\r\n";
 const std::string TRAFFIC = "traffic : extra.traffic {\r\n}\r\n";
 
 using game_start_steps = game_ctrl_world;
@@ -168,7 +173,8 @@ TEST_F(game_start_steps, a_game_without_a_readable_save_is_a_new_game_with_each_
         ASSERT_NE(actor_of(game), nullptr);
         ASSERT_NE(missions_of(game), nullptr);
         EXPECT_EQ(actor_of(game)->money, c.is_new ? 0.0f : 7.0f);
-        EXPECT_EQ(missions_of(game)->quests_done, c.is_new ? 0u : 4u);
+        EXPECT_EQ(missions_of(game)->unfinished_quests.count, c.is_new ? open_quest_count(game) : 0u)
+            << "a new game opens its quests, a saved one keeps its list";
         EXPECT_EQ(game->police.get(), nullptr) << "no police file";
         EXPECT_EQ(game->bugreport_window.get(), nullptr) << "no bug report script";
         EXPECT_EQ(game_->get_loading_window(), nullptr);
@@ -197,7 +203,6 @@ TEST_F(game_saves, a_saved_game_reads_back_with_the_same_stored_attributes)
     actor_of(game)->money = 1234.5f;
     actor_of(game)->truck = "scania r";
     game->environment->game_day_time = 47000.25f;
-    missions_of(game)->quests_done = 9;
     ASSERT_TRUE(game->save_game(string("/home/save/save0.kvi")));
     const std::string first = saved("save0.kvi");
     EXPECT_NE(first.find("game_actor"), std::string::npos);
@@ -211,7 +216,8 @@ TEST_F(game_saves, a_saved_game_reads_back_with_the_same_stored_attributes)
     EXPECT_EQ(actor_of(game)->money, 1234.5f);
     EXPECT_STREQ(actor_of(game)->truck.c_str(), "scania r");
     EXPECT_EQ(game->environment->game_day_time, 47000.25f);
-    EXPECT_EQ(missions_of(game)->quests_done, 9u);
+    ASSERT_NE(missions_of(game), nullptr);
+    EXPECT_EQ(missions_of(game)->unfinished_quests.count, open_quest_count(game));
     ASSERT_TRUE(game->save_game(string("/home/save/save1.kvi")));
     EXPECT_EQ(without_nameless_names(saved("save1.kvi")), without_nameless_names(first))
         << "every stored attribute as it was";
@@ -277,7 +283,7 @@ TEST_F(game_saves, a_damaged_save_is_refused_and_a_new_game_begins)
         ASSERT_NE(actor_of(game), nullptr);
         EXPECT_EQ(actor_of(game)->money, 0.0f) << "nothing of the refused save";
         ASSERT_NE(missions_of(game), nullptr);
-        EXPECT_EQ(missions_of(game)->quests_done, 0u);
+        EXPECT_EQ(missions_of(game)->unfinished_quests.count, open_quest_count(game));
         EXPECT_EQ(unit_system_t::find_unit(string("extra.traffic")), nullptr);
     }
 }
