@@ -17,6 +17,8 @@
 // unit saver. It has a create function but is not registered with the class bank.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include "game/management/controller_unit.h"
 #include "game/management/flare_batch.h"
 #include "game/management/vegetation_batches.h"
@@ -96,13 +98,15 @@ inline constexpr float WORLD_GATHER_RADIUS = 80.0f;
 void world_view_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES],
                         const mat4_t& inverse_camera, const vec3_t& camera, float fov, float width, float height,
                         float draw_distance);
-// Whether two hulls share a point on every axis; touching counts. Inline: every tree walk
-// tests each node it reaches.
+// Whether two hulls share a point on every axis; touching counts. Inline and without a
+// branch per axis (the first four axes compared at once): every tree walk tests each node
+// it reaches, and a walk's branches on them are not predictable.
 inline bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
 {
-    for (unsigned axis = 0; axis < KDOP_AXES; ++axis)
-        if (a.min[axis] > b.max[axis] || b.min[axis] > a.max[axis]) return false;
-    return true;
+    static_assert(KDOP_AXES == 5, "four axes at once, then the fifth");
+    const __m128 separated = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(a.min), _mm_loadu_ps(b.max)),
+                                       _mm_cmpgt_ps(_mm_loadu_ps(b.min), _mm_loadu_ps(a.max)));
+    return (_mm_movemask_ps(separated) | (a.min[4] > b.max[4]) | (b.min[4] > a.max[4])) == 0;
 }
 
 // Created by the game process in the default unit system (through the derived class),
@@ -322,6 +326,14 @@ class base_ctrl_u : public controller_u {
     // The item trees' blocks (kdop.h layout, root at offset 0, leaf ids index items); null
     // while a tree has no items.
     void* item_trees[WORLD_ITEM_TREES] = {};
+    // Per tree, the view classes below each node as at the rebuild: bit c is set when an
+    // item of class c lies under the node. One byte a node, at the node's offset / 48
+    // (every node takes at least 48 bytes); the visibility walks test a node only against
+    // the view volumes of its classes. Empty while the tree is null.
+    array_dyn_t<uint8_t> item_tree_classes[WORLD_ITEM_TREES];
+    // The item ids a walk in view gathers before it visits them (item_tree_walk.h); kept
+    // from walk to walk so that a frame allocates nothing.
+    array_dyn_t<uint32_t> view_walk_ids;
     // The marker items drawn now, each holding a counted reference, and the cut planes in
     // view this frame (no references).
     array_dyn_t<kdop_item_u*> active_markers;
@@ -357,6 +369,8 @@ private:
     // Destroys what a failed load added: the items from item_base and the nodes from
     // node_base on.
     void drop_loaded(unsigned item_base, unsigned node_base);
+    // Fills item_tree_classes[kind] for the tree of size bytes just built.
+    void mark_tree_classes(unsigned kind, size_t size);
     // The resource server's vegetation models; null without a server.
     vegetation_models_t* vegetation_models() const;
 
