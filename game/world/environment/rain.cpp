@@ -5,11 +5,10 @@
 #include <cstdio>
 
 #include "game/engine_api.h"
-#include "game/game_proc.h"
 #include "game/render/packets/global_packets.h"
 #include "game/render/packets/pp_array.h"
-#include "game/render/support/vertex_streams.h"
 #include "game/world/environment/environment.h"
+#include "game/world/environment/precipitation_box.h"
 #include "game/world/points/no_weather_item.h"
 #include "soundbase/sound_unit.h"
 #include "zxcore/log/message.h"
@@ -36,27 +35,8 @@ constexpr uint32_t RAIN_MAX_VERTICES = 8001;
 constexpr float THUNDER_INTENSITY = 0.9f;
 constexpr float FLASH_SECONDS = 0.2f;
 
-// What the streaks' vertex stream reads: one rain is drawn at a time, the one that queued
-// its streaks last.
-struct rain_stream_t {
-    const vec3_t* positions = nullptr;
-    const float* texcoords = nullptr;
-    uint32_t colour[1] = {0xFFFFFFFFu};
-    uint32_t vertex_count = 0;
-};
-rain_stream_t rain_stream;
-
-const game_vertex_streams_t rain_streams("rain",
-                                         {{0, GAME_FORMAT_FLOAT3, &game_stream_fetch<&rain_stream_t::positions>},
-                                          {3, GAME_FORMAT_UBYTE4_CONST, &game_stream_fetch<&rain_stream_t::colour>},
-                                          {8, GAME_FORMAT_FLOAT2, &game_stream_fetch<&rain_stream_t::texcoords>}},
-                                         &game_stream_count<&rain_stream_t::vertex_count>);
-
-float frame_time()
-{
-    const game_proc_t* game = game_proc();
-    return game ? float(game->last_delta) : 0.0f;
-}
+// What the streaks' vertex stream reads.
+precipitation_stream_t rain_stream;
 
 sound_u* create_sound(const char* name, unsigned flags, float volume)
 {
@@ -71,21 +51,6 @@ sound_u* create_sound(const char* name, unsigned flags, float volume)
 bool is_playing(const sound_u* sound)
 {
     return sound->state & (SOUND_REQUESTED | SOUND_PLAYING);
-}
-
-vec3_t mul(const vec3_t& a, const vec3_t& b)
-{
-    return vec3_t(a.x * b.x, a.y * b.y, a.z * b.z);
-}
-
-float axis(const vec3_t& v, unsigned k)
-{
-    return k == 0 ? v.x : k == 1 ? v.y : v.z;
-}
-
-float& axis(vec3_t& v, unsigned k)
-{
-    return k == 0 ? v.x : k == 1 ? v.y : v.z;
 }
 
 }  // namespace
@@ -104,7 +69,7 @@ void rain_u::destroy()
     inside_sound.reset();
     outside_sound.reset();
     for (owner_ptr_t<sound_u>& thunder : thunder_sounds) thunder.reset();
-    if (rain_stream.positions == positions_) rain_stream = rain_stream_t();
+    if (rain_stream.positions == positions_) rain_stream = precipitation_stream_t();
     unit_parent_t::destroy();
 }
 
@@ -122,7 +87,7 @@ void rain_u::init(float value)
         build_streaks();
         make_proto();
     }
-    for (unsigned k = 0; k < 3; ++k) axis(reciprocal_extents, k) = 1.0f / axis(half_extents, k);
+    for (unsigned k = 0; k < 3; ++k) reciprocal_extents[k] = 1.0f / half_extents[k];
     vec3_t direction;
     ypr_2_cartes(&direction, fall_direction);
     fall_direction = direction;
@@ -197,7 +162,7 @@ void rain_u::make_proto()
         if (proto) proto->release();
         return;
     }
-    vertices->vertex_fibres = rain_streams.get_table();
+    vertices->vertex_fibres = precipitation_stream_table();
     vertices->data = &rain_stream;
     proto->set_vpacket(0, vertices);
     vertices->release();
@@ -282,7 +247,7 @@ void rain_u::play_thunder(float volume)
 
 void rain_u::update()
 {
-    const float dt = frame_time();
+    const float dt = precipitation_frame_time();
     if (thunder_on) {
         thunder_timer -= dt;
         if (thunder_timer <= 0.0f) {
@@ -303,22 +268,12 @@ void rain_u::render(bool reflection)
     if (!active || vertex_count == 0 || !buffer_) return;
     vec3_t translation;
     if (!reflection) {
-        const mat4_t& inverse = gfx_camera_inverse();
-        const vec3_t points[2] = {vec3_t(0, 0, -1), vec3_t(0, 0, 0)};
-        vec3_t world[2];
-        _mult_point_matrix_fast(world, points, inverse, 2, sizeof(vec3_t), sizeof(vec3_t));
-        const vec3_t forward = world[0] - world[1];
-        box_centre = world[0] + mul(forward, half_extents);
+        box_centre = precipitation_box_centre(gfx_camera_inverse(), half_extents);
         if (restart) {
             previous_centre = box_centre;
             restart = false;
         }
-        vec3_t delta = previous_centre - box_centre;
-        for (unsigned k = 0; k < 3; ++k) {
-            const float limit = 2.0f * axis(half_extents, k);
-            axis(delta, k) = std::clamp(axis(delta, k), -limit, limit);
-        }
-        move_streaks(delta);
+        move_streaks(precipitation_box_step(previous_centre, box_centre, half_extents));
         previous_centre = box_centre;
         translation = box_centre;
     } else {
@@ -344,7 +299,7 @@ void rain_u::move_streaks(const vec3_t& delta)
         if (in_no_weather) switch_sounds(false);
         in_no_weather = false;
     }
-    const vec3_t m = fall_direction * (fall_speed * frame_time()) + delta;
+    const vec3_t m = fall_direction * (fall_speed * precipitation_frame_time()) + delta;
     const float s = random.rand() * 0.7f + 0.6f;
     const vec3_t ms = m * s;
     for (int32_t i = 0; i < max_streaks; ++i) {
@@ -359,10 +314,10 @@ void rain_u::move_streaks(const vec3_t& delta)
         const float lift = hidden_[i] ? PRECIPITATION_HIDE_DEPTH : 0.0f;
         const vec3_t first = v[0] + vec3_t(0, lift, 0);
         for (unsigned k = 0; k < 3; ++k) {
-            const float n = std::trunc(axis(first, k) * axis(reciprocal_extents, k));
+            const float n = std::trunc(first[k] * reciprocal_extents[k]);
             if (std::fabs(n) < 1.0f) continue;
-            const float shift = -2.0f * n * axis(half_extents, k);
-            for (unsigned j = 0; j < 3; ++j) axis(v[j], k) += shift;
+            const float shift = -2.0f * n * half_extents[k];
+            for (unsigned j = 0; j < 3; ++j) v[j][k] += shift;
         }
         const vec3_t point = box_centre + v[1] + vec3_t(0, hidden_[i] ? PRECIPITATION_HIDE_DEPTH : 0.0f, 0);
         if (area && area->contains(point)) {

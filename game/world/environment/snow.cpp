@@ -4,10 +4,9 @@
 #include <cmath>
 
 #include "game/engine_api.h"
-#include "game/game_proc.h"
 #include "game/render/packets/global_packets.h"
-#include "game/render/support/vertex_streams.h"
 #include "game/world/environment/environment.h"
+#include "game/world/environment/precipitation_box.h"
 #include "game/world/points/no_weather_item.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/angles.h"
@@ -28,43 +27,8 @@ constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 constexpr float RING_TURN_CHANCE = 0.1f;
 constexpr unsigned FLAKE_VERTICES = 6;
 
-// What the flakes' vertex stream reads: one snow is drawn at a time, the one that queued
-// its flakes last.
-struct snow_stream_t {
-    const vec3_t* positions = nullptr;
-    const float* texcoords = nullptr;
-    uint32_t colour[1] = {0xFFFFFFFFu};
-    uint32_t vertex_count = 0;
-};
-snow_stream_t snow_stream;
-
-const game_vertex_streams_t snow_streams("snow",
-                                         {{0, GAME_FORMAT_FLOAT3, &game_stream_fetch<&snow_stream_t::positions>},
-                                          {3, GAME_FORMAT_UBYTE4_CONST, &game_stream_fetch<&snow_stream_t::colour>},
-                                          {8, GAME_FORMAT_FLOAT2, &game_stream_fetch<&snow_stream_t::texcoords>}},
-                                         &game_stream_count<&snow_stream_t::vertex_count>);
-
-float frame_time()
-{
-    const game_proc_t* game = game_proc();
-    return game ? float(game->last_delta) : 0.0f;
-}
-
-float& axis(vec3_t& v, unsigned k)
-{
-    return k == 0 ? v.x : k == 1 ? v.y : v.z;
-}
-
-// The box in front of the camera whose eye-to-world matrix is inverse: one unit ahead,
-// moved forward by the half extents.
-vec3_t box_centre_of(const mat4_t& inverse, const vec3_t& half_extents)
-{
-    const vec3_t points[2] = {vec3_t(0, 0, -1), vec3_t(0, 0, 0)};
-    vec3_t world[2];
-    _mult_point_matrix_fast(world, points, inverse, 2, sizeof(vec3_t), sizeof(vec3_t));
-    const vec3_t forward = world[0] - world[1];
-    return world[0] + vec3_t(forward.x * half_extents.x, forward.y * half_extents.y, forward.z * half_extents.z);
-}
+// What the flakes' vertex stream reads.
+precipitation_stream_t snow_stream;
 
 }  // namespace
 
@@ -79,7 +43,7 @@ void snow_u::destroy()
         proto_->release();
         proto_ = nullptr;
     }
-    if (snow_stream.positions == vertices_) snow_stream = snow_stream_t();
+    if (snow_stream.positions == vertices_) snow_stream = precipitation_stream_t();
     if (buffer_) engine_api_table.mem_sys_free(buffer_);
     buffer_ = nullptr;
     flakes_ = nullptr;
@@ -153,7 +117,7 @@ void snow_u::make_proto()
         if (proto) proto->release();
         return;
     }
-    vertices->vertex_fibres = snow_streams.get_table();
+    vertices->vertex_fibres = precipitation_stream_table();
     vertices->data = &snow_stream;
     vertices->user_pointer = this;
     proto->set_vpacket(0, vertices);
@@ -181,17 +145,12 @@ void snow_u::set_intensity(float value)
 void snow_u::update()
 {
     if (!has_camera) return;
-    box_centre = box_centre_of(camera_inverse, half_extents);
+    box_centre = precipitation_box_centre(camera_inverse, half_extents);
     if (restart) {
         previous_centre = box_centre;
         restart = false;
     }
-    vec3_t delta = previous_centre - box_centre;
-    for (unsigned k = 0; k < 3; ++k) {
-        const float limit = 2.0f * axis(half_extents, k);
-        axis(delta, k) = std::clamp(axis(delta, k), -limit, limit);
-    }
-    move_flakes(delta);
+    move_flakes(precipitation_box_step(previous_centre, box_centre, half_extents));
     previous_centre = box_centre;
 }
 
@@ -202,7 +161,7 @@ void snow_u::move_flakes(const vec3_t& delta)
         phase_ring[ring_cursor] = (phase_ring[ring_cursor] + 1) % SNOW_PHASES;
         ring_cursor = (ring_cursor + 1) % SNOW_PHASES;
     }
-    const float dt = frame_time();
+    const float dt = precipitation_frame_time();
     const vec3_t base = fall_direction * (fall_speed * dt) + delta;
     for (unsigned g = 0; g < SNOW_PHASES; ++g) {
         phase_velocities[g] = wind_steps[phase_ring[g]] * dt + base;
@@ -215,8 +174,8 @@ void snow_u::move_flakes(const vec3_t& delta)
         flake.position += phase_velocities[g];
         flake.angle += phase_spins[g];
         for (unsigned k = 0; k < 3; ++k) {
-            const float n = std::trunc(axis(flake.position, k) / axis(half_extents, k));
-            if (std::fabs(n) >= 1.0f) axis(flake.position, k) -= 2.0f * n * axis(half_extents, k);
+            const float n = std::trunc(flake.position[k] / half_extents[k]);
+            if (std::fabs(n) >= 1.0f) flake.position[k] -= 2.0f * n * half_extents[k];
         }
         const vec3_t point =
             box_centre + flake.position + vec3_t(0, flake.hidden ? PRECIPITATION_HIDE_DEPTH : 0.0f, 0);
@@ -241,7 +200,7 @@ void snow_u::render(bool reflection)
         has_camera = true;
         centre = box_centre;
     } else {
-        centre = box_centre_of(gfx_camera_inverse(), half_extents);
+        centre = precipitation_box_centre(gfx_camera_inverse(), half_extents);
     }
     mat4_t translation, placed;
     matrix_set_translate(&translation, centre);

@@ -58,25 +58,6 @@ traffic_light_timer_u* world_timer(bool six_phase)
     return world ? static_cast<traffic_light_timer_u*>(six_phase ? world->timer_b : world->timer_a) : nullptr;
 }
 
-void delete_shapes(physics_shape_array_t* shapes)
-{
-    for (physics_shape_t* shape : *shapes) delete shape;
-    shapes->clear();
-}
-
-// The first shape's second size, made once for a probe body; false without a shape.
-bool probe_height(model_coll_u* collision, physics_scene_t* scene, float* height)
-{
-    physics_dynamic_actor_t* probe = scene->create_dynamic_actor();
-    physics_shape_array_t shapes;
-    phys_create_collision_shapes(collision, 0, 0, scene, probe, &shapes);
-    const bool made = shapes.count > 0;
-    if (made) *height = shapes[0]->get_size()[1];
-    delete_shapes(&shapes);
-    delete probe;
-    return made;
-}
-
 }  // namespace
 
 uint32_t tr_light_glow_colour(uint32_t state, float d2)
@@ -155,7 +136,7 @@ void tr_light_item_u::build_actor(const tr_light_def_t& record, uint32_t lane_in
     actor->set_mass_offset(MASS_OFFSET);
     if (model_coll_u* collision = record.collisions[lane_index].get()) {
         float h = 0.0f;
-        const bool has_height = probe_height(collision, scene, &h);
+        const bool has_height = phys_first_shape_height(collision, scene, &h);
         phys_create_collision_shapes(collision, 0, 0, scene, actor, &shapes);
         for (physics_shape_t* shape : shapes) {
             shape->set_material(TR_LIGHT_SHAPE_MATERIAL);
@@ -208,7 +189,7 @@ void tr_light_item_u::update()
 
 void tr_light_item_u::release()
 {
-    delete_shapes(&shapes);
+    phys_delete_shapes(&shapes);
     delete actor;
     actor = nullptr;
     model_object_u* old = model;
@@ -223,7 +204,7 @@ void tr_light_item_u::clear()
     model_object_u* old = model;
     model = nullptr;
     unit_base_t::release_owned(old);
-    delete_shapes(&shapes);
+    phys_delete_shapes(&shapes);
     release_decal();
 }
 
