@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/model/model_coll.h"
+#include "game/physics/physics_actor.h"
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_shape.h"
 #include "zxcore/log/message.h"
