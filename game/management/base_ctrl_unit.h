@@ -95,14 +95,6 @@ inline constexpr float WORLD_GATHER_RADIUS = 80.0f;
 void world_view_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES],
                         const mat4_t& inverse_camera, const vec3_t& camera, float fov, float width, float height,
                         float draw_distance);
-// Whether two hulls share a point on every axis; touching counts. Inline: every tree walk
-// tests each node it reaches.
-inline bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
-{
-    for (unsigned axis = 0; axis < KDOP_AXES; ++axis)
-        if (a.min[axis] > b.max[axis] || b.min[axis] > a.max[axis]) return false;
-    return true;
-}
 
 // Created by the game process in the default unit system (through the derived class),
 // started once, updated each frame, released through the garbage list. Everything it holds

@@ -66,6 +66,15 @@ struct kdop_t {
     bool is_leaf() const { return child_a == 0 && child_b == 0; }
 };
 
+// Whether two hulls share a point on every axis; touching counts. Inline: every tree walk
+// tests each node it reaches.
+inline bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
+{
+    for (unsigned axis = 0; axis < KDOP_AXES; ++axis)
+        if (a.min[axis] > b.max[axis] || b.min[axis] > a.max[axis]) return false;
+    return true;
+}
+
 // Byte offsets of a leaf's fields, and the size of a leaf of count items.
 inline constexpr size_t KDOP_LEAF_COUNT_OFFSET = 48;
 inline constexpr size_t KDOP_LEAF_IDS_OFFSET = 52;
