@@ -24,6 +24,7 @@
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
+#include "game/render/projected/projected_texture.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
 #include "game/world/environment/rain.h"
@@ -127,7 +128,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"flare_vehicle", &flare_vehicle_u::register_class},  // model_hookup_u
     {"vehicle_particle", nullptr},  // particle_set_u, model_hookup_u
     {"model_particle", &model_particle_u::register_class},  // particle_set_u
-    {"projected_texture", nullptr},  // unit_base_t
+    {"projected_texture", &projected_texture_u::register_class},  // unit_base_t
     {"mission_manager", &mission_manager_u::register_class},  // unit_t
     {"generic_mission_ctrl", nullptr},  // base_mission_ctrl_u, unit_t
     {"bus_mission_ctrl", nullptr},  // base_mission_ctrl_u
