@@ -38,8 +38,6 @@ namespace {
 
 game_proc_t* the_game_proc = nullptr;
 
-constexpr char GAME_VERSION[] = "1.02";
-constexpr char GAME_REVISION[] = "14663";
 constexpr char MAIN_WINDOW_MODULE[] = "game";
 constexpr int MAIN_WINDOW_ICON = 10;  // the icon group of the game module's resources
 constexpr char CONFIG_FILE[] = "/home/config.cfg";

@@ -57,6 +57,9 @@ namespace zelvo {
 
 class pp_scene_light_u;
 
+// The game's version and revision, as start-up logs them and the console shows them.
+inline constexpr const char* GAME_VERSION = "1.02";
+inline constexpr const char* GAME_REVISION = "14663";
 // The id of the game's command queue.
 inline constexpr int GAME_QUEUE_ID = 1;
 // A command's answer that runs its line again in the next frame.
