@@ -155,6 +155,16 @@ void ui_comp_logview_t::build_page(int width, int height)
     is_shown = true;
 }
 
+void ui_comp_logview_t::notify(unsigned bits)
+{
+    ui_view_t::notify(bits);
+    if (bits & UI_NOTIFY_RECACHE) refresh_timer = 0.0f;
+    if ((bits & UI_NOTIFY_VISIBILITY) && is_shown && !is_visible()) {
+        invalidate_layer();
+        is_shown = false;
+    }
+}
+
 void ui_comp_logview_t::pml_precache()
 {
     if (!is_shown) return;

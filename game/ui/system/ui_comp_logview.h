@@ -46,6 +46,10 @@ class ui_comp_logview_t : public ui_view_t {
     void handler() override;
     // Records the page into the layer text being compiled, while shown.
     void pml_precache() override;
+    // A window or group that hides the view takes the page from the layer text at once (a
+    // hidden window runs no handlers), so that showing it again lays the page out in its
+    // first frame; the recache bit (0x80000000) lays it out in the next frame.
+    void notify(unsigned bits) override;
 
     // Lays the page out at once for a window of width x height pixels (see the top of this
     // file) and clamps the offset.
