@@ -32,13 +32,18 @@ const message_history_entry_t* recorded_get(int i)
 
 std::vector<recorded_message_t> console_world::history;
 
+void install_recorded_history()
+{
+    engine_api_table.message_history_count = recorded_count;
+    engine_api_table.message_history_get = recorded_get;
+}
+
 void console_world::SetUp()
 {
     ui_harness::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     history.clear();
-    engine_api_table.message_history_count = recorded_count;
-    engine_api_table.message_history_get = recorded_get;
+    install_recorded_history();
     g_minicon.set("0");
 }
 

@@ -25,6 +25,10 @@ struct recorded_message_t {
     int type;  // message_t::type_t
 };
 
+// The module's table answers the recorded history (console_world::history) instead of the
+// host's; the screen tests, which derive from ui_screen_harness, use it too.
+void install_recorded_history();
+
 class console_world : public ui_harness {
 public:
     // The history the log views read, newest first.
