@@ -47,6 +47,7 @@ game_ctrl_u::~game_ctrl_u()
 
 void game_ctrl_u::destroy()
 {
+    remove_bugreport_window();
     clear_segment_pool();
     release_environment(&environment);
     _destroy_attributes(unit_descriptor);
@@ -88,6 +89,7 @@ void game_ctrl_u::start()
     is_map_loaded_ = true;
     if (process) process->update_music();
     engine_api_table.snd_set_current_tag(GAME_SOUND_TAG);
+    insert_bugreport_window();
     // The markers around the truck are taken in before the first frame.
     if (get_game_actor()) take_in_surroundings(get_observer_position());
     file->close();

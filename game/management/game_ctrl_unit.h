@@ -9,6 +9,7 @@
 #pragma once
 
 #include "game/management/base_ctrl_unit.h"
+#include "zxshared/resource/c_item_ptr.h"
 
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
@@ -54,6 +55,9 @@ class game_ctrl_u : public base_ctrl_u {
     bool is_map_loaded() const { return is_map_loaded_; }
     // Whether "exit" was queued by this controller.
     bool is_exit_queued() const { return is_exit_queued_; }
+    // The bug report window (game_ctrl_bugreport.cpp), held from the start of a loaded
+    // map to destroy; null otherwise.
+    c_item_t* get_bugreport_window() const { return bugreport_window_.get(); }
 
     float lane_width = GAME_LANE_WIDTH;  // metres, one lane
     environment_u* environment = nullptr;  // owned; the clock and weather of the game
@@ -62,9 +66,14 @@ class game_ctrl_u : public base_ctrl_u {
 private:
     // Queues "exit" for the game's command queue, once.
     void queue_exit();
+    // Inserts the bug report window hidden, holding a reference; removes it and drops the
+    // reference.
+    void insert_bugreport_window();
+    void remove_bugreport_window();
 
     bool is_map_loaded_ = false;
     bool is_exit_queued_ = false;
+    c_item_ptr_t bugreport_window_;
 };
 
 // A new game controller in system, or null.

@@ -37,6 +37,14 @@ const char* const game_proc_world::console_script =
     " entity \"ui.handler.system.console\" { evalues { \"name\" : \"console\" } }\r\n"
     "} } }\r\n";
 
+const char* const game_proc_world::bugreport_script =
+    "estruct { client { entities {\r\n"
+    " entity \"ui.window\" { evalues { \"name\" : \"bugreport\" } entities {\r\n"
+    "  entity \"ui.comp.text\" { evalues { \"name\" : \"position\" \"id\" : \"100\" \"coords\" : \"0 400 1024 430\" } }\r\n"
+    " } }\r\n"
+    " entity \"ui.handler.system.bugreport\" { evalues { \"name\" : \"bugreport\" } }\r\n"
+    "} } }\r\n";
+
 namespace {
 
 void machine_of_48_mib(size_t* total_physical, size_t* available_physical, size_t* total_virtual,
@@ -140,6 +148,7 @@ std::string game_proc_world::base_archive(bool with_profiler_window, const char*
     zip.add("def/material/ice.def", "def other {\r\n col_group: \"7\"\r\n}\r\n");
     if (with_profiler_window) zip.add("system/console/profiler.esc", profiler_script);
     zip.add("system/console/console.esc", console_script);
+    zip.add("ui/bugreport.esc", bugreport_script);
     return zip.finish();
 }
 
