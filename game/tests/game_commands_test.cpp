@@ -17,7 +17,6 @@
 #include "game/management/controller_unit.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
-#include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game_video_world.h"
 #include "host/cmd_registry.h"
 #include "host/gfx_front.h"
@@ -639,21 +638,21 @@ TEST_F(game_start, a_game_holds_the_bug_report_window_hidden_from_its_start_to_i
 {
     ASSERT_EQ(run_over_frames("map missing"), std::vector<int>{CMD_DONE});
     ASSERT_NE(game(), nullptr);
-    EXPECT_EQ(game()->get_bugreport_window(), nullptr) << "no game, no window";
+    EXPECT_EQ(game()->bugreport_window.get(), nullptr) << "no game, no window";
     game_->set_controller(nullptr);
     unit_system_t::clean_garbage();
 
     documents_.write("Sample Hauler/empty.mbd", map_body(MAP_BODY_VERSION));
     ASSERT_EQ(run_over_frames("map /home/empty"), std::vector<int>{CMD_DONE});
     ASSERT_NE(game(), nullptr);
-    c_item_ptr_t window(game()->get_bugreport_window());  // keeps the item readable here
+    c_item_ptr_t window(game()->bugreport_window.get());  // keeps the item readable here
     ASSERT_TRUE(window.get());
-    EXPECT_EQ(ui_wget(BUGREPORT_WINDOW_CLASS, BUGREPORT_WINDOW_NAME, false), window.get());
+    EXPECT_EQ(ui_wget(GAME_BUGREPORT_CLASS, GAME_BUGREPORT_NAME, false), window.get());
     EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, window.get())) << "hidden until its impulse";
 
     game_->set_controller(nullptr);
     unit_system_t::clean_garbage();
-    EXPECT_EQ(ui_wget(BUGREPORT_WINDOW_CLASS, BUGREPORT_WINDOW_NAME, false), nullptr) << "removed with the game";
+    EXPECT_EQ(ui_wget(GAME_BUGREPORT_CLASS, GAME_BUGREPORT_NAME, false), nullptr) << "removed with the game";
     for (int i = 0; i < 3; ++i) process_frame();
     EXPECT_EQ(window->lock_count, 0u) << "nothing holds it any more";
 }

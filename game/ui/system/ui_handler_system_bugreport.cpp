@@ -62,6 +62,14 @@ void ui_handler_system_bugreport_t::set_position(const vec3_t& p)
     position = p;
 }
 
+void bugreport_window_set_position(c_item_t* window, const vec3_t& p)
+{
+    ui_hold_t held(window);
+    ui_window_t* report_window = held.window();
+    ui_hold_t handler(report_window ? report_window->get_handler() : nullptr);
+    if (auto* report = dynamic_cast<ui_handler_system_bugreport_t*>(handler.handler())) report->set_position(p);
+}
+
 void ui_handler_system_bugreport_t::hide()
 {
     if (window_item()) ui_whide(window_item());

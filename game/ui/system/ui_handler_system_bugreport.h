@@ -1,9 +1,9 @@
 // The bug report window: a tester's one-line remark, with the date and the camera's
 // position, appended to BUGREPORT_FILE.
 //
-// The game controller inserts the window hidden when a game starts ("system_04",
-// "bugreport", from BUGREPORT_WINDOW_SCRIPT) and, on the impulse "bugreport", stores the
-// active camera's position here (set_position) and shows the window centred. While it is
+// The game controller inserts the window hidden when a game starts (GAME_BUGREPORT_* of
+// game/management/game_ctrl_unit.h) and, on the impulse "bugreport", stores the active
+// camera's position here (bugreport_window_set_position) and shows the window centred. While it is
 // shown the game's updates are paused and the mouse pointer is visible. Its handler
 // ("ui.handler.system.bugreport") writes the report when the send button (130) is
 // pressed or Enter is released in the remark line (110), and hides the window; the cancel
@@ -28,11 +28,7 @@
 
 namespace zelvo {
 
-// The bug report window: class, name, flags and script; the file the reports go to.
-inline constexpr const char* BUGREPORT_WINDOW_CLASS = "system_04";
-inline constexpr const char* BUGREPORT_WINDOW_NAME = "bugreport";
-inline constexpr unsigned BUGREPORT_WINDOW_FLAGS = 1;  // modal
-inline constexpr const char* BUGREPORT_WINDOW_SCRIPT = "/ui/bugreport.esc";
+// The file the reports go to.
 inline constexpr const char* BUGREPORT_FILE = "/home/bugs.txt";
 
 // The clock of the report's date; std::time unless a test fixes it.
@@ -67,6 +63,10 @@ public:
 private:
     void hide();
 };
+
+// set_position of the window's handler, when the window holds a bug report handler;
+// nothing otherwise (a null window included).
+void bugreport_window_set_position(c_item_t* window, const vec3_t& p);
 
 }  // namespace zelvo
 

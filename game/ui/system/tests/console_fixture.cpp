@@ -2,6 +2,7 @@
 
 #include "game/engine_api.h"
 #include "game/game_vars.h"
+#include "game/management/game_ctrl_unit.h"
 #include "host/host_log.h"
 #include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_proc.h"
@@ -96,8 +97,7 @@ bool console_world::is_visible(c_item_t* window)
 
 c_item_t* console_world::insert_bugreport()
 {
-    bugreport_ =
-        ui_winsert(BUGREPORT_WINDOW_CLASS, BUGREPORT_WINDOW_NAME, BUGREPORT_WINDOW_FLAGS, BUGREPORT_WINDOW_SCRIPT, true);
+    bugreport_ = ui_winsert(GAME_BUGREPORT_CLASS, GAME_BUGREPORT_NAME, GAME_BUGREPORT_FLAGS, GAME_BUGREPORT_SCRIPT, true);
     return bugreport_;
 }
 
