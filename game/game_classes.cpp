@@ -25,6 +25,9 @@
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
 #include "game/render/projected/projected_texture.h"
+#include "game/ui/system/ui_comp_logview.h"
+#include "game/ui/system/ui_handler_system_bugreport.h"
+#include "game/ui/system/ui_handler_system_console.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
 #include "game/world/environment/rain.h"
@@ -72,6 +75,11 @@ const entity_reg_t ui_comp_common_inputline_record =
 const entity_reg_t ui_comp_button_blinking_record =
     game_entity_reg_of<ui_comp_button_blinking_t>("ui.comp.button.blinking");
 const entity_reg_t ui_comp_gauge_record = game_entity_reg_of<ui_comp_gauge_t>("ui.comp.gauge");
+const entity_reg_t ui_comp_logview_record = game_entity_reg_of<ui_comp_logview_t>("ui.comp.logview");
+const entity_reg_t ui_handler_system_console_record =
+    game_entity_reg_of<ui_handler_system_console_t>("ui.handler.system.console");
+const entity_reg_t ui_handler_system_bugreport_record =
+    game_entity_reg_of<ui_handler_system_bugreport_t>("ui.handler.system.bugreport");
 const entity_reg_t ui_handler_system_profiler_record =
     game_entity_reg_of<ui_handler_system_profiler_t>("ui.handler.system.profiler");
 
@@ -153,8 +161,8 @@ const game_unit_row_t game_item_unit_rows[GAME_ITEM_UNIT_ROW_COUNT] = {
 };
 
 const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
-    {"ui.handler.system.console", nullptr},
-    {"ui.handler.system.bugreport", nullptr},
+    {"ui.handler.system.console", &ui_handler_system_console_record},
+    {"ui.handler.system.bugreport", &ui_handler_system_bugreport_record},
     {"ui.handler.system.profiler", &ui_handler_system_profiler_record},
     {"ui.handler.menu.main", nullptr},
     {"ui.handler.menu.mouse", nullptr},
@@ -182,7 +190,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.service.truck.stop", nullptr},
     {"ui.window", &ui_window_record},
     {"ui.comp.historyline", &ui_comp_historyline_record},
-    {"ui.comp.logview", nullptr},
+    {"ui.comp.logview", &ui_comp_logview_record},
     {"ui.comp.text", &ui_comp_text_record},
     {"ui.comp.button", &ui_comp_button_record},
     {"ui.comp.group", &ui_comp_group_record},

@@ -148,9 +148,9 @@ int game_proc_t::cmd_quit(cmd_call_t* call)
 }
 
 // "map" and "preview" end by making the game controller current and starting it. "exit"
-// and "edit" end by making the main menu or the editor current and by hiding the console
-// window: those steps join their controller classes and the game's windows. Without them
-// such a switch ends with no controller current.
+// and "edit" end by making the main menu or the editor current: those steps join their
+// controller classes, and until then such a switch ends with no controller current. All
+// four hide the console window last.
 
 int game_proc_t::cmd_map(cmd_call_t* call)
 {
@@ -165,6 +165,7 @@ int game_proc_t::cmd_map(cmd_call_t* call)
     set_map_path(arg_at(call, 1), arg_at(call, 2));
     game_mode_ = GAME_MODE_GAME;
     start_game();
+    hide_console_window();
     return CMD_DONE;
 }
 
@@ -179,6 +180,7 @@ int game_proc_t::cmd_preview(cmd_call_t* call)
     set_map_path(arg_at(call, 1), string::EMPTY);
     game_mode_ = GAME_MODE_TEST_DRIVE;
     start_game();
+    hide_console_window();
     return CMD_DONE;
 }
 
@@ -201,6 +203,7 @@ int game_proc_t::cmd_exit(cmd_call_t* call)
     map_path_.assign(string::EMPTY);
     game_bindings_apply();
     game_mode_ = GAME_MODE_MENU;
+    hide_console_window();
     return CMD_DONE;
 }
 
@@ -213,6 +216,7 @@ int game_proc_t::cmd_edit(cmd_call_t* call)
         map_path_.assign(string::EMPTY);
     }
     game_mode_ = GAME_MODE_EDITOR;
+    hide_console_window();
     return CMD_DONE;
 }
 
