@@ -179,6 +179,7 @@ void game_proc_t::start_user_data(mstring_t* documents)
     game_bindings_load();
     load_material_db();
     insert_profiler_window();
+    insert_message_box_window();
     game_bindings_apply();
     engine_api_table.inp_set_active(true);
     queue_first_command();
@@ -335,6 +336,8 @@ bool game_proc_t::toggle_profiler_window()
 void game_proc_t::shutdown_work()
 {
     release_music();
+    remove_message_box_window();
+    show_loading_window(false);
     if (c_item_t* window = profiler_window_.get()) ui_wremove(window);
     profiler_window_.reset();
     game_unregister_commands();

@@ -5,6 +5,7 @@
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/physics/physics_server.h"
+#include "game/ui/ui_msgbox_box.h"
 #include "game/world/environment/environment.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
@@ -112,8 +113,9 @@ void game_ctrl_u::update()
 {
     base_ctrl_u::update();
     if (is_game_over) {
-        // No message box is shown yet, so the game ends in the frame it is over.
-        queue_exit();
+        // The game stands still while its message box is shown, and ends once it closed.
+        const game_proc_t* box_owner = game_proc();
+        if (!box_owner || !(box_owner->message_box_result() & UI_MSGBOX_OPEN)) queue_exit();
         return;
     }
     if (!environment || !environment->is_alive()) return;
