@@ -90,16 +90,18 @@ void menu_ctrl_u::reset_environment()
 
 void menu_ctrl_u::load_menu_map()
 {
-    if (game_proc_t* process = game_proc()) {
+    game_proc_t* process = game_proc();
+    // The default view is the drawable's: without a context (no video) the view stays.
+    if (process && process->context) {
         viewport_t view;
         process->get_default_view(&view);
         process->set_view_desc(view);
     }
-    file_hold_t file(fs_open(string(MENU_MAP_PATH), FS_TYPE_TREE));
+    file_hold_t file(fs_open(string(map_path), FS_TYPE_TREE));
     if (!file) {
-        error("Map %s doesn't exist !", MENU_MAP_PATH);
+        error("Map %s doesn't exist !", map_path);
     } else if (!load_map(file.get(), nullptr)) {
-        error("Error loading map %s", MENU_MAP_PATH);
+        error("Error loading map %s", map_path);
     }
     release_owned_field(&environment);
     environment = static_cast<environment_u*>(environment_u::create_instance(unit_system_t::get_default()));
@@ -114,14 +116,14 @@ void menu_ctrl_u::load_menu_map()
 void menu_ctrl_u::build_background()
 {
     small_logo_window.set(ui_winsert(SMALL_LOGO_GROUP, SMALL_LOGO_NAME, SMALL_LOGO_FLAGS, SMALL_LOGO_SCRIPT, true));
-    file_hold_t file(fs_open(string(MENU_TRUCK_PATH), FS_TYPE_TREE));
+    file_hold_t file(fs_open(string(truck_path), FS_TYPE_TREE));
     if (!file) return;  // no truck in the background
     release_owned_field(&truck_data);
     {
         unit_system_t* system = get_system() ? get_system() : unit_system_t::get_default();
         unit_load_t reader(*file, *system);
-        owner_ptr_t<unit_base_t> root(unit_load_typed_tree(reader, "driveable_vehicle_data"));
-        truck_data = static_cast<driveable_vehicle_data_u*>(root.release());
+        unit_base_t* root = unit_load_typed_tree(reader, "driveable_vehicle_data").detach();
+        truck_data = static_cast<driveable_vehicle_data_u*>(root);
     }
     if (truck_data) {
         truck_data->set_owned(true);

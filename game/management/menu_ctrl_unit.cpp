@@ -1,5 +1,6 @@
 #include "game/management/menu_ctrl_unit.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/engine_api.h"
@@ -159,6 +160,7 @@ void menu_ctrl_u::start()
     create_resource_server();
     load_menu_map();
     build_background();
+    if (game_proc_t* process = game_proc()) process->show_loading_window(false);
     open_menus();
     hide_menus();
     splash_state = MENU_SPLASH_DONE;

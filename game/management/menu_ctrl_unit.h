@@ -151,10 +151,11 @@ class menu_ctrl_u : public base_ctrl_u {
     // The background scene (menu_background.cpp).
     // The environment back to the menu's: weather mode 1, 5 o'clock, the fog at once.
     void reset_environment();
-    // The default view; "/map/ui.mbd" read (its errors logged, an empty world otherwise);
-    // a new environment; the scene ready.
+    // The default view; the map of map_path read (its errors logged, an empty world
+    // otherwise); a new environment; the scene ready.
     void load_menu_map();
-    // The small logo window; the truck data of MENU_TRUCK_PATH read and prepared.
+    // The small logo window; the truck data of truck_path read and prepared. Data that
+    // cannot be read is reported ("Unable to find initial truck.") and leaves no truck.
     void build_background();
     // The shadow quad under a vehicle at placement: the vertex positions, then the proto
     // queued when there is one.
@@ -184,6 +185,9 @@ class menu_ctrl_u : public base_ctrl_u {
     driveable_vehicle_data_u* truck_data = nullptr;  // owned; read from MENU_TRUCK_PATH
     vec3_t truck_extents{5.0f, 1.0f, 10.0f};
     float reset_time = 0.0f;
+    // The background's files; tests point them elsewhere.
+    const char* map_path = MENU_MAP_PATH;
+    const char* truck_path = MENU_TRUCK_PATH;
 
 private:
     // The load work of a splash logo, run in the frame its fade-in ends.
