@@ -7,6 +7,7 @@
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/menu_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/save_meta_data.h"
 #include "game/management/world_data_units.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_button_blinking.h"
@@ -132,8 +133,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"city_data", &city_data_u::register_class},  // unit_t
     {"road_data", &road_data_u::register_class},  // unit_t
     {"driver_data", &driver_data_u::register_class},  // unit_t
-    {"save_meta_data", nullptr},  // unit_base_t
-    {"save_meta_data_table", nullptr},  // unit_base_t
+    {"save_meta_data", &save_meta_data_u::register_class},  // unit_base_t
+    {"save_meta_data_table", &save_meta_data_table_u::register_class},  // unit_base_t
     {"police_ctrl", nullptr},  // unit_t
     {"police_vehicle", nullptr},  // unit_t
 };

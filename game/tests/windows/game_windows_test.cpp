@@ -8,6 +8,8 @@
 
 #include "game/game_classes.h"
 #include "game/game_proc.h"
+#include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
 #include "game/ui/testing/ui_harness.h"
 #include "game/ui/ui_msgbox_box.h"
 #include "zxshared/entity/entity_reg.h"
@@ -16,6 +18,7 @@
 #include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_proc.h"
 #include "zxshared/ui/ui_window.h"
+#include "zxcore/units/unit_system.h"
 
 namespace zelvo {
 namespace {
@@ -146,6 +149,31 @@ TEST_F(game_windows, the_loading_window_is_shown_once_and_removed)
     EXPECT_EQ(game_process_->get_loading_window(), nullptr);
     EXPECT_EQ(windows_named("loading"), 0u);
     game_process_->show_loading_window(false);  // nothing to remove
+}
+
+TEST_F(game_windows, a_game_that_is_over_waits_for_its_box_to_close_before_exit)
+{
+    game_process_->insert_message_box_window();
+    c_item_t* window = game_process_->get_message_box_window();
+    ASSERT_NE(window, nullptr);
+    game_process_->set_controller(game_ctrl_make(unit_system_t::get_default()));
+    auto* game = dynamic_cast<game_ctrl_u*>(game_process_->get_controller());
+    ASSERT_NE(game, nullptr);
+    ASSERT_TRUE(game_process_->show_message_box("", "@@ui_money_game_over@@", UI_MSGBOX_CLOSE, UI_MSGBOX_ANSWER_CLOSE));
+    step();
+    game->is_game_over = true;
+    game->update();
+    game->update();
+    EXPECT_FALSE(game->is_exit_queued()) << "the box is shown";
+    EXPECT_EQ(take_queue_lines(), std::vector<std::string>{});
+    ui_whide(window);
+    step();
+    game->update();
+    EXPECT_TRUE(game->is_exit_queued());
+    EXPECT_EQ(take_queue_lines(), std::vector<std::string>{"exit"});
+    game_process_->set_controller(nullptr);
+    set_current_controller(nullptr);
+    step();
 }
 
 }  // namespace
