@@ -28,7 +28,7 @@ TEST(game_menu_program, the_splash_passes_and_the_main_menu_is_drawn)
     // menus back from off the screen.
     std::string script;
     for (int i = 0; i < 16; ++i) script += "tp_key " + std::to_string(KEY_ESC) + "\ntp_wait 1\n";
-    script += "tp_wait 5\ntp_key " + std::to_string(KEY_ENTER) + "\ntp_wait 5\nscreenshot\ntp_wait 3\n";
+    script += "tp_wait 5\ntp_key " + std::to_string(KEY_ENTER) + "\ntp_wait 5\ntp_then screenshot\ntp_wait 3\n";
     work.write("script.cfg", script);
     const std::string log_path = work.path() + "/run.log";
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
