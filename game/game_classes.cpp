@@ -5,6 +5,7 @@
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/menu_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/save_meta_data.h"
@@ -87,7 +88,7 @@ const entity_reg_t ui_handler_system_profiler_record =
 
 // The comment of a unit row names the parent chain its class declares.
 const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
-    {"menu_ctrl", nullptr},  // base_ctrl_u, controller_u, unit_t
+    {"menu_ctrl", &menu_ctrl_u::register_class},  // base_ctrl_u, controller_u, unit_t
     {"game_ctrl", &game_ctrl_u::register_class},  // base_ctrl_u, controller_u, unit_t
     {"segment_cache", &segment_cache_u::register_class},  // unit_base_t
     {"buildings_item", nullptr},  // kdop_item_u, unit_base_t

@@ -127,6 +127,18 @@ void game_proc_t::start_game()
     game->start();
 }
 
+void game_proc_t::start_menu(bool is_first_start)
+{
+    if (!make_menu_controller) return;
+    controller_u* menu = make_menu_controller(unit_system_t::get_default(), is_first_start);
+    if (!menu) {
+        error("[game] the menu controller could not be made");
+        return;
+    }
+    set_controller(menu);
+    menu->start();
+}
+
 bool game_proc_t::is_controller_stopped(int step)
 {
     if (step == CMD_FIRST_RUN && controller_) controller_->stop();
@@ -147,10 +159,10 @@ int game_proc_t::cmd_quit(cmd_call_t* call)
     return CMD_DONE;
 }
 
-// "map" and "preview" end by making the game controller current and starting it. "exit"
-// and "edit" end by making the main menu or the editor current: those steps join their
-// controller classes, and until then such a switch ends with no controller current. All
-// four hide the console window last.
+// "map" and "preview" end by making the game controller current and starting it, "exit" the
+// menu controller (with the splash when it is the first controller since start-up). "edit"
+// ends by making the editor current: that step joins with the editor's controller; until
+// then it ends with no controller current. All four hide the console window last.
 
 int game_proc_t::cmd_map(cmd_call_t* call)
 {
@@ -202,6 +214,8 @@ int game_proc_t::cmd_exit(cmd_call_t* call)
     if (!is_controller_switched(call->step)) return GAME_CMD_AGAIN;
     map_path_.assign(string::EMPTY);
     game_bindings_apply();
+    const bool is_first_controller = game_mode_ == GAME_MODE_NONE;
+    start_menu(is_first_controller);
     game_mode_ = GAME_MODE_MENU;
     hide_console_window();
     return CMD_DONE;

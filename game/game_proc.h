@@ -196,6 +196,9 @@ public:
     // command tests that watch the controller switch alone set it to null, and then no
     // controller is made.
     controller_u* (*make_game_controller)(unit_system_t* system) = nullptr;
+    // What "exit" makes: the menu controller, with the splash on the first controller since
+    // start-up. Null as above.
+    controller_u* (*make_menu_controller)(unit_system_t* system, bool is_first_start) = nullptr;
 
     // The menu music (game_frame.cpp). play_music makes the music sound of the path when
     // none exists and marks it to play; with a music sound it does nothing. update_music
@@ -277,6 +280,8 @@ private:
     bool is_controller_switched(int step);
     // Makes the controller of make_game_controller current and starts it on the map path.
     void start_game();
+    // Makes the controller of make_menu_controller current and starts it.
+    void start_menu(bool is_first_start);
     // Start-up up to the language file's second size test; the window and the devices;
     // what needs the documents folder.
     void start_basics();

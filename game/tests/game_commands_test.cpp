@@ -17,6 +17,7 @@
 #include "game/management/controller_unit.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/menu_ctrl_unit.h"
 #include "game_video_world.h"
 #include "host/cmd_registry.h"
 #include "host/gfx_front.h"
@@ -68,6 +69,7 @@ protected:
         ASSERT_TRUE(set_video_up());
         game_->reset();  // the first command line waits for the tests that run the frame
         game_->make_game_controller = nullptr;  // the switch alone: "map" makes no game here
+        game_->make_menu_controller = nullptr;  // nor "exit" a menu
     }
     void TearDown() override
     {
@@ -556,6 +558,22 @@ protected:
 TEST_F(game_first_line, exit_opens_the_menu_in_the_first_frame)
 {
     expect_first_frame(GAME_MODE_MENU, "");
+    const menu_ctrl_u* menu = dynamic_cast<const menu_ctrl_u*>(game_proc()->get_controller());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(current_controller(), menu);
+    EXPECT_TRUE(menu->is_first_start) << "the first controller since start-up plays the splash";
+    EXPECT_EQ(menu->splash_state, MENU_SPLASH_FADE_IN);
+    // A later "exit" opens the menu without the splash.
+    engine_api_table._cmd_execute(string("exit"), GAME_QUEUE_ID);
+    for (int i = 0; i < 10 && game_proc()->line_count > 0; ++i) {
+        game_proc()->handler();
+        unit_system_t::clean_garbage();  // the switch waits for the old controller to go
+    }
+    menu = dynamic_cast<const menu_ctrl_u*>(game_proc()->get_controller());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->is_first_start);
+    EXPECT_EQ(menu->splash_state, MENU_SPLASH_DONE);
+    EXPECT_TRUE(menu->is_scene_ready);
 }
 
 TEST_F(game_first_line, map_from_the_command_line_starts_the_game_in_the_first_frame)
