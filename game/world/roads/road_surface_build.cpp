@@ -13,6 +13,7 @@
 #include "game/world/roads/road_surface_sizes.h"
 #include "game/world/roads/road_surface_strips.h"
 #include "game/world/roads/road_terrain.h"
+#include "game/world/roads/road_vegetation.h"
 #include "game/world/segments/blend_materials.h"
 #include "game/world/segments/noise_grey.h"
 #include "game/world/segments/seams.h"
@@ -374,6 +375,7 @@ bool build_road_surface_segment(segment_t* segment, road_item_u* road, bool no_c
         setup_terrain_protos(segment, terrain.numbers, data, road, &terrain_indices, &create_terrain_blend_material,
                              terrain.quads);
         road_terrain_write(segment, *road, *look, steps, terrain.quads, *data);
+        road_vegetation_grow(segment, road, steps, terrain.quads, *data);
     }
 
     // The seams with the neighbouring roads' terrain, which their own builds made.

@@ -13,6 +13,7 @@
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/road_surface_build.h"
+#include "game/world/roads/road_vegetation.h"
 #include "game/world/segments/blend_materials.h"
 #include "game/world/segments/grid_normals.h"
 #include "game/world/segments/noise_grey.h"
@@ -322,6 +323,7 @@ bool build_road_terrain_segment(segment_t* segment, road_item_u* road, bool no_c
         setup_terrain_protos(segment, numbers, data, road, &cursor, &create_terrain_blend_material, quads);
         const road_look_t flat;
         road_terrain_write(segment, *road, flat, steps, quads, *data);
+        road_vegetation_grow(segment, road, steps, quads, *data);
     }
 
     road_item_u* next = road->get_next_road();
