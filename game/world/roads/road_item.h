@@ -42,6 +42,7 @@
 
 namespace zelvo {
 
+class base_ctrl_u;
 class kdop_tree_t;
 class resource_server_u;
 class segment_t;
@@ -72,8 +73,9 @@ struct road_curve_t {
 // into view (road_surface_build.h): hidden while the road is cut away, given back when the
 // build fails, rebuilt by refresh. After every surface build the road generates its
 // roadside models and automatic signs (roadside_signs.h) and builds its signs on the
-// ground of this segment and its neighbours'. Roads with the terrain flag build no segment
-// here.
+// ground of this segment and its neighbours'. A road with the terrain flag builds a
+// terrain strip segment (road_terrain.h) and generates nothing. Collision
+// (road_collision.h) is made when a vehicle comes near.
 class road_item_u : public kdop_item_u {
     ZX_UNIT(road_item_u, kdop_item_u);
 
@@ -129,6 +131,11 @@ class road_item_u : public kdop_item_u {
     // (the module's, replacing the old one), with one into a new pooled segment in its
     // place; the bounds then come from the new geometry.
     void refresh() override;
+    // Makes the collision of the segment's kind near a vehicle: without a segment one is
+    // taken from the pool and built (not shown; a surface build then generates its roadside
+    // and sends the road-added notification); without the built flag the shapes are made;
+    // then the segment is touched with the core timer, so that its shapes stay 1.5 s more.
+    void ensure_collision() override;
 
     // The curve between the two nodes; false, with the curve zeroed, while a node is
     // missing.
@@ -167,6 +174,10 @@ class road_item_u : public kdop_item_u {
     uint8_t reported_faults = 0;        // road_fault_t: what the builds have reported once
 
 private:
+    // Builds the road into the segment by its kind: the terrain strip or the surface.
+    bool build_into(segment_t* into, bool no_cache);
+    // Takes a segment from the pool and builds it, shown when asked; false without one.
+    bool build_pooled(base_ctrl_u* world, bool show);
     // After a surface build: the automatic signs, then the placed signs and roadside models
     // on the ground of this segment and its neighbours'.
     void generate_roadside();

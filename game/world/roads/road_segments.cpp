@@ -7,7 +7,9 @@
 #include "game/world/network/node_item.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
+#include "game/world/roads/road_collision.h"
 #include "game/world/roads/road_surface_build.h"
+#include "game/world/roads/road_terrain.h"
 #include "game/world/roads/roadside_ground.h"
 #include "game/world/roads/roadside_signs.h"
 #include "game/world/roads/sign_item.h"
@@ -57,6 +59,32 @@ void road_item_u::release_generated()
     release_signs_of(&auto_signs);
 }
 
+bool road_item_u::build_into(segment_t* into, bool no_cache)
+{
+    if (item_flags & ROAD_TERRAIN) return build_road_terrain_segment(into, this, no_cache);
+    return build_road_surface_segment(into, this, no_cache);
+}
+
+// Takes a segment from the pool and builds the road into it, shown when asked; a surface
+// build is followed by the roadside generation and the road-added notification. False, the
+// segment given back, when nothing was built.
+bool road_item_u::build_pooled(base_ctrl_u* world, bool show)
+{
+    segment = world->alloc_segment();
+    if (!segment) return false;
+    if (!build_into(segment, false)) {
+        segment_t* failed = segment;
+        segment = nullptr;
+        give_back(world, failed);
+        return false;
+    }
+    if (show) segment->set_visible(true);
+    if (item_flags & ROAD_TERRAIN) return true;
+    generate_roadside();
+    world->on_road_item_added(this);
+    return true;
+}
+
 void road_item_u::build_segments(bool existing_only)
 {
     base_ctrl_u* world = current_world();
@@ -68,22 +96,24 @@ void road_item_u::build_segments(bool existing_only)
         if (!segment->is_visible()) segment->set_visible(true);
         segment->move_to_head();
     } else {
-        // Terrain strips build their own kind of segment, which is not made here.
-        if (existing_only || !world || world->is_cut_away(this) || (item_flags & ROAD_TERRAIN)) return;
-        segment = world->alloc_segment();
-        if (!segment) return;
-        if (!build_road_surface_segment(segment, this, false)) {
-            segment_t* failed = segment;
-            segment = nullptr;
-            give_back(world, failed);
-            return;
-        }
-        segment->set_visible(true);
-        generate_roadside();
-        world->on_road_item_added(this);
+        if (existing_only || !world || world->is_cut_away(this)) return;
+        if (!build_pooled(world, true)) return;
     }
     for (sign_item_u* sign : signs) sign->update();
     for (sign_item_u* sign : side_models) sign->update();
+}
+
+void road_item_u::ensure_collision()
+{
+    base_ctrl_u* world = current_world();
+    if (!world) return;
+    if (!segment && !build_pooled(world, false)) return;
+    if (!segment->is_built()) {
+        const bool built = (item_flags & ROAD_TERRAIN) ? build_road_terrain_collision(segment, this)
+                                                       : build_road_surface_collision(segment, this);
+        if (!built) return;
+    }
+    segment->touch(uint64_t(world->query_clock() * 1000.0));
 }
 
 void road_item_u::on_segment_released()
@@ -119,12 +149,11 @@ float road_item_u::get_segment_factor(const vec3_t& point) const
 void road_item_u::refresh()
 {
     length = edge_length_estimate(this, nodes[0].get(), nodes[1].get());
-    if (item_flags & ROAD_TERRAIN) return;
     base_ctrl_u* world = current_world();
     if (!segment) {
         segment_t* preview = new segment_t(false);
         segment_set_preview(preview);
-        build_road_surface_segment(preview, this, true);
+        build_into(preview, true);
         preview->update_item_bounds(this);
         return;
     }
@@ -141,13 +170,15 @@ void road_item_u::refresh()
     // hung on it and sends the road-removed notification; the new build sends the added one.
     delete old;
     segment = fresh;
-    if (!build_road_surface_segment(fresh, this, false)) {
+    if (!build_into(fresh, false)) {
         segment = nullptr;
         give_back(world, fresh);
         return;
     }
-    generate_roadside();
-    world->on_road_item_added(this);
+    if (!(item_flags & ROAD_TERRAIN)) {
+        generate_roadside();
+        world->on_road_item_added(this);
+    }
     fresh->update_item_bounds(this);
 }
 

@@ -12,12 +12,15 @@
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/road_surface_sizes.h"
 #include "game/world/roads/road_surface_strips.h"
+#include "game/world/roads/road_terrain.h"
+#include "game/world/roads/road_vegetation.h"
 #include "game/world/segments/blend_materials.h"
 #include "game/world/segments/noise_grey.h"
 #include "game/world/segments/seams.h"
 #include "game/world/segments/segment.h"
 #include "game/world/segments/segment_cache.h"
 #include "game/world/segments/segment_proto.h"
+#include "game/world/segments/terrain_stamps.h"
 #include "zxcore/log/message.h"
 #include "zxshared/render/material_unit.h"
 #include "zxshared/render/r_proto.h"
@@ -68,11 +71,25 @@ road_item_u* forward_road(const road_item_u& road)
     return as_road(end ? end->forward_edge.get() : nullptr);
 }
 
-// The vertex and index arrays of every slot, one after the other behind the layout.
-bool allocate(segment_t* segment, const road_surface_sizes_t& sizes)
+// The terrain beside the surface: the quads of each side, the numbers of its protos and
+// its vertex and index counts.
+struct terrain_sizes_t {
+    uint32_t quads[2] = {0, 0};
+    terrain_numbers_t numbers;
+    uint32_t vertices = 0;
+    uint32_t indices = 0;
+};
+
+// The vertex and index arrays of every slot, one after the other behind the layout, then
+// the terrain's; the band holds two wall points a row and side.
+bool allocate(segment_t* segment, const road_surface_sizes_t& sizes, const terrain_sizes_t& terrain,
+              uint8_t** terrain_indices)
 {
-    const size_t layout = segment_layout_block(nullptr, nullptr, ROAD_SEGMENT_SLOTS, 0);
-    size_t vertex_bytes = 0, index_bytes = 0;
+    const uint32_t slots = ROAD_SEGMENT_SLOTS + (terrain.numbers.count > 1 ? terrain.numbers.count - 1 : 0);
+    const uint32_t band = 4 * (sizes.steps + 1);
+    const size_t layout = segment_layout_block(nullptr, nullptr, slots, band);
+    size_t vertex_bytes = size_t(terrain.vertices) * sizeof(segment_vertex_t);
+    size_t index_bytes = size_t(terrain.indices) * sizeof(uint16_t);
     for (uint32_t slot = 0; slot < ROAD_SURFACE_SLOTS; ++slot) {
         vertex_bytes += size_t(sizes.vertices[slot]) * sizeof(segment_vertex_t);
         index_bytes += size_t(sizes.indices[slot]) * sizeof(uint16_t);
@@ -84,7 +101,13 @@ bool allocate(segment_t* segment, const road_surface_sizes_t& sizes)
         return false;
     }
     segment->block = block;
-    segment_layout_block(segment, block, ROAD_SEGMENT_SLOTS, 0);
+    segment->proto_count = slots;
+    segment_layout_block(segment, block, slots, band);
+    std::memset(static_cast<void*>(segment->vertex_data[slots]), 0, band * sizeof(segment_vertex_t));
+    for (uint32_t slot = 0; slot < slots; ++slot) {
+        segment->vertex_data[slot] = nullptr;
+        segment->index_data[slot] = nullptr;
+    }
     auto* vertices = reinterpret_cast<segment_vertex_t*>(static_cast<uint8_t*>(block) + layout);
     auto* indices = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(block) + layout + vertex_bytes);
     for (uint32_t slot = 0; slot < ROAD_SURFACE_SLOTS; ++slot) {
@@ -97,6 +120,13 @@ bool allocate(segment_t* segment, const road_surface_sizes_t& sizes)
         vertices += sizes.vertices[slot];
         indices += sizes.indices[slot];
     }
+    if (terrain.vertices != 0) {
+        std::memset(static_cast<void*>(vertices), 0, size_t(terrain.vertices) * sizeof(segment_vertex_t));
+        for (uint32_t k = 0; k < terrain.vertices; ++k) vertices[k].colour = 0xFF000000u;
+        segment->vertex_data[SEGMENT_TERRAIN_SLOT] = vertices;
+        segment->vertex_counts[SEGMENT_TERRAIN_SLOT] = terrain.vertices;
+    }
+    *terrain_indices = reinterpret_cast<uint8_t*>(indices);
     return true;
 }
 
@@ -320,11 +350,33 @@ bool build_road_surface_segment(segment_t* segment, road_item_u* road, bool no_c
 
     const road_surface_sizes_t sizes = road_surface_size(*road, *look, steps);
     if (!road_surface_sizes_fit(sizes, *road, first_report(road, ROAD_FAULT_SIZE))) return false;
-    if (!allocate(segment, sizes)) return false;
+    terrain_sizes_t terrain;
+    road_terrain_report_profiles(road, SEGMENT_ROAD, *data);
+    for (unsigned side = 0; side < 2; ++side) {
+        terrain.quads[side] = road_terrain_quads(*road, side, SEGMENT_ROAD, data);
+        if (terrain.quads[side] == 0) continue;
+        terrain.vertices += (terrain.quads[side] + 1) * (steps + 1);
+        terrain.indices += 6 * terrain.quads[side] * steps;
+    }
+    if (terrain.vertices > ROAD_SLOT_MAX_VERTICES) {
+        if (first_report(road, ROAD_FAULT_SIZE))
+            error("Road %u: its terrain would hold %u vertices, more than 16-bit indices reach",
+                  unsigned(road->save_index), unsigned(terrain.vertices));
+        return false;
+    }
+    terrain.numbers = number_stamp_protos(segment, road, data, terrain.quads);
+    uint8_t* terrain_indices = nullptr;
+    if (!allocate(segment, sizes, terrain, &terrain_indices)) return false;
     write_rows(segment, *road, *look, sizes);
     write_indices(segment, sizes);
     colour_vertices(segment);
     slot_materials_t(segment, road, *data).make(sizes);
+    if (terrain.vertices != 0) {
+        setup_terrain_protos(segment, terrain.numbers, data, road, &terrain_indices, &create_terrain_blend_material,
+                             terrain.quads);
+        road_terrain_write(segment, *road, *look, steps, terrain.quads, *data);
+        road_vegetation_grow(segment, road, steps, terrain.quads, *data);
+    }
 
     // The seams with the neighbouring roads' terrain, which their own builds made.
     road_item_u* next = forward_road(*road);

@@ -44,6 +44,8 @@ enum road_fault_t : uint8_t {
     ROAD_FAULT_SIDEWALK_MATERIAL = 0x4,
     ROAD_FAULT_TERRAIN_MATERIAL = 0x8,
     ROAD_FAULT_SIZE = 0x10,
+    ROAD_FAULT_PROFILE = 0x20,
+    ROAD_FAULT_VEGETATION = 0x80,
 };
 
 // Builds the road into the segment (which holds no geometry, or whose geometry goes

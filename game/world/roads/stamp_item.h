@@ -26,6 +26,8 @@
 
 namespace zelvo {
 
+class road_item_u;
+
 // The size of a stamp's record.
 inline constexpr unsigned STAMP_RECORD_BYTES = 16;
 
@@ -40,6 +42,11 @@ class stamp_item_u : public unit_base_t {
     virtual bool load(file_t* file);
     // Copies the template, shader, row and column (not the builder's render slot).
     virtual void copy_from(const stamp_item_u* other);
+    // The editor's outline of the stamp's own quad on the road's terrain grid: four debug
+    // lines 0.2 m above the corners, in 0xFF2010FF (road_editor_views.cpp). Nothing
+    // without the road's terrain vertices, or for a row or column outside its grid
+    // (column 0 names no quad).
+    void draw_outline(const road_item_u* road) const;
 
     uint32_t template_index = ~0u;  // into the world data's stamp templates; ~0: none chosen
     uint32_t shader_index = ~0u;    // into the world data's terrain materials; ~0: none chosen

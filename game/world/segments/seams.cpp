@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/world/roads/road_item.h"
+#include "game/world/roads/road_terrain.h"
 #include "game/world/segments/segment.h"
 
 namespace zelvo {
@@ -63,9 +64,15 @@ void smooth_seam_segments(segment_t* earlier, const uint32_t earlier_quads[2], s
 void smooth_seam_roads(road_item_u* road, road_item_u* next)
 {
     if (!road || !next) return;
-    const uint32_t road_quads[2] = {road->sides[0].quad_count, road->sides[1].quad_count};
-    const uint32_t next_quads[2] = {next->sides[0].quad_count, next->sides[1].quad_count};
-    smooth_seam_segments(road->get_segment(), road_quads, next->get_segment(), next_quads);
+    segment_t* earlier = road->get_segment();
+    segment_t* later = next->get_segment();
+    if (!earlier || !later) return;
+    const resource_server_u* data = road_world_data();
+    const uint32_t road_quads[2] = {road_terrain_quads(*road, 0, earlier->kind, data),
+                                    road_terrain_quads(*road, 1, earlier->kind, data)};
+    const uint32_t next_quads[2] = {road_terrain_quads(*next, 0, later->kind, data),
+                                    road_terrain_quads(*next, 1, later->kind, data)};
+    smooth_seam_segments(earlier, road_quads, later, next_quads);
 }
 
 }  // namespace zelvo

@@ -52,18 +52,21 @@ struct side_grid_t {
 
 }  // namespace
 
-terrain_numbers_t number_stamp_protos(const segment_t* segment, road_item_u* road, const resource_server_u* world)
+terrain_numbers_t number_stamp_protos(const segment_t* segment, road_item_u* road, const resource_server_u* world,
+                                      const uint32_t* quads)
 {
     terrain_numbers_t numbers;
     if (!segment || !road) return numbers;
     const road_side_t& right = road->sides[0];
     const road_side_t& left = road->sides[1];
-    if (right.quad_count != 0) numbers.sides[0] = numbers.count++;
-    if (left.quad_count != 0) {
-        const bool has_own = segment->kind == SEGMENT_ROAD && (right.quad_count == 0 || left.terrain_shader != right.terrain_shader);
-        if (has_own && right.quad_count != 0) {
+    const uint32_t right_quads = quads ? quads[0] : right.quad_count;
+    const uint32_t left_quads = quads ? quads[1] : left.quad_count;
+    if (right_quads != 0) numbers.sides[0] = numbers.count++;
+    if (left_quads != 0) {
+        const bool has_own = segment->kind == SEGMENT_ROAD && (right_quads == 0 || left.terrain_shader != right.terrain_shader);
+        if (has_own && right_quads != 0) {
             numbers.sides[1] = numbers.count++;
-        } else if (right.quad_count != 0) {
+        } else if (right_quads != 0) {
             numbers.sides[1] = numbers.sides[0];
         } else {
             numbers.sides[1] = numbers.count++;
@@ -89,7 +92,7 @@ terrain_numbers_t number_stamp_protos(const segment_t* segment, road_item_u* roa
 }
 
 bool setup_terrain_protos(segment_t* segment, const terrain_numbers_t& numbers, const resource_server_u* world,
-                          road_item_u* road, uint8_t** index_cursor, terrain_blend_fn make_blend)
+                          road_item_u* road, uint8_t** index_cursor, terrain_blend_fn make_blend, const uint32_t* quads)
 {
     if (!segment || !road || numbers.count == 0) return true;
     const uint32_t first = SEGMENT_TERRAIN_SLOT;
@@ -99,8 +102,8 @@ bool setup_terrain_protos(segment_t* segment, const terrain_numbers_t& numbers, 
         return false;
     }
     side_grid_t grids[2];
-    grids[0].quads = road->sides[0].quad_count;
-    grids[1].quads = road->sides[1].quad_count;
+    grids[0].quads = quads ? quads[0] : road->sides[0].quad_count;
+    grids[1].quads = quads ? quads[1] : road->sides[1].quad_count;
     const uint32_t columns = (grids[0].quads ? grids[0].quads + 1 : 0) + (grids[1].quads ? grids[1].quads + 1 : 0);
     const uint32_t row_count = columns ? segment->vertex_counts[first] / columns : 0;
     if (row_count < 2) {

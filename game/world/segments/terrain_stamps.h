@@ -48,14 +48,17 @@ struct terrain_numbers_t {
 typedef resource_tie_t<material_u> (*terrain_blend_fn)(material_u* stamp, material_u* terrain, bool is_terrain);
 
 // Numbers the sides and the road's stamps (their render_slot) for the segment's kind.
-terrain_numbers_t number_stamp_protos(const segment_t* segment, road_item_u* road, const resource_server_u* world);
+// quads, when given, are the sides' quad counts in the segment instead of the road's.
+terrain_numbers_t number_stamp_protos(const segment_t* segment, road_item_u* road, const resource_server_u* world,
+                                      const uint32_t* quads = nullptr);
 // Sets the numbered slots up over slot 12's vertices, which hold the right side's grid then
 // the left one's (q + 1 vertices a row, as many rows as the vertex count gives): protos,
 // index counts, index data laid out from *index_cursor (advanced past them) and the
 // triangles. The cursor must have room for 6 indices a quad. False, with an error, when the
 // segment has too few slots for the numbers or no terrain vertices.
 bool setup_terrain_protos(segment_t* segment, const terrain_numbers_t& numbers, const resource_server_u* world,
-                          road_item_u* road, uint8_t** index_cursor, terrain_blend_fn make_blend);
+                          road_item_u* road, uint8_t** index_cursor, terrain_blend_fn make_blend,
+                          const uint32_t* quads = nullptr);
 
 }  // namespace zelvo
 

@@ -86,10 +86,12 @@ TEST_F(road_segment_flow, a_failed_build_gives_the_segment_back)
         EXPECT_EQ(road->segment, nullptr) << c.length;
         EXPECT_EQ(world->segment_pool.count, 0u) << c.length;
     }
-    road_item_u* terrain = straight(vec3_t(0, 0, 50), vec3_t(29, 0, 50));
+    // A terrain strip of 1.9 m has no rows of 4 m.
+    road_item_u* terrain = straight(vec3_t(0, 0, 50), vec3_t(1.9f, 0, 50));
     terrain->item_flags = ROAD_TERRAIN;
     terrain->build_segments(false);
-    EXPECT_EQ(terrain->segment, nullptr) << "terrain strips are not built here";
+    EXPECT_EQ(terrain->segment, nullptr);
+    EXPECT_EQ(world->segment_pool.count, 0u);
     EXPECT_EQ(log.count(), 0u);
 }
 

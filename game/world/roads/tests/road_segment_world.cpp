@@ -47,7 +47,8 @@ void road_segment_world::SetUp()
         "}\n";
     write("/def/world/road.def", road_def);
     write("/def/world/terrain.def",
-          "def terrains {\n material_count: \"2\"\n material0: \"/m/t0.mat\"\n material1: \"/m/t1.mat\"\n}\n");
+          "def terrains {\n material_count: \"2\"\n material0: \"/m/t0.mat\"\n material1: \"/m/t1.mat\"\n"
+          " profile_count: \"1\"\n profile_name0: \"flat\"\n profile_height0: \"0\"\n profile_step0: \"1\"\n}\n");
     world->create_resource_server();
     ASSERT_NE(data(), nullptr);
     for (unsigned i = 0; i < 3; ++i) {

@@ -4,7 +4,8 @@
 // shade noise table B all zeros (every vertex grey 0x808080), and world data of the test's
 // own:
 //   road materials 0 to 8: "/m/road<i>.mat" and kerb "/m/kerb<i>.mat" (7 and 8 share 2's);
-//   terrain materials "/m/t0.mat", "/m/t1.mat"; sidewalks "/m/walk0.mat", "/m/walk1.mat";
+//   terrain materials "/m/t0.mat", "/m/t1.mat"; terrain profile 0 "flat": heights 0, steps
+//   1 m; sidewalks "/m/walk0.mat", "/m/walk1.mat";
 //   the marking material "/m/mark.mat"; transition masks: stand-in items mask(0..2);
 //   look 0 "plain": half width 3.5, no median, centre u 0, edge u 1, no markings, 2 lanes;
 //   look 1 "marked": half width 3.5, median 1.5, centre u 0, edge u 1, a double centre
