@@ -7,8 +7,9 @@
 // bucket scan. Each entry keeps the key's hash and its first bytes, so that a find compares
 // inside the entry and growing never hashes a key again; a key of up to
 // vhash_entry_t::head_size bytes lives in its entry alone, a longer one also whole in a
-// chunk space of the table's own, which a find reads only for the rest of the key. Entry and key nodes come from pools shared by all tables, so
-// inserting does not allocate per node.
+// chunk space of the table's own, which a find reads only for the rest of the key. Entry
+// nodes come from a pool shared by all tables (`vdatahash_t`: from its owner's pool, each
+// node carrying its record after the entry), so inserting does not allocate per node.
 //
 // The bucket count runs through 19 prime sizes (17 to 4194301, about doubling each time);
 // the table grows to the next one when a new key lands in a bucket that already holds 4
@@ -29,7 +30,8 @@
 
 namespace zelvo {
 
-// The record of an entry-list node; with the node's links it fills 64 bytes.
+// The record of an entry-list node; with the node's links it fills 64 bytes (a node of
+// vdatahash_t has its record after these 64).
 struct vhash_entry_t {
     static constexpr unsigned head_size = 20;
 
@@ -38,7 +40,8 @@ struct vhash_entry_t {
     unsigned key_length;             // bytes
     unsigned bucket;                 // index into the bucket array
     void* value_node;                // the derived class's value: the pointer itself
-                                     // (vptrhash_t) or the node of the record (vdatahash_t)
+                                     // (vptrhash_t); null for vdatahash_t, whose record
+                                     // follows the entry in its node
     uint32_t hash;                   // hash_key of the key
     unsigned char head[head_size];   // the key's first bytes, zero beyond its end
 
@@ -95,6 +98,12 @@ protected:
     // The entry of key: the existing one (*is_new false), or a new one with a null value
     // node (*is_new true); null (table unchanged) when memory runs out.
     vdatalist_node_t* find_or_insert_entry(const void* key, unsigned length, bool* is_new);
+    // Moves the entry list to pool, with record_size bytes after each entry; false as
+    // vdatalist_t::init_mm. Only while the table is empty.
+    bool init_entries(size_t record_size, unsigned elements_per_chunk, bmem_manager_t* pool)
+    {
+        return entries_.init_mm(sizeof(vhash_entry_t) + record_size, elements_per_chunk, pool);
+    }
     // Removes the entry with its key and, once it has one, its value.
     void remove_entry(vdatalist_node_t* entry);
 

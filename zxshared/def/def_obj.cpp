@@ -69,7 +69,7 @@ def_obj_t::~def_obj_t()
 void def_obj_t::init_mm_only(bmem_manager_t* list_pool, bmem_manager_t* hash_pool)
 {
     if (list_pool) list_pool->set_pars(node_size(DEF_NAME_SIZE), NODES_PER_BLOCK);
-    if (hash_pool) hash_pool->set_pars(node_size(sizeof(def_entry_t)), NODES_PER_BLOCK);
+    if (hash_pool) hash_pool->set_pars(vdatahash_t::node_size(sizeof(def_entry_t)), NODES_PER_BLOCK);
 }
 
 void def_obj_t::clear()

@@ -49,7 +49,8 @@ public:
     ~def_obj_t();
 
     // Sets the record sizes of the node pools that objects use: base-name list nodes
-    // (DEF_NAME_SIZE characters) and entry-table nodes, 16 nodes a block.
+    // (DEF_NAME_SIZE characters) and entry-table nodes (each with its def_entry_t), 16 nodes
+    // a block.
     static void init_mm_only(bmem_manager_t* list_pool, bmem_manager_t* hash_pool);
 
     // Removes every base name, every entry and every child.

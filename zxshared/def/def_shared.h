@@ -21,7 +21,7 @@ public:
     void release();
 
     bmem_manager_t list_pool;  // nodes of base-name lists
-    bmem_manager_t hash_pool;  // records of entry tables
+    bmem_manager_t hash_pool;  // entry-table nodes, each with its record
 
 private:
     def_shared_t() = default;

@@ -77,6 +77,9 @@ TEST(def_names, normalising_lowers_ascii_letters_only_and_appends_the_index)
                                  {std::string(70, 'Q'), DEF_NO_INDEX}};
     for (size_t start = 0; start < all_bytes.size(); start += 61) cases.push_back({all_bytes.substr(start, 63), 12});
     for (size_t shift = 0; shift < 8; ++shift) cases.push_back({std::string(shift, '-') + "MiXeD\xc3\x84" "Case", DEF_NO_INDEX});
+    // Every length, so that each split into whole words and an overlapping last piece runs.
+    const std::string mixed = "AbCdEfGhIjKlMnOpQrStUvWxYz@[`{" "ZYXWVUTSRQPONMLKJIHGFEDCBA0123456789";
+    for (size_t length = 0; length <= DEF_NAME_MAX; ++length) cases.push_back({mixed.substr(0, length), DEF_NO_INDEX});
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.text);
         std::string expected;
