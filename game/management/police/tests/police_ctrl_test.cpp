@@ -124,6 +124,24 @@ TEST_F(police_test, a_car_is_placed_only_on_a_two_way_road_with_a_look_far_from_
     EXPECT_EQ(police->car, nullptr) << "no truck's vehicle";
 }
 
+TEST_F(police_test, the_games_police_frame_runs_the_police_and_its_render_places_the_cars_model)
+{
+    police->add_offence(POLICE_CRASH, 10.0f);
+    process->last_delta = 1.0;
+    game->update_police();
+    EXPECT_NEAR(police->total, 10.0f - POLICE_DECAY_RATE, 1e-5f);
+    police->place_models();  // no car: nothing
+    add_car(placement_t(vec3_t(0, 0, 0), quat_t::zero));
+    player->placement.position = vec3_t(0, 0, -50);
+    game->update_police();
+    EXPECT_EQ(police->car->distance, 2500.0f) << "the car's update ran";
+    police->place_models();
+    EXPECT_EQ(sim()->model_placements, 1);
+    game->police.reset();
+    game->update_police();  // no police: nothing
+    police = nullptr;
+}
+
 TEST_F(police_test, without_the_car_class_the_police_car_stands_still_and_says_why)
 {
     bank.unregister_class(vehicle_police_u::unit_descriptor);
