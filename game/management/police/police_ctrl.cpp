@@ -39,6 +39,22 @@ float decayed(float value, float amount)
     return value > 0.0f ? value : 0.0f;
 }
 
+// Shows one of the quest's initial chats on the point with the police avatar; false when
+// the quest is missing, dead or has no chat.
+bool show_police_chat(kdop_item_u* item, const char* quest_name)
+{
+    quest_point_link_t* point = dynamic_cast<quest_point_link_t*>(item);
+    quest_data_u* quest = mission_find_quest(quest_name);
+    if (point) point->set_quest(quest);
+    chat_data_u* chat = quest ? mission_random_chat(quest) : nullptr;
+    if (!point || !chat) return false;
+    point->set_chat(chat);
+    point->set_avatar(string(POLICE_AVATAR));
+    point->set_final(true);
+    point->show_chat();
+    return true;
+}
+
 }  // namespace
 
 ZX_UNIT_DEFINE_OWN_DESTROY(police_ctrl_u, ZX_UNIT_ATTR(police_vehicle_data, LINKED_UNIT, &vehicle_data_link));
@@ -135,22 +151,6 @@ bool police_ctrl_u::is_chat_open() const
 {
     const quest_point_link_t* point = dynamic_cast<const quest_point_link_t*>(conversation_point);
     return point && conversation_point->is_alive() && point->is_chat_open();
-}
-
-// Shows one of the quest's initial chats on the point with the police avatar; false when
-// the quest is missing, dead or has no chat.
-static bool show_police_chat(kdop_item_u* item, const char* quest_name)
-{
-    quest_point_link_t* point = dynamic_cast<quest_point_link_t*>(item);
-    quest_data_u* quest = mission_find_quest(quest_name);
-    if (point) point->set_quest(quest);
-    chat_data_u* chat = quest ? mission_random_chat(quest) : nullptr;
-    if (!point || !chat) return false;
-    point->set_chat(chat);
-    point->set_avatar(string(POLICE_AVATAR));
-    point->set_final(true);
-    point->show_chat();
-    return true;
 }
 
 void police_ctrl_u::stop_player()
