@@ -18,6 +18,11 @@
 
 #include "zxcore/math/placement.h"
 
+// The unit system's class, visible beyond the module.
+namespace zelvo {
+class unit_base_t;
+}  // namespace zelvo
+
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
@@ -25,7 +30,6 @@ namespace zelvo {
 
 class kdop_item_u;
 class physics_scene_t;
-class unit_base_t;
 
 // The light flag bits of the police car's two beacons.
 inline constexpr uint32_t POLICE_BEACON_A = 0x20;
