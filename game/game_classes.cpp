@@ -8,6 +8,8 @@
 #include "game/management/menu_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/mission_manager.h"
+#include "game/management/police/police_ctrl.h"
+#include "game/management/police/police_vehicle.h"
 #include "game/management/save_meta_data.h"
 #include "game/management/world_data_units.h"
 #include "game/ui/components/ui_comp_button.h"
@@ -150,8 +152,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"driver_data", &driver_data_u::register_class},  // unit_t
     {"save_meta_data", &save_meta_data_u::register_class},  // unit_base_t
     {"save_meta_data_table", &save_meta_data_table_u::register_class},  // unit_base_t
-    {"police_ctrl", nullptr},  // unit_t
-    {"police_vehicle", nullptr},  // unit_t
+    {"police_ctrl", &police_ctrl_u::register_class},  // unit_t
+    {"police_vehicle", &police_vehicle_u::register_class},  // unit_t
 };
 
 const game_unit_row_t game_item_unit_rows[GAME_ITEM_UNIT_ROW_COUNT] = {

@@ -51,6 +51,7 @@ class segment_cache_u;
 class traffic_light_timer_u;
 class vehicle_storage_u;
 struct item_type_row_t;
+struct road_look_t;
 
 // Takes the segments that a decal query offers: the projected textures of decals receive
 // their geometry from them.
@@ -221,6 +222,12 @@ class base_ctrl_u : public controller_u {
     // True when one cut plane in view has every node of the item on its cut side (an item
     // without nodes: as soon as one cut plane is in view).
     bool is_cut_away(const kdop_item_u* item) const;
+    // The road look of a live road item (road_lanes.cpp): null for any other item and for
+    // a road whose look index lies outside the world data's looks. The lane count and
+    // the one-way flag of that look; 0 and false without one.
+    const road_look_t* get_road_look(kdop_item_u* item) const;
+    int32_t get_road_look_lanes(kdop_item_u* item) const;
+    bool is_road_look_one_way(kdop_item_u* item) const;
     // The item's view volume class, classes above 3 counting as 3.
     static uint32_t view_class_of(const kdop_item_u* item);
     // Draws what lies within 300 units of the camera, forced (a secondary view: the

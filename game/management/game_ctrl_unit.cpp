@@ -7,6 +7,7 @@
 #include "game/management/missions/base_mission_ctrl.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/police/police_ctrl.h"
 #include "game/physics/physics_server.h"
 #include "game/render/packets/camera_feed.h"
 #include "game/render/shaderlib/shaderlib.h"
@@ -175,6 +176,7 @@ void game_ctrl_u::update()
     const float dt = process ? float(process->last_delta) : 0.0f;
     environment->update();
     if (mission_manager_u* missions = get_mission_manager()) missions->update_mission();
+    update_police();
     if (physics_server) physics_server->step(dt);
     // The impulse is asked first, so that its activation is used up in any case.
     if (engine_api_table.inp_impulse_is_activated(GAME_IMPULSE_BUGREPORT) && active_camera &&
@@ -225,6 +227,7 @@ void game_ctrl_u::render()
     update_visibility();
     mission_manager_u* missions = get_mission_manager();
     if (missions) missions->render_mission();
+    if (police_ctrl_u* police_now = get_police()) police_now->place_models();
     draw_vegetation_batches();
     flush_batch(false);
     environment->render_precipitation(false);

@@ -28,6 +28,9 @@ namespace zelvo {
 
 class environment_u;
 class mission_manager_u;
+class police_ctrl_u;
+class police_traffic_t;
+class police_truck_t;
 
 inline constexpr uint32_t GAME_SEGMENT_POOL = 1022;
 inline constexpr float GAME_QUERY_BUDGET_MS = 20.0f;
@@ -119,6 +122,22 @@ class game_ctrl_u : public base_ctrl_u {
     // The world controller's removal, then the current mission lets go of the segment.
     void on_segment_removed(segment_t* segment) override;
 
+    // --- the police and the player's lane (game_police.cpp, player_lane.cpp) -----------
+    // The police while they are alive, else null.
+    police_ctrl_u* get_police() const;
+    // The player's truck as the police and the lane use it: the live truck unit when its
+    // class gives that side (police_links.h), else null.
+    police_truck_t* get_truck_link() const;
+    // The police's frame: their update, then the box query around the police car.
+    void update_police();
+    // The truck's lane coordinate on the road it stands on: 0 off every road, on an item
+    // that is no road, on a road without a look and inside the road's centre region; the
+    // lane next to the centre region has 1 at its middle, the sign gives the side, and a
+    // one-way road shifts it to count its lanes from one edge. Against the lane's
+    // direction within the road's lanes plus two the police get an offence of the wrong
+    // way of the frame time; against it anywhere the traffic lets go of its group partner.
+    float get_player_lane();
+
     // The active camera's placement; while there is none (or it is not alive), the
     // placement whose seven components are 0.
     placement_t get_camera_placement() const;
@@ -146,6 +165,7 @@ class game_ctrl_u : public base_ctrl_u {
     bool is_exit_queued() const { return is_exit_queued_; }
 
     float lane_width = GAME_LANE_WIDTH;  // metres, one lane
+    police_traffic_t* traffic_link = nullptr;  // the AI traffic's side; set and cleared by the traffic
     owner_ptr_t<unit_base_t> mission_manager;  // class "mission_manager"; saved
     owner_ptr_t<unit_base_t> police;           // class "police_ctrl"; read at start, not saved
     bool is_game_over = false;  // set when the player's money falls below 0

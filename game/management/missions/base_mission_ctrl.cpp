@@ -12,7 +12,6 @@
 #include "game/world/items/kdop_item.h"
 #include "soundbase/sound_unit.h"
 #include "zxcore/log/message.h"
-#include "zxcore/runtime/random.h"
 #include "zxshared/ui/ui_state.h"
 
 namespace zelvo {
@@ -29,23 +28,6 @@ void play_once(const char* path)
     if (!engine_api_table._snd_create_oneshot) return;
     sound_u* sound = engine_api_table._snd_create_oneshot(string(path), 0, MISSION_SOUND_TAG);
     if (sound) sound->play();
-}
-
-// The quest of that unit name while it is alive, else null.
-quest_data_u* find_live_quest(const char* name)
-{
-    unit_t* unit = unit_system_t::find_unit(string(name));
-    if (!unit || !unit->is_alive()) return nullptr;
-    if (!unit_system_t::inherits_from(unit->get_descriptor(), &quest_data_u::unit_descriptor)) return nullptr;
-    return static_cast<quest_data_u*>(unit);
-}
-
-// One of the quest's initial chats at random, or null when it has none.
-chat_data_u* random_initial_chat(const quest_data_u* quest)
-{
-    const unsigned count = quest->initial_chat.count;
-    if (count == 0) return nullptr;
-    return static_cast<chat_data_u*>(quest->initial_chat.data[v_rand_u(count)]);
 }
 
 // The game process's frame time in seconds; 0 without one.
@@ -240,12 +222,12 @@ void base_mission_ctrl_u::finish(bool is_success, bool stop_truck)
 bool base_mission_ctrl_u::open_final_chat()
 {
     quest_point_link_t* point = make_final_point();
-    quest_data_u* quest = find_live_quest(MISSION_FINAL_QUEST);
+    quest_data_u* quest = mission_find_quest(MISSION_FINAL_QUEST);
     if (!point || !quest) return false;
     point->set_quest(quest);
     const float penalty = money_reward * penalty_fraction;
     point->set_amounts(money_reward - penalty, penalty);
-    chat_data_u* chat = chat_override ? chat_override : random_initial_chat(quest);
+    chat_data_u* chat = chat_override ? chat_override : mission_random_chat(quest);
     if (!chat) return false;
     point->set_chat(chat);
     point->set_avatar(avatar);
@@ -257,7 +239,7 @@ bool base_mission_ctrl_u::open_final_chat()
 void base_mission_ctrl_u::open_summary()
 {
     quest_point_link_t* point = make_final_point();
-    quest_data_u* quest = find_live_quest(MISSION_SECRETARY_QUEST);
+    quest_data_u* quest = mission_find_quest(MISSION_SECRETARY_QUEST);
     mission_truck_t* truck = get_truck();
     base_ctrl_u* world = mission_world();
     if (!point || !quest || quest->initial_chat.count == 0 || !truck) return;
@@ -270,7 +252,7 @@ void base_mission_ctrl_u::open_summary()
         lines = mission_add_reward_lines(point, *world, *manager, truck->get_vehicle_model(), old_points, new_points);
     }
     if (!failed) truck->add_points(points_reward);
-    point->set_chat(random_initial_chat(quest));
+    point->set_chat(mission_random_chat(quest));
     point->set_avatar(string(SECRETARY_AVATAR));
     point->set_final(true);
     if (lines > 0) point->show_chat();

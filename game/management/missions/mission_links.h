@@ -124,6 +124,11 @@ typedef bool (*mission_message_box_show_fn)(const string& caption, const string&
                                             int default_button);
 typedef uint32_t (*mission_message_box_result_fn)();
 
+// The quest of the unit name while it is alive (a quest_data_u), else null.
+quest_data_u* mission_find_quest(const char* name);
+// One of the quest's initial chats drawn with v_rand_u, or null when it has none.
+chat_data_u* mission_random_chat(const quest_data_u* quest);
+
 // The game process's message box unless a test put its own in place.
 extern mission_message_box_show_fn mission_message_box_show;
 extern mission_message_box_result_fn mission_message_box_result;

@@ -14,6 +14,7 @@
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/mission_manager.h"
+#include "game/management/police/police_ctrl.h"
 #include "game/management/resource_server_unit.h"
 #include "game/management/save_meta_data.h"
 #include "game/management/typed_tree_load.h"
@@ -47,19 +48,14 @@ class game_actor_u : public unit_t {
     float money = 0.0f;
     string_dyn_t truck;
 };
-class police_ctrl_u : public unit_t {
-    ZX_UNIT(police_ctrl_u, unit_t);
-};
 class traffic_u : public unit_t {
     ZX_UNIT(traffic_u, unit_t);
 };
 
 ZX_UNIT_DEFINE(game_actor_u, ZX_UNIT_ATTR(money, REAL), ZX_UNIT_ATTR(truck, TEXT));
-ZX_UNIT_DEFINE(police_ctrl_u);
 ZX_UNIT_DEFINE(traffic_u);
 
-const unit_descriptor_t* const stand_ins[] = {&game_actor_u::unit_descriptor, &police_ctrl_u::unit_descriptor,
-                                              &traffic_u::unit_descriptor};
+const unit_descriptor_t* const stand_ins[] = {&game_actor_u::unit_descriptor, &traffic_u::unit_descriptor};
 
 class game_ctrl_world : public game_video_world {
 protected:
@@ -72,7 +68,7 @@ protected:
         game_->make_game_controller = game_ctrl_make;
         bank_ = &unit_system_t::get_default()->get_bank();
         for (bool (*register_class)(unit_bank_t&) :
-             {&game_actor_u::register_class, &police_ctrl_u::register_class, &traffic_u::register_class})
+             {&game_actor_u::register_class, &traffic_u::register_class})
             ASSERT_TRUE(register_class(*bank_));
         std::string body;
         for (uint32_t word : {MAP_BODY_VERSION, 0u, 0u, 0u, 0u, 0u}) body.append(reinterpret_cast<const char*>(&word), 4);
@@ -322,6 +318,14 @@ TEST_F(game_saves, the_police_file_gives_police_only_of_its_class)
                                      message_t::TYPE_ERROR));
         } else {
             EXPECT_FALSE(log.contains("[unit]"));
+        }
+        // The game's frame runs the police: their offences decay.
+        if (c.has_police) {
+            police_ctrl_u* police = game->get_police();
+            ASSERT_NE(police, nullptr);
+            police->add_offence(POLICE_CRASH, 20.0f);
+            frame(game, 9.0);
+            EXPECT_NEAR(police->total, 15.0f, 1e-3f);
         }
     }
 }
