@@ -30,14 +30,14 @@ void play_once(const char* path)
     if (sound) sound->play();
 }
 
+}  // namespace
+
 // The game process's frame time in seconds; 0 without one.
-float frame_seconds()
+float mission_frame_seconds()
 {
     const game_proc_t* process = game_proc();
     return process ? float(process->last_delta) : 0.0f;
 }
-
-}  // namespace
 
 base_mission_ctrl_u::~base_mission_ctrl_u()
 {
@@ -66,6 +66,11 @@ void base_mission_ctrl_u::clear()
 mission_truck_t* base_mission_ctrl_u::get_truck() const
 {
     return manager ? manager->truck : nullptr;
+}
+
+bool base_mission_ctrl_u::is_end_open() const
+{
+    return state == MISSION_IN_PROGRESS && !retry_pending && get_truck();
 }
 
 void base_mission_ctrl_u::destroy_self()
@@ -184,7 +189,7 @@ void base_mission_ctrl_u::update_retry()
 void base_mission_ctrl_u::count_down()
 {
     if (!timed || !running) return;
-    time_left -= frame_seconds();
+    time_left -= mission_frame_seconds();
     if (time_left < 0.0f) {
         finish(false, true);
         running = false;

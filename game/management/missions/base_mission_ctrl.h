@@ -127,6 +127,10 @@ class base_mission_ctrl_u : public unit_t {
 protected:
     // The player's truck through the manager, or null.
     mission_truck_t* get_truck() const;
+    // Whether finish can still end the mission: state 0, no retry question, a truck. A
+    // derived finish does its own part only then, so that a second finish in the same end
+    // (damage and time in one frame, an unhitch after a failure) pays and counts nothing.
+    bool is_end_open() const;
     // Destroys the manager's current mission, this unit; nothing may touch it afterwards.
     void destroy_self();
 
@@ -144,6 +148,9 @@ private:
     quest_point_link_t* make_final_point();
     void release_final_point();
 };
+
+// The game process's frame time in seconds; 0 without a game process.
+float mission_frame_seconds();
 
 }  // namespace zelvo
 

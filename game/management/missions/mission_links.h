@@ -8,6 +8,9 @@
 //   - the world items of map type 13 (quest points) derive from quest_point_link_t and
 //     those of map type 5 (mission points) from mission_point_link_t;
 //   - the unit class "mission_camera" derives from mission_camera_link_t;
+//   - the trailers that cargo missions make (unit classes "trailer_actor" and
+//     "trailer_double_actor") derive from mission_trailer_link_t, and the player's
+//     vehicles from mission_vehicle_link_t, so that a lent truck can be given back;
 //   - the game's message box is reached through mission_message_box_show and
 //     mission_message_box_result.
 // The missions find a point's or the camera's interface with a cast of the unit; a unit
@@ -21,6 +24,11 @@
 #include "zxcore/math/placement.h"
 #include "zxcore/strings/string.h"
 
+// The unit system's classes, visible beyond the module.
+namespace zelvo {
+class unit_base_t;
+}  // namespace zelvo
+
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
@@ -28,6 +36,7 @@ namespace zelvo {
 
 class chat_data_u;
 class model_desc_u;
+class physics_scene_t;
 class quest_data_u;
 
 // The player's truck with its vehicle and its HUD, as the missions use it. Implemented by
@@ -61,8 +70,93 @@ public:
     virtual void show_mission_time(bool is_shown) = 0;
     virtual void set_mission_time(float seconds) = 0;
 
+    // --- what the cargo missions and the tutorial ask of the truck and its vehicle ---
+
+    // The vehicle's placement (the identity without a vehicle).
+    virtual placement_t get_vehicle_placement() const = 0;
+    // Sets the vehicle's accumulated damage.
+    virtual void set_vehicle_damage(float damage) = 0;
+    // The tank's level, 0 (empty) to 1 (full), and its setter.
+    virtual float get_tank() const = 0;
+    virtual void set_tank(float level) = 0;
+    // Whether the engine runs, the parking brake is engaged, and the gear engaged (-1
+    // reverse, 0 neutral, forward gears from 1).
+    virtual bool is_engine_running() const = 0;
+    virtual bool is_parking_brake_engaged() const = 0;
+    virtual int get_gear() const = 0;
+    // Whether a trailer is hitched to the truck.
+    virtual bool has_trailer() const = 0;
+    // Counts one more passed quest, and adds income to the money earned by special offers.
+    virtual void add_quest_passed() = 0;
+    virtual void add_special_offer_income(float income) = 0;
+
+    // Lending a truck. take_vehicle takes the vehicle unit out of the truck and hands it to
+    // the caller with a counted reference (null without one); the truck then drives none
+    // until replace_truck gives it a new vehicle made from the vehicle data at placement.
+    // set_vehicle puts a vehicle back (the truck takes its own reference; the one driven
+    // until then is destroyed); on_vehicle_changed re-links the truck to its vehicle;
+    // load_interior and create_driver rebuild the cab interior and the driver.
+    virtual unit_base_t* take_vehicle() = 0;
+    virtual void replace_truck(unit_base_t* vehicle_data, const placement_t& placement) = 0;
+    virtual void set_vehicle(unit_base_t* vehicle) = 0;
+    virtual void on_vehicle_changed() = 0;
+    virtual void load_interior() = 0;
+    virtual void create_driver() = 0;
+
 protected:
     ~mission_truck_t() = default;
+};
+
+// A vehicle unit as a lending mission uses the player's own truck while it is put aside.
+class mission_vehicle_link_t {
+public:
+    // Moves the vehicle (its body and wheels) to position, keeping its rotation; or to
+    // placement.
+    virtual void set_vehicle_position(const vec3_t& position) = 0;
+    virtual void set_vehicle_placement(const placement_t& placement) = 0;
+    // Freeze takes the vehicle's bodies out of the simulation; unfreeze puts them back
+    // awake.
+    virtual void freeze() = 0;
+    virtual void unfreeze() = 0;
+    // Puts the wheels onto the ground below, and stops every motion.
+    virtual void drop_to_ground() = 0;
+    virtual void stop_motion() = 0;
+
+protected:
+    ~mission_vehicle_link_t() = default;
+};
+
+// A trailer as the cargo missions and the tutorial use it: a unit of the class
+// "trailer_actor" (one trailer) or "trailer_double_actor" (a pair towed together), made
+// by the mission, owned by it and destroyed at the mission's end.
+class mission_trailer_link_t {
+public:
+    // Builds the trailer's bodies in scene from its trailer data (and, for a pair, the
+    // second trailer's); false when it cannot be built.
+    virtual bool setup(physics_scene_t* scene, unit_base_t* data, unit_base_t* second_data) = 0;
+    // The size of the trailer's model, metres (z its length).
+    virtual vec3_t get_size() const = 0;
+    // The trailer's world placement (the front trailer's for a pair), and its setter.
+    virtual placement_t get_world_placement() const = 0;
+    virtual void set_world_placement(const placement_t& placement) = 0;
+    // Puts the trailer onto the ground below.
+    virtual void drop_to_ground() = 0;
+    // The middle of the first two wheels in world space, with the trailer's rotation.
+    virtual placement_t get_axle_placement() const = 0;
+    // Whether the trailer is hitched to the player's truck.
+    virtual bool is_hitched() const = 0;
+    // The trailer's accumulated damage, 0 to 1, and its setter.
+    virtual float get_damage() const = 0;
+    virtual void set_damage(float damage) = 0;
+    // A pair: whether the second trailer has come off; always false for one trailer.
+    virtual bool is_second_lost() const = 0;
+    // Once a frame; drawing (is_main: the main view), and the extra pass (shadows, glow).
+    virtual void update_trailer() = 0;
+    virtual void render_trailer(bool is_main) = 0;
+    virtual void render_trailer_extra() = 0;
+
+protected:
+    ~mission_trailer_link_t() = default;
 };
 
 // A quest point (map type 13) as the missions use it: the quest it offers, whether it

@@ -13,6 +13,7 @@
 #include "game/model/model_desc.h"
 #include "model_world.h"
 #include "zxcore/files/ufs.h"
+#include "zxcore/geometry/sphere.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxshared/resource/c_item_lock.h"
 
@@ -169,6 +170,33 @@ TEST_F(model_samples, the_skinned_sample_has_two_bones_and_a_five_frame_animatio
     ASSERT_NE(animation->get_root_translations(), nullptr);
     EXPECT_EQ(animation->get_root_translations()[4 * 3 + 2], 1.0f);
     EXPECT_EQ(animation->get_keys()[2 * 2 + 1].rotation[3], 0.3826834f);
+}
+
+TEST_F(model_samples, the_mission_markers_turn_in_36_frames_and_the_crates_centre_is_as_high_as_it_is_wide)
+{
+    for (const char* name : {"unload", "generic"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string("/model/point/") + name;
+        model_geom_u* geometry = geometry_of(model_desc_obtain((path + ".pmd").c_str()));
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_EQ(geometry->get_bone_count(), 1u);
+        model_anim_u* animation = model_anim_obtain((path + ".pma").c_str());
+        ASSERT_NE(animation, nullptr);
+        EXPECT_EQ(animation->get_frame_count(), 36u);
+        EXPECT_EQ(animation->get_channel_count(), 1u);
+    }
+    model_geom_u* crate = geometry_of(model_desc_obtain("/model/misc/box.pmd"));
+    ASSERT_NE(crate, nullptr);
+    sphere_t sphere;
+    ASSERT_TRUE(crate->get_bounding_sphere(PMG_WHOLE_MODEL, &sphere));
+    EXPECT_FLOAT_EQ(sphere.center.y, 0.5f);
+    model_coll_u* collision = model_coll_obtain("/model/misc/box.pmc");
+    ASSERT_NE(collision, nullptr);
+    counting_sink_t sink;
+    EXPECT_TRUE(collision->enumerate(&sink, 0, 0));
+    EXPECT_EQ(sink.boxes, 1);
+    EXPECT_EQ(sink.others, 0);
+    EXPECT_FLOAT_EQ(sink.size[0], 0.5f);
 }
 
 }  // namespace

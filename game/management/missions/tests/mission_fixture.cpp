@@ -59,6 +59,39 @@ const char* translate(const char* key)
 
 }  // namespace
 
+unit_base_t* test_truck_t::take_vehicle()
+{
+    unit_base_t* unit = vehicle_unit;
+    vehicle_unit = nullptr;
+    vehicle = false;
+    calls.push_back("take");
+    return unit;
+}
+
+void test_truck_t::replace_truck(unit_base_t* data, const placement_t& p)
+{
+    lent_data = data;
+    vehicle = true;
+    vehicle_placement = p;
+    calls.push_back("replace");
+}
+
+void test_truck_t::set_vehicle(unit_base_t* unit)
+{
+    if (unit) unit->add_ref();
+    release_vehicles();
+    vehicle_unit = unit;
+    vehicle = unit != nullptr;
+    calls.push_back("set vehicle");
+}
+
+void test_truck_t::release_vehicles()
+{
+    unit_base_t* unit = vehicle_unit;
+    vehicle_unit = nullptr;
+    unit_base_t::release_owned(unit);
+}
+
 void mission_test::SetUp()
 {
     world_test::SetUp();
@@ -95,6 +128,7 @@ void mission_test::TearDown()
 {
     unit_base_t::release_owned(manager);
     manager = nullptr;
+    truck.release_vehicles();
     for (unit_base_t* unit : made_) unit_base_t::release_owned(unit);
     made_.clear();
     for (sound_u* sound : mission_records.made) unit_base_t::release_link(sound);

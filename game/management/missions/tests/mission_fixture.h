@@ -91,6 +91,24 @@ public:
     }
     void show_mission_time(bool is_shown) override { time_shown = is_shown; }
     void set_mission_time(float seconds) override { mission_time = seconds; }
+    placement_t get_vehicle_placement() const override { return vehicle_placement; }
+    void set_vehicle_damage(float d) override { damage = d, calls.push_back("damage " + std::to_string(d)); }
+    float get_tank() const override { return tank; }
+    void set_tank(float level) override { tank = level, calls.push_back("tank " + std::to_string(level)); }
+    bool is_engine_running() const override { return engine; }
+    bool is_parking_brake_engaged() const override { return brake; }
+    int get_gear() const override { return gear; }
+    bool has_trailer() const override { return trailer; }
+    void add_quest_passed() override { ++quests_passed; }
+    void add_special_offer_income(float income) override { special_income += income; }
+    unit_base_t* take_vehicle() override;
+    void replace_truck(unit_base_t* data, const placement_t& p) override;
+    void set_vehicle(unit_base_t* unit) override;
+    void on_vehicle_changed() override { calls.push_back("relink"); }
+    void load_interior() override { calls.push_back("interior"); }
+    void create_driver() override { calls.push_back("driver"); }
+    // Releases the vehicle units the truck holds.
+    void release_vehicles();
 
     float points = 0.0f;
     float money = 0.0f;
@@ -107,6 +125,16 @@ public:
     std::vector<float> added_points;
     std::vector<float> payments;
     std::vector<std::string> messages;
+    placement_t vehicle_placement;
+    float tank = 0.5f;
+    bool engine = false;
+    int gear = 0;
+    bool trailer = false;
+    int quests_passed = 0;
+    float special_income = 0.0f;
+    unit_base_t* vehicle_unit = nullptr;  // counted: the vehicle driven
+    unit_base_t* lent_data = nullptr;     // not counted: the data replace_truck was given
+    std::vector<std::string> calls;       // the lending and restoring calls, in order
 };
 
 // A mission with a cargo damage the test sets.
