@@ -1,0 +1,78 @@
+// The mission item tests' fixture: the point items' fixture with the mission point class,
+// the mission data classes and the trailer data registered, the stand-ins of the truck and
+// the mission manager installed as the links (mission_doubles.h), and helpers that make
+// named companies, cargos, trailers and conversation steps.
+//
+// test_quest_item_u stands for the quest point: a mission item with one node that records
+// its start_mission calls.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/management/mission_data_units.h"
+#include "game/world/points/mission_point_item.h"
+#include "game/world/testing/mission_doubles.h"
+#include "points_fixture.h"
+
+// The game's types are hidden inside the module; so are the tests' own.
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class test_quest_item_u : public mission_item_u {
+    ZX_UNIT(test_quest_item_u, mission_item_u);
+
+    uint32_t get_node_count() const override { return 1; }
+    node_item_u* get_node(uint32_t) const override { return node.get(); }
+    void set_node(uint32_t, node_item_u* to) override { node.set(to); }
+    void start_mission() override { ++missions_started; }
+    uint32_t reserved_query() override { return 0; }
+
+    unit_ref_t<node_item_u> node;
+    int missions_started = 0;
+};
+
+class mission_test : public points_test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The world becomes a game controller (call before adding nodes and items).
+    void become_game();
+    // A named unit of class T ("company.alpha"), held by the test until its end.
+    template <class T>
+    T* named(const std::string& name)
+    {
+        T* unit = static_cast<T*>(T::create_instance(system));
+        EXPECT_TRUE(unit->set_name(string(name.c_str())));
+        unit->add_ref();  // the test's own, so that no garbage pass takes it
+        units_.push_back(unit);
+        return unit;
+    }
+    // A cargo "cargo.<name>" carried by a trailer of that many game points.
+    cargo_data_u* cargo(const std::string& name, float game_points);
+    // A company "company.<name>" that sends out and receives in.
+    company_data_u* company(const std::string& name, const std::vector<cargo_data_u*>& out,
+                            const std::vector<cargo_data_u*>& in);
+    // A conversation step "chat.<name>".
+    chat_data_u* step(const std::string& name, int32_t type, float probability = 1.0f, const char* message = "");
+    // A mission point of the world on a new node 0 at position, with company; listed by the
+    // manager stand-in.
+    mission_point_item_u* point_at(const vec3_t& position, company_data_u* owner);
+
+    mission_journal_t journal;
+    test_mission_player_t player{&journal};
+    test_mission_manager_t manager{&journal};
+
+private:
+    std::vector<unit_base_t*> units_;
+    mission_links_scope_t* links_ = nullptr;
+};
+
+// Appends link to a unit's link array.
+void add_link(array_dyn_t<unit_base_t*>* links, unit_base_t* unit);
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop
