@@ -143,7 +143,9 @@ void mission_item_u::expand_text(mstring_t& text)
 
 void mission_item_u::show_chat()
 {
-    conversation_window().reset();
+    // The window shown before goes away whole, not only its reference: it would stay in
+    // the UI's lists, hidden, until the UI ends.
+    close_window();
     mission_links_t& links = mission_links();
     if (links.player) links.player->set_parking_brake(true);
 

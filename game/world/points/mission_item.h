@@ -19,6 +19,7 @@
 #pragma once
 
 #include "game/render/packets/unit_ref.h"
+#include "game/management/mission_data_units.h"
 #include "game/render/packets/scene_light.h"
 #include "game/world/items/kdop_item.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
@@ -34,7 +35,6 @@ class c_item_t;
 
 namespace zelvo {
 
-class chat_data_u;
 class model_object_u;
 
 // The squared distance from the first node below which the truck gets the action hint.

@@ -1,6 +1,22 @@
 #include "game/world/testing/mission_doubles.h"
 
+#include "game/world/network/node_item.h"
+
 namespace zelvo {
+
+ZX_UNIT_DEFINE_OWN_CLONE_AND_DESTROY(test_quest_item_u);
+
+unit_base_t* test_quest_item_u::clone() const
+{
+    return nullptr;
+}
+
+void test_quest_item_u::destroy()
+{
+    node.reset();
+    _destroy_attributes(unit_descriptor);
+    unit_parent_t::destroy();
+}
 
 std::vector<std::string> mission_journal_t::take()
 {

@@ -1,5 +1,6 @@
 // Stand-ins for what the mission items talk to in a game: the player's truck with its
-// HUD, the mission manager with its job controller, and the job's trailer. Each records
+// HUD, the mission manager with its job controller, and the job's trailer; and a mission
+// item that stands for the quest point. Each records
 // what it was asked, in order, into one shared journal, so that a test can check the order
 // of the calls across them. mission_links_scope_t installs them as the module-wide links
 // for one test and takes them away again.
@@ -9,12 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "game/render/packets/unit_ref.h"
+#include "game/world/points/mission_item.h"
 #include "game/world/points/mission_links.h"
 
 // The game's types are hidden inside the module; so are the tests' own.
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
+
+// Stands for the quest point: a mission item with one node that counts its
+// start_mission calls. Registered by the tests that make it; its clone gives nothing.
+class test_quest_item_u : public mission_item_u {
+    ZX_UNIT(test_quest_item_u, mission_item_u);
+
+    uint32_t get_node_count() const override { return 1; }
+    node_item_u* get_node(uint32_t) const override { return node.get(); }
+    void set_node(uint32_t, node_item_u* to) override { node.set(to); }
+    void start_mission() override { ++missions_started; }
+    uint32_t reserved_query() override { return 0; }
+
+    unit_ref_t<node_item_u> node;
+    int missions_started = 0;
+};
 
 // The calls in order, one line each ("brake 1", "hint show", "drop" ...).
 struct mission_journal_t {

@@ -219,3 +219,41 @@ TEST_F(mission_chat, texts_are_expanded_then_translated)
 
 }  // namespace
 }  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+TEST_F(mission_test, activating_a_point_builds_its_offers_and_opens_the_company_conversation)
+{
+    player.points = 10;
+    cargo_data_u* load = cargo("sand", 0);
+    company_data_u* owner = company("acme", {load}, {});
+    chat_data_u* hello = step("hello", CHAT_PLAIN, 1.0f, "Welcome to $COMPANY_NAME$");
+    mission_point_item_u* point = point_at(vec3_t(0, 0, 0), owner);
+    point_at(vec3_t(700, 0, 0), company("yard", {}, {load}));
+
+    // A company without a first step opens nothing.
+    EXPECT_FALSE(point->on_activate());
+    EXPECT_EQ(point->offers.size(), 1u);
+    EXPECT_FALSE(point->in_chat);
+
+    add_link(&owner->initial_chat, hello);
+    point->chosen_offer = 3;
+    journal.take();
+    EXPECT_TRUE(point->on_activate());
+    EXPECT_EQ(point->chat.get(), hello);
+    EXPECT_EQ(point->chosen_offer, -1);
+    EXPECT_STREQ(point->face_text.c_str(), "face_acme");
+    EXPECT_STREQ(point->message_text.c_str(), "Welcome to acme");
+    EXPECT_TRUE(point->in_chat);
+    EXPECT_EQ(journal.take(), std::vector<std::string>{"brake 1"});
+
+    // Not available: nothing.
+    player.points = -1;
+    point->in_chat = false;
+    EXPECT_FALSE(point->on_activate());
+    EXPECT_FALSE(point->in_chat);
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -8,20 +8,6 @@
 
 namespace zelvo {
 
-ZX_UNIT_DEFINE_OWN_CLONE_AND_DESTROY(test_quest_item_u);
-
-unit_base_t* test_quest_item_u::clone() const
-{
-    return nullptr;
-}
-
-void test_quest_item_u::destroy()
-{
-    node.reset();
-    _destroy_attributes(unit_descriptor);
-    unit_parent_t::destroy();
-}
-
 void add_link(array_dyn_t<unit_base_t*>* links, unit_base_t* unit)
 {
     links->append(unit);

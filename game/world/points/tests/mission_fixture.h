@@ -2,9 +2,6 @@
 // the mission data classes and the trailer data registered, the stand-ins of the truck and
 // the mission manager installed as the links (mission_doubles.h), and helpers that make
 // named companies, cargos, trailers and conversation steps.
-//
-// test_quest_item_u stands for the quest point: a mission item with one node that records
-// its start_mission calls.
 #pragma once
 
 #include <string>
@@ -19,19 +16,6 @@
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
-
-class test_quest_item_u : public mission_item_u {
-    ZX_UNIT(test_quest_item_u, mission_item_u);
-
-    uint32_t get_node_count() const override { return 1; }
-    node_item_u* get_node(uint32_t) const override { return node.get(); }
-    void set_node(uint32_t, node_item_u* to) override { node.set(to); }
-    void start_mission() override { ++missions_started; }
-    uint32_t reserved_query() override { return 0; }
-
-    unit_ref_t<node_item_u> node;
-    int missions_started = 0;
-};
 
 class mission_test : public points_test {
 protected:
