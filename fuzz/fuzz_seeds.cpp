@@ -508,6 +508,12 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
     const std::string points = map_body(209, {city, cut, mover, area}, point_nodes);
     std::string refused = map_body(209, {city}, {node_record(0, 0, -1, 0)});
     refused[12] = 9;
+    auto u64_field = [](uint64_t v) { return u32_field(uint32_t(v)) + u32_field(uint32_t(v >> 32)); };
+    auto mission = [&](uint64_t token) {
+        return u32_field(5) + common_part(0) + u64_field(token) + u32_field(0) + u32_field(1) + u32_field(2);
+    };
+    const std::vector<std::string> mission_nodes = {node_record(0, 0, -1, 0), node_record(5, 5, -1, 0),
+                                                    node_record(5, -5, -1, 0)};
     std::string huge = map_body(209, {}, {});
     huge[4] = huge[5] = huge[6] = huge[7] = '\xFF';
     return {
@@ -520,6 +526,8 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
         {"type_9.mbd", refused},
         {"huge_counts.mbd", huge},
         {"short_start.mbd", points.substr(0, points.size() - 5)},
+        {"mission_point.mbd", map_body(209, {mission(0)}, mission_nodes)},
+        {"mission_lost_company.mbd", map_body(209, {mission(token_of("lost"))}, mission_nodes)},
     };
 }
 

@@ -14,6 +14,8 @@
 //   cut A B                      a cut plane from node A to node B
 //   mover SPEED A B ...          a mover along two or more nodes at SPEED path units a second
 //   no_weather A WIDTH DEPTH     an area without weather around node A
+//   mission A                    a mission point without a company on node A, its trailer
+//                                and delivery nodes made 5 m beside it
 //
 // An empty recipe gives the empty body: 24 bytes.
 #pragma once
@@ -38,6 +40,7 @@ enum map_recipe_kind_t {
     MAP_RECIPE_CUT,
     MAP_RECIPE_MOVER,
     MAP_RECIPE_NO_WEATHER,
+    MAP_RECIPE_MISSION,
 };
 
 struct map_recipe_item_t {

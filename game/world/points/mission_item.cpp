@@ -312,7 +312,10 @@ void mission_item_u::build_marker()
     model_object_u* object = desc ? desc->create_object(0, 0, nullptr, false) : nullptr;
     drop_marker();
     if (!object) {
-        error("[world] the marker model '%s' cannot be had: the mission item shows no marker", path);
+        // Reported once per item: the controller asks again every frame.
+        if (!is_marker_reported_)
+            error("[world] the marker model '%s' cannot be had: the mission item shows no marker", path);
+        is_marker_reported_ = true;
         return;
     }
     object->add_ref();

@@ -98,7 +98,7 @@ class mission_item_u : public kdop_item_u {
     // The open conversation window, or null.
     static c_item_t* get_window();
     // A new marker on the first node: model, packets with the item's light, the looping
-    // animation. Without a model the marker stays null (logged).
+    // animation. Without a model the marker stays null (logged once per item).
     void build_marker();
     model_object_u* get_marker() const { return marker; }
     pp_scene_light_u* get_marker_light() const { return marker_light.get(); }
@@ -133,6 +133,8 @@ private:
     // Replaces the step by a random live entry of nexts; false (logged) when there is none.
     bool follow(const array_dyn_t<unit_base_t*>& nexts);
     void drop_marker();
+
+    bool is_marker_reported_ = false;  // a missing marker model was logged
 };
 
 // Every occurrence of what in text becomes with.

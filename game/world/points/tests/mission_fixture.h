@@ -4,6 +4,7 @@
 // named companies, cargos, trailers and conversation steps.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
