@@ -459,6 +459,11 @@ std::vector<fuzz_seed_t> fuzz_point_seeds()
         {"no_weather.bin", std::string(1, '\3') + common_part(0) + f32_field(40) + f32_field(-20) + u32_field(1)},
         {"no_weather_empty_slot.bin", std::string(1, '\3') + common_part(0) + f32_field(0) + f32_field(5) + u32_field(4)},
         {"no_weather_past_the_nodes.bin", std::string(1, '\3') + common_part(0) + f32_field(1) + f32_field(1) + u32_field(6)},
+        {"mission_point.bin", std::string(1, '\4') + common_part(0) + no_city + u32_field(0) + u32_field(1) + u32_field(2)},
+        {"mission_point_lost_company.bin", std::string(1, '\4') + common_part(0) + u32_field(uint32_t(token_of("lost"))) +
+                                               u32_field(uint32_t(token_of("lost") >> 32)) + u32_field(3) + none +
+                                               u32_field(4)},
+        {"mission_point_past_the_nodes.bin", std::string(1, '\4') + common_part(0) + no_city + u32_field(0) + u32_field(6) + none},
     };
 }
 

@@ -1,5 +1,6 @@
 // The sample models of the built "base.qar", read as the game reads them: the truck, the
-// wheel, the trailer and the two-bone skinned model with its animation.
+// wheel, the trailer, the two-bone skinned model with its animation and the mission items'
+// markers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -169,6 +170,21 @@ TEST_F(model_samples, the_skinned_sample_has_two_bones_and_a_five_frame_animatio
     ASSERT_NE(animation->get_root_translations(), nullptr);
     EXPECT_EQ(animation->get_root_translations()[4 * 3 + 2], 1.0f);
     EXPECT_EQ(animation->get_keys()[2 * 2 + 1].rotation[3], 0.3826834f);
+}
+
+TEST_F(model_samples, the_mission_markers_have_one_bone_and_the_turning_animation)
+{
+    for (const char* path : {"/model/point/quest.pmd", "/model/point/quest2.pmd"}) {
+        SCOPED_TRACE(path);
+        model_geom_u* geometry = geometry_of(model_desc_obtain(string(path)));
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_EQ(geometry->get_bone_count(), 1u);
+    }
+    model_anim_u* animation = model_anim_obtain("/model/point/quest.pma");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->get_frame_count(), 4u);
+    EXPECT_EQ(animation->get_channel_count(), 1u);
+    EXPECT_FLOAT_EQ(animation->get_length(), 2.0f);
 }
 
 }  // namespace

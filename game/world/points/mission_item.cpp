@@ -175,8 +175,9 @@ void mission_item_u::show_chat()
 
 void mission_item_u::open_window(int32_t message_type)
 {
-    const char* name = nullptr;
-    const char* file = nullptr;
+    const char* name = MISSION_QUESTION_NAME;
+    const char* file = MISSION_QUESTION_FILE;
+    bool is_question = true;
     bool is_special = false;
     switch (message_type) {
     case CHAT_START:
@@ -184,28 +185,23 @@ void mission_item_u::open_window(int32_t message_type)
     case CHAT_PLAIN:
         name = MISSION_PLAIN_NAME;
         file = MISSION_PLAIN_FILE;
+        is_question = false;
         break;
-    case CHAT_QUESTION:
-        name = MISSION_QUESTION_NAME;
-        file = MISSION_QUESTION_FILE;
-        break;
+    case CHAT_QUESTION: break;
     case CHAT_MSELECT:
         name = MISSION_SELECT_NAME;
         file = MISSION_SELECT_FILE;
+        is_question = false;
         break;
     case CHAT_TIMED:
-    case CHAT_OVERWEIGHT:
-        name = MISSION_QUESTION_NAME;
-        file = MISSION_QUESTION_FILE;
-        is_special = true;
-        break;
+    case CHAT_OVERWEIGHT: is_special = true; break;
     default:
         return;
     }
     conversation_window().set(ui_winsert(MISSION_WINDOW_GROUP, name, MISSION_WINDOW_LAYER, file, true));
     if (mission_dialog_link_t* dialog = dialog_of(conversation_window().get())) {
         dialog->set_data(this);
-        if (name == MISSION_QUESTION_NAME) dialog->set_special(is_special);
+        if (is_question) dialog->set_special(is_special);
     }
 }
 

@@ -113,7 +113,7 @@ TEST_F(mission_point, node_indices_resolve_past_the_base_and_one_past_the_array_
     mission_point_item_u* past = add_point_item<mission_point_item_u>();
     log.clear();
     EXPECT_FALSE(load(past, bytes, 2));
-    EXPECT_TRUE(log.contains("4"));
+    EXPECT_TRUE(log.contains("node index 2 (base 2) lies past the 4 nodes"));
 }
 
 TEST_F(mission_point, is_available_by_company_cargos_points_truck_and_mission)

@@ -128,6 +128,7 @@ TEST_F(mission_window, each_step_type_opens_its_window_with_the_item_and_the_spe
         }
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(ui_wget(MISSION_WINDOW_GROUP, c.name, true), window);
+        EXPECT_EQ(as<ui_window_t>(window)->flags & 0xFF, MISSION_WINDOW_LAYER) << "modal and topmost";
         ASSERT_NE(dialog(), nullptr);
         EXPECT_EQ(dialog()->item, quest);
     }
