@@ -463,7 +463,7 @@ std::vector<fuzz_seed_t> fuzz_point_seeds()
         {"mission_point_lost_company.bin", std::string(1, '\4') + common_part(0) + u32_field(uint32_t(token_of("lost"))) +
                                                u32_field(uint32_t(token_of("lost") >> 32)) + u32_field(3) + none +
                                                u32_field(4)},
-        {"mission_point_past_the_nodes.bin", std::string(1, '\4') + common_part(0) + no_city + u32_field(0) + u32_field(6) + none},
+        {"mission_point_past_the_nodes.bin", std::string(1, '\4') + common_part(0) + no_city + u32_field(0) + none + u32_field(6)},
     };
 }
 

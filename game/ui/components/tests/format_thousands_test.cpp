@@ -29,7 +29,7 @@ TEST(format_thousands, writes_every_group_with_its_prefix_and_sign)
     };
     for (const format_case_t& c : cases) {
         SCOPED_TRACE(c.expected);
-        mstring_t out;
+        string_dyn_t out;
         out.printf("old text");
         format_thousands(&out, c.prefix, c.value);
         EXPECT_STREQ(out.c_str(), c.expected);

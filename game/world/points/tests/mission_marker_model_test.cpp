@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/engine_api.h"
+#include "game/game_proc.h"
 #include "game/game_vars.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
