@@ -9,6 +9,7 @@
 
 #include "game/management/base_ctrl_unit.h"
 #include "game/world/items/kdop_item.h"
+#include "game/world/network/node_item.h"
 #include "tools/mapgen/map_recipe.h"
 #include "tools/mapgen/map_world.h"
 #include "zxcore/testing/temp_dir.h"
@@ -117,8 +118,12 @@ TEST(map_body_of_recipe, every_kind_loads_back_and_saves_to_the_same_bytes)
     for (unsigned i = 0; i < 7; ++i)
         EXPECT_EQ(static_cast<kdop_item_u*>(controller->items.data[i])->get_type(), kinds[i]) << i;
     EXPECT_EQ(controller->start_position, vec3_t(1, 2, 3));
-    // The mission point's trailer and delivery nodes came with it.
-    EXPECT_EQ(controller->nodes.count, 5u);
+    // The mission point's trailer and delivery nodes came with it, 5 m beside node a.
+    const kdop_item_u* point = static_cast<kdop_item_u*>(controller->items.data[6]);
+    for (uint32_t i = 1; i < 3; ++i) {
+        ASSERT_NE(point->get_node(i), nullptr) << i;
+        EXPECT_EQ(point->get_node(i)->position, vec3_t(5, 0, i == 1 ? 5.0f : -5.0f)) << i;
+    }
     for (unsigned kind = 0; kind < WORLD_ITEM_TREES; ++kind) EXPECT_NE(controller->item_trees[kind], nullptr) << kind;
     std::string again;
     ASSERT_TRUE(world->save(&again));

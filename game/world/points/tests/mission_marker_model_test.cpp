@@ -33,6 +33,7 @@ protected:
         system = unit_system_t::get_default();
         unit_bank_t& bank = system->get_bank();
         vek4pp_model_u::register_class(bank);
+        pp_scene_light_u::register_class(bank);
         ASSERT_TRUE(models_register_classes());
         for (auto reg : {&kdop_item_u::register_class, &node_item_u::register_class,
                          &mission_point_item_u::register_class, &test_quest_item_u::register_class})
