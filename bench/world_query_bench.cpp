@@ -3,9 +3,10 @@
 // (update_visibility, looking along -z from the middle with the draw distance of 550 m),
 // over 10,000 items of 2 to 20 m placed at random over a square field (the argument: its
 // side in metres), each beside a linear scan that tests the same hulls against every
-// item's bounds. Both report the items they reached, which match. The walk tests tree
-// nodes against the farthest view volume (2.2 km deep, 4.4 km wide): on a 4 km field that
-// volume covers half the map, on a 16 km field a small part of it.
+// item's bounds. Both report the items they reached, which match. The walk tests each tree
+// node against the view volume of the farthest item class below it (here every item has
+// class 0: the 550 m volume) and builds and times each item it reaches; the linear pass
+// does that same per-item work over a scan of every item, for the tree's share alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -152,6 +153,28 @@ void BM_geometry_walk_linear(benchmark::State& state)
     state.counters["reached"] = benchmark::Counter(double(reached), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_geometry_walk_linear)->Arg(4000)->Arg(16000);
+
+void BM_geometry_pass_linear(benchmark::State& state)
+{
+    base_ctrl_u* world = bench_world(float(state.range(0)));
+    world->update_view_volumes();
+    bench_item_u::touched = 0;
+    for (auto _ : state) {
+        world->query_time = 0.0f;
+        const kdop_t* inner = world->view_volumes[WORLD_INNER_VOLUMES];
+        double last_ms = world->query_clock();
+        for (unsigned i = 0; i < world->items.count; ++i) {
+            kdop_item_u* item = static_cast<kdop_item_u*>(world->items.data[i]);
+            if (!kdop_overlaps(item->bounds, inner[base_ctrl_u::view_class_of(item)])) continue;
+            item->build_segments(world->query_time > world->query_budget);
+            const double now_ms = world->query_clock();
+            world->query_time += float(now_ms - last_ms);
+            last_ms = now_ms;
+        }
+    }
+    state.counters["reached"] = benchmark::Counter(double(bench_item_u::touched), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_geometry_pass_linear)->Arg(4000)->Arg(16000);
 
 }  // namespace
 }  // namespace zelvo

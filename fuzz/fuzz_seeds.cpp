@@ -5,6 +5,7 @@
 
 #include "game/model/testing/model_fixtures.h"
 #include "game/render/kdop/testing/btr_fixtures.h"
+#include "game/world/prefabs/testing/prefab_desc_writer.h"
 #include "tools/qar/zip_writer.h"
 #include "tools/tonegen/tone_recipe.h"
 #include "zxcore/testing/tga_header.h"
@@ -304,6 +305,29 @@ std::vector<fuzz_seed_t> fuzz_pdd_seeds()
     };
 }
 
+std::vector<fuzz_seed_t> fuzz_prefab_desc_seeds()
+{
+    prefab_desc_spec_t edges = prefab_test_junction(2, 1, false);
+    edges.edge_points = {vec3_t(1, 0, 1), vec3_t(2, 0, 2), vec3_t(3, 0, 3)};
+    edges.edge_normals = {vec3_t(0, 1, 0), vec3_t(0, 1, 0), vec3_t(0, 1, 0)};
+    edges.exits[0].edge_point_count = 2;
+    edges.exits[1].first_edge_point = 2;
+    edges.exits[1].edge_point_count = 1;
+    std::string old_version = prefab_desc_write(prefab_test_junction(3, 1, false));
+    prefab_desc_set_word(&old_version, 0, 13);
+    std::string seven = prefab_desc_write(prefab_test_junction(3, 1, false));
+    prefab_desc_set_word(&seven, 1, 7);
+    const std::string cross = prefab_desc_write(prefab_test_junction(4, 2, true));
+    return {
+        {"cross.pdd", cross},
+        {"tee.pdd", prefab_desc_write(prefab_test_junction(3, 3, true))},
+        {"edges.pdd", prefab_desc_write(edges)},
+        {"v13.pdd", old_version},
+        {"seven_exits.pdd", seven},
+        {"cut.pdd", cross.substr(0, cross.size() - 40)},
+    };
+}
+
 namespace {
 
 // A road record after its type code, field by field, little-endian, behind the byte that
@@ -519,6 +543,15 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
     };
     const std::vector<std::string> mission_nodes = {node_record(0, 0, -1, 0), node_record(5, 5, -1, 0),
                                                     node_record(5, -5, -1, 0)};
+    // A prefab of the fuzz world's three-exit junction on nodes 0, 1 and 2, then one whose
+    // prefab lies past the list.
+    std::string prefab = u32_field(3) + common_part(0x80000) + u32_field(0) + u32_field(0) + u32_field(0) +
+                         u32_field(1) + u32_field(2) + std::string(8, '\0');
+    for (int e = 0; e < 3; ++e) prefab += u32_field(0x0102) + std::string("\x04\0", 2) + f32_field(1.0f) + "\xFF\xFF";
+    const std::vector<std::string> prefab_nodes = {node_record(0, 0, -1, 0), node_record(-15, 8.7f, -1, 0),
+                                                   node_record(-15, -8.7f, -1, 0)};
+    std::string unknown_prefab = prefab;
+    unknown_prefab[4 + common_part(0).size()] = 9;
     std::string huge = map_body(209, {}, {});
     huge[4] = huge[5] = huge[6] = huge[7] = '\xFF';
     return {
@@ -533,6 +566,8 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
         {"short_start.mbd", points.substr(0, points.size() - 5)},
         {"mission_point.mbd", map_body(209, {mission(0)}, mission_nodes)},
         {"mission_lost_company.mbd", map_body(209, {mission(token_of("lost"))}, mission_nodes)},
+        {"prefab.mbd", map_body(209, {prefab}, prefab_nodes)},
+        {"unknown_prefab.mbd", map_body(209, {unknown_prefab}, prefab_nodes)},
     };
 }
 

@@ -47,6 +47,9 @@ std::vector<fuzz_seed_t> fuzz_model_seeds();
 // The seeds of btr_fuzz: the hull tests' table of files (game/render/kdop/testing).
 std::vector<fuzz_seed_t> fuzz_btr_seeds();
 std::vector<fuzz_seed_t> fuzz_pdd_seeds();
+// The seeds of prefab_desc_fuzz: descriptors of the test descriptor writer
+// (game/world/prefabs/testing), whole and broken.
+std::vector<fuzz_seed_t> fuzz_prefab_desc_seeds();
 // The seeds of sign_stamp_fuzz: stamp and sign records, whole and cut short, after the byte
 // that chooses the record.
 std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds();

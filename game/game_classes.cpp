@@ -6,6 +6,8 @@
 #include "zxshared/common/common_usystem.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/missions/mission_manager.h"
+#include "game/management/save_meta_data.h"
 #include "game/management/world_data_units.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_button_blinking.h"
@@ -24,7 +26,12 @@
 #include "game/render/particles/model_particle.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
+#include "game/world/environment/rain.h"
+#include "game/world/environment/snow.h"
 #include "game/world/points/city_item.h"
+#include "game/world/prefabs/prefab_item.h"
+#include "game/world/prefabs/tr_light_item.h"
+#include "game/world/prefabs/traffic_light_timer.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
@@ -80,14 +87,14 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"model_item", nullptr},  // kdop_item_u
     {"mission_point_item", &mission_point_item_u::register_class},  // mission_item_u, kdop_item_u
     {"node_item", &node_item_u::register_class},  // unit_base_t
-    {"prefab_item", nullptr},  // kdop_item_u
+    {"prefab_item", &prefab_item_u::register_class},  // kdop_item_u
     {"road_item", &road_item_u::register_class},  // kdop_item_u
     {"edit_ctrl", nullptr},  // base_ctrl_u
     {"top_camera", nullptr},  // edit_camera_u, base_camera_u, unit_t
     {"free_camera", nullptr},  // edit_camera_u
     {"environment", &environment_u::register_class},  // unit_t
-    {"rain", nullptr},  // unit_t
-    {"snow", nullptr},  // unit_t
+    {"rain", &rain_u::register_class},  // unit_t
+    {"snow", &snow_u::register_class},  // unit_t
     {"game_actor", nullptr},  // unit_t
     {"game_actor_glass", nullptr},  // unit_t
     {"vehicle_4wheel", nullptr},  // vehicle_u, unit_t
@@ -110,10 +117,10 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"vehicle_storage", &vehicle_storage_u::register_class},  // unit_t
     {"traffic", nullptr},  // unit_t
     {"traffic_model", nullptr},  // unit_t
-    {"traffic_light_timer", nullptr},  // unit_t
+    {"traffic_light_timer", &traffic_light_timer_u::register_class},  // unit_t
     {"sign_item", &sign_item_u::register_class},  // unit_base_t
     {"sign_overlay", &sign_overlay_u::register_class},  // model_hookup_u, unit_t
-    {"tr_light_item", nullptr},  // unit_base_t
+    {"tr_light_item", &tr_light_item_u::register_class},  // unit_base_t
     {"stamp_item", &stamp_item_u::register_class},  // unit_base_t
     {"flare_lamp", &flare_lamp_u::register_class},  // model_hookup_u
     {"flare_blink", &flare_blink_u::register_class},  // model_hookup_u
@@ -122,7 +129,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"vehicle_particle", nullptr},  // particle_set_u, model_hookup_u
     {"model_particle", &model_particle_u::register_class},  // particle_set_u
     {"projected_texture", nullptr},  // unit_base_t
-    {"mission_manager", nullptr},  // unit_t
+    {"mission_manager", &mission_manager_u::register_class},  // unit_t
     {"generic_mission_ctrl", nullptr},  // base_mission_ctrl_u, unit_t
     {"bus_mission_ctrl", nullptr},  // base_mission_ctrl_u
     {"cargo_data", &cargo_data_u::register_class},  // unit_t
@@ -132,8 +139,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"city_data", &city_data_u::register_class},  // unit_t
     {"road_data", &road_data_u::register_class},  // unit_t
     {"driver_data", &driver_data_u::register_class},  // unit_t
-    {"save_meta_data", nullptr},  // unit_base_t
-    {"save_meta_data_table", nullptr},  // unit_base_t
+    {"save_meta_data", &save_meta_data_u::register_class},  // unit_base_t
+    {"save_meta_data_table", &save_meta_data_table_u::register_class},  // unit_base_t
     {"police_ctrl", nullptr},  // unit_t
     {"police_vehicle", nullptr},  // unit_t
 };

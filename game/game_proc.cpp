@@ -13,6 +13,7 @@
 #include "game/game_vars.h"
 #include "game/lang_pack.h"
 #include "game/render/packets/global_packets.h"
+#include "game/world/segments/segment_proto.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/files/zipfs_device.h"
@@ -35,6 +36,13 @@
 namespace zelvo {
 
 namespace {
+
+// The segment protos lose their packet sets before the arrays go.
+void withdraw_segment_packet_sets()
+{
+    segment_install_packet_set(1, nullptr);
+    segment_install_packet_set(2, nullptr);
+}
 
 game_proc_t* the_game_proc = nullptr;
 
@@ -97,6 +105,7 @@ game_proc_t::~game_proc_t()
     release_reflection_textures();
     destroy_cubes();
     release_material_db();
+    withdraw_segment_packet_sets();
     destroy_global_packets();
     unmount_mods();
     mounts.unmount_directories();
@@ -142,6 +151,9 @@ void game_proc_t::start_basics()
     game_register_commands();
     run_autoexec();
     create_global_packets();
+    // Segment protos draw with these: set 1 not lit by the head lights, set 2 by the tunnel light.
+    segment_install_packet_set(1, pp_array_unlit);
+    segment_install_packet_set(2, pp_array_tunnel);
     lang_pack_size_test(LANG_PACK_BOUND_SECOND);
 }
 
@@ -179,6 +191,7 @@ void game_proc_t::start_user_data(mstring_t* documents)
     game_bindings_load();
     load_material_db();
     insert_profiler_window();
+    insert_message_box_window();
     game_bindings_apply();
     engine_api_table.inp_set_active(true);
     queue_first_command();
@@ -335,6 +348,8 @@ bool game_proc_t::toggle_profiler_window()
 void game_proc_t::shutdown_work()
 {
     release_music();
+    remove_message_box_window();
+    show_loading_window(false);
     if (c_item_t* window = profiler_window_.get()) ui_wremove(window);
     profiler_window_.reset();
     game_unregister_commands();
@@ -349,6 +364,7 @@ void game_proc_t::shutdown_work()
     release_material_db();
     game_bindings_free();
     engine_api_table.oswindow_shutdown();
+    withdraw_segment_packet_sets();
     destroy_global_packets();
     unmount_mods();
     mounts.unmount_directories();

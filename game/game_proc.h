@@ -11,24 +11,25 @@
 // translated "@@game_name@@") and the init line "<name> init ver.1.02\t(rev. 14663)"; the
 // home tree "<documents>/<name>" with "/home/screenshot", "/home/save" and "/home/mod";
 // the twelve console commands in queue 1 (game_commands.h); "/autoexec.cfg"; the global
-// parameter packets (game/render/packets/global_packets.h); the main
-// window titled with the game name; the graphics devices; the six graphics variables;
-// the reflection textures; the video mode of "r_driver", "r_device", "r_mode" and
-// "r_fullscreen" (a failure shows the no-graphics box and start-up goes on); the aspect
-// ratio; the main window activated, the input and sound devices; then, when the user has
-// a documents folder, the mod archives of "<home>/mod", the language pack again (a mod
-// may supply it), the game's impulse names, the sound distances, the key bindings, the
-// material database, the driving and user bindings applied with the input on, and the
-// first command line ("map <name>", "edit [<name>]" or "exit") queued for the frame.
-// Without a documents folder the error says so and the program ends. The language pack
-// file's size is tested three times on the way.
+// parameter packets (game/render/packets/global_packets.h); the main window titled with
+// the game name; the graphics devices; the six graphics variables; the reflection
+// textures; the video mode of "r_driver", "r_device", "r_mode" and "r_fullscreen" (a
+// failure shows the no-graphics box and start-up goes on); the aspect ratio; the main
+// window activated, the input and sound devices; then, when the user has a documents
+// folder, the mod archives of "<home>/mod", the language pack again (a mod may supply it),
+// the game's impulse names, the sound distances, the key bindings, the material database,
+// the profiler and message box windows, the driving and user bindings applied with the
+// input on, and the first command line ("map <name>", "edit [<name>]" or "exit") queued
+// for the frame. Without a documents folder the error says so and the program ends. The
+// language pack file's size is tested three times on the way.
 //
-// Shutdown, when the host asks the processes to end (in the process's next system
-// step): the music released; the profiler window removed; the console commands, then queue 1, unregistered; the
-// controller and the hookup units released; the variables stored in "/home/config.cfg";
-// the video, the graphics and the sound devices down; the material database released;
-// the user's bindings written to "/home/controls.def"; the main window closed; the global
-// parameter packets destroyed; the mod archives unmounted, then the process's own mounts.
+// Shutdown, when the host asks the processes to end (in the process's next system step):
+// the music released; the message box, loading and profiler windows removed; the console
+// commands, then queue 1, unregistered; the controller and the hookup units released; the
+// variables stored in "/home/config.cfg"; the video, the graphics and the sound devices
+// down; the material database released; the user's bindings written to
+// "/home/controls.def"; the main window closed; the global parameter packets destroyed;
+// the mod archives unmounted, then the process's own mounts.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,13 @@ inline constexpr unsigned GAME_LINE_SIZE = 256;
 inline constexpr const char* PROFILER_WINDOW_CLASS = "system_05";
 inline constexpr const char* PROFILER_WINDOW_NAME = "profiler";
 inline constexpr const char* PROFILER_WINDOW_SCRIPT = "/system/console/profiler.esc";
+// The message box window that start-up inserts, and the loading window.
+inline constexpr const char* MSGBOX_WINDOW_CLASS = "dialog";
+inline constexpr const char* MSGBOX_WINDOW_NAME = "msgbox";
+inline constexpr const char* MSGBOX_WINDOW_SCRIPT = "/ui/dialog/msgbox.esc";
+inline constexpr const char* LOADING_WINDOW_CLASS = "start";
+inline constexpr const char* LOADING_WINDOW_NAME = "loading";
+inline constexpr const char* LOADING_WINDOW_SCRIPT = "/ui/loading.esc";
 // The priority of the first mod archive; each further one is one higher.
 inline constexpr int32_t GAME_MOD_PRIORITY = 100;
 
@@ -154,6 +162,23 @@ public:
     // when it is hidden; false without the window.
     c_item_t* get_profiler_window() const { return profiler_window_.get(); }
     bool toggle_profiler_window();
+
+    // The message box (game_windows.cpp, ui/ui_msgbox_box.h). insert_message_box_window
+    // inserts its window (MSGBOX_WINDOW_*, modal and topmost, its handler attached),
+    // replacing one inserted before; remove_message_box_window removes it. show_message_box
+    // fills the hidden box through its handler and shows it: true; false while the box is
+    // shown (the open box stays as it is), and false with an error when there is no box
+    // window with a box handler. message_box_result is the handler's result bits
+    // (UI_MSGBOX_OPEN while shown), 0 without the box.
+    void insert_message_box_window();
+    void remove_message_box_window();
+    bool show_message_box(const char* caption, const char* text, int buttons, int default_button);
+    uint32_t message_box_result() const;
+    c_item_t* get_message_box_window() const { return msgbox_window_.get(); }
+    // true inserts and shows the loading window (LOADING_WINDOW_*, modal and topmost, its
+    // handler attached) when there is none; false removes the one there is.
+    void show_loading_window(bool is_shown);
+    c_item_t* get_loading_window() const { return loading_window_.get(); }
 
     // The current controller (held by the process), or null. set_controller releases the
     // former one (destroy, reference dropped) and holds the new one; the current one again
@@ -279,6 +304,8 @@ private:
     r_drawable_t* reflection_drawables_[REFLECTION_COUNT] = {};
     controller_u* controller_ = nullptr;
     c_item_ptr_t profiler_window_;
+    c_item_ptr_t msgbox_window_;
+    c_item_ptr_t loading_window_;
     game_mode_t game_mode_ = GAME_MODE_NONE;
     sound_u* music_ = nullptr;
     bool is_music_fading_ = false;

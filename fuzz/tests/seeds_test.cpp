@@ -63,7 +63,8 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
                    {"sign_stamp", fuzz_sign_stamp_seeds()},
                    {"point", fuzz_point_seeds()},
                    {"road", fuzz_road_seeds()},
-                   {"mbd", fuzz_mbd_seeds()}};
+                   {"mbd", fuzz_mbd_seeds()},
+                   {"prefab_desc", fuzz_prefab_desc_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);
         std::set<std::string> expected;

@@ -1,6 +1,7 @@
 #include "game/management/base_ctrl_unit.h"
 
 #include <cstdio>
+#include <tuple>
 
 #include "game/game_proc.h"
 #include "game/game_vars.h"
@@ -16,6 +17,7 @@
 #include "game/world/environment/environment.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/network/node_item.h"
+#include "game/world/prefabs/traffic_light_timer.h"
 #include "game/world/segments/segment.h"
 #include "game/world/segments/segment_cache.h"
 #include "game/vehicle/vehicle_data.h"
@@ -97,6 +99,7 @@ void base_ctrl_u::release_world()
     release_owned_units(&items);
     release_owned_units(&nodes);
     release_owned_field(&resource_server);
+    release_timers();
     release_owned_field(&main_segment_cache);
     release_owned_field(&trailer_storage);
     release_owned_field(&truck_storage);
@@ -119,6 +122,33 @@ void base_ctrl_u::start()
     build_scatter_point_tree();
     if (game_proc_t* process = game_proc()) process->prepare_hookups();
     set_physics_up();
+    make_timers();
+}
+
+void base_ctrl_u::make_timers()
+{
+    release_timers();
+    unit_system_t* units = unit_system_t::get_default();
+    for (auto [field, phases, green] : {std::tuple(&timer_a, 4u, 9.0f), std::tuple(&timer_b, 6u, 6.0f)}) {
+        auto* timer = units ? static_cast<traffic_light_timer_u*>(traffic_light_timer_u::create_instance(units)) : nullptr;
+        if (!timer) {
+            error("[world] the traffic light clocks cannot be made: traffic lights stay red");
+            return;
+        }
+        timer->add_ref();
+        timer->set_owned(true);
+        timer->setup(phases, green, 2.0f);
+        *field = timer;
+    }
+}
+
+void base_ctrl_u::release_timers()
+{
+    for (traffic_light_timer_u** field : {&timer_a, &timer_b}) {
+        traffic_light_timer_u* timer = *field;
+        *field = nullptr;
+        unit_base_t::release_owned(timer);
+    }
 }
 
 void base_ctrl_u::set_physics_up()
@@ -140,6 +170,8 @@ void base_ctrl_u::update()
 {
     const game_proc_t* process = game_proc();
     const float dt = process ? float(process->last_delta) : 0.0f;
+    for (traffic_light_timer_u* timer : {timer_a, timer_b})
+        if (timer) timer->step(dt);
     if (segment_cache_u* cache = segment_cache_of(main_segment_cache)) cache->update();
     query_time = 0.0f;
     step_light_refresh(dt);
@@ -161,6 +193,11 @@ void base_ctrl_u::remove_node(unit_base_t* node)
         unit_base_t::release_owned(node);
         return;
     }
+}
+
+kdop_item_u* base_ctrl_u::create_item(uint32_t code) const
+{
+    return item_types ? item_create_from(item_types, item_type_count, code) : item_create(code);
 }
 
 uint32_t base_ctrl_u::get_item_index(const kdop_item_u* item) const
@@ -240,7 +277,8 @@ void base_ctrl_u::create_resource_server()
     release_owned_field(&resource_server);
     resource_server = server;
     material_u* lamp_flare = server ? static_cast<resource_server_u*>(server)->get_lamp_flare_entry() : nullptr;
-    flares.create(lamp_flare, pp_array_unlit);
+    // The flares are queued in camera space: they draw with the identity camera.
+    flares.create(lamp_flare, pp_array_eye_space);
 }
 
 void base_ctrl_u::set_view(float fov)

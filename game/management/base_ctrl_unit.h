@@ -17,6 +17,8 @@
 // unit saver. It has a create function but is not registered with the class bank.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include "game/management/controller_unit.h"
 #include "game/management/flare_batch.h"
 #include "game/management/vegetation_batches.h"
@@ -47,6 +49,7 @@ class physics_scene_t;
 class physics_server_t;
 class segment_t;
 class segment_cache_u;
+class traffic_light_timer_u;
 class vehicle_storage_u;
 struct item_type_row_t;
 
@@ -95,13 +98,15 @@ inline constexpr float WORLD_GATHER_RADIUS = 80.0f;
 void world_view_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES],
                         const mat4_t& inverse_camera, const vec3_t& camera, float fov, float width, float height,
                         float draw_distance);
-// Whether two hulls share a point on every axis; touching counts. Inline: every tree walk
-// tests each node it reaches.
+// Whether two hulls share a point on every axis; touching counts. Inline and without a
+// branch per axis (the first four axes compared at once): every tree walk tests each node
+// it reaches, and a walk's branches on them are not predictable.
 inline bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
 {
-    for (unsigned axis = 0; axis < KDOP_AXES; ++axis)
-        if (a.min[axis] > b.max[axis] || b.min[axis] > a.max[axis]) return false;
-    return true;
+    static_assert(KDOP_AXES == 5, "four axes at once, then the fifth");
+    const __m128 separated = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(a.min), _mm_loadu_ps(b.max)),
+                                       _mm_cmpgt_ps(_mm_loadu_ps(b.min), _mm_loadu_ps(a.max)));
+    return (_mm_movemask_ps(separated) | (a.min[4] > b.max[4]) | (b.min[4] > a.max[4])) == 0;
 }
 
 // Created by the game process in the default unit system (through the derived class),
@@ -119,12 +124,15 @@ class base_ctrl_u : public controller_u {
 
     // Sets the world up; every derived controller calls it before its own start. Takes a
     // share of the noise tables (once per controller), builds the scatter point tree, lets
-    // the game process load its hookup units when it has not yet, and sets up the physics:
-    // a new server and scene replace those of an earlier start.
+    // the game process load its hookup units when it has not yet, sets up the physics (a
+    // new server and scene replace those of an earlier start) and makes the traffic
+    // lights' two phase clocks anew: A with four phases of 9 s and 2 s, B with six of 6 s
+    // and 2 s.
     void start() override;
-    // Once per frame before the derived controller's own update: the world segment cache
-    // takes its step (one insertion, one batch refresh), the query time restarts and a
-    // light refresh pass moves on by the game process's last frame time.
+    // Once per frame before the derived controller's own update: the traffic lights'
+    // clocks step by the game process's last frame time, the world segment cache takes its
+    // step (one insertion, one batch refresh), the query time restarts and a light refresh
+    // pass moves on by the same frame time.
     void update() override;
     // A segment's geometry is about to go: the world cache removes the segment's item and
     // the refilled cache erases its entries.
@@ -195,6 +203,11 @@ class base_ctrl_u : public controller_u {
     // For index 0 the start position and the identity rotation; any other index leaves
     // both outputs as they were.
     void get_start_position(uint32_t index, vec3_t* position, quat_t* orientation) const;
+
+    // A new item of the class bound to code (count 0, alive): from item_types when set,
+    // else from the module's factory (item_factory.h); null, reported, for a code without
+    // a class.
+    kdop_item_u* create_item(uint32_t code) const;
 
     // Builds the three item trees again over all items (item_trees.cpp).
     void rebuild_item_trees();
@@ -274,6 +287,8 @@ class base_ctrl_u : public controller_u {
     unit_base_t* main_segment_cache = nullptr;    // the static geometry drawn each frame
     unit_base_t* second_segment_cache = nullptr;  // the geometry gathered for reflection maps
     unit_base_t* resource_server = nullptr;       // owned resource_server_u: the world definitions
+    traffic_light_timer_u* timer_a = nullptr;     // owned: the four-phase traffic light clock
+    traffic_light_timer_u* timer_b = nullptr;     // owned: the six-phase clock of three-exit junctions
     vec3_t start_position;   // read and written with the map
     // A switch of lamps_lit (below) starts the pass over the segment pool that gives
     // buildings their day or night look.
@@ -311,6 +326,14 @@ class base_ctrl_u : public controller_u {
     // The item trees' blocks (kdop.h layout, root at offset 0, leaf ids index items); null
     // while a tree has no items.
     void* item_trees[WORLD_ITEM_TREES] = {};
+    // Per tree, the view classes below each node as at the rebuild: bit c is set when an
+    // item of class c lies under the node. One byte a node, at the node's offset / 48
+    // (every node takes at least 48 bytes); the visibility walks test a node only against
+    // the view volumes of its classes. Empty while the tree is null.
+    array_dyn_t<uint8_t> item_tree_classes[WORLD_ITEM_TREES];
+    // The item ids a walk in view gathers before it visits them (item_tree_walk.h); kept
+    // from walk to walk so that a frame allocates nothing.
+    array_dyn_t<uint32_t> view_walk_ids;
     // The marker items drawn now, each holding a counted reference, and the cut planes in
     // view this frame (no references).
     array_dyn_t<kdop_item_u*> active_markers;
@@ -333,6 +356,9 @@ private:
     // again.
     void release_world();
     void set_physics_up();
+    // The traffic lights' clocks, made anew by start and let go of with the world.
+    void make_timers();
+    void release_timers();
     // The camera's view volumes to depth draw_depth (see world_view_volumes).
     void camera_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES], float draw_depth) const;
     // Steps 2 and 3 of the geometry pass over the pool: expiry, hiding what left the
@@ -343,6 +369,8 @@ private:
     // Destroys what a failed load added: the items from item_base and the nodes from
     // node_base on.
     void drop_loaded(unsigned item_base, unsigned node_base);
+    // Fills item_tree_classes[kind] for the tree of size bytes just built.
+    void mark_tree_classes(unsigned kind, size_t size);
     // The resource server's vegetation models; null without a server.
     vegetation_models_t* vegetation_models() const;
 

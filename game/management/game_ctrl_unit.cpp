@@ -4,10 +4,19 @@
 
 #include "game/engine_api.h"
 #include "game/game_proc.h"
+#include "game/management/missions/base_mission_ctrl.h"
+#include "game/management/missions/mission_manager.h"
+#include "game/management/mission_data_units.h"
 #include "game/physics/physics_server.h"
+#include "game/render/packets/camera_feed.h"
+#include "game/render/shaderlib/shaderlib.h"
+#include "game/ui/ui_msgbox_box.h"
 #include "game/world/environment/environment.h"
+#include "game/world/items/kdop_item.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
+#include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_state.h"
 
 namespace zelvo {
@@ -19,11 +28,10 @@ namespace {
 // The sound tag of a game in progress.
 constexpr int GAME_SOUND_TAG = 10;
 
-void release_environment(environment_u** field)
+void close_file(file_t* file)
 {
-    unit_base_t* unit = *field;
-    *field = nullptr;
-    unit_base_t::release_owned(unit);
+    file->close();
+    delete file;
 }
 
 }  // namespace
@@ -41,15 +49,44 @@ game_ctrl_u::game_ctrl_u(unit_system_t* system) : base_ctrl_u(system)
 
 game_ctrl_u::~game_ctrl_u()
 {
-    release_environment(&environment);
+    release_bugreport_window();
+    clear_service_checks();
+    release_progress_units();
+}
+
+void game_ctrl_u::release_bugreport_window()
+{
+    if (c_item_t* window = bugreport_window.get()) ui_wremove(window);
+    bugreport_window.reset();
+}
+
+void game_ctrl_u::release_progress_units()
+{
+    set_environment(nullptr);
+    game_actor.reset();
+    police.reset();
+    mission_manager.reset();
 }
 
 void game_ctrl_u::destroy()
 {
+    release_bugreport_window();
+    clear_service_checks();
     clear_segment_pool();
-    release_environment(&environment);
+    release_progress_units();
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
+}
+
+void game_ctrl_u::set_environment(unit_base_t* unit)
+{
+    unit_base_t* former = environment;
+    environment = static_cast<environment_u*>(unit);
+    if (unit) {
+        unit->set_owned(true);
+        unit->add_ref();
+    }
+    unit_base_t::release_owned(former);
 }
 
 void game_ctrl_u::queue_exit()
@@ -67,30 +104,46 @@ void game_ctrl_u::start()
     create_trailer_storage();
     create_ai_storage();
     create_resource_server();
+    game_proc_t* process = game_proc();
+    // The default view is the window's; without a video mode there is none.
+    if (process && process->context) {
+        viewport_t view;
+        process->get_default_view(&view);
+        process->set_view_desc(view);
+    }
     ui_pshow(-1);
 
-    game_proc_t* process = game_proc();
     const string& path = process ? process->get_map_path() : string::EMPTY;
     file_t* file = path.is_empty() ? nullptr : fs_open(path, FS_TYPE_TREE);
     if (!file) {
         error("Map %s doesn't exist !", path.c_str());
+        if (process) process->show_loading_window(false);
         queue_exit();
         return;
     }
     if (!load_map(file, nullptr)) {
         error("Error loading map %s", path.c_str());
-        file->close();
-        delete file;
+        close_file(file);
+        if (process) process->show_loading_window(false);
         queue_exit();
         return;
     }
     is_map_loaded_ = true;
+
+    const bool has_save = process && !process->get_map_argument().is_empty();
+    if (!has_save || !load_saved_game()) {
+        new_game();
+        is_new_game = true;
+    }
+    load_police();
     if (process) process->update_music();
     engine_api_table.snd_set_current_tag(GAME_SOUND_TAG);
+    bugreport_window.set(
+        ui_winsert(GAME_BUGREPORT_CLASS, GAME_BUGREPORT_NAME, GAME_BUGREPORT_FLAGS, GAME_BUGREPORT_SCRIPT, true));
     // The markers around the truck are taken in before the first frame.
     if (get_game_actor()) take_in_surroundings(get_observer_position());
-    file->close();
-    delete file;
+    if (process) process->show_loading_window(false);
+    close_file(file);
 }
 
 void game_ctrl_u::take_in_surroundings(const vec3_t& p)
@@ -111,23 +164,107 @@ void game_ctrl_u::take_in_surroundings(const vec3_t& p)
 void game_ctrl_u::update()
 {
     base_ctrl_u::update();
+    const game_proc_t* process = game_proc();
     if (is_game_over) {
-        // No message box is shown yet, so the game ends in the frame it is over.
-        queue_exit();
+        // The game stands still while its message box is shown, and ends once it closed.
+        if (!process || !(process->message_box_result() & UI_MSGBOX_OPEN)) queue_exit();
         return;
     }
     if (!environment || !environment->is_alive()) return;
-    const game_proc_t* process = game_proc();
     const float dt = process ? float(process->last_delta) : 0.0f;
+    environment->update();
+    if (mission_manager_u* missions = get_mission_manager()) missions->update_mission();
     if (physics_server) physics_server->step(dt);
+    // The impulse is asked first, so that its activation is used up in any case.
+    if (engine_api_table.inp_impulse_is_activated(GAME_IMPULSE_BUGREPORT) && active_camera &&
+        active_camera->is_alive() && bugreport_window.get())
+        ui_wshow(bugreport_window.get(), UI_SHOW_CENTRED);
+    step_opening(dt);
+}
+
+void game_ctrl_u::step_opening(float dt)
+{
+    if (is_opening_pending) {
+        opening_timer += dt;
+        if (opening_timer <= GAME_OPENING_DELAY) return;
+        is_opening_pending = false;
+        if (is_new_game) start_opening_conversation();
+    }
+}
+
+void game_ctrl_u::start_opening_conversation()
+{
+    is_opening_conversation = true;
+    const unit_base_t* quest = unit_system_t::find_unit(string(GAME_START_QUEST));
+    const bool is_quest =
+        quest && quest->is_alive() && unit_system_t::inherits_from(quest->get_descriptor(), &quest_data_u::unit_descriptor);
+    if (!is_quest || static_cast<const quest_data_u*>(quest)->initial_chat.count == 0 ||
+        !static_cast<const quest_data_u*>(quest)->initial_chat[0]) {
+        warning("The quest %s is missing or has no initial chat: the game starts without its opening conversation.",
+                GAME_START_QUEST);
+        is_opening_conversation = false;
+    }
 }
 
 void game_ctrl_u::render()
 {
     if (!environment || !environment->is_alive()) return;
+    game_proc_t* process = game_proc();
+    r_context_t* context = process ? process->context : nullptr;
+    if (!context) return;
+    engine_api_table.gfx_set_time(context, float(process->running_time));
+    engine_api_table.gfx_clear_color(context, vec4_t(0.0f, 0.0f, 0.0f, 1.0f));
+    engine_api_table.gfx_clear(context, true, true, true);
+    // Without a camera the frame is seen from the world's origin.
+    const placement_t camera(vec3_t(0, 0, 0), quat_t::zero);
+    apply_camera(camera, context, false, false, false);
+    environment->render_sun(context, false, false);
     update_visibility();
+    mission_manager_u* missions = get_mission_manager();
+    if (missions) missions->render_mission();
     draw_vegetation_batches();
     flush_batch(false);
+    environment->render_precipitation(false);
+    shaderlib_queue_render_and_flush(context);
+    if (missions && missions->current_mission) missions->current_mission->render_extra();
+    apply_camera(camera, context, false, false, false);
+    shaderlib_queue_render_and_flush(context);
+}
+
+placement_t game_ctrl_u::get_camera_placement() const
+{
+    // The camera classes give their placement here; none is built into the game yet, so
+    // there is never a camera to ask.
+    return placement_t(vec3_t(0, 0, 0), quat_t(0, 0, 0, 0));
+}
+
+void game_ctrl_u::add_service_check(kdop_item_u* point)
+{
+    if (!point) return;
+    for (unsigned i = 0; i < service_checks_.count; ++i)
+        if (service_checks_.data[i] == point) return;
+    if (!service_checks_.append(point)) return;
+    point->add_ref();
+}
+
+void game_ctrl_u::remove_service_check(kdop_item_u* point)
+{
+    for (unsigned i = 0; i < service_checks_.count; ++i) {
+        if (service_checks_.data[i] != point) continue;
+        for (unsigned j = i + 1; j < service_checks_.count; ++j) service_checks_.data[j - 1] = service_checks_.data[j];
+        service_checks_.resize(service_checks_.count - 1);
+        point->release_ref();
+        return;
+    }
+}
+
+void game_ctrl_u::clear_service_checks()
+{
+    while (service_checks_.count > 0) {
+        kdop_item_u* point = service_checks_.data[service_checks_.count - 1];
+        service_checks_.resize(service_checks_.count - 1);
+        point->release_ref();
+    }
 }
 
 }  // namespace zelvo

@@ -1,14 +1,25 @@
 // The game controller: a game in progress.
 //
-// "map" and "preview" make it current and start it. Its start sets the world up and loads
-// the map named by the game process; each frame it advances the game and draws it; when
-// the game is over it returns to the main menu through "exit". What a game holds besides
-// the world (the truck, the traffic, the mission manager, the police, the cameras) joins
-// it with the classes that make them; until then the fields below stand empty and the
-// steps that use them are not taken.
+// "map" and "preview" make it current and start it. Its start sets up the world, reads
+// the map named by the game process, continues the saved game named by the second map
+// argument or begins a new one, reads the police file and inserts the bug report window;
+// each frame it advances the game and draws it; when the game is over it returns to the
+// main menu through "exit" once the message box has closed.
+//
+// A game's progress is three units, written together as the saved game (game_saves.cpp):
+// the truck (class "game_actor"), the environment (class "environment") and the mission
+// manager (class "mission_manager"). The controller holds them by class name, so that a
+// class that the program does not register yet simply has no unit: a new game makes
+// each registered class's unit, and a saved game must hold a live root of each of them.
+// The steps that need what a unit of such a class does (the truck's start and its
+// placement on the ground, the quests opened, the traffic, the cameras, the police's
+// frame) are taken by the classes that bring them.
 #pragma once
 
 #include "game/management/base_ctrl_unit.h"
+#include "zxcore/collections/owner_ptr.h"
+#include "zxcore/math/placement.h"
+#include "zxshared/resource/c_item_ptr.h"
 
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
@@ -16,6 +27,7 @@
 namespace zelvo {
 
 class environment_u;
+class mission_manager_u;
 
 inline constexpr uint32_t GAME_SEGMENT_POOL = 1022;
 inline constexpr float GAME_QUERY_BUDGET_MS = 20.0f;
@@ -25,8 +37,26 @@ inline constexpr float GAME_LANE_WIDTH = 4.5f;
 inline constexpr float GAME_START_VIEW_HALF_X = 10.0f;
 inline constexpr float GAME_START_VIEW_HALF_Y = 30.0f;
 inline constexpr float GAME_START_VIEW_HALF_Z = 10.0f;
+// The classes of the three progress units, in the order of the saved game.
+inline constexpr const char* GAME_ACTOR_CLASS = "game_actor";
+inline constexpr const char* GAME_ENVIRONMENT_CLASS = "environment";
+inline constexpr const char* GAME_MISSION_MANAGER_CLASS = "mission_manager";
+// The police file and the class of its root.
+inline constexpr const char* GAME_POLICE_FILE = "/unit/police/police.kvi";
+inline constexpr const char* GAME_POLICE_CLASS = "police_ctrl";
+// The bug report window: class, name, flags and script; the impulse that shows it.
+inline constexpr const char* GAME_BUGREPORT_CLASS = "system_04";
+inline constexpr const char* GAME_BUGREPORT_NAME = "bugreport";
+inline constexpr unsigned GAME_BUGREPORT_FLAGS = 1;
+inline constexpr const char* GAME_BUGREPORT_SCRIPT = "/ui/bugreport.esc";
+inline constexpr int GAME_IMPULSE_BUGREPORT = 90;
+// The opening conversation of a new game: its quest and the seconds after the start.
+inline constexpr const char* GAME_START_QUEST = "quest.game_start";
+inline constexpr float GAME_OPENING_DELAY = 0.1f;
 
-// Unit class "game_ctrl" with an empty attribute table.
+// Unit class "game_ctrl" with an empty attribute table. Its destroy releases, in this
+// order: the bug report window, the service checks, the pooled segments, then the
+// environment, the truck, the police and the mission manager.
 class game_ctrl_u : public base_ctrl_u {
     ZX_UNIT(game_ctrl_u, base_ctrl_u);
 
@@ -35,20 +65,80 @@ class game_ctrl_u : public base_ctrl_u {
     explicit game_ctrl_u(unit_system_t* system);
     ~game_ctrl_u() override;
 
-    // The world set up (start, unit directories, the three vehicle storages, the resource
-    // server), the mouse pointer hidden, the map of the game process read. A map that
-    // does not exist or does not load logs its error and queues "exit", so that the player
-    // is taken back to the menu (or the editor) rather than left without a game.
+    // In this order: the world set up (start, unit directories, the three vehicle
+    // storages, the resource server); the default view; the mouse pointer hidden; the
+    // map of the game process read; the saved game of the second map argument continued,
+    // or a new game begun (the new-game flag set); the police file read; the menu music
+    // fading and sound tag 10; the bug report window inserted; the markers around the
+    // truck taken in; the loading window removed. A map that does not exist or does not
+    // load logs its error, removes the loading window and queues "exit", so that the
+    // player is taken back to the menu (or the editor) rather than left without a game.
     void start() override;
-    // The world controller's update; at game over "exit" is queued once; without a live
-    // environment nothing else runs; then the physics step by the frame time.
+    // The world controller's update. At game over nothing else runs, and "exit" is queued
+    // (once) when the message box is not shown. Without a live environment nothing else
+    // runs either. Then the physics step by the frame time, the bug report window on its
+    // impulse, and the opening step (see start_opening_conversation).
     void update() override;
-    // Nothing is drawn without a live environment.
+    // Nothing without a live environment. Otherwise, on the game process's main context:
+    // the game clock, a black clear of colour, depth and stencil, the camera applied,
+    // the visibility pass, vegetation, the flare flush, the shader queues, and the camera
+    // and the shader queues once more.
     void render() override;
 
     // Every view volume of both sets becomes the hull of the box around p
     // (GAME_START_VIEW_HALF_*), the query time restarts and the marker walk runs once.
     void take_in_surroundings(const vec3_t& p);
+
+    // --- the progress units (game_saves.cpp) -------------------------------------------
+    // Writes the truck, the environment and the mission manager (those that exist) to the
+    // tree path as a unit text, whole or not at all: under a temporary name that replaces
+    // the file only when every write succeeded. A path that cannot be created logs "Wrong
+    // save name %s !"; a failed write logs the path and keeps the previous save. Whether
+    // the game was saved, so that the save menu lists only written saves.
+    bool save_game(const string& path);
+    // Continues the saved game at the game process's second map argument: its roots are
+    // sorted by class into the three progress units, other roots destroyed. A file that
+    // cannot be opened gives false; so does one with a read error or without a live root
+    // of each registered progress class (logged): then every root taken is destroyed and
+    // the controller's units are as before.
+    bool load_saved_game();
+    // The environment, the truck and the mission manager made anew, each of its class when
+    // that is registered, each replacing the one held before.
+    void new_game();
+    // The police of GAME_POLICE_FILE through the typed tree load (class
+    // GAME_POLICE_CLASS), replacing the one held before; nothing when the file is missing,
+    // no police when its root is of another class (the reader's type message).
+    void load_police();
+
+    // --- the missions (game_missions.cpp) -----------------------------------------------
+    // The mission manager while it is alive, else null.
+    mission_manager_u* get_mission_manager() const;
+    // Whether a live quest mission runs: a current mission that is no generic job (class
+    // "generic_mission_ctrl" and its derived classes).
+    bool is_on_mission() const override;
+    // The world controller's removal, then the current mission lets go of the segment.
+    void on_segment_removed(segment_t* segment) override;
+
+    // The active camera's placement; while there is none (or it is not alive), the
+    // placement whose seven components are 0.
+    placement_t get_camera_placement() const;
+
+    // The service points that asked to be checked every frame: added once (by identity),
+    // each holding a counted reference; removing takes the first entry of the item out
+    // and keeps the order of the rest.
+    void add_service_check(kdop_item_u* point);
+    void remove_service_check(kdop_item_u* point);
+    unsigned get_service_check_count() const { return service_checks_.count; }
+    kdop_item_u* get_service_check(unsigned i) const
+    {
+        return i < service_checks_.count ? service_checks_.data[i] : nullptr;
+    }
+
+    // The opening conversation of a new game, GAME_OPENING_DELAY seconds after the start:
+    // sets the opening-conversation flag and looks up GAME_START_QUEST; a quest that is
+    // missing or has no initial chat is warned about by name, the flag is cleared and the
+    // game goes on without it.
+    void start_opening_conversation();
 
     // Whether the map was read: false after a failed start.
     bool is_map_loaded() const { return is_map_loaded_; }
@@ -56,13 +146,31 @@ class game_ctrl_u : public base_ctrl_u {
     bool is_exit_queued() const { return is_exit_queued_; }
 
     float lane_width = GAME_LANE_WIDTH;  // metres, one lane
-    environment_u* environment = nullptr;  // owned; the clock and weather of the game
+    owner_ptr_t<unit_base_t> mission_manager;  // class "mission_manager"; saved
+    owner_ptr_t<unit_base_t> police;           // class "police_ctrl"; read at start, not saved
     bool is_game_over = false;  // set when the player's money falls below 0
+    environment_u* environment = nullptr;      // owned; the clock and weather; saved
+    owner_ptr_t<unit_base_t> game_actor;       // class "game_actor": the player's truck; saved
+    c_item_ptr_t bugreport_window;             // the "bugreport" window, when its script exists
+    bool is_opening_conversation = false;  // started and its point not yet released
+    bool is_new_game = false;              // start began a new game
+    bool is_opening_pending = true;        // the opening step has not run yet
+    float opening_timer = 0.0f;            // seconds since start while the step is pending
 
 private:
     // Queues "exit" for the game's command queue, once.
     void queue_exit();
+    // The opening step of one frame of dt seconds.
+    void step_opening(float dt);
+    // Lets go of every service check.
+    void clear_service_checks();
+    // environment = unit (an environment_u, may be null), releasing the one held before.
+    void set_environment(unit_base_t* unit);
+    void release_bugreport_window();
+    // The environment, the truck, the police and the mission manager, in this order.
+    void release_progress_units();
 
+    array_dyn_t<kdop_item_u*> service_checks_;  // counted references, in the order added
     bool is_map_loaded_ = false;
     bool is_exit_queued_ = false;
 };

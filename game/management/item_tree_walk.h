@@ -4,8 +4,12 @@
 // from the query's hull is skipped with all below it, and each item of a leaf that is
 // reached goes to the visitor, through its index into the controller's item array. A
 // visitor answering false stops the whole walk (the marker walk once the time budget is
-// spent).
+// spent). The visibility pass walks in view: each node is tested against the nearest view
+// volume that still serves every item class below it, so that a tree of near-drawn items
+// is not walked out to the farthest volume.
 #pragma once
+
+#include <utility>
 
 #include "game/management/base_ctrl_unit.h"
 #include "game/world/items/kdop_item.h"
@@ -41,6 +45,66 @@ bool item_tree_walk(const base_ctrl_u& world, unsigned kind, const kdop_t& hull,
     const void* block = world.item_trees[kind];
     if (!block) return true;
     return item_tree_walk_node(world, block, static_cast<const kdop_t*>(block), hull, visit);
+}
+
+// The view classes' masks: bit c stands for view volume c.
+inline constexpr unsigned ITEM_CLASS_MASKS = 1u << WORLD_VIEW_VOLUMES;
+inline constexpr uint8_t ITEM_CLASSES_ALL = ITEM_CLASS_MASKS - 1;
+
+// The place of a node's byte in base_ctrl_u::item_tree_classes: its offset / 48, unique
+// because every node takes at least 48 bytes.
+inline uint32_t item_tree_class_slot(uint32_t offset)
+{
+    return offset / uint32_t(sizeof(kdop_t));
+}
+
+// reach[mask]: the hull that a node with the classes of mask below it is tested against.
+// When each volume lies inside the next (as the camera's do), the volume of the highest
+// class in mask; else volume 3 for every mask, as a walk without classes. reach[0] is
+// empty and meets nothing.
+void item_class_reach(const kdop_t volumes[WORLD_VIEW_VOLUMES], kdop_t reach[ITEM_CLASS_MASKS]);
+
+// Appends to ids the item ids of the leaves of item_trees[kind] that a walk in view
+// reaches (below), the last one reached first. The nodes are read in the order they lie in
+// the block (each node's second child follows it there), which walks the tree with its
+// children swapped: its leaves come in the reverse order, and each leaf's ids are appended
+// last first, so that ids read backwards is the walk's own order.
+void item_tree_gather_in_view(const base_ctrl_u& world, unsigned kind, const kdop_t volumes[WORLD_VIEW_VOLUMES],
+                              array_dyn_t<uint32_t>* ids);
+
+// Walks item_trees[kind] for the items in their view volumes: a node separated from volume
+// 3 is skipped, and so is one that meets no volume of the classes below it. The visitor
+// tests each item's own hull against its class's volume; every item that passes is
+// visited, in the order of a walk against volume 3 alone. The items are gathered first and
+// visited after, each fetched from memory a few places ahead of its visit; one emptied
+// from the array by an earlier visit is not visited. False when the visitor stopped it;
+// nothing without a tree.
+template <class visit_fn>
+bool item_tree_walk_in_view(base_ctrl_u& world, unsigned kind, const kdop_t volumes[WORLD_VIEW_VOLUMES],
+                            visit_fn&& visit)
+{
+    constexpr unsigned AHEAD = 4;  // items fetched ahead of the visit
+    if (!world.item_trees[kind]) return true;
+    // The controller's list, taken for the walk: a walk started by a visitor makes its own.
+    array_dyn_t<uint32_t> ids(std::move(world.view_walk_ids));
+    ids.resize(0);
+    item_tree_gather_in_view(world, kind, volumes, &ids);
+    const auto fetch = [&](uint32_t id) {
+        if (id < world.items.count) __builtin_prefetch(world.items.data[id]);
+    };
+    bool is_done = true;
+    for (unsigned k = ids.count; k > 0; --k) {
+        if (k > AHEAD) fetch(ids.data[k - 1 - AHEAD]);
+        const uint32_t id = ids.data[k - 1];
+        if (id >= world.items.count || !world.items.data[id]) continue;
+        if (!visit(static_cast<kdop_item_u*>(world.items.data[id]))) {
+            is_done = false;
+            break;
+        }
+    }
+    ids.resize(0);
+    world.view_walk_ids = std::move(ids);
+    return is_done;
 }
 
 }  // namespace zelvo

@@ -39,7 +39,80 @@ kdop_t* emit_item_leaf(const kdop_build_node_t* node, void* user, kdop_tree_buil
     return leaf;
 }
 
+// Whether hull a lies inside hull b on every axis.
+bool kdop_inside(const kdop_t& a, const kdop_t& b)
+{
+    for (unsigned axis = 0; axis < KDOP_AXES; ++axis)
+        if (a.min[axis] < b.min[axis] || a.max[axis] > b.max[axis]) return false;
+    return true;
+}
+
+// Writes the view classes of the subtree at offset into classes (item_tree_classes) and
+// answers them.
+uint8_t mark_item_classes(const base_ctrl_u& world, const char* block, uint32_t offset, uint8_t* classes)
+{
+    const kdop_t* node = reinterpret_cast<const kdop_t*>(block + offset);
+    uint8_t mask = 0;
+    if (!node->is_leaf()) {
+        mask = uint8_t(mark_item_classes(world, block, node->child_a, classes) |
+                       mark_item_classes(world, block, node->child_b, classes));
+    } else {
+        const uint32_t* ids = kdop_leaf_ids(node);
+        for (uint16_t i = 0, n = kdop_leaf_count(node); i < n; ++i)
+            if (ids[i] < world.items.count && world.items.data[ids[i]])
+                mask |= uint8_t(1u << base_ctrl_u::view_class_of(
+                                         static_cast<const kdop_item_u*>(world.items.data[ids[i]])));
+    }
+    classes[item_tree_class_slot(offset)] = mask;
+    return mask;
+}
+
+// The gathering of item_tree_gather_in_view from the node at offset.
+void gather_in_view(const base_ctrl_u& world, const char* block, const uint8_t* classes, const kdop_t* reach,
+                    uint32_t offset, array_dyn_t<uint32_t>* ids)
+{
+    const kdop_t* node = reinterpret_cast<const kdop_t*>(block + offset);
+    const uint8_t mask = classes ? classes[item_tree_class_slot(offset)] : ITEM_CLASSES_ALL;
+    if (!kdop_overlaps(*node, reach[mask])) return;
+    if (!node->is_leaf()) {
+        gather_in_view(world, block, classes, reach, node->child_b, ids);
+        gather_in_view(world, block, classes, reach, node->child_a, ids);
+        return;
+    }
+    const uint32_t* leaf_ids = kdop_leaf_ids(node);
+    for (uint16_t i = kdop_leaf_count(node); i > 0; --i) {
+        const uint32_t id = leaf_ids[i - 1];
+        if (id >= world.items.count) continue;
+        __builtin_prefetch(world.items.data + id);
+        ids->append(id);
+    }
+}
+
 }  // namespace
+
+void item_tree_gather_in_view(const base_ctrl_u& world, unsigned kind, const kdop_t volumes[WORLD_VIEW_VOLUMES],
+                              array_dyn_t<uint32_t>* ids)
+{
+    const char* block = static_cast<const char*>(world.item_trees[kind]);
+    if (!block) return;
+    kdop_t reach[ITEM_CLASS_MASKS];
+    item_class_reach(volumes, reach);
+    const array_dyn_t<uint8_t>& classes = world.item_tree_classes[kind];
+    gather_in_view(world, block, classes.count ? classes.data : nullptr, reach, 0, ids);
+}
+
+void item_class_reach(const kdop_t volumes[WORLD_VIEW_VOLUMES], kdop_t reach[ITEM_CLASS_MASKS])
+{
+    bool is_nested = true;
+    for (unsigned c = 0; c + 1 < WORLD_VIEW_VOLUMES && is_nested; ++c)
+        is_nested = kdop_inside(volumes[c], volumes[c + 1]);
+    reach[0].clear();
+    for (unsigned mask = 1; mask < ITEM_CLASS_MASKS; ++mask) {
+        unsigned highest = WORLD_VIEW_VOLUMES - 1;
+        while (is_nested && !(mask & (1u << highest))) --highest;
+        reach[mask] = volumes[highest];
+    }
+}
 
 uint32_t base_ctrl_u::view_class_of(const kdop_item_u* item)
 {
@@ -54,6 +127,7 @@ void base_ctrl_u::free_item_trees()
         if (block) engine_api_table.mem_sys_free(block);
         block = nullptr;
     }
+    for (array_dyn_t<uint8_t>& classes : item_tree_classes) classes.resize(0);
 }
 
 void base_ctrl_u::rebuild_item_trees()
@@ -79,7 +153,18 @@ void base_ctrl_u::rebuild_item_trees()
     for (unsigned kind = 0; kind < WORLD_ITEM_TREES; ++kind) {
         size_t size = 0;
         builders[kind].build(&size, &item_trees[kind]);
+        mark_tree_classes(kind, size);
     }
+}
+
+void base_ctrl_u::mark_tree_classes(unsigned kind, size_t size)
+{
+    array_dyn_t<uint8_t>& classes = item_tree_classes[kind];
+    classes.resize(0);
+    const char* block = static_cast<const char*>(item_trees[kind]);
+    // Without the bytes the walks test every node against all four volumes.
+    if (!block || !classes.resize(item_tree_class_slot(uint32_t(size)) + 1)) return;
+    mark_item_classes(*this, block, 0, classes.data);
 }
 
 void base_ctrl_u::query_box(const vec3_t& centre, const vec3_t& half)

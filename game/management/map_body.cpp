@@ -127,7 +127,7 @@ bool base_ctrl_u::load_map(file_t* file, const vec3_t* offset)
             is_read = false;
             break;
         }
-        kdop_item_u* item = item_types ? item_create_from(item_types, item_type_count, code) : item_create(code);
+        kdop_item_u* item = create_item(code);
         if (!item) {
             is_read = false;
             break;

@@ -129,6 +129,7 @@ public:
     model_tie_t model(const char* path) override { return tie_of(model_desc_obtain(string(path))); }
     anim_tie_t animation(const char* path) override { return tie_of(model_anim_obtain(string(path))); }
     coll_tie_t collision(const char* path) override { return tie_of(model_coll_obtain(string(path))); }
+    prefab_tie_t prefab_descriptor(const char* path) override { return tie_of(prefab_desc_obtain(string(path))); }
     bool file_exists(const char* path) override { return ufs_file_exists(string(path)); }
     uint32_t model_header_word(model_desc_u* model) override
     {

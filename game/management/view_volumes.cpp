@@ -8,6 +8,7 @@
 #include "game/engine_api.h"
 #include "game/management/base_ctrl_unit.h"
 #include "zxcore/math/matrix_kernels.h"
+#include "zxcore/system/dispatch.h"
 #include "zxcore/timing/timer.h"
 #include "zxshared/render/matrix_stack.h"
 #include "zxshared/render/view_stack.h"
@@ -64,7 +65,10 @@ void extend_by_frustum(kdop_t* box, const mat4_t& inverse_camera, const vec3_t& 
 
 double world_clock_cycles_ms()
 {
-    return double(tmr_cycles_to_usec(tmr_get_cycles())) * 0.001;
+    // As get_elapsed_time_ms converts: in floating point, without the integer division of
+    // tmr_cycles_to_usec (the walks read this clock once for every item they build).
+    const unsigned speed_mhz = get_cpu_speed();
+    return double(tmr_get_cycles()) / double(speed_mhz ? speed_mhz : 1u) * 0.001;
 }
 
 void world_view_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES],

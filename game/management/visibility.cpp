@@ -26,6 +26,26 @@ bool updates_paused()
     return process && process->is_update_paused();
 }
 
+// The query time of a walk's segment steps, one clock reading a step: each step adds the
+// time since the last reading (the walk's start, else the step before), so the walk's own
+// time between steps counts too and the budget flag of every step is as fresh as the last
+// step's end.
+class step_timer_t {
+public:
+    explicit step_timer_t(base_ctrl_u* world) : world_(world), last_ms_(world->query_clock()) {}
+    // Adds the time since the last reading to the query time.
+    void lap()
+    {
+        const double now_ms = world_->query_clock();
+        world_->query_time += float(now_ms - last_ms_);
+        last_ms_ = now_ms;
+    }
+
+private:
+    base_ctrl_u* world_;
+    double last_ms_;
+};
+
 }  // namespace
 
 void base_ctrl_u::release_active_markers()
@@ -43,21 +63,20 @@ void base_ctrl_u::take_in_markers()
 {
     if (!item_trees[WORLD_MARKER_TREE]) return;
     const kdop_t* inner = view_volumes[WORLD_INNER_VOLUMES];
-    const kdop_t& farthest = inner[WORLD_VIEW_VOLUMES - 1];
-    item_tree_walk(*this, WORLD_MARKER_TREE, farthest, [&](kdop_item_u* item) {
+    step_timer_t timer(this);
+    item_tree_walk_in_view(*this, WORLD_MARKER_TREE, inner, [&](kdop_item_u* item) {
         if (query_time > query_budget) return false;
         if (!kdop_overlaps(item->bounds, inner[view_class_of(item)])) return true;
         if (is_cut_away(item)) {
             if (item->get_type() != ITEM_TYPE_CITY) item->item_state &= ~ITEM_STATE_ACTIVE;
             return true;
         }
-        const double start = query_clock();
         item->build_segments(query_time > query_budget);
         if (!(item->item_state & ITEM_STATE_ACTIVE) && active_markers.append(item)) {
             item->add_ref();
             item->item_state |= ITEM_STATE_ACTIVE;
         }
-        query_time += float(query_clock() - start);
+        timer.lap();
         return true;
     });
 }
@@ -81,11 +100,11 @@ void base_ctrl_u::update_visibility()
     if (!updates_paused()) take_in_markers();
 
     if (item_trees[WORLD_GEOMETRY_TREE]) {
-        item_tree_walk(*this, WORLD_GEOMETRY_TREE, farthest, [&](kdop_item_u* item) {
+        step_timer_t timer(this);
+        item_tree_walk_in_view(*this, WORLD_GEOMETRY_TREE, inner, [&](kdop_item_u* item) {
             if (!kdop_overlaps(item->bounds, inner[view_class_of(item)])) return true;
-            const double start = query_clock();
             item->build_segments(query_time > query_budget);
-            query_time += float(query_clock() - start);
+            timer.lap();
             return true;
         });
         update_pooled_segments();

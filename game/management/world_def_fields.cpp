@@ -185,6 +185,10 @@ void prefab_def_parse(const char* value, world_def_links_t& links, prefab_def_t*
 {
     if (!value || !*value) return;
     prefab->model = links.model(value);
+    std::string descriptor(value);
+    const size_t dot = descriptor.find_last_of("./");
+    if (dot != std::string::npos && descriptor[dot] == '.') descriptor.resize(dot);
+    prefab->descriptor = links.prefab_descriptor((descriptor + ".pdd").c_str());
 }
 
 void sign_def_parse(const char* value, world_def_links_t& links, sign_def_t* sign)

@@ -38,6 +38,7 @@ public:
     virtual model_tie_t model(const char* path) = 0;
     virtual anim_tie_t animation(const char* path) = 0;
     virtual coll_tie_t collision(const char* path) = 0;
+    virtual prefab_tie_t prefab_descriptor(const char* path) = 0;
     // Whether the tree has a file at the path (a sign's collision is asked only then).
     virtual bool file_exists(const char* path) = 0;
     // The sixth 32-bit word of a loaded descriptor's header; 0 when it cannot be read.
@@ -79,9 +80,8 @@ void building_scheme_parse(const char* value, unsigned number, int32_t model_cou
 
 // "/def/world/model.def" "model%d": a flag, a path and, with exactly three fields, a value.
 void model_def_parse(const char* value, world_def_links_t& links, model_def_t* model);
-// "/def/world/prefab.def" "prefab%d": a path used as written; empty leaves the record
-// empty. The prefab descriptor of the same path with ".pdd" stays null until prefab
-// descriptors exist.
+// "/def/world/prefab.def" "prefab%d": a path used as written, the model's, and the same
+// path with the extension ".pdd" the prefab descriptor's; empty leaves the record empty.
 void prefab_def_parse(const char* value, world_def_links_t& links, prefab_def_t* prefab);
 
 // "/def/world/sign.def"

@@ -12,6 +12,7 @@
 #include "game/model/model_anim.h"
 #include "game/model/model_coll.h"
 #include "game/model/model_desc.h"
+#include "game/vehicle/prefab_desc.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/strings/mstring.h"
 #include "zxshared/render/material_unit.h"
@@ -26,8 +27,8 @@ typedef resource_tie_t<material_u> material_tie_t;
 typedef resource_tie_t<model_desc_u> model_tie_t;
 typedef resource_tie_t<model_anim_u> anim_tie_t;
 typedef resource_tie_t<model_coll_u> coll_tie_t;
-// A prefab descriptor (".pdd"); null until prefab descriptors exist.
-typedef resource_tie_t<resource_unit_u> prefab_tie_t;
+// A prefab descriptor (".pdd").
+typedef resource_tie_t<prefab_desc_u> prefab_tie_t;
 
 // The values of a terrain profile list.
 inline constexpr unsigned TERRAIN_PROFILE_VALUES = 64;

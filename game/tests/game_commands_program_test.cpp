@@ -82,19 +82,11 @@ TEST(game_commands_program, screenshot_writes_the_window_as_png_into_the_home_fo
     temp_folder_t work;
     temp_folder_t documents;
     work.write("script.cfg", "screenshot\ntp_wait 3\n");
-    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
-    const std::string suppressions =
-        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
     const std::string log_path = work.path() + "/run.log";
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
                           "tp_file=" + work.path() + "/script.cfg"},
                          work.path(),
-                         {{"DISPLAY", display.display()},
-                          {"SDL_VIDEODRIVER", "x11"},
-                          {"SDL_AUDIODRIVER", "dummy"},
-                          {"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+                         windowed_game_environment(display.display(), work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
@@ -108,6 +100,34 @@ TEST(game_commands_program, screenshot_writes_the_window_as_png_into_the_home_fo
     EXPECT_EQ(be32(png, 16), 800u) << "the window of r_mode's default 800 x 600";
     EXPECT_EQ(be32(png, 20), 600u);
     EXPECT_EQ(png[25], 2) << "RGB";
+}
+
+TEST(game_commands_program, map_starts_a_game_on_a_mods_map_and_a_missing_map_returns_through_exit)
+{
+    temp_folder_t work;
+    temp_folder_t documents;
+    documents.write("Sample Hauler/mod/small.qar", read_file(bin_dir() + "/test_small_mod.qar"));
+    work.write("script.cfg", "tp_then map small\ntp_wait 5\ntp_then map missing\ntp_wait 5\n");
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-lenv",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(),
+                         {{"XDG_DOCUMENTS_DIR", documents.path()},
+                          {"HOME", work.path()},
+                          {"SDL_VIDEODRIVER", "dummy"},
+                          {"SDL_AUDIODRIVER", "dummy"},
+                          {"MESA_SHADER_CACHE_DISABLE", "true"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "Trying to mount MOD archive: "), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Map /map/missing.mbd doesn't exist !"), 1u) << log;
+    const auto missing = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("Map /map/missing.mbd doesn't exist !") != std::string::npos;
+    });
+    EXPECT_NE(std::find(missing, texts.end(), "exit"), texts.end()) << "\"exit\" runs after the error: " << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
 }
 
 }  // namespace

@@ -21,9 +21,6 @@ TEST(game_effects_program, lists_the_flat_factor_loads_the_sample_materials_and_
     if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
     temp_folder_t work;
     temp_folder_t documents;
-    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
-    const std::string suppressions =
-        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
     const std::string log_path = work.path() + "/run.log";
     const char* const materials[] = {
         "/material/sample/white.mat",     "/material/sample/checker.mat", "/material/sample/gradient.mat",
@@ -37,13 +34,7 @@ TEST(game_effects_program, lists_the_flat_factor_loads_the_sample_materials_and_
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
                           "tp_file=" + work.path() + "/script.cfg", "tp_watch=fx_flat_factor"},
                          work.path(),
-                         {{"DISPLAY", display.display()},
-                          {"SDL_VIDEODRIVER", "x11"},
-                          {"SDL_AUDIODRIVER", "dummy"},
-                          {"ZELVOX_OS_FOCUS", "synthetic"},
-                          {"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+                         windowed_game_environment(display.display(), work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
@@ -64,9 +55,6 @@ TEST(game_effects_program, the_guard_publishes_the_water_map_and_the_ui_draws_th
     if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
     temp_folder_t work;
     temp_folder_t documents;
-    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
-    const std::string suppressions =
-        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
     const std::string log_path = work.path() + "/run.log";
     work.write("script.cfg",
                "tp_wait 3\n"
@@ -81,13 +69,7 @@ TEST(game_effects_program, the_guard_publishes_the_water_map_and_the_ui_draws_th
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
                           "tp_file=" + work.path() + "/script.cfg"},
                          work.path(),
-                         {{"DISPLAY", display.display()},
-                          {"SDL_VIDEODRIVER", "x11"},
-                          {"SDL_AUDIODRIVER", "dummy"},
-                          {"ZELVOX_OS_FOCUS", "synthetic"},
-                          {"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+                         windowed_game_environment(display.display(), work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);

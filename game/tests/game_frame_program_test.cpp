@@ -20,20 +20,11 @@ TEST(game_frame_program, runs_frames_on_gl_in_a_window_and_leaves_the_bindings_f
     if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
     temp_folder_t work;
     temp_folder_t documents;
-    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
-    const std::string suppressions =
-        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
     const std::string log_path = work.path() + "/run.log";
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv",
                           "r_fullscreen=0", "tp_lines=tp_wait 5"},
                          work.path(),
-                         {{"DISPLAY", display.display()},
-                          {"SDL_VIDEODRIVER", "x11"},
-                          {"SDL_AUDIODRIVER", "dummy"},
-                          {"ZELVOX_OS_FOCUS", "synthetic"},  // no window manager gives the focus
-                          {"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+                         windowed_game_environment(display.display(), work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
@@ -55,22 +46,13 @@ TEST(game_frame_program, a_run_of_the_game_logs_no_error_and_no_line_over_and_ov
     if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
     temp_folder_t work;
     temp_folder_t documents;
-    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
-    const std::string suppressions =
-        std::string(source_dir ? source_dir : ".") + "/platform/os/testing/lsan_system_libraries.supp";
     const std::string log_path = work.path() + "/run.log";
     work.write("script.cfg", "tp_wait 300\ntp_errors\n");
     const std::string script = work.path() + "/script.cfg";
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "gl", "dinputin", "dsoundout", "-exec", "game",
                           "-lenv", "r_fullscreen=0", "tp_file=" + script},
                          work.path(),
-                         {{"DISPLAY", display.display()},
-                          {"SDL_VIDEODRIVER", "x11"},
-                          {"SDL_AUDIODRIVER", "dummy"},
-                          {"ZELVOX_OS_FOCUS", "synthetic"},
-                          {"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}}),
+                         windowed_game_environment(display.display(), work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);

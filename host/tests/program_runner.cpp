@@ -99,6 +99,26 @@ int run_zelvox_status(const std::vector<std::string>& arguments, const std::stri
     return wait_status(spawn_zelvox(arguments, working_dir, {}, error_path));
 }
 
+std::string source_path(const std::string& relative)
+{
+    const char* source_dir = std::getenv("ZX_SOURCE_DIR");
+    return std::string(source_dir ? source_dir : ".") + "/" + relative;
+}
+
+run_environment_t windowed_game_environment(const std::string& display, const std::string& home,
+                                            const std::string& documents)
+{
+    const std::string suppressions = source_path("platform/os/testing/lsan_system_libraries.supp");
+    return {{"DISPLAY", display},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"ZELVOX_OS_FOCUS", "synthetic"},
+            {"XDG_DOCUMENTS_DIR", documents},
+            {"HOME", home},
+            {"MESA_SHADER_CACHE_DISABLE", "true"},
+            {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}};
+}
+
 std::vector<std::string> log_texts(const std::string& log)
 {
     std::vector<std::string> texts;

@@ -32,6 +32,18 @@ int wait_zelvox(int pid);
 int run_zelvox_status(const std::vector<std::string>& arguments, const std::string& working_dir,
                       const std::string& error_path);
 
+using run_environment_t = std::vector<std::pair<std::string, std::string>>;
+
+// The path of a file of the source tree ($ZX_SOURCE_DIR, else the working directory).
+std::string source_path(const std::string& relative);
+
+// The environment of a game run in a window on an X display: X11 video, no audio device,
+// the focus given without a window manager, the home and documents folders the test's own,
+// the leak check with the system libraries' suppressions and full unwinding, and Mesa's
+// shader cache off (with full unwinding its thread stalled runs that drew the UI).
+run_environment_t windowed_game_environment(const std::string& display, const std::string& home,
+                                            const std::string& documents);
+
 // The texts of a log's lines, without their time prefix and line end.
 std::vector<std::string> log_texts(const std::string& log);
 // How many of the texts hold part.

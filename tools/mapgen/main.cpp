@@ -1,9 +1,11 @@
 // mapgen: makes a ".mbd" map body from its recipe.
 //
-//   mapgen RECIPE OUTPUT
+//   mapgen RECIPE OUTPUT [FOLDER...]
 //
 // Reads the recipe (tools/mapgen/map_recipe.h), places its nodes and items in a world
-// controller of its own and writes the body that the controller saves to OUTPUT. Exit
+// controller of its own and writes the body that the controller saves to OUTPUT. Each
+// FOLDER is mounted at the root of the file tree, for the files a recipe names (the
+// prefab descriptors). Exit
 // status 0 when it was written, 1 when the recipe was refused or the file could not be
 // written (the reason on standard error), 2 for a wrong command line.
 #include <cstdio>
@@ -11,9 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/mapgen/map_recipe.h"
 #include "tools/mapgen/map_world.h"
+#include "zxcore/files/ufs.h"
 #include "zxcore/init/zxcore_init.h"
 #include "zxcore/system/dispatch.h"
 
@@ -26,8 +30,8 @@ void tool_delete(void* block) { std::free(block); }
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mapgen RECIPE OUTPUT\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: mapgen RECIPE OUTPUT [FOLDER...]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -46,8 +50,13 @@ int main(int argc, char** argv)
     std::string bytes;
     {
         zelvo::map_world_t world;
+        std::vector<zelvo::ufs_device_t*> folders;
+        for (int i = 3; i < argc; ++i)
+            folders.push_back(zelvo::ufs_mount(zelvo::FS_DEVICE_DIRECTORY, argv[i], "", true, 100 + i));
         if (!world.is_ready()) error = "the world could not be started";
         else if (!zelvo::map_recipe_body(&world, recipe, &bytes, &error)) error = std::string(argv[1]) + ": " + error;
+        world.clear();
+        for (zelvo::ufs_device_t* folder : folders) zelvo::ufs_unmount(folder);
     }
     zelvo::zxcore_shutdown();
     if (!error.empty()) {

@@ -110,6 +110,25 @@ bool map_recipe_parse(const std::string& text, const std::string& source, map_re
                 item.nodes.push_back(node);
             }
             recipe.items.push_back(item);
+        } else if (key == "prefab_list") {
+            if (count < 2) return r.fail("prefab_list takes PATH ...");
+            recipe.prefab_list.assign(r.words.begin() + 1, r.words.end());
+        } else if (key == "prefab") {
+            if (count < 3 || count > 5) return r.fail("prefab takes INDEX A [ORIGIN [ROTATION_Y]]");
+            map_recipe_item_t item{MAP_RECIPE_PREFAB, {0}};
+            float index = 0, origin = 0, rotation = 0;
+            if (!r.number(1, &index) || !node_of(2, &item.nodes[0])) return false;
+            if (count > 3 && !r.number(3, &origin)) return false;
+            if (count > 4 && !r.number(4, &rotation)) return false;
+            if (index < 0 || index != std::floor(index) || index >= float(recipe.prefab_list.size()))
+                return r.fail("prefab " + r.words[1] + " is not an entry of the prefab_list above");
+            if (origin < 0 || origin > 5 || origin != std::floor(origin) || rotation != std::floor(rotation) ||
+                std::fabs(rotation) > 32767)
+                return r.fail("a prefab's origin is an exit 0 to 5 and its rotation whole degrees");
+            item.prefab = unsigned(index);
+            item.origin = int(origin);
+            item.rotation_y = int(rotation);
+            recipe.items.push_back(item);
         } else {
             return r.fail("unknown word '" + key + "'");
         }

@@ -16,6 +16,12 @@
 //   no_weather A WIDTH DEPTH     an area without weather around node A
 //   mission A                    a mission point without a company on node A, its trailer
 //                                and delivery nodes made 5 m beside it
+//   prefab_list PATH ...         the world's prefab descriptors (".pdd" tree paths), in the
+//                                order of the world data's prefab list
+//   prefab INDEX A [ORIGIN [ROTATION_Y]]
+//                                a prefab of list entry INDEX attached at node A with that
+//                                origin exit and Y rotation in whole degrees (default 0 0);
+//                                its other nodes are found or made where its exits lie
 //
 // An empty recipe gives the empty body: 24 bytes.
 #pragma once
@@ -41,6 +47,7 @@ enum map_recipe_kind_t {
     MAP_RECIPE_MOVER,
     MAP_RECIPE_NO_WEATHER,
     MAP_RECIPE_MISSION,
+    MAP_RECIPE_PREFAB,
 };
 
 struct map_recipe_item_t {
@@ -49,12 +56,16 @@ struct map_recipe_item_t {
     float width = 0.0f;           // city and no_weather
     float depth = 0.0f;           // city and no_weather
     float speed = 0.0f;           // mover
+    unsigned prefab = 0;          // prefab: the list entry
+    int origin = 0;               // prefab
+    int rotation_y = 0;           // prefab
 };
 
 struct map_recipe_t {
     vec3_t start = vec3_t(0, 0, 0);
     std::vector<map_recipe_node_t> nodes;
     std::vector<map_recipe_item_t> items;
+    std::vector<std::string> prefab_list;  // tree paths of the prefab descriptors
 };
 
 // Reads a recipe. False with *error naming the source, the line and the fault.

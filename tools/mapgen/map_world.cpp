@@ -6,6 +6,7 @@
 #include "game/game_vars.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
+#include "game/management/resource_server_unit.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
@@ -14,6 +15,7 @@
 #include "game/world/points/mover_item.h"
 #include "game/world/points/mission_point_item.h"
 #include "game/world/points/no_weather_item.h"
+#include "game/world/prefabs/prefab_item.h"
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/sign_item.h"
 #include "game/world/roads/stamp_item.h"
@@ -92,7 +94,8 @@ map_world_t::map_world_t()
          {&kdop_item_u::register_class, &node_item_u::register_class, &road_item_u::register_class,
           &sign_item_u::register_class, &stamp_item_u::register_class, &city_item_u::register_class,
           &cut_plane_item_u::register_class, &mover_item_u::register_class, &no_weather_item_u::register_class,
-          &mission_point_item_u::register_class})
+          &mission_point_item_u::register_class,
+          &prefab_item_u::register_class})
         register_class(bank);
     g_view_dist.set("1.0");
     world_ = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(unit_system_t::get_default()));
@@ -109,6 +112,34 @@ map_world_t::~map_world_t()
     process_terminate_all();
     for (int frame = 0; frame < 50 && process_frame() != 0; ++frame) {}
     zxshared_shutdown();
+}
+
+bool map_world_t::set_prefab_list(const std::vector<std::string>& paths, std::string* error)
+{
+    if (!world_) return false;
+    if (!world_->resource_server) {
+        unit_base_t* server = resource_server_u::create_instance(unit_system_t::get_default());
+        if (!server) {
+            *error = "no world data could be made";
+            return false;
+        }
+        server->add_ref();
+        server->set_owned(true);
+        world_->resource_server = server;
+    }
+    auto* server = static_cast<resource_server_u*>(world_->resource_server);
+    delete[] server->prefabs.data;
+    server->prefabs.data = paths.empty() ? nullptr : new prefab_def_t[paths.size()];
+    server->prefabs.count = int32_t(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        prefab_desc_u* descriptor = prefab_desc_obtain(string(paths[i].c_str()));
+        if (!descriptor) {
+            *error = "the prefab descriptor '" + paths[i] + "' cannot be read";
+            return false;
+        }
+        server->prefabs[int32_t(i)].descriptor.set(descriptor);
+    }
+    return true;
 }
 
 void map_world_t::clear()
@@ -138,6 +169,7 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
         return false;
     }
     world_->start_position = recipe.start;
+    if (!recipe.prefab_list.empty() && !set_prefab_list(recipe.prefab_list, error)) return false;
     const unsigned node_base = world_->nodes.count;
     for (const map_recipe_node_t& from : recipe.nodes) {
         node_item_u* node = new_item<node_item_u>();
@@ -159,6 +191,7 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
         case MAP_RECIPE_MOVER: item = new_item<mover_item_u>(); break;
         case MAP_RECIPE_NO_WEATHER: item = new_item<no_weather_item_u>(); break;
         case MAP_RECIPE_MISSION: item = new_item<mission_point_item_u>(); break;
+        case MAP_RECIPE_PREFAB: item = new_item<prefab_item_u>(); break;
         }
         if (!item || !world_->items.append(item)) {
             *error = "an item could not be made";
@@ -208,6 +241,28 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
             static_cast<mover_item_u*>(item)->speed = from.speed;
             for (unsigned node : from.nodes) item->set_nodes(node_at(node), nullptr);
             break;
+        case MAP_RECIPE_PREFAB: {
+            prefab_item_u* prefab = static_cast<prefab_item_u*>(item);
+            prefab->prefab = from.prefab;
+            prefab->origin = int16_t(from.origin);
+            prefab->rotation_y = int16_t(from.rotation_y);
+            if (prefab->get_node_count() == 0) {
+                *error = "prefab " + std::to_string(from.prefab) + " has no readable descriptor";
+                return false;
+            }
+            prefab->set_nodes(node_at(from.nodes[0]), nullptr);
+            prefab->update_placement();
+            // Its bounds until its segment gives them: the box of its nodes, widened.
+            const vec3_t margin(ROAD_BOUNDS_MARGIN, ROAD_BOUNDS_MARGIN * 0.5f, ROAD_BOUNDS_MARGIN);
+            prefab->bounds.clear();
+            for (uint32_t k = 0; k < prefab->get_node_count(); ++k) {
+                if (const node_item_u* node = prefab->get_node(k)) {
+                    prefab->bounds.extend(node->position - margin);
+                    prefab->bounds.extend(node->position + margin);
+                }
+            }
+            break;
+        }
         }
         item->refresh();
     }

@@ -56,6 +56,9 @@ public:
     bool load(const std::string& bytes);
     // Empties the world.
     void clear();
+    // Gives the world a prefab list of the descriptors at the tree paths (world data of its
+    // own when it has none). False, with *error, when one cannot be read.
+    bool set_prefab_list(const std::vector<std::string>& paths, std::string* error);
 
     map_world_t(const map_world_t&) = delete;
     map_world_t& operator=(const map_world_t&) = delete;

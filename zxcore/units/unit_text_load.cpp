@@ -948,10 +948,15 @@ owner_ptr_t<unit_base_t>::ret_t unit_load_t::load_named_tree_generic(const strin
 
 void unit_load_t::report_bad_type(unit_base_t* unit, const unit_descriptor_t* expected)
 {
+    report_bad_type(unit, expected ? expected->get_name() : "");
+}
+
+void unit_load_t::report_bad_type(unit_base_t* unit, const char* expected_class)
+{
     string_dyn_t name;
     if (unit) unit->get_name(&name);
     error("[unit] The unit '%s' in file '%s' has type '%s', but the code expected '%s' type.", name.c_str(),
-          file_->path.c_str(), class_of(unit), expected ? expected->get_name() : "");
+          file_->path.c_str(), class_of(unit), expected_class ? expected_class : "");
 }
 
 }  // namespace zelvo

@@ -60,6 +60,8 @@ public:
     void reset();
     // Logs that unit (a root of this file) is not of the expected class.
     void report_bad_type(unit_base_t* unit, const unit_descriptor_t* expected);
+    // The same with the expected class by name (a class that may not be registered).
+    void report_bad_type(unit_base_t* unit, const char* expected_class);
 
     // The roots held after load, in the order of their definitions.
     unsigned get_root_count() const { return roots_.count; }

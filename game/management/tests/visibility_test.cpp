@@ -2,6 +2,8 @@
 // decal and cut queries, over test items that record their segment steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "game/management/item_tree_walk.h"
@@ -209,6 +211,154 @@ TEST_F(visibility, markers_join_the_active_list_leave_it_a_frame_after_the_view_
     ASSERT_EQ(world->active_markers.count, 1u);
     EXPECT_EQ(world->active_markers.data[0], pinned);
     EXPECT_EQ(events_of(pinned), std::vector<std::string>{"extras"});
+}
+
+// The camera at position turned by yaw radians about y (looking along -z at yaw 0).
+void load_camera(const vec3_t& position, float yaw)
+{
+    const float c = std::cos(yaw);
+    const float s = std::sin(yaw);
+    // Camera space to the world, row vectors: the turned axes, then the position.
+    const float to_world[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+    const float at[3] = {position.x, position.y, position.z};
+    mat4_t m{};
+    mat4_t inverse{};
+    for (unsigned r = 0; r < 3; ++r)
+        for (unsigned k = 0; k < 3; ++k) {
+            inverse.m[r * 4 + k] = to_world[r][k];
+            m.m[k * 4 + r] = to_world[r][k];
+        }
+    for (unsigned k = 0; k < 3; ++k) {
+        inverse.m[12 + k] = at[k];
+        m.m[12 + k] = -(at[0] * to_world[k][0] + at[1] * to_world[k][1] + at[2] * to_world[k][2]);
+    }
+    inverse.m[15] = m.m[15] = 1.0f;
+    gfx_camera_load(m, inverse);
+}
+
+float next_unit(uint32_t* seed)
+{
+    *seed = *seed * 1664525u + 1013904223u;
+    return float(*seed >> 8) / float(1u << 24);
+}
+
+TEST_F(visibility, the_pass_builds_what_a_scan_of_every_item_finds_in_the_same_order_on_a_random_field)
+{
+    // Geometry and markers of every class byte (5 and 6 count as class 3) over 6 km.
+    uint32_t seed = 11;
+    const uint32_t codes[] = {ITEM_TYPE_ROAD, ITEM_TYPE_MODEL, ITEM_TYPE_SERVICES, ITEM_TYPE_MISSION_POINT};
+    for (unsigned i = 0; i < 1500; ++i) {
+        const vec3_t at((next_unit(&seed) - 0.5f) * 6000.0f, (next_unit(&seed) - 0.5f) * 40.0f,
+                        (next_unit(&seed) - 0.5f) * 6000.0f);
+        const vec3_t half(1.0f + 20.0f * next_unit(&seed), 1.0f + 5.0f * next_unit(&seed),
+                          1.0f + 20.0f * next_unit(&seed));
+        map_test_item_u* item = add_box_item(codes[i % 4], at - half, at + half);
+        item->lod_class = uint8_t(next_unit(&seed) * 7.0f);
+    }
+    world->rebuild_item_trees();
+    const kdop_t* inner = world->view_volumes[WORLD_INNER_VOLUMES];
+    // What the pass must build, in order: the walk of each tree against volume 3 alone,
+    // each item tested against its class's volume.
+    const auto expected_order = [&](unsigned kind) {
+        std::vector<const kdop_item_u*> out;
+        item_tree_walk(*world, kind, inner[WORLD_VIEW_VOLUMES - 1], [&](kdop_item_u* item) {
+            if (kdop_overlaps(item->bounds, inner[base_ctrl_u::view_class_of(item)])) out.push_back(item);
+            return true;
+        });
+        return out;
+    };
+    const auto scanned = [&](unsigned kind) {
+        std::set<const kdop_item_u*> out;
+        for (unsigned i = 0; i < world->items.count; ++i) {
+            const kdop_item_u* item = static_cast<const kdop_item_u*>(world->items.data[i]);
+            if (item->get_tree_index() == int32_t(kind) &&
+                kdop_overlaps(item->bounds, inner[base_ctrl_u::view_class_of(item)]))
+                out.insert(item);
+        }
+        return out;
+    };
+    const struct {
+        vec3_t position;
+        float yaw;
+        float draw_distance;
+        double step_cost_ms;  // 0.5: the budget is spent part way
+    } cases[] = {
+        {{0, 0, 0}, 0.0f, 550.0f, 0.0}, {{1200, 10, -800}, 2.3f, 550.0f, 0.0},
+        {{-2500, 0, 2500}, -0.7f, 1100.0f, 0.0}, {{400, 300, 900}, 4.0f, 1650.0f, 0.5},
+        {{0, 0, 0}, 1.0f, 550.0f, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "camera at " << c.position.x << ", " << c.position.z << " turned "
+                                        << c.yaw);
+        load_camera(c.position, c.yaw);
+        world->draw_distance = c.draw_distance;
+        step_cost_ms = c.step_cost_ms;
+        events.clear();
+        world->update();
+        world->update_visibility();
+        std::vector<const kdop_item_u*> built[WORLD_ITEM_TREES];
+        std::vector<bool> was_over;
+        for (const item_event_t& event : events) {
+            if (event.what != "build" && event.what != "build over") continue;
+            const int32_t kind = event.item->get_tree_index();
+            built[kind].push_back(event.item);
+            if (kind == int32_t(WORLD_GEOMETRY_TREE)) was_over.push_back(event.what == "build over");
+        }
+        const std::vector<const kdop_item_u*> geometry = expected_order(WORLD_GEOMETRY_TREE);
+        const std::vector<const kdop_item_u*> markers = expected_order(WORLD_MARKER_TREE);
+        ASSERT_GT(geometry.size(), 10u) << "the field puts items in view";
+        EXPECT_EQ(std::set<const kdop_item_u*>(geometry.begin(), geometry.end()), scanned(WORLD_GEOMETRY_TREE));
+        EXPECT_EQ(std::set<const kdop_item_u*>(markers.begin(), markers.end()), scanned(WORLD_MARKER_TREE));
+        EXPECT_EQ(built[WORLD_GEOMETRY_TREE], geometry);
+        if (c.step_cost_ms == 0.0) {
+            EXPECT_EQ(built[WORLD_MARKER_TREE], markers);
+            EXPECT_EQ(std::count(was_over.begin(), was_over.end(), true), 0);
+            continue;
+        }
+        // The marker walk builds until more than 20 ms are spent: 41 steps of 0.5 ms; the
+        // geometry walk goes on, over the budget from its first step.
+        ASSERT_GT(markers.size(), 41u);
+        EXPECT_EQ(built[WORLD_MARKER_TREE], std::vector<const kdop_item_u*>(markers.begin(), markers.begin() + 41));
+        EXPECT_EQ(std::count(was_over.begin(), was_over.end(), false), 0);
+    }
+}
+
+TEST_F(visibility, a_walk_in_view_over_volumes_that_do_not_nest_reaches_what_a_walk_against_volume_3_reaches)
+{
+    uint32_t seed = 5;
+    for (unsigned i = 0; i < 400; ++i) {
+        const vec3_t at((next_unit(&seed) - 0.5f) * 1000.0f, 0.0f, (next_unit(&seed) - 0.5f) * 1000.0f);
+        map_test_item_u* item = add_box_item(ITEM_TYPE_ROAD, at - vec3_t(8, 1, 8), at + vec3_t(8, 1, 8));
+        item->lod_class = uint8_t(next_unit(&seed) * 5.0f);
+    }
+    world->rebuild_item_trees();
+    // Class 0's volume lies beside volume 3, and volume 1 reaches past it.
+    kdop_t volumes[WORLD_VIEW_VOLUMES];
+    volumes[0].set_box({-500, -10, -500}, {-100, 10, -100});
+    volumes[1].set_box({-300, -10, -300}, {300, 10, 300});
+    volumes[2].set_box({0, -10, 0}, {200, 10, 200});
+    volumes[3].set_box({-200, -10, -200}, {200, 10, 200});
+    const auto in_class_volume = [&](const kdop_item_u* item) {
+        return kdop_overlaps(item->bounds, volumes[base_ctrl_u::view_class_of(item)]);
+    };
+    std::vector<const kdop_item_u*> expected;
+    item_tree_walk(*world, WORLD_GEOMETRY_TREE, volumes[3], [&](kdop_item_u* item) {
+        if (in_class_volume(item)) expected.push_back(item);
+        return true;
+    });
+    std::vector<const kdop_item_u*> reached;
+    item_tree_walk_in_view(*world, WORLD_GEOMETRY_TREE, volumes, [&](kdop_item_u* item) {
+        if (in_class_volume(item)) reached.push_back(item);
+        return true;
+    });
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_EQ(reached, expected);
+    // A visitor answering false stops the walk there.
+    unsigned visits = 0;
+    EXPECT_FALSE(item_tree_walk_in_view(*world, WORLD_GEOMETRY_TREE, volumes, [&](kdop_item_u*) {
+        return ++visits < 3;
+    }));
+    EXPECT_EQ(visits, 3u);
 }
 
 // A wall from (-100, 0, -50) to (100, 0, -50): the camera at the origin stands before it.

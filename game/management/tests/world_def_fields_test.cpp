@@ -20,6 +20,7 @@ public:
     model_tie_t model(const char* path) override { return record("model", path), model_tie_t(); }
     anim_tie_t animation(const char* path) override { return record("animation", path), anim_tie_t(); }
     coll_tie_t collision(const char* path) override { return record("collision", path), coll_tie_t(); }
+    prefab_tie_t prefab_descriptor(const char* path) override { return record("prefab", path), prefab_tie_t(); }
     bool file_exists(const char* path) override
     {
         for (const std::string& name : existing)
@@ -190,7 +191,8 @@ TEST(world_def_fields, models_prefabs_and_movers)
     prefab_def_t empty, loaded;
     prefab_def_parse("", links, &empty);
     prefab_def_parse(" /prefab/p.pmd", links, &loaded);
-    EXPECT_EQ(links.requests, std::vector<std::string>{"model  /prefab/p.pmd"}) << "used as written";
+    EXPECT_EQ(links.requests, (std::vector<std::string>{"model  /prefab/p.pmd", "prefab  /prefab/p.pdd"}))
+        << "used as written";
 
     links.requests.clear();
     mover_def_t with_all, without;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/model/model_coll.h"
+#include "game/physics/physics_actor.h"
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_shape.h"
 #include "zxcore/log/message.h"
@@ -159,6 +160,24 @@ bool phys_create_collision_shapes(model_coll_u* source, uint32_t a, uint32_t b, 
     if (!source) return false;
     model_coll_source_t adapter(source);
     return phys_create_collision_shapes(&adapter, a, b, scene, body, shapes);
+}
+
+void phys_delete_shapes(physics_shape_array_t* shapes)
+{
+    for (physics_shape_t* shape : *shapes) delete shape;
+    shapes->clear();
+}
+
+bool phys_first_shape_height(model_coll_u* source, physics_scene_t* scene, float* height)
+{
+    physics_dynamic_actor_t* probe = scene->create_dynamic_actor();
+    physics_shape_array_t shapes;
+    phys_create_collision_shapes(source, 0, 0, scene, probe, &shapes);
+    const bool made = shapes.count > 0;
+    if (made) *height = shapes[0]->get_size()[1];
+    phys_delete_shapes(&shapes);
+    delete probe;
+    return made;
 }
 
 }  // namespace zelvo

@@ -89,6 +89,11 @@ bool phys_create_collision_shapes(collision_source_t* source, uint32_t a, uint32
 // The same over a model's collision resource (row a, set b); false for a null resource.
 bool phys_create_collision_shapes(model_coll_u* source, uint32_t a, uint32_t b, physics_scene_t* scene,
                                   physics_actor_t* body, physics_shape_array_t* shapes);
+// Deletes every shape of the array and empties it.
+void phys_delete_shapes(physics_shape_array_t* shapes);
+// The second size of the first shape the resource makes (a standing box's height), made
+// once on a probe body of the scene and deleted again; false when it makes no shape.
+bool phys_first_shape_height(model_coll_u* source, physics_scene_t* scene, float* height);
 
 }  // namespace zelvo
 

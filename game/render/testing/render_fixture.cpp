@@ -242,12 +242,13 @@ void render_fixture::quad(c_item_t* material_item, const render_vertex_t (&corne
     proto->release();
 }
 
-void render_fixture::draw(const vec4_t& clear_color)
+void render_fixture::draw(const vec4_t& clear_color, const std::function<void()>& scene)
 {
     gfx_begin_frame(device_);
     gfx_begin_update(context_, GFX_PATH_ARB2);
     gfx_clear_color(context_, clear_color);
     gfx_clear(context_, true, true, true);
+    if (scene) scene();
     shaderlib_queue_render_and_flush(context_);
     int width = 0, height = 0;
     gfx_get_window_size(context_, &width, &height);

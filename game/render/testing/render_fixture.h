@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,10 @@ protected:
     // Queues a quad of the four corners (drawn as a fan) with the material through the
     // shader library; its packets are packets (pp_array_default when null).
     void quad(c_item_t* material_item, const render_vertex_t (&corners)[4], array_t<unit_base_t*>* packets = nullptr);
-    // Clears to the colour, renders and empties the shader library's queues and reads the
+    // Clears to the colour, runs scene (code that draws into context_ itself, such as
+    // the sky's flares), renders and empties the shader library's queues and reads the
     // frame back (last_frame).
-    void draw(const vec4_t& clear_color = vec4_t(0.0f, 0.0f, 0.0f, 1.0f));
+    void draw(const vec4_t& clear_color = vec4_t(0.0f, 0.0f, 0.0f, 1.0f), const std::function<void()>& scene = {});
     // The last frame's pixel at x, y counted from the top-left corner.
     render_rgb_t pixel(int x, int y) const;
     // The last frame against its reference (see above).

@@ -10,11 +10,15 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/world_data_units.h"
 #include "game/render/packets/global_packets.h"
+#include "game/model/model_object.h"
+#include "game/world/environment/rain.h"
+#include "game/world/environment/snow.h"
 #include "game/world/items/current_world.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/no_weather_item.h"
 #include "zxcore/collections/arrays/arrays_base_impl.h"
 #include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/console/cmd_record.h"
 
 namespace zelvo {
@@ -140,9 +144,27 @@ environment_u::environment_u(unit_system_t* system) : unit_t(system)
         sky_paint->use_color = true;
     }
     default_base_folder(&base_folder);
+    if (unit_system_t* units = unit_system_t::get_default()) {
+        rain = static_cast<rain_u*>(units->create_unit(rain_u::class_name));
+        snow = static_cast<snow_u*>(units->create_unit(snow_u::class_name));
+    }
+    if (rain) {
+        rain->environment = this;
+        rain->init(rain_intensity);
+    }
+    if (snow) {
+        snow->environment = this;
+        snow->init(snow_intensity);
+    }
+    build_sky_box();
     read_sun_file();
     read_fog_file();
     update_lights();
+    if (pp_scene_light_u* light = sky_light.get()) {
+        light->diffuse = vec4_t(0, 0, 0, 1);
+        light->specular = vec4_t(0, 0, 0, 1);
+    }
+    obtain_flares();
     random.seed(uint32_t(std::time(nullptr)));
     if (engine_api_table.cmd_get(string(set_time_record.name)) != &set_time_record)
         engine_api_table._cmd_register_command(&set_time_record, CMD_NO_QUEUE);
@@ -157,10 +179,16 @@ environment_u::~environment_u()
 void environment_u::destroy()
 {
     no_weather_item.reset();
+    release_sky();
+    if (rain) rain->environment = nullptr;
+    if (snow) snow->environment = nullptr;
+    rain.reset();
+    snow.reset();
     if (vek4pp_paint_u* paint = sky_paint) {
         sky_paint = nullptr;
         unit_base_t::release_owned(paint);
     }
+    sky_light.reset();
     // Another environment made since keeps the command; a destroyed one is current no more.
     if ((current == this || !current) && engine_api_table.cmd_get(string(set_time_record.name)) == &set_time_record)
         engine_api_table.cmd_unregister_command(&set_time_record);
@@ -173,7 +201,10 @@ bool environment_u::_call_post_load()
 {
     if (!unit_parent_t::_call_post_load()) return false;
     game_day_time = wrap_day(game_day_time);
+    apply_sky_textures();
     if (!skybox_transition_active) set_crossfade(1.0f);
+    if (rain) rain->set_intensity(rain_intensity);
+    if (snow) snow->set_intensity(snow_intensity);
     apply_fog();
     return true;
 }
@@ -264,9 +295,12 @@ void environment_u::choose_sky_type(uint32_t hour)
     if (type == current_texture) return;
     old_texture = current_texture;
     current_texture = type;
+    apply_sky_textures();
     set_crossfade(0.0f);
     skybox_transition_timer = 0.0f;
     skybox_transition_active = true;
+    // Night falling on rain or snow clears the sky enough for them to fade out.
+    if (type == NIGHT_SKY && (rain_intensity > 0.0f || snow_intensity > 0.0f)) set_weather_mode(WEATHER_CLOUDY);
 }
 
 void environment_u::switch_lamps(uint32_t hour)

@@ -15,6 +15,11 @@
 // time (current_environment): the newest made, until it is destroyed. The current one
 // answers the console command "g_set_time" (an hour, as a C integer), which runs at once.
 //
+// Above the world it shows a sky box with the texture of each sky type, cross-faded over
+// 25 s when the type changes, and the sun with its halo as flares; the weather changes at
+// random every 120 to 480 s (never at night), and rain or snow rise and fall over 15 s
+// (sky.cpp, weather.cpp; the rain and snow units are rain.h and snow.h).
+//
 // Unit class "environment": its eighteen attributes are what a saved game keeps of it
 // (the clock, the sky types, the weather and its transitions); everything else is rebuilt
 // by construction.
@@ -24,18 +29,29 @@
 
 #include <cstdint>
 
+#include "game/render/packets/scene_light.h"
 #include "game/render/packets/unit_ref.h"
 #include "game/render/support/mt_random.h"
 #include "game/world/points/no_weather_item.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
+#include "zxcore/collections/owner_ptr.h"
 #include "zxcore/math/vec.h"
 #include "zxcore/units/unit_declare.h"
+
+namespace zelvo {
+class c_item_t;
+class r_context_t;
+}  // namespace zelvo
 
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
 
+class kdop_item_u;
+class model_object_u;
+class rain_u;
+class snow_u;
 class vek4pp_paint_u;
 
 // The sky types: the index into the fog tables and the sky textures.
@@ -59,6 +75,26 @@ enum weather_mode_t : uint32_t {
     WEATHER_BAD = 2,  // rain or snow may fall
 };
 
+// The sky cross-fade and the rain and snow transitions, in seconds.
+inline constexpr float SKY_CROSSFADE_SECONDS = 25.0f;
+inline constexpr float PRECIPITATION_CHANGE_SECONDS = 15.0f;
+// Below this intensity rain and snow count as stopped.
+inline constexpr float PRECIPITATION_THRESHOLD = 0.01f;
+// How far a streak or flake inside an area without weather lies below where it falls.
+inline constexpr float PRECIPITATION_HIDE_DEPTH = 10000.0f;
+
+// The road under the player's truck, for the choice between rain and snow.
+enum snow_road_t : int {
+    SNOW_ROAD_NONE = -1,  // no truck, or it stands on no road
+    SNOW_ROAD_NO = 0,     // an ordinary road
+    SNOW_ROAD_YES = 1,    // a road of the snow road materials
+};
+
+// The world item the player's truck stands on, or null. The truck answers it once it
+// exists; until then there is none. Tests give a source of their own (null: the default).
+typedef const kdop_item_u* (*player_ground_fn)();
+void environment_set_player_ground(player_ground_fn source);
+
 inline constexpr unsigned ENVIRONMENT_HOURS = 24;
 inline constexpr float SECONDS_PER_DAY = 86400.0f;
 // Colour components of the files and the editor's pickers are bytes; in memory 0 to 1.
@@ -79,8 +115,9 @@ struct hour_colours_t {
 class environment_u : public unit_t {
     ZX_UNIT(environment_u, unit_t);
 
-    // Becomes the current environment, reads the sun and fog files, runs the first light
-    // update, reseeds the generator from the calendar time, registers "g_set_time" and
+    // Becomes the current environment, makes and starts its rain and snow, builds the sky
+    // box, reads the sun and fog files, runs the first light update, obtains the sun and
+    // halo flares, reseeds the generator from the calendar time, registers "g_set_time" and
     // applies the fog.
     explicit environment_u(unit_system_t* system);
     // Stops being the current environment (destroy already does).
@@ -88,7 +125,8 @@ class environment_u : public unit_t {
 
     // After a saved game set the attributes: the base step (false when it fails, nothing
     // changed), then the clock brought within the day (a time that is no number is
-    // midnight), the cross-fade factor 1 unless a cross-fade runs, and the fog.
+    // midnight), the sky textures, the cross-fade factor 1 unless a cross-fade runs, the
+    // saved intensities given to the rain and the snow, and the fog.
     bool _call_post_load() override;
 
     // --- clock -----------------------------------------------------------------------
@@ -122,8 +160,15 @@ class environment_u : public unit_t {
     // The sky type of hour (sunrise r, sunset s): night before r and after s, dawn at r,
     // the sunset types at s and s - 1, else by the weather mode. A type other than the
     // current one becomes current, the one before it old, and a cross-fade starts (factor
-    // 0, timer 0, running).
+    // 0, timer 0, running) with the sky textures applied. Night falling on rain or snow
+    // sets weather mode 1, which fades them out.
     void choose_sky_type(uint32_t hour);
+    // The sky type shown at once, for the editor: the current one becomes old, the
+    // textures follow, the factor is 1; no cross-fade starts and the fog stays.
+    void set_sky_type(uint32_t type);
+    // The sky box's first two materials take the textures of the old sky type (the current
+    // one while there is none) in their first slot and of the current one in their second.
+    void apply_sky_textures();
     // The current sky type (current_texture).
     uint32_t get_sky_type() const { return current_texture; }
     // The sky cross-fade factor, 0 (old sky) to 1 (current sky): the sky paint packet's
@@ -147,6 +192,31 @@ class environment_u : public unit_t {
     void set_fog_colour(uint32_t type, uint32_t colour);
     float get_fog_density_of(uint32_t type) const;
     void set_fog_density(uint32_t type, float density);
+
+    // --- weather (weather.cpp) --------------------------------------------------------
+    // Sets the weather mode; away from bad weather, rain and snow above the threshold
+    // start fading out. Bad weather starts nothing by itself: rain or snow may begin at the
+    // end of the next sky cross-fade.
+    void set_weather_mode(uint32_t mode);
+    // One random weather change: a draw below 0.5 worsens (bad weather stays), else it
+    // improves (clear stays); on a rainless road the weather clears.
+    void weather_step();
+    // The per-frame step while a game runs: the sky cross-fade and the clock on the game
+    // process's frame time, then the rain and snow transitions, the windscreen and the
+    // weather timer on the host's frame time.
+    void update();
+    // Whether the road under the player's truck is a snow road (snow_road_t), and whether
+    // it is a road on which no rain falls (a side of terrain 21 or 3).
+    int get_snow_road_state() const;
+    bool is_on_rainless_road() const;
+
+    // --- drawing (sky.cpp) ------------------------------------------------------------
+    // Queues the sky box, lit by the sky colour (white-hot during a lightning flash), and
+    // draws the halo (not in a reflection view) and the sun through the world's flare
+    // batch, each flushed with is_winding and rendered into context at once.
+    void render_sun(r_context_t* context, bool is_winding, bool reflection);
+    // The rain, then the snow, draw themselves.
+    void render_precipitation(bool reflection);
 
     // --- areas without weather -------------------------------------------------------
     // An item whose segment was built (remove false) is held when none is, or when its node
@@ -201,6 +271,14 @@ class environment_u : public unit_t {
     float skybox_transition_timer = 0.0f;     // seconds into it (0 to 25)
 
     // --- the rest, rebuilt by construction --------------------------------------------
+    owner_ptr_t<rain_u> rain;
+    owner_ptr_t<snow_u> snow;
+    owner_ptr_t<model_object_u> sky_box;     // "/model/skybox/skybox.pmd"; null without the model
+    c_item_t* sky_textures[SKY_TYPE_COUNT] = {};  // counted; in sky type order
+    owner_ptr_t<pp_scene_light_u> sky_light;  // its own master: lights the sky box
+    owner_ptr_t<model_object_u> sun_flare;   // "/model/flare/sun.pmd"
+    owner_ptr_t<model_object_u> halo_flare;  // "/model/flare/halo.pmd"
+    float glass_weather = 0.0f;  // the windscreen weather last computed: rain > 0, snow < 0
     unit_ref_t<no_weather_item_u> no_weather_item;  // the nearest that reported itself
     bool lightning = false;                 // set by the rain while a flash lasts
     bool use_environment_colour = true;     // false: white goes to the sun's environment colour
@@ -222,6 +300,16 @@ class environment_u : public unit_t {
     string_dyn_t base_folder;               // native folder the writers mount: "base" beside the program
 
 private:
+    // The sky box, its packets and the eight sky textures; the sun and halo flares.
+    void build_sky_box();
+    void obtain_flares();
+    void release_sky();
+    // A transition of the rain or snow towards target from the unit's current intensity.
+    void start_rain_change(float target);
+    void start_snow_change(float target);
+    // The sky cross-fade's step (weather.cpp).
+    void update_crossfade(float dt);
+
     // "base" beside the program, the folder the writers mount.
     static void default_base_folder(string_dyn_t* out);
     // The hour interpolation for the current time into the sun light packet and the sky

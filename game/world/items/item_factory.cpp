@@ -3,6 +3,7 @@
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/city_item.h"
+#include "game/world/prefabs/prefab_item.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
@@ -20,7 +21,7 @@ namespace {
 const item_type_row_t item_type_rows[] = {
     {ITEM_TYPE_BUILDINGS, nullptr},      // buildings_item_u
     {ITEM_TYPE_ROAD, &road_item_u::unit_descriptor},
-    {ITEM_TYPE_PREFAB, nullptr},         // prefab_item_u
+    {ITEM_TYPE_PREFAB, &prefab_item_u::unit_descriptor},
     {ITEM_TYPE_MODEL, nullptr},          // model_item_u
     {ITEM_TYPE_MISSION_POINT, &mission_point_item_u::unit_descriptor},
     {ITEM_TYPE_SERVICES, nullptr},       // services_item_u

@@ -3,6 +3,8 @@
 #include "game/game_proc.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/missions/mission_links.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/model/model_anim.h"
 #include "game/model/model_desc.h"
 #include "game/model/model_object.h"
@@ -12,7 +14,6 @@
 #include "game/world/items/current_world.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/mission_dialog_link.h"
-#include "game/world/points/mission_links.h"
 #include "zxcore/log/message.h"
 #include "zxcore/runtime/random.h"
 #include "zxcore/units/unit_system.h"
@@ -102,12 +103,18 @@ bool mission_item_u::is_in_game()
     return world && unit_system_t::inherits_from(world->get_descriptor(), &game_ctrl_u::unit_descriptor);
 }
 
+mission_truck_t* mission_item_u::get_truck()
+{
+    const mission_manager_u* missions = game_mission_manager();
+    return missions ? missions->truck : nullptr;
+}
+
 bool mission_item_u::is_available()
 {
     if (!is_in_game()) return true;
     if (!enabled) return false;
-    const mission_manager_link_t* missions = mission_links().missions;
-    return !missions || !missions->has_current_mission();
+    const mission_manager_u* missions = game_mission_manager();
+    return !missions || !missions->current_mission;
 }
 
 void mission_replace(mstring_t& text, const char* what, const char* with)
@@ -146,8 +153,7 @@ void mission_item_u::show_chat()
     // The window shown before goes away whole, not only its reference: it would stay in
     // the UI's lists, hidden, until the UI ends.
     close_window();
-    mission_links_t& links = mission_links();
-    if (links.player) links.player->set_parking_brake(true);
+    if (mission_truck_t* truck = get_truck()) truck->set_parking_brake(true);
 
     chat_data_u* step = chat.get();
     if (!step) return;
@@ -255,25 +261,25 @@ void mission_item_u::on_negative_answer()
 void mission_item_u::end_chat()
 {
     close_window();
-    mission_links_t& links = mission_links();
-    if (links.player) links.player->set_hud_visible(true);
+    if (mission_truck_t* truck = get_truck(); truck && truck->has_hud()) truck->set_hud_visible(true);
     start_mission();
-    if (!skip_mission_camera && current_world() && links.missions && links.missions->has_current_mission())
-        links.missions->enter_mission_camera();
+    mission_manager_u* missions = game_mission_manager();
+    if (!skip_mission_camera && missions && missions->current_mission) missions->enter_mission_camera();
 }
 
 // --- marker and hint ---
 
 void mission_item_u::build_segments(bool)
 {
-    if (mission_player_t* player = mission_links().player) {
+    if (mission_truck_t* truck = get_truck(); truck && truck->has_hud()) {
         const node_item_u* node = get_node(0);
-        const bool is_near =
-            node && length_squared(player->get_vehicle_placement().position - node->position) < MISSION_HINT_DISTANCE_SQ;
+        const bool is_near = node && truck->has_vehicle() &&
+                             length_squared(truck->get_vehicle_placement().position - node->position) <
+                                 MISSION_HINT_DISTANCE_SQ;
         if (is_near && is_available())
-            player->show_action_hint(this);
+            truck->show_action_hint(this);
         else
-            player->hide_action_hint(this);
+            truck->hide_action_hint(this);
     }
     if (!marker) {
         build_marker();
@@ -290,7 +296,7 @@ void mission_item_u::draw_extras()
 
 void mission_item_u::on_segment_released()
 {
-    if (mission_player_t* player = mission_links().player) player->hide_action_hint(this);
+    if (mission_truck_t* truck = get_truck(); truck && truck->has_hud()) truck->hide_action_hint(this);
     drop_marker();
 }
 

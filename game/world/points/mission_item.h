@@ -9,9 +9,11 @@
 // colour and drawn while the item is available, and offers the HUD's action hint while the
 // player's truck is within 5 m of that node (the HUD then calls on_activate).
 //
-// One conversation window exists at a time, shared by all mission items. The player's
-// truck, its HUD and the mission manager are reached through mission_links.h; the
-// window's handler through mission_dialog_link.h.
+// One conversation window exists at a time, shared by all mission items. The mission
+// manager is the game's (game_mission_manager), the player's truck with its HUD the one it
+// holds (game/management/missions/mission_links.h); without them the item acts as in a
+// world without a player (the editor, the menu): no hint, no brake, no offers and no job.
+// The window's handler is reached through mission_dialog_link.h.
 //
 // Unit class "mission_item" with an empty attribute table; abstract: it has no create
 // function, and cloning one is refused with "Can not clone instance of abstract class
@@ -35,6 +37,7 @@ class c_item_t;
 
 namespace zelvo {
 
+class mission_truck_t;
 class model_object_u;
 
 // The squared distance from the first node below which the truck gets the action hint.
@@ -122,6 +125,8 @@ class mission_item_u : public kdop_item_u {
 protected:
     // Whether the controller is a game in progress (a game_ctrl_u).
     static bool is_in_game();
+    // The truck the game's mission manager holds, or null.
+    static mission_truck_t* get_truck();
     // The marker's colour: the mission point's or the other one's.
     virtual bool is_mission_point_marker() const { return false; }
     // Empties new_content.

@@ -4,12 +4,13 @@
 
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/missions/mission_links.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/render/support/mt_random.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/world/environment/environment.h"
 #include "game/world/items/current_world.h"
 #include "game/world/network/node_item.h"
-#include "game/world/points/mission_links.h"
 #include "game/world/points/mission_point_item.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/rotation.h"
@@ -66,9 +67,9 @@ bool mission_point_item_u::is_available()
 {
     const company_data_u* owner = company.get();
     if (owner && owner->out_cargos.count == 0) return false;
-    const mission_player_t* player = mission_links().player;
-    if (!player || !owner) return false;
-    const float points = player->get_points();
+    const mission_truck_t* truck = get_truck();
+    if (!truck || !owner) return false;
+    const float points = truck->get_points();
     for (unit_base_t* link : owner->out_cargos)
         if (is_haulable(live_of<cargo_data_u>(link), points)) return mission_item_u::is_available();
     return false;
@@ -96,22 +97,23 @@ bool mission_point_item_u::on_activate()
 void mission_point_item_u::generate_offers()
 {
     const company_data_u* owner = company.get();
-    const mission_links_t& links = mission_links();
-    if (!owner || !links.player) return;
+    const mission_manager_u* missions = game_mission_manager();
+    const mission_truck_t* truck = missions ? missions->truck : nullptr;
+    if (!owner || !truck) return;
     timed_accepted = false;
     overweight_accepted = false;
 
     std::vector<mission_offer_t> candidates;
     const node_item_u* here = nodes[0].get();
-    const float player_points = links.player->get_points();
-    const uint32_t point_count = links.missions && here ? links.missions->get_point_count() : 0;
+    const float player_points = truck->get_points();
+    const uint32_t point_count = here ? missions->mission_points.count : 0;
     for (unit_base_t* link : owner->out_cargos) {
         cargo_data_u* cargo = live_of<cargo_data_u>(link);
         float points = 0.0f;
         if (!cargo || !trailer_points(cargo, &points) || points > player_points) continue;
         for (uint32_t p = 0; p < point_count; ++p) {
-            mission_point_item_u* other = links.missions->get_point(p);
-            if (!other || other == this || !other->is_alive()) continue;
+            mission_point_item_u* other = live_of<mission_point_item_u>(missions->mission_points.data[p]);
+            if (!other || other == this) continue;
             const company_data_u* receiver = other->company.get();
             const node_item_u* there = other->nodes[0].get();
             if (!receiver || !there) continue;
@@ -176,8 +178,9 @@ void mission_point_item_u::expand_text(mstring_t& text)
 void mission_point_item_u::start_mission()
 {
     const mission_offer_t* offer = get_chosen_offer();
-    const mission_links_t& links = mission_links();
-    if (!offer || !links.player) return;
+    mission_manager_u* missions = game_mission_manager();
+    mission_truck_t* truck = missions ? missions->truck : nullptr;
+    if (!offer || !truck) return;
     cargo_data_u* cargo = offer->cargo.get();
     mission_point_item_u* destination = offer->destination.get();
     const node_item_u* trailer_node = nodes[1].get();
@@ -185,10 +188,11 @@ void mission_point_item_u::start_mission()
         error("[world] the chosen offer's cargo, destination or trailer node is gone: no job starts");
         return;
     }
-    links.player->set_parking_brake(true);
-    links.player->stop_motion();
-    if (!links.missions) {
-        error("[world] there is no mission manager: the job is not started");
+    truck->set_parking_brake(true);
+    if (truck->has_vehicle()) truck->stop_vehicle();
+    mission_job_maker_t* jobs = missions->job_maker;
+    if (!jobs) {
+        error("[world] there is no maker of jobs: the job is not started");
         return;
     }
     mission_job_t job;
@@ -199,11 +203,11 @@ void mission_point_item_u::start_mission()
     job.time_limit_s = timed_accepted ? offer->distance * MISSION_TIME_LIMIT_S_PER_M : 0.0f;
     job.is_overweight = overweight_accepted;
     job.face = face_text.c_str();
-    if (!links.missions->start_job(job)) {
+    if (!jobs->start_job(job)) {
         error("[world] the job's mission cannot be made");
         return;
     }
-    mission_trailer_t* trailer = links.missions->create_trailer(cargo->trailer, overweight_accepted);
+    mission_trailer_t* trailer = jobs->create_trailer(cargo->trailer, overweight_accepted);
     if (!trailer) {
         error("[world] the job's trailer cannot be made");
         return;

@@ -6,8 +6,9 @@
 // the player activates it, it builds its cargo offers (which of the company's cargos can
 // go to which other mission point of the mission manager's list, at what reward) and opens
 // the company's conversation; when the conversation ends with a chosen offer it starts the
-// job: the mission manager's job controller and the trailer at the trailer node. The
-// mission manager gives every point the name of its nearest city (assign_nearest_city).
+// job: a job mission made by the mission manager's job maker, and its trailer at the
+// trailer node. The mission manager gives every point the name of its nearest city
+// (assign_nearest_city).
 //
 // Its map record, after the type code 5 and the common part (kdop_item.h), little-endian:
 //   0   8   u64  company token: the company unit's name after "company."; 0 for none
@@ -22,6 +23,7 @@
 
 #include <vector>
 
+#include "game/management/missions/mission_links.h"
 #include "game/world/points/mission_item.h"
 
 // The module's own names stay inside it (see game_entry.h).
@@ -71,8 +73,9 @@ struct mission_offer_t {
     float distance = 0.0f;  // metres
 };
 
-// Made by item_create (code 5), owned by the controller's item array.
-class mission_point_item_u : public mission_item_u {
+// Made by item_create (code 5), owned by the controller's item array; the mission manager
+// lists it and reaches it as a mission_point_link_t.
+class mission_point_item_u : public mission_item_u, public mission_point_link_t {
     ZX_UNIT(mission_point_item_u, mission_item_u);
 
     // No company, nodes or offers; enabled; chosen_offer -1.
@@ -122,7 +125,7 @@ class mission_point_item_u : public mission_item_u {
     // live company or a player.
     void generate_offers();
     // city_name becomes the name of the city whose city item stands nearest to node 0.
-    void assign_nearest_city();
+    void assign_nearest_city() override;
     // The company and the token written for it (0 for none).
     void set_company(company_data_u* to);
     // The chosen offer, or null when chosen_offer is -1 or outside the offers.

@@ -10,6 +10,7 @@
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/sign_item.h"
 #include "game/world/roads/stamp_item.h"
+#include "game/world/segments/segment.h"
 #include "zxcore/log/message.h"
 #include "zxcore/signal/curves.h"
 
@@ -133,6 +134,12 @@ void copy_all(array_dyn_t<T*>* target, const array_dyn_t<T*>& source, const char
 
 }  // namespace
 
+road_item_u* as_road(kdop_item_u* item)
+{
+    if (!item || !item->is_alive() || item->get_type() != ITEM_TYPE_ROAD || !is_road(item)) return nullptr;
+    return static_cast<road_item_u*>(item);
+}
+
 const resource_server_u* road_world_data()
 {
     const base_ctrl_u* world = current_world();
@@ -141,12 +148,20 @@ const resource_server_u* road_world_data()
 
 road_item_u::~road_item_u()
 {
+    release_generated();
     release_stamps();
     release_signs();
 }
 
 void road_item_u::destroy()
 {
+    if (segment) {
+        // The pool deletes it, and the deletion tells the road.
+        segment_t* held = segment;
+        if (base_ctrl_u* world = current_world()) world->free_segment(held);
+        if (segment == held) on_segment_released();
+    }
+    release_generated();
     for (unit_ref_t<node_item_u>& node : nodes) node.reset();
     release_signs();
     release_stamps();

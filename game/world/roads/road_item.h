@@ -25,7 +25,8 @@
 //   then 4   u32  number of stamps P, then P stamp records
 //
 // Unit class "road_item" with an empty attribute table; made by item_create with code 2.
-// A clone has the defaults of a new road.
+// A clone has the defaults of a new road. Its destroy deletes the segment through the
+// controller's pool, drops the nodes and releases the signs and stamps.
 #pragma once
 
 #include <cstdint>
@@ -41,10 +42,13 @@
 
 namespace zelvo {
 
+class kdop_tree_t;
 class resource_server_u;
+class segment_t;
 class sign_item_u;
 class stamp_item_u;
 struct road_look_t;
+struct roadside_sign_t;
 
 // The road id of a road that belongs to no numbered chain.
 inline constexpr uint32_t ROAD_NO_ID = 0xFFFFFFFF;
@@ -60,8 +64,16 @@ struct road_curve_t {
 };
 
 // Made by item_create (or by the editor's copies), owned by the controller's item array;
-// it holds a counted reference on each of its nodes and owns its signs and stamps.
+// it holds a counted reference on each of its nodes and owns its signs and stamps, and
+// while its segment exists the roadside models and automatic signs generated with it.
 // Destroyed through the unit system.
+//
+// Its render geometry is a segment of the controller's pool, built when the road comes
+// into view (road_surface_build.h): hidden while the road is cut away, given back when the
+// build fails, rebuilt by refresh. After every surface build the road generates its
+// roadside models and automatic signs (roadside_signs.h) and builds its signs on the
+// ground of this segment and its neighbours'. Roads with the terrain flag build no segment
+// here.
 class road_item_u : public kdop_item_u {
     ZX_UNIT(road_item_u, kdop_item_u);
 
@@ -96,6 +108,27 @@ class road_item_u : public kdop_item_u {
     // class and fresh copies of its signs and stamps. Nothing from null or from an item
     // that is not a road.
     void copy_properties(const kdop_item_u* source) override;
+    segment_t* get_segment() const override { return segment; }
+    // With a segment: hides it while the road is cut away, else shows it and moves it to
+    // the head of the least-recently-used list. Without one (and not existing_only, not cut
+    // away): takes a segment from the pool and builds it; a failed build gives it back;
+    // a built one is shown, followed by the roadside generation and the controller's
+    // road-added notification. Then every placed sign and roadside model is updated.
+    void build_segments(bool existing_only) override;
+    // The pool took the segment: the road-removed notification, the placed signs released,
+    // the roadside models and automatic signs dropped. Nothing without a segment.
+    void on_segment_released() override;
+    // Draws the placed signs, the roadside models and the automatic signs while the
+    // controller's camera is alive.
+    void draw_extras() override;
+    // Whether the segment is visible; false without one.
+    bool is_segment_ready() const override;
+    // The segment's shade factor at the point; 1 without a segment.
+    float get_segment_factor(const vec3_t& point) const override;
+    // Measures the length again and rebuilds: without a segment into a new preview segment
+    // (the module's, replacing the old one), with one into a new pooled segment in its
+    // place; the bounds then come from the new geometry.
+    void refresh() override;
 
     // The curve between the two nodes; false, with the curve zeroed, while a node is
     // missing.
@@ -128,13 +161,27 @@ class road_item_u : public kdop_item_u {
     uint32_t changed_groups = 0;    // the flag groups a template's dialog stored (templates only)
     array_dyn_t<sign_item_u*> signs;    // owned: the signs placed in the editor; saved
     array_dyn_t<stamp_item_u*> stamps;  // owned: the terrain stamps placed on the road; saved
+    segment_t* segment = nullptr;       // in the controller's pool, which owns it
+    array_dyn_t<sign_item_u*> side_models;  // owned: generated with the segment; not saved
+    array_dyn_t<sign_item_u*> auto_signs;   // owned: generated with the segment; not saved
+    uint8_t reported_faults = 0;        // road_fault_t: what the builds have reported once
 
 private:
+    // After a surface build: the automatic signs, then the placed signs and roadside models
+    // on the ground of this segment and its neighbours'.
+    void generate_roadside();
+    // Makes, builds and keeps a sign of each description.
+    void make_signs(const array_dyn_t<roadside_sign_t>& made, array_dyn_t<sign_item_u*>* into,
+                    kdop_tree_t* tree);
+    void release_generated();
     bool save_fields(file_t* file);
     bool load_node(file_t* file, uint32_t node_index_base, unit_ref_t<node_item_u>* node);
     void release_signs();
     void release_stamps();
 };
+
+// The item as a live road (a road_item_u of type code 2), or null.
+road_item_u* as_road(kdop_item_u* item);
 
 // The world data of the module's current world, or null.
 const resource_server_u* road_world_data();

@@ -52,12 +52,13 @@ road_surface_sizes_t road_surface_size(const road_item_u& road, const road_look_
     return sizes;
 }
 
-bool road_surface_sizes_fit(const road_surface_sizes_t& sizes, const road_item_u& road)
+bool road_surface_sizes_fit(const road_surface_sizes_t& sizes, const road_item_u& road, bool report)
 {
     for (uint32_t slot = 0; slot < ROAD_SURFACE_SLOTS; ++slot) {
         if (sizes.vertices[slot] <= ROAD_SLOT_MAX_VERTICES) continue;
-        error("Road %u: slot %u would hold %u vertices, more than 16-bit indices reach", unsigned(road.save_index),
-              unsigned(slot), unsigned(sizes.vertices[slot]));
+        if (report)
+            error("Road %u: slot %u would hold %u vertices, more than 16-bit indices reach", unsigned(road.save_index),
+                  unsigned(slot), unsigned(sizes.vertices[slot]));
         return false;
     }
     return true;

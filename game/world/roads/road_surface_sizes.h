@@ -52,9 +52,9 @@ struct road_surface_sizes_t {
 bool road_needs_transition(const road_item_u& road);
 // The sizes of the surface slots of the road with its look for steps (not 0) steps.
 road_surface_sizes_t road_surface_size(const road_item_u& road, const road_look_t& look, uint32_t steps);
-// False, with an error naming the road's save index and the slot, when a slot holds more
-// than 65,535 vertices.
-bool road_surface_sizes_fit(const road_surface_sizes_t& sizes, const road_item_u& road);
+// False when a slot holds more than 65,535 vertices; with report, an error names the road's
+// save index and the slot.
+bool road_surface_sizes_fit(const road_surface_sizes_t& sizes, const road_item_u& road, bool report = true);
 
 }  // namespace zelvo
 

@@ -42,26 +42,6 @@ void map_class(hookup_map_t* map, const unit_descriptor_t* cls, const void* valu
     if (cls) map->insert(cls, value);
 }
 
-void delete_shapes(physics_shape_array_t* shapes)
-{
-    for (physics_shape_t* shape : *shapes) delete shape;
-    shapes->clear();
-}
-
-// The first shape's second size (the height of a sign's box), made once for a probe body;
-// false when the source makes no shape.
-bool probe_height(model_coll_u* collision, physics_scene_t* scene, float* height)
-{
-    physics_dynamic_actor_t* probe = scene->create_dynamic_actor();
-    physics_shape_array_t shapes;
-    phys_create_collision_shapes(collision, 0, 0, scene, probe, &shapes);
-    const bool made = shapes.count > 0;
-    if (made) *height = shapes[0]->get_size()[1];
-    delete_shapes(&shapes);
-    delete probe;
-    return made;
-}
-
 // Whether the model's whole sphere, radius times factor, meets the view.
 bool sphere_in_view(model_object_u* model, float factor)
 {
@@ -145,7 +125,7 @@ void sign_item_u::build_actor(const sign_def_t& record)
         actor = scene->create_static_actor();
     model_coll_u* collision = record.collision.get();
     float h = 0.0f;
-    if (!actor || !collision || !probe_height(collision, scene, &h)) return;
+    if (!actor || !collision || !phys_first_shape_height(collision, scene, &h)) return;
     actor->set_mass_offset(vec3_t(0.0f, 0.6f * h, -0.5f));
     phys_create_collision_shapes(collision, 0, 0, scene, actor, &shapes);
     for (physics_shape_t* shape : shapes) {
@@ -224,7 +204,7 @@ placement_t sign_item_u::get_world_placement()
 
 void sign_item_u::release_actor()
 {
-    delete_shapes(&shapes);
+    phys_delete_shapes(&shapes);
     delete actor;
     actor = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "game/world/testing/mission_doubles.h"
 
+#include "game/management/missions/base_mission_ctrl.h"
 #include "game/world/network/node_item.h"
 
 namespace zelvo {
@@ -25,33 +26,33 @@ std::vector<std::string> mission_journal_t::take()
     return out;
 }
 
-void test_mission_player_t::set_parking_brake(bool on)
+void test_mission_truck_t::set_parking_brake(bool is_engaged)
 {
-    parking_brake = on;
-    journal_->add(on ? "brake 1" : "brake 0");
+    parking_brake = is_engaged;
+    journal_->add(is_engaged ? "brake 1" : "brake 0");
 }
 
-void test_mission_player_t::stop_motion()
+void test_mission_truck_t::stop_vehicle()
 {
     journal_->add("stop");
 }
 
-void test_mission_player_t::show_action_hint(kdop_item_u* item)
+void test_mission_truck_t::show_action_hint(kdop_item_u* item)
 {
     hint_item = item;
     journal_->add("hint show");
 }
 
-void test_mission_player_t::hide_action_hint(kdop_item_u* item)
+void test_mission_truck_t::hide_action_hint(kdop_item_u* item)
 {
     if (hint_item == item) hint_item = nullptr;
     journal_->add("hint hide");
 }
 
-void test_mission_player_t::set_hud_visible(bool visible)
+void test_mission_truck_t::set_hud_visible(bool is_visible)
 {
-    hud_visible = visible;
-    journal_->add(visible ? "hud 1" : "hud 0");
+    hud_visible = is_visible;
+    journal_->add(is_visible ? "hud 1" : "hud 0");
 }
 
 void test_mission_trailer_t::set_placement(const placement_t& to)
@@ -66,21 +67,16 @@ void test_mission_trailer_t::drop_to_ground()
     journal_->add("drop");
 }
 
-void test_mission_manager_t::enter_mission_camera()
-{
-    journal_->add("camera");
-}
-
-bool test_mission_manager_t::start_job(const mission_job_t& job)
+bool test_job_maker_t::start_job(const mission_job_t& job)
 {
     jobs.push_back({job, job.face ? job.face : ""});
     jobs.back().job.face = nullptr;
-    has_mission = true;
+    set_test_mission(manager, true);
     journal_->add("job");
     return true;
 }
 
-mission_trailer_t* test_mission_manager_t::create_trailer(unit_base_t* data, bool is_overweight)
+mission_trailer_t* test_job_maker_t::create_trailer(unit_base_t* data, bool is_overweight)
 {
     journal_->add(is_overweight ? "trailer overweight" : "trailer");
     if (refuses_trailer) return nullptr;
@@ -89,16 +85,15 @@ mission_trailer_t* test_mission_manager_t::create_trailer(unit_base_t* data, boo
     return trailer.get();
 }
 
-mission_links_scope_t::mission_links_scope_t(mission_player_t* player, mission_manager_link_t* manager)
+void set_test_mission(mission_manager_u* manager, bool has_mission)
 {
-    mission_links().player = player;
-    mission_links().missions = manager;
-}
-
-mission_links_scope_t::~mission_links_scope_t()
-{
-    mission_links().player = nullptr;
-    mission_links().missions = nullptr;
+    if (!manager) return;
+    if (!has_mission) {
+        manager->destroy_current_mission();
+    } else if (!manager->current_mission) {
+        unit_system_t* system = manager->get_system();
+        manager->set_current_mission(static_cast<base_mission_ctrl_u*>(base_mission_ctrl_u::create_instance(system)));
+    }
 }
 
 }  // namespace zelvo

@@ -1,18 +1,18 @@
-// Stand-ins for what the mission items talk to in a game: the player's truck with its
-// HUD, the mission manager with its job controller, and the job's trailer; and a mission
-// item that stands for the quest point. Each records
-// what it was asked, in order, into one shared journal, so that a test can check the order
-// of the calls across them. mission_links_scope_t installs them as the module-wide links
-// for one test and takes them away again.
+// Stand-ins for what the mission items talk to in a game beside the mission manager: the
+// player's truck with its HUD, the maker of the generic jobs and the job's trailer; and a
+// mission item that stands for the quest point. Each records what it was asked, in order,
+// into one shared journal, so that a test can check the order of the calls across them.
+// A test gives the truck and the job maker to a real mission manager.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/management/missions/mission_links.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/render/packets/unit_ref.h"
 #include "game/world/points/mission_item.h"
-#include "game/world/points/mission_links.h"
 
 // The game's types are hidden inside the module; so are the tests' own.
 #pragma GCC visibility push(hidden)
@@ -42,19 +42,34 @@ struct mission_journal_t {
     std::vector<std::string> take();
 };
 
-class test_mission_player_t : public mission_player_t {
+// The player's truck with its vehicle and HUD; the calls the mission items make are
+// journalled, the missions' own are kept in fields.
+class test_mission_truck_t : public mission_truck_t {
 public:
-    explicit test_mission_player_t(mission_journal_t* journal) : journal_(journal) {}
-    placement_t get_vehicle_placement() const override { return placement; }
+    explicit test_mission_truck_t(mission_journal_t* journal) : journal_(journal) {}
     float get_points() const override { return points; }
-    void set_parking_brake(bool on) override;
-    void stop_motion() override;
+    void add_points(float amount) override { points += amount; }
+    void add_money(float amount) override { money += amount; }
+    void set_parking_brake(bool is_engaged) override;
+    bool has_vehicle() const override { return vehicle; }
+    float get_vehicle_damage() const override { return 0.0f; }
+    void set_vehicle_placement(const placement_t& to) override { placement = to; }
+    model_desc_u* get_vehicle_model() const override { return nullptr; }
+    placement_t get_vehicle_placement() const override { return placement; }
+    void stop_vehicle() override;
+    bool has_hud() const override { return hud; }
+    void show_hud_message(const string&, float) override {}
+    void show_mission_time(bool) override {}
+    void set_mission_time(float) override {}
     void show_action_hint(kdop_item_u* item) override;
     void hide_action_hint(kdop_item_u* item) override;
-    void set_hud_visible(bool visible) override;
+    void set_hud_visible(bool is_visible) override;
 
     placement_t placement;
     float points = 0.0f;
+    float money = 0.0f;
+    bool vehicle = true;
+    bool hud = true;
     bool parking_brake = false;
     bool hud_visible = false;
     kdop_item_u* hint_item = nullptr;  // the item whose hint is shown; null for none
@@ -84,24 +99,18 @@ struct recorded_job_t {
     std::string face;
 };
 
-class test_mission_manager_t : public mission_manager_link_t {
+// The maker of the generic jobs: a started job becomes the manager's current mission as a
+// bare base mission; its trailers are stand-ins.
+class test_job_maker_t : public mission_job_maker_t {
 public:
-    explicit test_mission_manager_t(mission_journal_t* journal) : journal_(journal) {}
-    bool has_current_mission() const override { return has_mission; }
-    void enter_mission_camera() override;
-    uint32_t get_point_count() const override { return uint32_t(points.size()); }
-    mission_point_item_u* get_point(uint32_t index) const override
-    {
-        return index < points.size() ? points[index] : nullptr;
-    }
+    explicit test_job_maker_t(mission_journal_t* journal) : journal_(journal) {}
     // Records the job; the manager then has a current mission.
     bool start_job(const mission_job_t& job) override;
-    // A new trailer (null when refuses_trailer), kept by the manager.
+    // A new trailer (null when refuses_trailer), kept by the maker.
     mission_trailer_t* create_trailer(unit_base_t* trailer_data, bool is_overweight) override;
 
-    bool has_mission = false;
+    mission_manager_u* manager = nullptr;
     bool refuses_trailer = false;
-    std::vector<mission_point_item_u*> points;
     std::vector<recorded_job_t> jobs;
     unit_base_t* trailer_data = nullptr;
     std::unique_ptr<test_mission_trailer_t> trailer;
@@ -110,15 +119,8 @@ private:
     mission_journal_t* journal_;
 };
 
-// Installs player and manager (either may be null) as the links; the destructor clears
-// both links.
-class mission_links_scope_t {
-public:
-    mission_links_scope_t(mission_player_t* player, mission_manager_link_t* manager);
-    ~mission_links_scope_t();
-    mission_links_scope_t(const mission_links_scope_t&) = delete;
-    mission_links_scope_t& operator=(const mission_links_scope_t&) = delete;
-};
+// Gives manager a current mission (a new base mission) or none.
+void set_test_mission(mission_manager_u* manager, bool has_mission);
 
 }  // namespace zelvo
 

@@ -10,8 +10,11 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
+#include "game/world/prefabs/prefab_item.h"
+#include "game/world/prefabs/testing/prefab_desc_writer.h"
 #include "tools/mapgen/map_recipe.h"
 #include "tools/mapgen/map_world.h"
+#include "zxcore/files/ufs.h"
 #include "zxcore/testing/temp_dir.h"
 
 // The game's types are hidden inside its code; so are the tests' own.
@@ -80,7 +83,11 @@ TEST(map_recipe, faulty_lines_are_refused_with_their_place)
         {"node a 0 0 0\ncity a 0 5\n", "x.map:2: city needs a positive width and depth"},
         {"node a 0 0 0\nmover 1 a\n", "x.map:2: mover takes SPEED A B ..."},
         {"node a 0 0 0\nmission a b\n", "x.map:2: mission takes A"},
-        {"prefab a\n", "x.map:1: unknown word 'prefab'"},
+        {"tunnel a\n", "x.map:1: unknown word 'tunnel'"},
+        {"prefab a\n", "x.map:1: prefab takes INDEX A [ORIGIN [ROTATION_Y]]"},
+        {"node a 0 0 0\nprefab 0 a\n", "x.map:2: prefab 0 is not an entry of the prefab_list above"},
+        {"prefab_list /p.pdd\nnode a 0 0 0\nprefab 0 a 6\n",
+         "x.map:3: a prefab's origin is an exit 0 to 5 and its rotation whole degrees"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -130,6 +137,54 @@ TEST(map_body_of_recipe, every_kind_loads_back_and_saves_to_the_same_bytes)
     EXPECT_EQ(again, body);
 }
 
+// A folder of prefab descriptors mounted at "/pf" while it lives: "tee.pdd", three exits.
+class prefab_folder_t {
+public:
+    prefab_folder_t()
+    {
+        std::ofstream(std::filesystem::path(folder_.path()) / "tee.pdd", std::ios::binary)
+            << prefab_desc_write(prefab_test_junction(3, 1, false));
+        device_ = ufs_mount(FS_DEVICE_DIRECTORY, folder_.path().c_str(), "/pf", true, 120);
+    }
+    ~prefab_folder_t() { ufs_unmount(device_); }
+    const std::string& path() const { return folder_.path(); }
+
+private:
+    test::temp_dir_t folder_;
+    ufs_device_t* device_ = nullptr;
+};
+
+TEST(map_body_of_recipe, a_prefab_takes_its_nodes_from_its_descriptor_and_loads_back)
+{
+    prefab_folder_t prefabs;
+    map_recipe_t recipe;
+    std::string error;
+    ASSERT_TRUE(map_recipe_parse("prefab_list /pf/tee.pdd\nnode a 0 0 0\nnode b 100 0 0\nroad a b\nprefab 0 b 1 90\n",
+                                 "tee.map", &recipe, &error))
+        << error;
+    std::string body;
+    ASSERT_TRUE(map_recipe_body(world, recipe, &body, &error)) << error;
+    world->clear();
+    ASSERT_TRUE(world->load(body));
+    base_ctrl_u* controller = world->world();
+    ASSERT_EQ(controller->items.count, 2u);
+    auto* prefab = static_cast<prefab_item_u*>(controller->items.data[1]);
+    ASSERT_EQ(prefab->get_type(), ITEM_TYPE_PREFAB);
+    EXPECT_EQ(prefab->origin, 1);
+    EXPECT_EQ(prefab->rotation_y, 90);
+    EXPECT_EQ(controller->nodes.count, 4u) << "two of the three exits' nodes are new";
+    for (uint32_t k = 0; k < 3; ++k) EXPECT_NE(prefab->get_node(k), nullptr) << k;
+    EXPECT_EQ(prefab->get_node(0)->position, vec3_t(100, 0, 0));
+    std::string again;
+    ASSERT_TRUE(world->save(&again));
+    EXPECT_EQ(again, body);
+    world->clear();
+    map_recipe_t missing;
+    ASSERT_TRUE(map_recipe_parse("prefab_list /pf/none.pdd\n", "none.map", &missing, &error));
+    EXPECT_FALSE(map_recipe_body(world, missing, &body, &error));
+    EXPECT_EQ(error, "the prefab descriptor '/pf/none.pdd' cannot be read");
+}
+
 std::string read_file(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -155,6 +210,18 @@ TEST(mapgen_program, writes_the_body_or_says_why_not)
               0);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(folder.path()) / "bad.mbd"));
     EXPECT_NE(std::system((program + " 2>/dev/null").c_str()), 0);
+
+    // A folder on the command line gives the descriptors the recipe names.
+    test::temp_dir_t data;
+    std::filesystem::create_directories(std::filesystem::path(data.path()) / "prefab");
+    std::ofstream(std::filesystem::path(data.path()) / "prefab" / "tee.pdd", std::ios::binary)
+        << prefab_desc_write(prefab_test_junction(3, 1, false));
+    std::ofstream(std::filesystem::path(folder.path()) / "tee.map") << "prefab_list /prefab/tee.pdd\nnode a 0 0 0\nprefab 0 a\n";
+    EXPECT_EQ(std::system((program + " " + (std::filesystem::path(folder.path()) / "tee.map").string() + " " +
+                           (std::filesystem::path(folder.path()) / "tee.mbd").string() + " " + data.path())
+                              .c_str()),
+              0);
+    EXPECT_GT(read_file(std::filesystem::path(folder.path()) / "tee.mbd").size(), 24u);
 }
 
 }  // namespace

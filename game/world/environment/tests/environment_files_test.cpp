@@ -62,7 +62,7 @@ TEST_F(environment_files, the_sun_file_gives_every_key_and_writes_back_byte_for_
     EXPECT_EQ(written.read("def/sun.def"), golden("sun.def"));
     EXPECT_EQ(written.read("def/fog.def"), golden("fog.def"));
     EXPECT_FALSE(written.exists("def/sun.def.tmp"));
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR) + log.count(message_t::TYPE_WARNING), 0u);
+    EXPECT_EQ(other_problems(), std::vector<std::string>());
 }
 
 TEST_F(environment_files, missing_keys_read_as_black_and_missing_files_keep_the_values)
@@ -179,9 +179,13 @@ TEST_F(environment_files, the_sample_files_of_the_base_archive_read_and_write_ba
 {
     const char* bin = std::getenv("ZX_BIN_DIR");
     ASSERT_TRUE(bin && *bin);
+    // Made before the archive is there: its sky models need a graphics front end, which
+    // the world of these tests does not have.
+    make();
     ufs_device_t* archive = ufs_mount(FS_DEVICE_ZIP, (std::string(bin) + "/base.qar").c_str(), "", true, 800);
     ASSERT_NE(archive, nullptr);
-    make();
+    env->read_sun_file();
+    env->read_fog_file();
     EXPECT_EQ(env->sunrise_hour, 4u);
     EXPECT_EQ(env->sunset_hour, 20u);
     EXPECT_NE(env->hours[12].diffuse, vec3_t(0, 0, 0));
@@ -199,7 +203,7 @@ TEST_F(environment_files, the_sample_files_of_the_base_archive_read_and_write_ba
     ASSERT_NE(fog, nullptr);
     EXPECT_EQ(written.read("def/fog.def"), std::string(reinterpret_cast<const char*>(fog->bytes()), fog->size));
     cipher_buf_free(fog);
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR) + log.count(message_t::TYPE_WARNING), 0u);
+    EXPECT_EQ(other_problems(), std::vector<std::string>());
     ufs_unmount(archive);
 }
 

@@ -99,7 +99,8 @@ TEST_F(environment, a_new_one_shows_eight_o_clock_of_a_cloudy_day_and_answers_g_
     EXPECT_EQ(pp_global_fog->fog_data, vec4_t(1, 1, 1, 0.01f));
     EXPECT_EQ(world->lamps_lit, 0) << "lamps off at 08:00";
     EXPECT_NE(engine_api_table.cmd_get(string("g_set_time")), nullptr);
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR) + log.count(message_t::TYPE_WARNING), 0u);
+    EXPECT_EQ(other_problems(), std::vector<std::string>());
+    EXPECT_EQ(env->sky_box.get(), nullptr) << "without the sample model";
 
     unit_base_t::release_owned(env);
     env = nullptr;

@@ -54,6 +54,19 @@ void environment_test::forget_def_files()
     engine_api_table._mm_remove_unreferenced(-1, &def_u::unit_descriptor);
 }
 
+std::vector<std::string> environment_test::other_problems() const
+{
+    std::vector<std::string> problems;
+    for (const capture_log_t::entry_t& entry : log.entries) {
+        if (entry.type != message_t::TYPE_ERROR && entry.type != message_t::TYPE_WARNING) continue;
+        const bool sky_file = entry.text.find("/model/skybox/") != std::string::npos ||
+                              entry.text.find("/model/flare/") != std::string::npos ||
+                              entry.text.find("/system/notfound/notfound.tobj") != std::string::npos;
+        if (!sky_file) problems.push_back(entry.text);
+    }
+    return problems;
+}
+
 std::string environment_test::golden(const std::string& name)
 {
     std::ifstream in(std::string(ZX_ENVIRONMENT_GOLDEN_DIR) + "/" + name, std::ios::binary);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/world/environment/environment.h"
 #include "game/world/testing/world_fixture.h"
@@ -30,6 +31,11 @@ protected:
     // Lets go of the definition files the memory manager keeps, so that the next read
     // reads the files again.
     void forget_def_files();
+
+    // The errors and warnings logged, but for the missing files of the sky box, its
+    // textures and the flares: the world of these tests has no sample models, so their
+    // loaders report each file and the environment goes on without the object.
+    std::vector<std::string> other_problems() const;
 
     // The text of a golden file of the tests (golden/<name>).
     static std::string golden(const std::string& name);

@@ -4,6 +4,7 @@
 // translated.
 #include <cstring>
 
+#include "game/management/missions/base_mission_ctrl.h"
 #include "mission_fixture.h"
 #include "zxcore/runtime/random.h"
 #include "zxshared/localize/lcl.h"
@@ -128,16 +129,20 @@ TEST_F(mission_chat, answers_follow_their_branches_and_an_end_step_ends_the_conv
 
     // The positive answer of the end step starts the mission and, with one running, its
     // camera.
-    manager.has_mission = true;
+    // Without an intro camera the mission runs at once.
+    set_test_mission(missions, true);
     journal.take();
     quest->on_positive_answer();
     EXPECT_EQ(quest->missions_started, 1);
-    EXPECT_EQ(journal.take(), (std::vector<std::string>{"hud 1", "camera"}));
+    EXPECT_EQ(journal.take(), std::vector<std::string>{"hud 1"});
+    EXPECT_TRUE(missions->current_mission->running);
 
+    missions->current_mission->running = false;
     quest->skip_mission_camera = true;
     quest->end_chat();
     EXPECT_EQ(quest->missions_started, 2);
     EXPECT_EQ(journal.take(), std::vector<std::string>{"hud 1"});
+    EXPECT_FALSE(missions->current_mission->running);
 }
 
 TEST_F(mission_chat, a_missing_or_dead_next_step_is_an_error_and_opens_nothing)

@@ -2,6 +2,8 @@
 
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/missions/base_mission_ctrl.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/unit_directory.h"
 #include "game/vehicle/vehicle_data.h"
 #include "zxcore/runtime/random.h"
@@ -18,16 +20,18 @@ void mission_test::SetUp()
     points_test::SetUp();
     for (auto reg : {&mission_point_item_u::register_class, &test_quest_item_u::register_class,
                      &company_data_u::register_class, &cargo_data_u::register_class, &chat_data_u::register_class,
-                     &trailer_vehicle_data_u::register_class})
+                     &trailer_vehicle_data_u::register_class, &mission_manager_u::register_class,
+                     &base_mission_ctrl_u::register_class})
         ASSERT_TRUE(reg(bank));
-    links_ = new mission_links_scope_t(&player, &manager);
+    become_game();
     v_seed(1);
 }
 
 void mission_test::TearDown()
 {
     mission_item_u::close_window();
-    delete links_;
+    if (missions) missions->destroy_current_mission();
+    clear_points();
     // The link arrays are no attributes here: empty them before the units go.
     for (unit_base_t* unit : units_) {
         if (auto* owner = dynamic_cast<company_data_u*>(unit)) {
@@ -54,11 +58,38 @@ void mission_test::TearDown()
 
 void mission_test::become_game()
 {
+    clear_points();
     unit_base_t::release_owned(world);
     unit_system_t::clean_garbage();
-    world = static_cast<base_ctrl_u*>(game_ctrl_u::create_instance(system));
+    auto* game = static_cast<game_ctrl_u*>(game_ctrl_u::create_instance(system));
+    world = game;
     world->add_ref();
     set_current_controller(world);
+    missions = static_cast<mission_manager_u*>(mission_manager_u::create_instance(system));
+    game->mission_manager = missions;
+    missions->truck = &player;
+    missions->job_maker = &maker;
+    maker.manager = missions;
+}
+
+void mission_test::become_editor()
+{
+    clear_points();
+    unit_base_t::release_owned(world);
+    unit_system_t::clean_garbage();
+    missions = nullptr;
+    maker.manager = nullptr;
+    world = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(system));
+    world->add_ref();
+    set_current_controller(world);
+}
+
+void mission_test::clear_points()
+{
+    points.clear();
+    if (!missions) return;
+    for (unit_base_t* point : missions->mission_points) unit_base_t::release_link(point);
+    missions->mission_points.clear();
 }
 
 cargo_data_u* mission_test::cargo(const std::string& name, float game_points)
@@ -96,7 +127,8 @@ mission_point_item_u* mission_test::point_at(const vec3_t& position, company_dat
     mission_point_item_u* point = add_point_item<mission_point_item_u>();
     point->set_node(0, add_node(position));
     point->set_company(owner);
-    manager.points.push_back(point);
+    points.push_back(point);
+    if (missions && missions->mission_points.append(point)) point->add_ref();
     return point;
 }
 

@@ -1,7 +1,8 @@
 // The mission item tests' fixture: the point items' fixture with the mission point class,
-// the mission data classes and the trailer data registered, the stand-ins of the truck and
-// the mission manager installed as the links (mission_doubles.h), and helpers that make
-// named companies, cargos, trailers and conversation steps.
+// the mission data classes, the missions and the trailer data registered, the world a game
+// controller with its mission manager, which holds the stand-ins of the truck and the job
+// maker (mission_doubles.h), and helpers that make named companies, cargos, trailers and
+// conversation steps.
 #pragma once
 
 #include <cmath>
@@ -23,8 +24,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The world becomes a game controller (call before adding nodes and items).
+    // The world becomes a new game controller with a new mission manager holding the truck
+    // and the job maker, or a plain world controller without them (as the editor's); call
+    // before adding nodes and items. SetUp makes the game.
     void become_game();
+    void become_editor();
+    // Empties the manager's list of mission points and points.
+    void clear_points();
     // A named unit of class T ("company.alpha"), held by the test until its end.
     template <class T>
     T* named(const std::string& name)
@@ -43,16 +49,17 @@ protected:
     // A conversation step "chat.<name>".
     chat_data_u* step(const std::string& name, int32_t type, float probability = 1.0f, const char* message = "");
     // A mission point of the world on a new node 0 at position, with company; listed by the
-    // manager stand-in.
+    // mission manager and in points.
     mission_point_item_u* point_at(const vec3_t& position, company_data_u* owner);
 
     mission_journal_t journal;
-    test_mission_player_t player{&journal};
-    test_mission_manager_t manager{&journal};
+    test_mission_truck_t player{&journal};
+    test_job_maker_t maker{&journal};
+    mission_manager_u* missions = nullptr;  // the game's; null in the editor
+    std::vector<mission_point_item_u*> points;
 
 private:
     std::vector<unit_base_t*> units_;
-    mission_links_scope_t* links_ = nullptr;
 };
 
 // Appends link to a unit's link array.

@@ -45,11 +45,11 @@ TEST_F(mission_hint, shows_within_5_m_of_the_first_node_while_available_and_goes
     EXPECT_EQ(journal.take(), std::vector<std::string>{"hint hide"});
 
     // Without a truck there is no hint to give.
-    mission_links().player = nullptr;
+    missions->truck = nullptr;
     quest->build_segments(false);
     quest->on_segment_released();
     EXPECT_TRUE(journal.take().empty());
-    mission_links().player = &player;
+    missions->truck = &player;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the editor's nodes, turns, bounds and lines.
 #include <cmath>
 
+#include "game/management/game_ctrl_unit.h"
 #include "game/management/world_data_units.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/points/city_item.h"
@@ -134,8 +135,8 @@ TEST_F(mission_point, is_available_by_company_cargos_points_truck_and_mission)
         bool expected;
     };
     const availability_case_t cases[] = {
-        {"editor, no truck", false, false, hauler, 50, true, false, false},
-        {"editor with a truck", false, true, hauler, 50, true, false, true},
+        {"editor: no mission manager, no truck", false, false, hauler, 50, true, false, false},
+        {"a game without a truck", true, false, hauler, 50, true, false, false},
         {"no out cargos", true, true, idle, 50, true, false, false},
         {"no company", true, true, nullptr, 50, true, false, false},
         {"every cargo needs more points", true, true, big, 50, true, false, false},
@@ -145,7 +146,10 @@ TEST_F(mission_point, is_available_by_company_cargos_points_truck_and_mission)
         {"a mission runs", true, true, hauler, 50, true, true, false},
     };
     for (bool in_game : {false, true}) {
-        if (in_game) become_game();
+        if (in_game)
+            become_game();
+        else
+            become_editor();
         for (const availability_case_t& c : cases) {
             if (c.in_game != in_game) continue;
             SCOPED_TRACE(c.name);
@@ -153,29 +157,28 @@ TEST_F(mission_point, is_available_by_company_cargos_points_truck_and_mission)
             point->set_company(c.owner);
             point->enabled = c.enabled;
             player.points = c.player_points;
-            manager.has_mission = c.has_mission;
-            mission_links().player = c.has_truck ? &player : nullptr;
+            set_test_mission(missions, c.has_mission);
+            if (missions) missions->truck = c.has_truck ? &player : nullptr;
             EXPECT_EQ(point->is_available(), c.expected);
         }
     }
-    mission_links().player = &player;
+    missions->truck = &player;
 
     // The base rule alone in a game: enabled and no current mission.
     test_quest_item_u* quest = add_point_item<test_quest_item_u>();
-    manager.has_mission = false;
+    set_test_mission(missions, false);
     EXPECT_FALSE(quest->is_available());
     quest->enabled = true;
     EXPECT_TRUE(quest->is_available());
-    manager.has_mission = true;
+    set_test_mission(missions, true);
     EXPECT_FALSE(quest->is_available());
 }
 
 TEST_F(mission_point, the_base_rule_outside_a_game_is_true_even_without_a_truck)
 {
-    mission_links().player = nullptr;
+    become_editor();
     test_quest_item_u* quest = add_point_item<test_quest_item_u>();
     EXPECT_TRUE(quest->is_available());
-    mission_links().player = &player;
 }
 
 TEST_F(mission_point, offers_start_at_600_m_and_pay_per_started_500_m_by_the_trailer_points)
@@ -209,7 +212,7 @@ TEST_F(mission_point, offers_start_at_600_m_and_pay_per_started_500_m_by_the_tra
             EXPECT_FLOAT_EQ(from->offers[0].reward, c.reward);
             EXPECT_FLOAT_EQ(from->offers[0].distance, c.distance);
         }
-        manager.points.clear();
+        clear_points();
     }
 }
 
@@ -233,11 +236,11 @@ TEST_F(mission_point, offers_skip_cargos_above_the_points_itself_and_count_a_car
     EXPECT_FALSE(from->timed_accepted);
     EXPECT_FALSE(from->overweight_accepted);
     // Without a truck nothing is generated.
-    mission_links().player = nullptr;
+    missions->truck = nullptr;
     from->offers.clear();
     from->generate_offers();
     EXPECT_TRUE(from->offers.empty());
-    mission_links().player = &player;
+    missions->truck = &player;
 }
 
 // 12 or 13 destinations 1000 m + 100 m x i away, each with a cargo of points 5 x i.
@@ -260,7 +263,7 @@ TEST_F(mission_offer_count, twelve_candidates_are_all_offered_in_collection_orde
     mission_point_item_u* from = source_with(12);
     from->generate_offers();
     ASSERT_EQ(from->offers.size(), 12u);
-    for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(from->offers[i].destination.get(), manager.points[i + 1]) << i;
+    for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(from->offers[i].destination.get(), points[i + 1]) << i;
 }
 
 TEST_F(mission_offer_count, thirteen_give_four_by_points_four_cheapest_and_four_drawn_that_hold_within_the_hour)
@@ -272,15 +275,15 @@ TEST_F(mission_offer_count, thirteen_give_four_by_points_four_cheapest_and_four_
     const unsigned by_points[4] = {12, 11, 10, 9};
     const unsigned cheapest[4] = {0, 1, 2, 3};
     for (unsigned k = 0; k < 4; ++k) {
-        EXPECT_EQ(from->offers[k].destination.get(), manager.points[by_points[k] + 1]) << k;
-        EXPECT_EQ(from->offers[4 + k].destination.get(), manager.points[cheapest[k] + 1]) << k;
+        EXPECT_EQ(from->offers[k].destination.get(), points[by_points[k] + 1]) << k;
+        EXPECT_EQ(from->offers[4 + k].destination.get(), points[cheapest[k] + 1]) << k;
     }
     std::vector<mission_point_item_u*> drawn;
     for (unsigned k = 8; k < 12; ++k) {
         mission_point_item_u* to = from->offers[k].destination.get();
-        const auto at = std::find(manager.points.begin(), manager.points.end(), to);
-        ASSERT_NE(at, manager.points.end());
-        const unsigned index = unsigned(at - manager.points.begin()) - 1;
+        const auto at = std::find(points.begin(), points.end(), to);
+        ASSERT_NE(at, points.end());
+        const unsigned index = unsigned(at - points.begin()) - 1;
         EXPECT_TRUE(index >= 4 && index <= 8) << "one of the five left: " << index;
         drawn.push_back(to);
     }
@@ -385,31 +388,31 @@ TEST_F(mission_chosen, a_started_job_has_its_reward_limit_and_trailer_placed_at_
     point->start_mission();
     EXPECT_EQ(journal.take(), (std::vector<std::string>{"brake 1", "stop", "job", "trailer overweight", "place",
                                                         "collision near", "drop"}));
-    ASSERT_EQ(manager.jobs.size(), 1u);
-    const mission_job_t& job = manager.jobs[0].job;
+    ASSERT_EQ(maker.jobs.size(), 1u);
+    const mission_job_t& job = maker.jobs[0].job;
     EXPECT_EQ(job.source, point);
     EXPECT_EQ(job.destination, point->offers[0].destination.get());
     EXPECT_EQ(job.cargo, point->offers[0].cargo.get());
     EXPECT_FLOAT_EQ(job.reward, 1000.0f);
     EXPECT_FLOAT_EQ(job.time_limit_s, 300.0f);
     EXPECT_TRUE(job.is_overweight);
-    EXPECT_EQ(manager.jobs[0].face, "boss");
-    EXPECT_EQ(manager.trailer_data, point->offers[0].cargo.get()->trailer);
+    EXPECT_EQ(maker.jobs[0].face, "boss");
+    EXPECT_EQ(maker.trailer_data, point->offers[0].cargo.get()->trailer);
 
-    ASSERT_NE(manager.trailer, nullptr);
-    const placement_t& at = manager.trailer->placement;
+    ASSERT_NE(maker.trailer, nullptr);
+    const placement_t& at = maker.trailer->placement;
     EXPECT_TRUE(near(at.position, expected, 1e-3f));
     EXPECT_FALSE(near(at.position, vec3_t(10, 3, 20), 1.0f));
-    EXPECT_TRUE(manager.trailer->is_dropped);
+    EXPECT_TRUE(maker.trailer->is_dropped);
 }
 
 TEST_F(mission_chosen, without_the_time_offer_the_job_is_not_timed_and_without_an_offer_nothing_starts)
 {
     mission_point_item_u* point = chosen();
     point->start_mission();
-    ASSERT_EQ(manager.jobs.size(), 1u);
-    EXPECT_FLOAT_EQ(manager.jobs[0].job.time_limit_s, 0.0f);
-    EXPECT_FALSE(manager.jobs[0].job.is_overweight);
+    ASSERT_EQ(maker.jobs.size(), 1u);
+    EXPECT_FLOAT_EQ(maker.jobs[0].job.time_limit_s, 0.0f);
+    EXPECT_FALSE(maker.jobs[0].job.is_overweight);
 
     for (int32_t index : {-1, 5}) {
         point->chosen_offer = index;
@@ -417,7 +420,7 @@ TEST_F(mission_chosen, without_the_time_offer_the_job_is_not_timed_and_without_a
         point->start_mission();
         EXPECT_TRUE(journal.take().empty()) << index;
     }
-    EXPECT_EQ(manager.jobs.size(), 1u);
+    EXPECT_EQ(maker.jobs.size(), 1u);
 }
 
 TEST_F(mission_point, takes_the_name_of_the_strictly_nearest_live_city)
@@ -449,6 +452,16 @@ TEST_F(mission_point, takes_the_name_of_the_strictly_nearest_live_city)
     nearer->city.set(alpha);
     static_cast<unit_base_t*>(nearer)->destroy();
     point->assign_nearest_city();
+    EXPECT_STREQ(point->city_name.c_str(), "Alpha");
+
+    // A mission manager made for the game lists the world's mission points, and each
+    // takes its city then.
+    point->city_name = "Unset";
+    auto* fresh = static_cast<mission_manager_u*>(mission_manager_u::create_instance(system));
+    static_cast<game_ctrl_u*>(world)->mission_manager = fresh;
+    missions = fresh;
+    ASSERT_EQ(missions->mission_points.count, 1u);
+    EXPECT_EQ(missions->mission_points.data[0], static_cast<unit_base_t*>(point));
     EXPECT_STREQ(point->city_name.c_str(), "Alpha");
 }
 

@@ -1,7 +1,10 @@
 // The conversation windows of a mission item over the UI harness: the window each step
 // type opens with what its handler is given, the window before dropped, the answers
 // closing it, and the handler's hide clearing in_chat.
+#include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/ui/testing/ui_harness.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
@@ -34,14 +37,21 @@ protected:
         quest = static_cast<test_quest_item_u*>(test_quest_item_u::create_instance(system_));
         quest->add_ref();
         quest->set_node(0, node_);
-        links_ = new mission_links_scope_t(&player, &manager);
+        // A game whose mission manager holds the truck.
+        game_ = static_cast<game_ctrl_u*>(game_ctrl_u::create_instance(system_));
+        game_->add_ref();
+        set_current_controller(game_);
+        auto* missions = static_cast<mission_manager_u*>(mission_manager_u::create_instance(system_));
+        game_->mission_manager = missions;
+        missions->truck = &player;
         test_mission_dialog_t::take_journal();
     }
     void TearDown() override
     {
         mission_item_u::close_window();
         run(0.1);
-        delete links_;
+        unit_base_t::release_owned(game_);
+        set_current_controller(nullptr);
         for (chat_data_u* step : steps_) {
             step->positive_nexts.clear();
             step->negative_nexts.clear();
@@ -80,8 +90,7 @@ protected:
 
     test_quest_item_u* quest = nullptr;
     mission_journal_t journal;
-    test_mission_player_t player{&journal};
-    test_mission_manager_t manager{&journal};
+    test_mission_truck_t player{&journal};
 
 private:
     unit_bank_t bank_;
@@ -89,7 +98,7 @@ private:
     unit_system_t* previous_ = nullptr;
     node_item_u* node_ = nullptr;
     std::vector<chat_data_u*> steps_;
-    mission_links_scope_t* links_ = nullptr;
+    game_ctrl_u* game_ = nullptr;
 };
 
 TEST_F(mission_window, each_step_type_opens_its_window_with_the_item_and_the_special_look)

@@ -1,0 +1,145 @@
+// Prefab items: prefabricated pieces of the road network (junctions, crossings, yards).
+//
+// A prefab item (map type 3, "Prefab") places one prefab of the world data's prefab list:
+// its model, and its descriptor (prefab_desc_view.h) that lists the exits, the traffic
+// curves and the traffic light locators in the prefab's local frame. The item binds one
+// world node to each exit, the origin exit in node slot 0: slot k holds exit
+// (origin + k) mod n, and exit d lives in slot (n - origin + d) mod n. The prefab's frame
+// is turned by its Y and Z rotations (about z first, then about the vertical axis) and
+// pinned so that the origin exit lies exactly on slot 0's node; turning it turns it about
+// that node. Per exit it keeps the terrain settings of the side beyond that exit. Its
+// traffic lights (tr_light_item.h) stand at the light locators when its flags ask for them.
+//
+// Map record after the common part (n the selected prefab's exit count): u32 prefab, u32
+// look, n x i32 node save indices, u16 light_types, u16 origin, i16 rotation_y, i16
+// rotation_z, then per exit u32 terrain, u16 terrain_material, f32 profile_coef, u16
+// vegetation. A record whose prefab is not in the list, or whose descriptor is not a
+// well-formed version 14 descriptor of 1 to 6 exits, fails with an error naming it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "game/render/packets/unit_ref.h"
+#include "game/world/items/kdop_item.h"
+#include "zxcore/collections/arrays/arrays_dyn.h"
+#include "zxcore/math/quat.h"
+#include "zxcore/math/vec.h"
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class node_item_u;
+class prefab_desc_view_t;
+class tr_light_item_u;
+struct prefab_def_t;
+
+inline constexpr uint32_t PREFAB_SLOTS = 6;
+
+// item_flags bits of prefabs.
+inline constexpr uint32_t PREFAB_FLAG_NO_BOUNDARY = 1u << 16;
+inline constexpr uint32_t PREFAB_FLAG_HIDDEN_IN_UI_MAP = 1u << 17;
+inline constexpr uint32_t PREFAB_FLAG_STATE_BORDER = 1u << 18;
+inline constexpr uint32_t PREFAB_FLAG_TRAFFIC_LIGHTS = 1u << 19;
+inline constexpr uint32_t PREFAB_FLAG_IN_CITY = 1u << 20;
+
+// The colour of the first traffic curve segment (0xAARRGGBB); each next one is 10 less
+// green.
+inline constexpr uint32_t PREFAB_CURVE_COLOUR = 0xFF40FF40u;
+inline constexpr unsigned PREFAB_CURVE_SEGMENTS = 16;
+
+// Made by item_create (code 3) or by the editor, owned by the controller's item array. It
+// holds a counted reference on each node it binds and owns its traffic lights.
+class prefab_item_u : public kdop_item_u {
+    ZX_UNIT(prefab_item_u, kdop_item_u);
+
+    ~prefab_item_u() override;
+
+    bool save(file_t* file) override;
+    bool load(file_t* file, uint32_t node_index_base) override;
+    uint32_t get_type() const override { return ITEM_TYPE_PREFAB; }
+    const char* get_type_name() const override { return "Prefab"; }
+    int32_t get_tree_index() const override { return 0; }
+    // The selected prefab's exit count; 0 while it cannot be read.
+    uint32_t get_node_count() const override;
+    node_item_u* get_node(uint32_t index) const override;
+    void set_node(uint32_t index, node_item_u* node) override;
+    // Attaches the prefab at the node (below); the second node is ignored.
+    void set_nodes(node_item_u* node, node_item_u* second) override;
+    segment_t* get_segment() const override { return segment; }
+    // Steps the prefab index over the world's prefab list: 1 normally, 2 when stepping
+    // forward past the last, 0 when stepping back past the first. An empty list changes
+    // nothing and answers 1.
+    int32_t cycle_model(bool forward) override;
+    // Adds the angles' y and z (rounded to whole degrees, halves to even) to the rotations,
+    // wrapping as 16-bit numbers, and re-places every node about slot 0's node; the node
+    // argument is ignored.
+    void rotate_by(const vec3_t& angles, node_item_u* node) override;
+    // The placement of the prefab from its nodes and rotations.
+    void refresh() override;
+    // Every traffic curve as 16 debug line segments, lifted by 1 m, green fading.
+    void draw_debug() override;
+    // The traffic lights drop with the segment.
+    void on_segment_released() override;
+    // Draws each traffic light while the world has a camera.
+    void draw_extras() override;
+    bool is_segment_ready() const override;
+    // Copies prefab, look, the per-exit settings of all six exits, light_types, origin,
+    // the rotations, item_flags and lod_class from another prefab; nothing otherwise.
+    void copy_properties(const kdop_item_u* source) override;
+    // Traffic on a prefab's curves has no lane offset.
+    void get_lane_offsets(traffic_route_t* route) override;
+
+    // position and orientation from slot 0's node, the origin exit and the rotations.
+    // Nothing is placed while slot 0 is empty or the descriptor cannot be read.
+    void update_placement();
+    // The world direction of the exit whose slot holds node; (-1, 0, 0) for another node
+    // or when the descriptor cannot be read.
+    vec3_t get_node_direction(const node_item_u* node) const;
+    // Makes the traffic lights at the descriptor's light locators, replacing those made
+    // before, when item_flags has PREFAB_FLAG_TRAFFIC_LIGHTS; glow decals fall on the
+    // prefab's segment and those of the roads at its nodes.
+    void make_traffic_lights();
+    // Drops the traffic lights.
+    void release_lights();
+
+    // The rotation of the prefab's local frame.
+    quat_t get_rotation() const;
+    // The world data's definition of the selected prefab, or null.
+    const prefab_def_t* get_definition() const;
+
+    uint32_t prefab = 0;  // index into the world data's prefab list
+    uint32_t look = 0;
+    unit_ref_t<node_item_u> nodes[PREFAB_SLOTS];
+    int16_t vegetation[PREFAB_SLOTS] = {-1, -1, -1, -1, -1, -1};  // by exit
+    int16_t terrain_material[PREFAB_SLOTS] = {};                   // by exit
+    float profile_coef[PREFAB_SLOTS] = {1, 1, 1, 1, 1, 1};         // by exit
+    uint32_t terrain[PREFAB_SLOTS] = {};  // by exit: byte 0 quad count, byte 1 terrain profile
+    uint16_t light_types = 0;             // exit e's traffic light type in bits 4e to 4e + 3
+    int16_t origin = 0;                   // the exit at node slot 0
+    int16_t rotation_y = 0;               // whole degrees
+    int16_t rotation_z = 0;
+    segment_t* segment = nullptr;         // in the controller's pool
+    vec3_t position{0, 0, 0};             // the prefab's local origin in the world
+    quat_t orientation;
+    array_dyn_t<tr_light_item_u*> lights;  // owned
+
+    // The descriptor of the selected prefab read whole: null while it cannot be, with the
+    // reason logged once per prefab index.
+    std::unique_ptr<prefab_desc_view_t> open_descriptor() const;
+
+private:
+    // The exit held by slot k, and the slot of exit d, for n exits.
+    uint32_t exit_of_slot(uint32_t k, uint32_t n) const;
+    uint32_t slot_of_exit(uint32_t d, uint32_t n) const;
+    // Places every node about slot 0's node with the current rotation.
+    void place_nodes(const prefab_desc_view_t& view);
+
+    mutable uint32_t reported_prefab_ = UINT32_MAX;  // the prefab whose descriptor was reported
+};
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop

@@ -1,0 +1,201 @@
+// The road item's segment: built when the road comes into view, shown and hidden, given
+// back, rebuilt on refresh, and what the road generates with it.
+#include "game/management/base_ctrl_unit.h"
+#include "game/render/kdop/kdop_tree.h"
+#include "game/world/items/current_world.h"
+#include "game/world/network/edge_linking.h"
+#include "game/world/network/node_item.h"
+#include "game/world/roads/road_flags.h"
+#include "game/world/roads/road_item.h"
+#include "game/world/roads/road_surface_build.h"
+#include "game/world/roads/roadside_ground.h"
+#include "game/world/roads/roadside_signs.h"
+#include "game/world/roads/sign_item.h"
+#include "game/world/segments/segment.h"
+#include "zxcore/log/message.h"
+
+namespace zelvo {
+
+namespace {
+
+void release_signs_of(array_dyn_t<sign_item_u*>* signs)
+{
+    while (signs->count > 0) {
+        sign_item_u* sign = signs->data[signs->count - 1];
+        signs->resize(signs->count - 1);
+        unit_base_t::release_owned(sign);
+    }
+}
+
+// Gives a segment that holds no build back to the pool, without telling the road.
+void give_back(base_ctrl_u* world, segment_t* segment)
+{
+    segment->item.reset();
+    if (world) {
+        world->free_segment(segment);
+    } else {
+        delete segment;
+    }
+}
+
+// Replaces the pool's entry of old by fresh; false when old is not in the pool.
+bool replace_in_pool(base_ctrl_u* world, segment_t* old, segment_t* fresh)
+{
+    for (unsigned i = 0; world && i < world->segment_pool.count; ++i) {
+        if (world->segment_pool.data[i] != old) continue;
+        world->segment_pool.data[i] = fresh;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void road_item_u::release_generated()
+{
+    release_signs_of(&side_models);
+    release_signs_of(&auto_signs);
+}
+
+void road_item_u::build_segments(bool existing_only)
+{
+    base_ctrl_u* world = current_world();
+    if (segment) {
+        if (world && world->is_cut_away(this)) {
+            if (segment->is_visible()) segment->set_visible(false);
+            return;
+        }
+        if (!segment->is_visible()) segment->set_visible(true);
+        segment->move_to_head();
+    } else {
+        // Terrain strips build their own kind of segment, which is not made here.
+        if (existing_only || !world || world->is_cut_away(this) || (item_flags & ROAD_TERRAIN)) return;
+        segment = world->alloc_segment();
+        if (!segment) return;
+        if (!build_road_surface_segment(segment, this, false)) {
+            segment_t* failed = segment;
+            segment = nullptr;
+            give_back(world, failed);
+            return;
+        }
+        segment->set_visible(true);
+        generate_roadside();
+        world->on_road_item_added(this);
+    }
+    for (sign_item_u* sign : signs) sign->update();
+    for (sign_item_u* sign : side_models) sign->update();
+}
+
+void road_item_u::on_segment_released()
+{
+    if (!segment) return;
+    if (!(item_flags & ROAD_TERRAIN)) {
+        if (base_ctrl_u* world = current_world()) world->on_road_item_removed(this);
+    }
+    for (sign_item_u* sign : signs) sign->release();
+    release_generated();
+    segment = nullptr;
+}
+
+void road_item_u::draw_extras()
+{
+    const base_ctrl_u* world = current_world();
+    if (!world || !world->active_camera || !world->active_camera->is_alive()) return;
+    for (sign_item_u* sign : signs) sign->render();
+    for (sign_item_u* sign : side_models) sign->render();
+    for (sign_item_u* sign : auto_signs) sign->render();
+}
+
+bool road_item_u::is_segment_ready() const
+{
+    return segment && segment->is_visible();
+}
+
+float road_item_u::get_segment_factor(const vec3_t& point) const
+{
+    return segment ? segment->get_shade_factor(point) : 1.0f;
+}
+
+void road_item_u::refresh()
+{
+    length = edge_length_estimate(this, nodes[0].get(), nodes[1].get());
+    if (item_flags & ROAD_TERRAIN) return;
+    base_ctrl_u* world = current_world();
+    if (!segment) {
+        segment_t* preview = new segment_t(false);
+        segment_set_preview(preview);
+        build_road_surface_segment(preview, this, true);
+        preview->update_item_bounds(this);
+        return;
+    }
+    segment_t* fresh = new segment_t(true);
+    segment_t* old = segment;
+    if (!replace_in_pool(world, old, fresh)) {
+        error("[world] road %u: its segment is not in the pool; it is rebuilt as a new one", unsigned(save_index));
+        if (!world || !world->segment_pool.append(fresh)) {
+            delete fresh;
+            return;
+        }
+    }
+    // The old segment's deletion tells the road (on_segment_released), which drops what
+    // hung on it and sends the road-removed notification; the new build sends the added one.
+    delete old;
+    segment = fresh;
+    if (!build_road_surface_segment(fresh, this, false)) {
+        segment = nullptr;
+        give_back(world, fresh);
+        return;
+    }
+    generate_roadside();
+    world->on_road_item_added(this);
+    fresh->update_item_bounds(this);
+}
+
+void road_item_u::make_signs(const array_dyn_t<roadside_sign_t>& made, array_dyn_t<sign_item_u*>* into,
+                             kdop_tree_t* tree)
+{
+    road_curve_t curve;
+    get_curve(&curve);
+    unit_system_t* system = unit_system_t::get_default();
+    for (const roadside_sign_t& description : made) {
+        auto* sign = system ? static_cast<sign_item_u*>(sign_item_u::create_instance(system)) : nullptr;
+        if (!sign) {
+            error("[world] road %u: no sign could be made for its roadside", unsigned(save_index));
+            return;
+        }
+        sign->add_ref();
+        sign->set_owned(true);
+        sign->model_index = description.model_index;
+        sign->side_offset = description.side_offset;
+        sign->position = description.position;
+        sign->height = description.height;
+        if (!into->append(sign)) {
+            error("[world] road %u: its roadside list cannot grow", unsigned(save_index));
+            unit_base_t::release_owned(sign);
+            return;
+        }
+        sign->build(curve.start, curve.start_handle, curve.end, curve.end_handle, tree, description.look);
+    }
+}
+
+void road_item_u::generate_roadside()
+{
+    release_generated();
+    array_dyn_t<roadside_sign_t> made;
+    road_auto_signs(*this, &made);
+    make_signs(made, &auto_signs, nullptr);
+    if (signs.count == 0 && sides[0].model == ROAD_SIDE_NONE && sides[1].model == ROAD_SIDE_NONE) return;
+
+    // The tree reads the neighbours' vertices: they go after it.
+    road_roadside_segments_t neighbours;
+    kdop_tree_t tree;
+    road_roadside_tree(this, &tree, &neighbours);
+    road_curve_t curve;
+    get_curve(&curve);
+    for (sign_item_u* sign : signs) sign->build(curve.start, curve.start_handle, curve.end, curve.end_handle, &tree, 0);
+    made.clear();
+    road_side_models(*this, &made);
+    make_signs(made, &side_models, &tree);
+}
+
+}  // namespace zelvo
