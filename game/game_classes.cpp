@@ -5,6 +5,7 @@
 #include "zxcore/units/unit_system.h"
 #include "zxshared/common/common_usystem.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/menu_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/save_meta_data.h"
@@ -24,6 +25,10 @@
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
+#include "game/render/projected/projected_texture.h"
+#include "game/ui/system/ui_comp_logview.h"
+#include "game/ui/system/ui_handler_system_bugreport.h"
+#include "game/ui/system/ui_handler_system_console.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
 #include "game/world/environment/environment.h"
 #include "game/world/environment/rain.h"
@@ -72,6 +77,11 @@ const entity_reg_t ui_comp_common_inputline_record =
 const entity_reg_t ui_comp_button_blinking_record =
     game_entity_reg_of<ui_comp_button_blinking_t>("ui.comp.button.blinking");
 const entity_reg_t ui_comp_gauge_record = game_entity_reg_of<ui_comp_gauge_t>("ui.comp.gauge");
+const entity_reg_t ui_comp_logview_record = game_entity_reg_of<ui_comp_logview_t>("ui.comp.logview");
+const entity_reg_t ui_handler_system_console_record =
+    game_entity_reg_of<ui_handler_system_console_t>("ui.handler.system.console");
+const entity_reg_t ui_handler_system_bugreport_record =
+    game_entity_reg_of<ui_handler_system_bugreport_t>("ui.handler.system.bugreport");
 const entity_reg_t ui_handler_system_profiler_record =
     game_entity_reg_of<ui_handler_system_profiler_t>("ui.handler.system.profiler");
 
@@ -79,7 +89,7 @@ const entity_reg_t ui_handler_system_profiler_record =
 
 // The comment of a unit row names the parent chain its class declares.
 const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
-    {"menu_ctrl", nullptr},  // base_ctrl_u, controller_u, unit_t
+    {"menu_ctrl", &menu_ctrl_u::register_class},  // base_ctrl_u, controller_u, unit_t
     {"game_ctrl", &game_ctrl_u::register_class},  // base_ctrl_u, controller_u, unit_t
     {"segment_cache", &segment_cache_u::register_class},  // unit_base_t
     {"buildings_item", nullptr},  // kdop_item_u, unit_base_t
@@ -128,7 +138,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"flare_vehicle", &flare_vehicle_u::register_class},  // model_hookup_u
     {"vehicle_particle", nullptr},  // particle_set_u, model_hookup_u
     {"model_particle", &model_particle_u::register_class},  // particle_set_u
-    {"projected_texture", nullptr},  // unit_base_t
+    {"projected_texture", &projected_texture_u::register_class},  // unit_base_t
     {"mission_manager", &mission_manager_u::register_class},  // unit_t
     {"generic_mission_ctrl", nullptr},  // base_mission_ctrl_u, unit_t
     {"bus_mission_ctrl", nullptr},  // base_mission_ctrl_u
@@ -153,8 +163,8 @@ const game_unit_row_t game_item_unit_rows[GAME_ITEM_UNIT_ROW_COUNT] = {
 };
 
 const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
-    {"ui.handler.system.console", nullptr},
-    {"ui.handler.system.bugreport", nullptr},
+    {"ui.handler.system.console", &ui_handler_system_console_record},
+    {"ui.handler.system.bugreport", &ui_handler_system_bugreport_record},
     {"ui.handler.system.profiler", &ui_handler_system_profiler_record},
     {"ui.handler.menu.main", nullptr},
     {"ui.handler.menu.mouse", nullptr},
@@ -182,7 +192,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.service.truck.stop", nullptr},
     {"ui.window", &ui_window_record},
     {"ui.comp.historyline", &ui_comp_historyline_record},
-    {"ui.comp.logview", nullptr},
+    {"ui.comp.logview", &ui_comp_logview_record},
     {"ui.comp.text", &ui_comp_text_record},
     {"ui.comp.button", &ui_comp_button_record},
     {"ui.comp.group", &ui_comp_group_record},

@@ -127,6 +127,18 @@ void game_proc_t::start_game()
     game->start();
 }
 
+void game_proc_t::start_menu(bool is_first_start)
+{
+    if (!make_menu_controller) return;
+    controller_u* menu = make_menu_controller(unit_system_t::get_default(), is_first_start);
+    if (!menu) {
+        error("[game] the menu controller could not be made");
+        return;
+    }
+    set_controller(menu);
+    menu->start();
+}
+
 bool game_proc_t::is_controller_stopped(int step)
 {
     if (step == CMD_FIRST_RUN && controller_) controller_->stop();
@@ -147,10 +159,10 @@ int game_proc_t::cmd_quit(cmd_call_t* call)
     return CMD_DONE;
 }
 
-// "map" and "preview" end by making the game controller current and starting it. "exit"
-// and "edit" end by making the main menu or the editor current and by hiding the console
-// window: those steps join their controller classes and the game's windows. Without them
-// such a switch ends with no controller current.
+// "map" and "preview" end by making the game controller current and starting it, "exit" the
+// menu controller (with the splash when it is the first controller since start-up). "edit"
+// ends by making the editor current: that step joins with the editor's controller; until
+// then it ends with no controller current. All four hide the console window last.
 
 int game_proc_t::cmd_map(cmd_call_t* call)
 {
@@ -165,6 +177,7 @@ int game_proc_t::cmd_map(cmd_call_t* call)
     set_map_path(arg_at(call, 1), arg_at(call, 2));
     game_mode_ = GAME_MODE_GAME;
     start_game();
+    hide_console_window();
     return CMD_DONE;
 }
 
@@ -179,6 +192,7 @@ int game_proc_t::cmd_preview(cmd_call_t* call)
     set_map_path(arg_at(call, 1), string::EMPTY);
     game_mode_ = GAME_MODE_TEST_DRIVE;
     start_game();
+    hide_console_window();
     return CMD_DONE;
 }
 
@@ -200,7 +214,10 @@ int game_proc_t::cmd_exit(cmd_call_t* call)
     if (!is_controller_switched(call->step)) return GAME_CMD_AGAIN;
     map_path_.assign(string::EMPTY);
     game_bindings_apply();
+    const bool is_first_controller = game_mode_ == GAME_MODE_NONE;
+    start_menu(is_first_controller);
     game_mode_ = GAME_MODE_MENU;
+    hide_console_window();
     return CMD_DONE;
 }
 
@@ -213,6 +230,7 @@ int game_proc_t::cmd_edit(cmd_call_t* call)
         map_path_.assign(string::EMPTY);
     }
     game_mode_ = GAME_MODE_EDITOR;
+    hide_console_window();
     return CMD_DONE;
 }
 

@@ -9,10 +9,12 @@
 #include "game/game_bindings.h"
 #include "game/game_commands.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/menu_ctrl_unit.h"
 #include "game/game_message_box.h"
 #include "game/game_vars.h"
 #include "game/lang_pack.h"
 #include "game/render/packets/global_packets.h"
+#include "game/ui/system/ui_handler_system_console.h"
 #include "game/world/segments/segment_proto.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
@@ -46,8 +48,6 @@ void withdraw_segment_packet_sets()
 
 game_proc_t* the_game_proc = nullptr;
 
-constexpr char GAME_VERSION[] = "1.02";
-constexpr char GAME_REVISION[] = "14663";
 constexpr char MAIN_WINDOW_MODULE[] = "game";
 constexpr int MAIN_WINDOW_ICON = 10;  // the icon group of the game module's resources
 constexpr char CONFIG_FILE[] = "/home/config.cfg";
@@ -93,6 +93,7 @@ game_proc_t::game_proc_t() : common_proc_t(-100)
 {
     the_game_proc = this;
     make_game_controller = game_ctrl_make;
+    make_menu_controller = menu_ctrl_make;
     set_name("game");
     gfx_view_reset();
 }
@@ -190,6 +191,7 @@ void game_proc_t::start_user_data(mstring_t* documents)
     engine_api_table.snd_def_mm_distances(10.0f, 100.0f);
     game_bindings_load();
     load_material_db();
+    insert_console_window();
     insert_profiler_window();
     insert_message_box_window();
     game_bindings_apply();
@@ -333,6 +335,18 @@ void game_proc_t::insert_profiler_window()
                                     UI_WINDOW_TOPMOST | UI_WINDOW_NO_INPUT_LOCK, PROFILER_WINDOW_SCRIPT, true));
 }
 
+void game_proc_t::insert_console_window()
+{
+    if (g_console.get_string()[0] == '0') return;
+    console_window_.set(
+        ui_winsert(CONSOLE_WINDOW_CLASS, CONSOLE_WINDOW_NAME, CONSOLE_WINDOW_FLAGS, CONSOLE_WINDOW_SCRIPT, true));
+}
+
+void game_proc_t::hide_console_window()
+{
+    if (c_item_t* window = console_window_.get()) ui_whide(window);
+}
+
 bool game_proc_t::toggle_profiler_window()
 {
     c_item_t* window = profiler_window_.get();
@@ -350,6 +364,8 @@ void game_proc_t::shutdown_work()
     release_music();
     remove_message_box_window();
     show_loading_window(false);
+    if (c_item_t* window = console_window_.get()) ui_wremove(window);
+    console_window_.reset();
     if (c_item_t* window = profiler_window_.get()) ui_wremove(window);
     profiler_window_.reset();
     game_unregister_commands();

@@ -18,14 +18,15 @@
 // window activated, the input and sound devices; then, when the user has a documents
 // folder, the mod archives of "<home>/mod", the language pack again (a mod may supply it),
 // the game's impulse names, the sound distances, the key bindings, the material database,
-// the profiler and message box windows, the driving and user bindings applied with the
+// the console window (unless "g_console" begins with "0"), the profiler and message box
+// windows, the driving and user bindings applied with the
 // input on, and the first command line ("map <name>", "edit [<name>]" or "exit") queued
 // for the frame. Without a documents folder the error says so and the program ends. The
 // language pack file's size is tested three times on the way.
 //
 // Shutdown, when the host asks the processes to end (in the process's next system step):
-// the music released; the message box, loading and profiler windows removed; the console
-// commands, then queue 1, unregistered; the controller and the hookup units released; the
+// the music released; the message box, loading, console and profiler windows removed; the
+// console commands, then queue 1, unregistered; the controller and the hookup units released; the
 // variables stored in "/home/config.cfg"; the video, the graphics and the sound devices
 // down; the material database released; the user's bindings written to
 // "/home/controls.def"; the main window closed; the global parameter packets destroyed;
@@ -58,6 +59,9 @@ namespace zelvo {
 
 class pp_scene_light_u;
 
+// The game's version and revision, as start-up logs them and the console shows them.
+inline constexpr const char* GAME_VERSION = "1.02";
+inline constexpr const char* GAME_REVISION = "14663";
 // The id of the game's command queue.
 inline constexpr int GAME_QUEUE_ID = 1;
 // A command's answer that runs its line again in the next frame.
@@ -162,6 +166,9 @@ public:
     // when it is hidden; false without the window.
     c_item_t* get_profiler_window() const { return profiler_window_.get(); }
     bool toggle_profiler_window();
+    // The console window (held by the process; ui_handler_system_console.h), or null when
+    // "g_console" kept start-up from inserting it or shutdown removed it.
+    c_item_t* get_console_window() const { return console_window_.get(); }
 
     // The message box (game_windows.cpp, ui/ui_msgbox_box.h). insert_message_box_window
     // inserts its window (MSGBOX_WINDOW_*, modal and topmost, its handler attached),
@@ -189,6 +196,9 @@ public:
     // command tests that watch the controller switch alone set it to null, and then no
     // controller is made.
     controller_u* (*make_game_controller)(unit_system_t* system) = nullptr;
+    // What "exit" makes: the menu controller, with the splash on the first controller since
+    // start-up. Null as above.
+    controller_u* (*make_menu_controller)(unit_system_t* system, bool is_first_start) = nullptr;
 
     // The menu music (game_frame.cpp). play_music makes the music sound of the path when
     // none exists and marks it to play; with a music sound it does nothing. update_music
@@ -270,6 +280,8 @@ private:
     bool is_controller_switched(int step);
     // Makes the controller of make_game_controller current and starts it on the map path.
     void start_game();
+    // Makes the controller of make_menu_controller current and starts it.
+    void start_menu(bool is_first_start);
     // Start-up up to the language file's second size test; the window and the devices;
     // what needs the documents folder.
     void start_basics();
@@ -277,6 +289,10 @@ private:
     void start_user_data(mstring_t* documents);
     void shutdown_work();
     void insert_profiler_window();
+    void insert_console_window();
+    // Hides the console window, when there is one: the last step of "map", "preview",
+    // "exit" and "edit".
+    void hide_console_window();
     bool set_video_mode_up();
     void release_material_db();
     void unmount_mods();
@@ -304,6 +320,7 @@ private:
     r_drawable_t* reflection_drawables_[REFLECTION_COUNT] = {};
     controller_u* controller_ = nullptr;
     c_item_ptr_t profiler_window_;
+    c_item_ptr_t console_window_;
     c_item_ptr_t msgbox_window_;
     c_item_ptr_t loading_window_;
     game_mode_t game_mode_ = GAME_MODE_NONE;

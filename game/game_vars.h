@@ -23,6 +23,7 @@ extern cvar_t* const game_gfx_variables[GAME_GFX_VARIABLE_COUNT];
 
 // The records the game reads by name.
 extern cvar_t g_console;
+extern cvar_t g_minicon;
 extern cvar_t g_fps;
 extern cvar_t g_colbox;
 extern cvar_t g_view_dist;

@@ -17,7 +17,6 @@
 // unit saver. It has a create function but is not registered with the class bank.
 #pragma once
 
-#include <xmmintrin.h>
 
 #include "game/management/controller_unit.h"
 #include "game/management/flare_batch.h"
@@ -98,16 +97,6 @@ inline constexpr float WORLD_GATHER_RADIUS = 80.0f;
 void world_view_volumes(kdop_t inner[WORLD_VIEW_VOLUMES], kdop_t outer[WORLD_VIEW_VOLUMES],
                         const mat4_t& inverse_camera, const vec3_t& camera, float fov, float width, float height,
                         float draw_distance);
-// Whether two hulls share a point on every axis; touching counts. Inline and without a
-// branch per axis (the first four axes compared at once): every tree walk tests each node
-// it reaches, and a walk's branches on them are not predictable.
-inline bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
-{
-    static_assert(KDOP_AXES == 5, "four axes at once, then the fifth");
-    const __m128 separated = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(a.min), _mm_loadu_ps(b.max)),
-                                       _mm_cmpgt_ps(_mm_loadu_ps(b.min), _mm_loadu_ps(a.max)));
-    return (_mm_movemask_ps(separated) | (a.min[4] > b.max[4]) | (b.min[4] > a.max[4])) == 0;
-}
 
 // Created by the game process in the default unit system (through the derived class),
 // started once, updated each frame, released through the garbage list. Everything it holds

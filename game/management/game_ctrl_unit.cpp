@@ -10,6 +10,7 @@
 #include "game/physics/physics_server.h"
 #include "game/render/packets/camera_feed.h"
 #include "game/render/shaderlib/shaderlib.h"
+#include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game/ui/ui_msgbox_box.h"
 #include "game/world/environment/environment.h"
 #include "game/world/items/kdop_item.h"
@@ -177,8 +178,10 @@ void game_ctrl_u::update()
     if (physics_server) physics_server->step(dt);
     // The impulse is asked first, so that its activation is used up in any case.
     if (engine_api_table.inp_impulse_is_activated(GAME_IMPULSE_BUGREPORT) && active_camera &&
-        active_camera->is_alive() && bugreport_window.get())
+        active_camera->is_alive() && bugreport_window.get()) {
+        bugreport_window_set_position(bugreport_window.get(), get_camera_placement().position);
         ui_wshow(bugreport_window.get(), UI_SHOW_CENTRED);
+    }
     step_opening(dt);
 }
 

@@ -121,7 +121,8 @@ TEST(game_commands_program, map_starts_a_game_on_a_mods_map_and_a_missing_map_re
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
     EXPECT_EQ(count_texts(texts, "Trying to mount MOD archive: "), 1u) << log;
-    EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 1u) << log;
+    // The mod's map, then the main menu's after "exit".
+    EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 2u) << log;
     EXPECT_EQ(count_texts(texts, "Map /map/missing.mbd doesn't exist !"), 1u) << log;
     const auto missing = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
         return t.find("Map /map/missing.mbd doesn't exist !") != std::string::npos;

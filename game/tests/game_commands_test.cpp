@@ -17,12 +17,17 @@
 #include "game/management/controller_unit.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/menu_ctrl_unit.h"
 #include "game_video_world.h"
 #include "host/cmd_registry.h"
 #include "host/gfx_front.h"
+#include "host/process_list.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/testing/file_size_limit.h"
 #include "zxcore/units/unit_system.h"
+#include "zxshared/resource/c_item.h"
+#include "zxshared/resource/c_item_ptr.h"
+#include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_proc.h"
 
 namespace zelvo {
@@ -64,6 +69,7 @@ protected:
         ASSERT_TRUE(set_video_up());
         game_->reset();  // the first command line waits for the tests that run the frame
         game_->make_game_controller = nullptr;  // the switch alone: "map" makes no game here
+        game_->make_menu_controller = nullptr;  // nor "exit" a menu
     }
     void TearDown() override
     {
@@ -552,6 +558,22 @@ protected:
 TEST_F(game_first_line, exit_opens_the_menu_in_the_first_frame)
 {
     expect_first_frame(GAME_MODE_MENU, "");
+    const menu_ctrl_u* menu = dynamic_cast<const menu_ctrl_u*>(game_proc()->get_controller());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(current_controller(), menu);
+    EXPECT_TRUE(menu->is_first_start) << "the first controller since start-up plays the splash";
+    EXPECT_EQ(menu->splash_state, MENU_SPLASH_FADE_IN);
+    // A later "exit" opens the menu without the splash.
+    engine_api_table._cmd_execute(string("exit"), GAME_QUEUE_ID);
+    for (int i = 0; i < 10 && game_proc()->line_count > 0; ++i) {
+        game_proc()->handler();
+        unit_system_t::clean_garbage();  // the switch waits for the old controller to go
+    }
+    menu = dynamic_cast<const menu_ctrl_u*>(game_proc()->get_controller());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->is_first_start);
+    EXPECT_EQ(menu->splash_state, MENU_SPLASH_DONE);
+    EXPECT_TRUE(menu->is_scene_ready);
 }
 
 TEST_F(game_first_line, map_from_the_command_line_starts_the_game_in_the_first_frame)
@@ -628,6 +650,29 @@ TEST_F(game_start, map_reads_the_map_or_logs_its_error_and_queues_exit)
             EXPECT_TRUE(log.contains("Map successfully loaded ...."));
         }
     }
+}
+
+TEST_F(game_start, a_game_holds_the_bug_report_window_hidden_from_its_start_to_its_end)
+{
+    ASSERT_EQ(run_over_frames("map missing"), std::vector<int>{CMD_DONE});
+    ASSERT_NE(game(), nullptr);
+    EXPECT_EQ(game()->bugreport_window.get(), nullptr) << "no game, no window";
+    game_->set_controller(nullptr);
+    unit_system_t::clean_garbage();
+
+    documents_.write("Sample Hauler/empty.mbd", map_body(MAP_BODY_VERSION));
+    ASSERT_EQ(run_over_frames("map /home/empty"), std::vector<int>{CMD_DONE});
+    ASSERT_NE(game(), nullptr);
+    c_item_ptr_t window(game()->bugreport_window.get());  // keeps the item readable here
+    ASSERT_TRUE(window.get());
+    EXPECT_EQ(ui_wget(GAME_BUGREPORT_CLASS, GAME_BUGREPORT_NAME, false), window.get());
+    EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, window.get())) << "hidden until its impulse";
+
+    game_->set_controller(nullptr);
+    unit_system_t::clean_garbage();
+    EXPECT_EQ(ui_wget(GAME_BUGREPORT_CLASS, GAME_BUGREPORT_NAME, false), nullptr) << "removed with the game";
+    for (int i = 0; i < 3; ++i) process_frame();
+    EXPECT_EQ(window->lock_count, 0u) << "nothing holds it any more";
 }
 
 TEST_F(game_start, game_over_queues_exit_once_and_stops_the_game)

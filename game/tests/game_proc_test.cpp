@@ -13,6 +13,7 @@
 #include "game/game_vars.h"
 #include "game/render/packets/global_packets.h"
 #include "game/render/shaderlib/shaderlib.h"
+#include "game/ui/system/ui_handler_system_console.h"
 #include "game_proc_world.h"
 #include "host/cmd_registry.h"
 #include "host/process_list.h"
@@ -20,6 +21,7 @@
 #include "zxcore/files/fs.h"
 #include "zxcore/parser/substance_db.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/console/arg.h"
 #include "zxshared/host_api/host_api.h"
 #include "zxshared/localize/lcl.h"
@@ -92,6 +94,70 @@ TEST_F(game_startup, runs_its_steps_in_order)
     ASSERT_NE(profiler, nullptr) << "the profiler window is inserted after the material database";
     EXPECT_EQ(ui_wget(PROFILER_WINDOW_CLASS, PROFILER_WINDOW_NAME, false), profiler);
     EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, profiler)) << "and hidden";
+    c_item_t* console = game->get_console_window();
+    ASSERT_NE(console, nullptr) << "g_console is 1";
+    EXPECT_EQ(ui_wget(CONSOLE_WINDOW_CLASS, CONSOLE_WINDOW_NAME, false), console);
+    EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, console)) << "hidden until its key";
+    // Each window inserted goes to the head of the hidden list: the console came first.
+    const vptrlist_t& hidden = ui_proc()->hidden;
+    EXPECT_NE(hidden.find_ptr(console, hidden.find_ptr(profiler)), nullptr) << "the console before the profiler";
+}
+
+using game_console_window = game_proc_world;
+
+// Runs the line as queue 1 runs it, over frames until it is done.
+void run_line_over_frames(const char* line)
+{
+    int answer = cmd_run_line(string(line), CMD_FIRST_RUN);
+    for (int frame = 0; answer >= 0 && frame < 10; ++frame) {
+        unit_system_t::clean_garbage();
+        answer = cmd_run_line(string(line), answer);
+    }
+    unit_system_t::clean_garbage();
+}
+
+TEST_F(game_console_window, map_exit_preview_and_edit_end_with_it_hidden)
+{
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    game->make_game_controller = nullptr;  // the switch alone
+    c_item_t* console = game->get_console_window();
+    ASSERT_NE(console, nullptr);
+    for (const char* line : {"map europe", "exit", "preview europe", "edit europe"}) {
+        SCOPED_TRACE(line);
+        ui_wshow(console, 0);
+        ASSERT_TRUE(ui_proc_t::has(ui_proc()->visible, console));
+        run_line_over_frames(line);
+        EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, console));
+    }
+}
+
+TEST_F(game_console_window, g_console_0_makes_none_and_the_commands_hide_nothing)
+{
+    work_.write("base.qar", base_archive(true, "g_console 0\r\n"));
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    game->make_game_controller = nullptr;
+    EXPECT_EQ(game->get_console_window(), nullptr);
+    EXPECT_EQ(ui_wget(CONSOLE_WINDOW_CLASS, CONSOLE_WINDOW_NAME, false), nullptr);
+    for (const char* line : {"map europe", "exit"}) run_line_over_frames(line);
+    EXPECT_EQ(game->get_game_mode(), GAME_MODE_MENU);
+}
+
+TEST_F(game_console_window, shutdown_removes_it_and_leaves_it_locked_by_nobody)
+{
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    c_item_ptr_t window(game->get_console_window());  // keeps the item readable here
+    ASSERT_TRUE(window.get());
+    EXPECT_GT(window->lock_count, 0u) << "its handler holds it while attached";
+    game->shutdown(false);
+    process_frame();  // the game's shutdown work
+    EXPECT_EQ(game->get_console_window(), nullptr);
+    EXPECT_EQ(ui_wget(CONSOLE_WINDOW_CLASS, CONSOLE_WINDOW_NAME, false), nullptr) << "taken out of the UI's lists";
+    for (int i = 0; i < 3; ++i) process_frame();
+    EXPECT_EQ(window->lock_count, 0u) << "nothing holds it any more";
+    window.reset();
 }
 
 using game_profiler_window = game_proc_world;

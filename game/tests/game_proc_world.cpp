@@ -27,6 +27,24 @@ const char* const game_proc_world::profiler_script =
     " entity \"ui.handler.system.profiler\" { evalues { \"name\" : \"profiler\" } }\r\n"
     "} } }\r\n";
 
+const char* const game_proc_world::console_script =
+    "estruct { client { entities {\r\n"
+    " entity \"ui.window\" { evalues { \"name\" : \"console\" } entities {\r\n"
+    "  entity \"ui.comp.logview\" { evalues { \"name\" : \"log\" \"id\" : \"2\" \"coords\" : \"0 400 1024 760\" } }\r\n"
+    "  entity \"ui.comp.text\" { evalues { \"name\" : \"version\" \"id\" : \"99\" \"coords\" : \"600 740 1024 768\" } }\r\n"
+    "  entity \"ui.comp.historyline\" { evalues { \"name\" : \"line\" \"id\" : \"1\" \"coords\" : \"0 360 1024 390\" } }\r\n"
+    " } }\r\n"
+    " entity \"ui.handler.system.console\" { evalues { \"name\" : \"console\" } }\r\n"
+    "} } }\r\n";
+
+const char* const game_proc_world::bugreport_script =
+    "estruct { client { entities {\r\n"
+    " entity \"ui.window\" { evalues { \"name\" : \"bugreport\" } entities {\r\n"
+    "  entity \"ui.comp.text\" { evalues { \"name\" : \"position\" \"id\" : \"100\" \"coords\" : \"0 400 1024 430\" } }\r\n"
+    " } }\r\n"
+    " entity \"ui.handler.system.bugreport\" { evalues { \"name\" : \"bugreport\" } }\r\n"
+    "} } }\r\n";
+
 namespace {
 
 void machine_of_48_mib(size_t* total_physical, size_t* available_physical, size_t* total_virtual,
@@ -129,6 +147,8 @@ std::string game_proc_world::base_archive(bool with_profiler_window, const char*
     zip.add("def/material/asphalt.def", "def material {\r\n col_group: \"3\"\r\n}\r\n");
     zip.add("def/material/ice.def", "def other {\r\n col_group: \"7\"\r\n}\r\n");
     if (with_profiler_window) zip.add("system/console/profiler.esc", profiler_script);
+    zip.add("system/console/console.esc", console_script);
+    zip.add("ui/bugreport.esc", bugreport_script);
     return zip.finish();
 }
 

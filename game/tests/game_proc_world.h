@@ -26,6 +26,8 @@
 //   /def/material/asphalt.def  def material { col_group: "3" }
 //   /def/material/ice.def      def other { col_group: "7" }
 //   /system/console/profiler.esc  profiler_script: the profiler window with its frame label
+//   /system/console/console.esc   console_script: the console window with its three views
+//   /ui/bugreport.esc             bugreport_script: the bug report window with its position
 // Patch archive: /patch.txt.
 #pragma once
 
@@ -45,6 +47,10 @@ public:
     static std::vector<std::string> events;
     // The base archive's profiler window.
     static const char* const profiler_script;
+    // The base archive's console window.
+    static const char* const console_script;
+    // The base archive's bug report window.
+    static const char* const bugreport_script;
     // The base archive as SetUp writes it; without the profiler window when told, with
     // another "/autoexec.cfg" when given.
     static std::string base_archive(bool with_profiler_window = true, const char* autoexec = "g_fps 1\r\n");

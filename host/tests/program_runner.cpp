@@ -116,6 +116,10 @@ run_environment_t windowed_game_environment(const std::string& display, const st
             {"XDG_DOCUMENTS_DIR", documents},
             {"HOME", home},
             {"MESA_SHADER_CACHE_DISABLE", "true"},
+            // Mesa's rasteriser without its JIT: registering a compiled shader's unwind
+            // tables allocates inside the unwinder's lock, where the full unwinding of the
+            // leak check then waits for ever.
+            {"GALLIUM_DRIVER", "softpipe"},
             {"LSAN_OPTIONS", "suppressions=" + suppressions + ":fast_unwind_on_malloc=0"}};
 }
 

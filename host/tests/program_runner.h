@@ -40,7 +40,8 @@ std::string source_path(const std::string& relative);
 // The environment of a game run in a window on an X display: X11 video, no audio device,
 // the focus given without a window manager, the home and documents folders the test's own,
 // the leak check with the system libraries' suppressions and full unwinding, and Mesa's
-// shader cache off (with full unwinding its thread stalled runs that drew the UI).
+// shader cache off (with full unwinding its thread stalled runs that drew the UI) and its
+// rasteriser without the JIT (see program_runner.cpp).
 run_environment_t windowed_game_environment(const std::string& display, const std::string& home,
                                             const std::string& documents);
 

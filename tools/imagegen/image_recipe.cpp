@@ -1,6 +1,8 @@
 #include "tools/imagegen/image_recipe.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -11,13 +13,15 @@ namespace {
 // The keys of a recipe and the patterns that use them.
 struct key_rule_t {
     const char* key;
-    bool solid, checker, gradient;
+    bool solid, checker, gradient, spot;
 };
 
 const key_rule_t KEY_RULES[] = {
-    {"pattern", true, true, true},   {"size", true, true, true},    {"channels", true, true, true},
-    {"color", true, true, true},     {"color2", false, true, true}, {"cell", false, true, false},
-    {"direction", false, false, true},
+    {"pattern", true, true, true, true},    {"size", true, true, true, true},
+    {"channels", true, true, true, true},   {"color", true, true, true, true},
+    {"color2", false, true, true, true},    {"cell", false, true, false, false},
+    {"direction", false, false, true, false}, {"radius", false, false, false, true},
+    {"centre", false, false, false, true},  {"inner", false, false, false, true},
 };
 
 const key_rule_t* find_rule(const std::string& key)
@@ -33,6 +37,7 @@ bool is_used_by(const key_rule_t& rule, image_pattern_t pattern)
     case IMAGE_PATTERN_SOLID: return rule.solid;
     case IMAGE_PATTERN_CHECKER: return rule.checker;
     case IMAGE_PATTERN_GRADIENT: return rule.gradient;
+    case IMAGE_PATTERN_SPOT: return rule.spot;
     }
     return false;
 }
@@ -82,6 +87,7 @@ public:
         if (!read_pattern(settings.at("pattern"), &out->pattern)) return false;
         if (out->pattern != IMAGE_PATTERN_SOLID && !settings.count("color2"))
             return fail(0, "no 'color2' given");
+        if (out->pattern == IMAGE_PATTERN_SPOT && !settings.count("radius")) return fail(0, "no 'radius' given");
         for (const auto& [key, setting] : settings) {
             if (!is_used_by(*find_rule(key), out->pattern))
                 return fail(setting.line, "'" + key + "' does not apply to this pattern");
@@ -91,6 +97,10 @@ public:
             const auto found = settings.find(key);
             if (out->channels == 3 && found != settings.end() && found->second.values.size() == 4)
                 return fail(found->second.line, std::string("an alpha in '") + key + "' needs 'channels rgba'");
+        }
+        if (const auto found = settings.find("centre"); found != settings.end()) {
+            if (out->centre[0] > out->width || out->centre[1] > out->height)
+                return fail(found->second.line, "'centre' lies outside the image");
         }
         return true;
     }
@@ -110,7 +120,8 @@ private:
         if (v.size() == 1 && v[0] == "solid") *out = IMAGE_PATTERN_SOLID;
         else if (v.size() == 1 && v[0] == "checker") *out = IMAGE_PATTERN_CHECKER;
         else if (v.size() == 1 && v[0] == "gradient") *out = IMAGE_PATTERN_GRADIENT;
-        else return fail(setting.line, "'pattern' takes solid, checker or gradient");
+        else if (v.size() == 1 && v[0] == "spot") *out = IMAGE_PATTERN_SPOT;
+        else return fail(setting.line, "'pattern' takes solid, checker, gradient or spot");
         return true;
     }
 
@@ -146,6 +157,18 @@ private:
             if (v.size() == 1 && v[0] == "horizontal") out->is_vertical = false;
             else if (v.size() == 1 && v[0] == "vertical") out->is_vertical = true;
             else return fail(setting.line, "'direction' takes horizontal or vertical");
+        } else if (key == "radius") {
+            if (v.size() != 2 || !parse_number(v[0], 1, IMAGE_MAX_SIDE, &out->radius[0]) ||
+                !parse_number(v[1], 1, IMAGE_MAX_SIDE, &out->radius[1]))
+                return fail(setting.line, "'radius' takes a half width and a half height, 1 to " + sides);
+        } else if (key == "centre") {
+            if (v.size() != 2 || !parse_number(v[0], 0, IMAGE_MAX_SIDE, &out->centre[0]) ||
+                !parse_number(v[1], 0, IMAGE_MAX_SIDE, &out->centre[1]))
+                return fail(setting.line, "'centre' takes an x and a y, 0 to the image's size");
+            out->has_centre = true;
+        } else if (key == "inner") {
+            if (v.size() != 1 || !parse_number(v[0], 0, 100, &out->inner))
+                return fail(setting.line, "'inner' takes a percentage, 0 to 100");
         }
         return true;
     }
@@ -160,6 +183,20 @@ uint8_t blend(unsigned a, unsigned b, unsigned i, unsigned n)
     if (n <= 1) return static_cast<uint8_t>(a);
     const unsigned last = n - 1;
     return static_cast<uint8_t>((a * (last - i) + b * i + last / 2) / last);
+}
+
+// A spot's channel at pixel (x, y): the first colour inside the inner ellipse, the second
+// beyond the rim, a linear blend (rounded) between them.
+uint8_t spot(const image_recipe_t& recipe, unsigned x, unsigned y, int c)
+{
+    const double cx = recipe.has_centre ? recipe.centre[0] : recipe.width * 0.5;
+    const double cy = recipe.has_centre ? recipe.centre[1] : recipe.height * 0.5;
+    const double dx = (x + 0.5 - cx) / recipe.radius[0];
+    const double dy = (y + 0.5 - cy) / recipe.radius[1];
+    const double r = std::sqrt(dx * dx + dy * dy);
+    const double inner = recipe.inner / 100.0;
+    const double f = inner >= 1.0 ? (r <= 1.0 ? 0.0 : 1.0) : std::clamp((r - inner) / (1.0 - inner), 0.0, 1.0);
+    return static_cast<uint8_t>(std::lround(recipe.color[c] * (1.0 - f) + recipe.color2[c] * f));
 }
 
 }  // namespace
@@ -191,6 +228,9 @@ std::vector<uint8_t> image_recipe_render(const image_recipe_t& recipe)
                 case IMAGE_PATTERN_GRADIENT:
                     pixel[c] = recipe.is_vertical ? blend(recipe.color[c], recipe.color2[c], y, recipe.height)
                                                   : blend(recipe.color[c], recipe.color2[c], x, recipe.width);
+                    break;
+                case IMAGE_PATTERN_SPOT:
+                    pixel[c] = spot(recipe, x, y, c);
                     break;
                 }
             }

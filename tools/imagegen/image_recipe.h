@@ -3,7 +3,7 @@
 // A recipe is a few lines of "key value..." (blank lines and lines starting with "#" are
 // ignored); each key appears at most once:
 //
-//   pattern checker        solid | checker | gradient               (required)
+//   pattern checker        solid | checker | gradient | spot        (required)
 //   size 64 64             width and height in pixels, 1 to 4096    (required)
 //   channels rgb           rgb | rgba                               (default rgb)
 //   color 255 0 255        the first colour: red green blue [alpha], 0 to 255 each
@@ -13,10 +13,19 @@
 //   cell 8                 checker: side of a square in pixels, 1 to 4096 (default 8)
 //   direction horizontal   gradient: horizontal (left to right) | vertical (top to
 //                          bottom) (default horizontal)
+//   radius 28 20           spot: the ellipse's half width and half height in pixels, 1 to
+//                          4096 (required)
+//   centre 32 40           spot: the ellipse's centre in pixels from the top-left corner,
+//                          0 to the width and height (default the image's middle)
+//   inner 40               spot: where the fade starts, in percent of the way from the
+//                          centre to the rim, 0 to 100 (default 0)
 //
 // A checker's top-left square has the first colour. A gradient runs from the first colour
 // in the first column (row) to the second in the last, each channel rounded to the nearest
-// value. A key that the pattern does not use is refused, so a recipe never says more than
+// value. A spot has the first colour inside its inner ellipse, the second outside the
+// ellipse and a linear blend between them, measured at each pixel's centre: soft shadows,
+// light pools and glows, transparent beyond their rim with an alpha of 0 in the second
+// colour. A key that the pattern does not use is refused, so a recipe never says more than
 // the image shows.
 #pragma once
 
@@ -30,6 +39,7 @@ enum image_pattern_t {
     IMAGE_PATTERN_SOLID,     // one colour
     IMAGE_PATTERN_CHECKER,   // squares of two colours
     IMAGE_PATTERN_GRADIENT,  // a linear blend of two colours
+    IMAGE_PATTERN_SPOT,      // an ellipse of one colour fading into the other
 };
 
 struct image_recipe_t {
@@ -41,6 +51,10 @@ struct image_recipe_t {
     uint8_t color2[4] = {0, 0, 0, 255};
     unsigned cell = 8;                     // pixels a checker square
     bool is_vertical = false;              // a gradient from top to bottom
+    unsigned radius[2] = {0, 0};           // a spot's half width and height in pixels
+    unsigned centre[2] = {0, 0};           // its centre in pixels
+    bool has_centre = false;               // centre was given (else the middle)
+    unsigned inner = 0;                    // percent of the radius where its fade starts
 };
 
 // The largest side of an image and of a checker square.

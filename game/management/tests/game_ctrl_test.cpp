@@ -18,6 +18,7 @@
 #include "game/management/save_meta_data.h"
 #include "game/management/typed_tree_load.h"
 #include "game/tests/game_video_world.h"
+#include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game/world/environment/environment.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/items/kdop_item.h"
@@ -32,7 +33,9 @@
 #include "zxcore/units/unit_text_load.h"
 #include "zxcore/units/unit_text_save.h"
 #include "zxshared/ui/ui_api.h"
+#include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_proc.h"
+#include "zxshared/ui/ui_window.h"
 
 namespace zelvo {
 namespace {
@@ -176,7 +179,8 @@ TEST_F(game_start_steps, a_game_without_a_readable_save_is_a_new_game_with_each_
         EXPECT_EQ(missions_of(game)->unfinished_quests.count, c.is_new ? open_quest_count(game) : 0u)
             << "a new game opens its quests, a saved one keeps its list";
         EXPECT_EQ(game->police.get(), nullptr) << "no police file";
-        EXPECT_EQ(game->bugreport_window.get(), nullptr) << "no bug report script";
+        ASSERT_NE(game->bugreport_window.get(), nullptr) << "the bug report window inserted";
+        EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, game->bugreport_window.get())) << "hidden";
         EXPECT_EQ(game_->get_loading_window(), nullptr);
         EXPECT_EQ(game_->line_count, 0u);
     }
@@ -449,9 +453,16 @@ TEST_F(game_frames, the_bug_report_impulse_shows_its_window_centred_only_with_a_
 {
     game_ctrl_u* game = run("map /home/empty");
     ASSERT_NE(game, nullptr);
-    c_item_t* window = ui_winsert("system_04", "bugreport", 1, "/system/console/profiler.esc", false);
+    c_item_t* window = game->bugreport_window.get();
     ASSERT_NE(window, nullptr);
-    game->bugreport_window.set(window);
+    ui_handler_system_bugreport_t* report = nullptr;
+    {
+        ui_hold_t held(window);
+        ui_hold_t handler(held.window() ? held.window()->get_handler() : nullptr);
+        report = dynamic_cast<ui_handler_system_bugreport_t*>(handler.handler());
+    }
+    ASSERT_NE(report, nullptr);
+    report->set_position(vec3_t(7.0f, 7.0f, 7.0f));
     inp_impulse_t* impulse = _inp_get_impulse_code(GAME_IMPULSE_BUGREPORT);
     ASSERT_NE(impulse, nullptr);
 
@@ -468,6 +479,10 @@ TEST_F(game_frames, the_bug_report_impulse_shows_its_window_centred_only_with_a_
     impulse->is_activated = true;
     frame(game, 0.01);
     EXPECT_TRUE(ui_proc_t::has(ui_proc()->visible, window));
+    const vec3_t camera_position = game->get_camera_placement().position;
+    EXPECT_EQ(report->position.x, camera_position.x) << "the report holds the camera's position";
+    EXPECT_EQ(report->position.y, camera_position.y);
+    EXPECT_EQ(report->position.z, camera_position.z);
 }
 
 TEST_F(game_frames, service_checks_are_kept_once_in_order_and_the_camera_placement_is_zero_without_a_camera)

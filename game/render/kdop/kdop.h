@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <xmmintrin.h>
 
 #include "zxcore/math/vec.h"
 
@@ -65,6 +66,17 @@ struct kdop_t {
 
     bool is_leaf() const { return child_a == 0 && child_b == 0; }
 };
+
+// Whether two hulls share a point on every axis; touching counts. Inline and without a
+// branch per axis (the first four axes compared at once): every tree walk tests each node
+// it reaches, and a walk's branches on them are not predictable.
+inline bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
+{
+    static_assert(KDOP_AXES == 5, "four axes at once, then the fifth");
+    const __m128 separated = _mm_or_ps(_mm_cmpgt_ps(_mm_loadu_ps(a.min), _mm_loadu_ps(b.max)),
+                                       _mm_cmpgt_ps(_mm_loadu_ps(b.min), _mm_loadu_ps(a.max)));
+    return (_mm_movemask_ps(separated) | (a.min[4] > b.max[4]) | (b.min[4] > a.max[4])) == 0;
+}
 
 // Byte offsets of a leaf's fields, and the size of a leaf of count items.
 inline constexpr size_t KDOP_LEAF_COUNT_OFFSET = 48;

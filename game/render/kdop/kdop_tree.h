@@ -12,18 +12,24 @@
 //
 // Adding a mesh sets the dirty flag; rebuild_top builds the top tree again and clears it.
 // Meshes are never removed; the set is destroyed whole.
+//
+// project_decal cuts the triangles that an upright box touches to the box and makes a decal
+// mesh of them (game/render/decals/decal_mesh.h, where it is defined).
 #pragma once
 
 #include <cstdint>
 
 #include "game/render/kdop/kdop.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
+#include "zxcore/math/quat.h"
 #include "zxcore/math/vec.h"
 
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
+
+class decal_mesh_t;
 
 // One mesh of a set. Vertex k lies at vertices + k * stride (its first three floats).
 struct kdop_mesh_t {
@@ -71,6 +77,10 @@ public:
     const kdop_mesh_t& get_mesh(unsigned index) const { return meshes_[index]; }
     // The three corners of the triangle of id; false for an id of no triangle of the set.
     bool get_triangle(uint32_t id, vec3_t out[3]) const;
+    // The decal of the box (centre, half extents, rotation; only the rotation's heading
+    // turns it, the box always stands upright) over the meshes' triangles, the caller's; null
+    // when the box touches none. Rebuilds the top tree first when it is missing or dirty.
+    decal_mesh_t* project_decal(const vec3_t& centre, const vec3_t& half_extents, const quat_t& rotation);
 
     const kdop_t* get_top_root() const { return top_root_; }
     const void* get_top_block() const { return top_block_; }

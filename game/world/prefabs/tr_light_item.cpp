@@ -7,11 +7,12 @@
 #include "game/physics/physics_actor.h"
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_shape.h"
+#include "game/render/decals/decal_mesh.h"
 #include "game/render/flares/flares.h"
+#include "game/render/kdop/kdop_tree.h"
 #include "game/world/items/current_world.h"
 #include "game/world/items/hookup_map.h"
 #include "game/world/prefabs/traffic_light_timer.h"
-#include "game/world/roads/sign_decal.h"
 #include "zxcore/geometry/sphere.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/rotation.h"
@@ -116,7 +117,7 @@ void tr_light_item_u::build(uint32_t type, const placement_t& placement, uint32_
     const glow_shape_t& glow = GLOW_SHAPES[lane_index];
     vec3_t offset;
     offset = normal_rotate(glow.offset, placement.rotation);
-    decal = project_decal(tree, placement.position + offset, glow.half_extents, placement.rotation);
+    decal = tree->project_decal(placement.position + offset, glow.half_extents, placement.rotation);
     if (decal && decal->get_proto()) {
         const resource_tie_t<material_u> material = get_material(string(glow.material));
         decal->get_proto()->set_material(material.get());

@@ -25,7 +25,7 @@ namespace zelvo {
 class kdop_tree_t;
 class model_object_u;
 class physics_actor_t;
-class sign_decal_t;
+class decal_mesh_t;
 struct tr_light_def_t;
 
 inline constexpr uint32_t TR_LIGHT_SHAPE_MATERIAL = 8;
@@ -59,7 +59,7 @@ class tr_light_item_u : public unit_base_t {
     physics_actor_t* actor = nullptr;  // owned, in the current world's physics scene
     model_object_u* model = nullptr;   // owned
     physics_shape_array_t shapes;      // owned
-    sign_decal_t* decal = nullptr;     // owned glow on the road
+    decal_mesh_t* decal = nullptr;     // owned glow on the road
     uint8_t knocked = 0;
     uint32_t* state = nullptr;         // a word of the world's clocks, or null
 

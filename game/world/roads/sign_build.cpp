@@ -5,9 +5,10 @@
 #include "game/physics/physics_actor.h"
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_shape.h"
+#include "game/render/decals/decal_mesh.h"
+#include "game/render/kdop/kdop_tree.h"
 #include "game/world/items/current_world.h"
 #include "game/world/items/hookup_map.h"
-#include "game/world/roads/sign_decal.h"
 #include "game/world/roads/sign_item.h"
 #include "game/world/roads/sign_overlay.h"
 #include "zxcore/geometry/sphere.h"
@@ -145,7 +146,7 @@ void sign_item_u::build_decal(const sign_def_t& record, kdop_tree_t* tree, const
     const vec3_t towards_road = s * record.offset[0];
     vec3_t centre = placement.position + forward * record.offset[2];
     centre = side_offset > 0.0f ? centre - towards_road : centre + towards_road;
-    decal = project_decal(tree, centre, vec3_t(record.size[0], record.size[1], record.size[2]), placement.rotation);
+    decal = tree->project_decal(centre, vec3_t(record.size[0], record.size[1], record.size[2]), placement.rotation);
     if (decal && decal->get_proto()) decal->get_proto()->set_material(material);
 }
 

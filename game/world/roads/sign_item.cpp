@@ -1,6 +1,6 @@
 #include "game/world/roads/sign_item.h"
 
-#include "game/world/roads/sign_decal.h"
+#include "game/render/decals/decal_mesh.h"
 
 #include "game/world/items/def_tokens.h"
 #include "game/world/items/record_io.h"

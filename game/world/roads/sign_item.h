@@ -46,7 +46,7 @@ namespace zelvo {
 class kdop_tree_t;
 class model_object_u;
 class physics_actor_t;
-class sign_decal_t;
+class decal_mesh_t;
 struct sign_def_t;
 
 // The size of a sign's record.
@@ -144,7 +144,7 @@ class sign_item_u : public unit_base_t {
     physics_actor_t* actor = nullptr;  // owned, in the current world's physics scene
     model_object_u* model = nullptr;   // owned
     physics_shape_array_t shapes;      // owned, the actor's collision shapes
-    sign_decal_t* decal = nullptr;     // owned ground decal
+    decal_mesh_t* decal = nullptr;     // owned ground decal
     uint8_t has_lamps = 1;             // copy of the sign model's lamps flag
     uint8_t knocked = 0;               // set once the dynamic actor moved: lamps off for good
 

@@ -74,20 +74,6 @@ void link_at_head(segment_lru_node_t* node)
 
 segment_t* preview_segment = nullptr;
 
-// The effect flag that marks geometry which is no ground: kept out of the mesh sets.
-constexpr uint32_t EFFECT_NOT_GROUND = 0x10;
-// Road slots: 0 to 3 are always ground, 5 to 8 unless their effect says otherwise.
-constexpr uint32_t ROAD_GROUND_SLOTS = 4;
-constexpr uint32_t ROAD_CHECKED_FIRST = 5, ROAD_CHECKED_LAST = 8;
-// Terrain strips begin at this slot.
-constexpr uint32_t TERRAIN_FIRST_SLOT = 12;
-
-bool effect_marks_not_ground(const r_proto_t* proto)
-{
-    const c_item_t* item = proto ? proto->material : nullptr;
-    const auto* material = item && (item->flags & C_ITEM_RESIDENT) ? static_cast<const material_t*>(item->data) : nullptr;
-    return material && material->effect && (material->effect->flags & EFFECT_NOT_GROUND) != 0;
-}
 
 // Lets the proto's packets forget the segment, so that a proto still queued reads nothing,
 // and drops the segment's reference.
@@ -379,21 +365,29 @@ void segment_t::add_to_kdop_tree(kdop_tree_t* tree) const
     };
     switch (kind) {
     case SEGMENT_ROAD:
-        for (uint32_t slot = 0; slot < ROAD_GROUND_SLOTS; ++slot) add(slot);
-        for (uint32_t slot = ROAD_CHECKED_FIRST; slot <= ROAD_CHECKED_LAST && slot < proto_count; ++slot)
-            if (!effect_marks_not_ground(protos[slot])) add(slot);
+        for (uint32_t slot = 0; slot < SEGMENT_ROAD_GROUND_SLOTS; ++slot) add(slot);
+        for (uint32_t slot = SEGMENT_ROAD_CHECKED_FIRST; slot <= SEGMENT_ROAD_CHECKED_LAST && slot < proto_count;
+             ++slot)
+            if (!segment_proto_is_not_ground(protos[slot])) add(slot);
         break;
     case SEGMENT_PREFAB:
         for (uint32_t slot = 0; slot < proto_count; ++slot)
-            if (protos[slot] && !effect_marks_not_ground(protos[slot])) add(slot);
+            if (protos[slot] && !segment_proto_is_not_ground(protos[slot])) add(slot);
         break;
     case SEGMENT_TERRAIN:
-        for (uint32_t slot = TERRAIN_FIRST_SLOT; slot < proto_count; ++slot)
+        for (uint32_t slot = SEGMENT_TERRAIN_FIRST_SLOT; slot < proto_count; ++slot)
             if (protos[slot]) add(slot);
         break;
     default:
         break;
     }
+}
+
+bool segment_proto_is_not_ground(const r_proto_t* proto)
+{
+    const c_item_t* item = proto ? proto->material : nullptr;
+    const auto* material = item && (item->flags & C_ITEM_RESIDENT) ? static_cast<const material_t*>(item->data) : nullptr;
+    return material && material->effect && (material->effect->flags & SEGMENT_EFFECT_NOT_GROUND) != 0;
 }
 
 segment_t* segment_lru_tail()

@@ -62,6 +62,13 @@ enum segment_kind_t : uint32_t {
     SEGMENT_MODEL = 4,
 };
 
+// The slots of road and terrain segments: on a road surface slots 0 to 3 are always ground
+// and 5 to 8 unless their effect says otherwise (SEGMENT_EFFECT_NOT_GROUND); terrain strips
+// and stamps begin at slot 12.
+inline constexpr uint32_t SEGMENT_ROAD_GROUND_SLOTS = 4;
+inline constexpr uint32_t SEGMENT_ROAD_CHECKED_FIRST = 5, SEGMENT_ROAD_CHECKED_LAST = 8;
+inline constexpr uint32_t SEGMENT_TERRAIN_FIRST_SLOT = 12;
+
 // The time after its last touch at which a segment loses its collision shapes.
 inline constexpr uint64_t SEGMENT_EXPIRY_US = 1500000;
 // The shade map: 512 x 512 bytes, rows of 512; factors never fall below the floor.
@@ -157,6 +164,13 @@ private:
     void release_shade_map();
     bool report_if_empty(const kdop_item_u* owner) const;
 };
+
+// The effect flag (the effect's queue-1 bit) that marks slot geometry which is no ground:
+// kept out of the mesh sets and given no projected decals.
+inline constexpr uint32_t SEGMENT_EFFECT_NOT_GROUND = 0x10;
+// Whether the proto's material is resident and its effect has SEGMENT_EFFECT_NOT_GROUND;
+// false for a null proto or one without a readable material.
+bool segment_proto_is_not_ground(const r_proto_t* proto);
 
 // The least recently used segment of the list, or null when it is empty; and the number
 // of linked segments.

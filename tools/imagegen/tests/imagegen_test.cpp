@@ -82,7 +82,7 @@ TEST(image_recipe_test, recipes_that_are_refused)
         {"pattern checker\nsize 8 8\ncolor 1 2 3\n", "r.image: no 'color2' given"},
         {base + "colour 1 2 3\n", "r.image:4: unknown key 'colour'"},
         {base + "size 8 8\n", "r.image:4: 'size' given twice"},
-        {"pattern stripes\nsize 8 8\ncolor 1 2 3\n", "r.image:1: 'pattern' takes solid, checker or gradient"},
+        {"pattern stripes\nsize 8 8\ncolor 1 2 3\n", "r.image:1: 'pattern' takes solid, checker, gradient or spot"},
         {"pattern solid\nsize 0 8\ncolor 1 2 3\n", "r.image:2: 'size' takes a width and a height, 1 to 4096"},
         {"pattern solid\nsize 4097 8\ncolor 1 2 3\n", "r.image:2: 'size' takes a width and a height, 1 to 4096"},
         {"pattern solid\nsize 8\ncolor 1 2 3\n", "r.image:2: 'size' takes a width and a height, 1 to 4096"},
@@ -101,6 +101,14 @@ TEST(image_recipe_test, recipes_that_are_refused)
         {"pattern checker\nsize 8 8\ncolor 1 2 3\ncolor2 0 0 0\ncell 0\n", "r.image:5: 'cell' takes a side of 1 to 4096"},
         {"pattern gradient\nsize 8 8\ncolor 1 2 3\ncolor2 0 0 0\ndirection diagonal\n",
          "r.image:5: 'direction' takes horizontal or vertical"},
+        {"pattern spot\nsize 8 8\ncolor 1 2 3\ncolor2 0 0 0\n", "r.image: no 'radius' given"},
+        {"pattern spot\nsize 8 8\ncolor 1 2 3\ncolor2 0 0 0\nradius 0 4\n",
+         "r.image:5: 'radius' takes a half width and a half height, 1 to 4096"},
+        {"pattern spot\nsize 8 8\ncolor 1 2 3\ncolor2 0 0 0\nradius 4 4\ncentre 9 4\n",
+         "r.image:6: 'centre' lies outside the image"},
+        {"pattern spot\nsize 8 8\ncolor 1 2 3\ncolor2 0 0 0\nradius 4 4\ninner 101\n",
+         "r.image:6: 'inner' takes a percentage, 0 to 100"},
+        {base + "radius 4 4\n", "r.image:4: 'radius' does not apply to this pattern"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -143,6 +151,21 @@ TEST(image_recipe_test, the_pixels_of_each_pattern)
     EXPECT_EQ(pixel_at(down, down_pixels, 1, 0), (bytes_t{0, 0, 0}));
     EXPECT_EQ(pixel_at(down, down_pixels, 0, 1), (bytes_t{100, 100, 100}));
     EXPECT_EQ(pixel_at(down, down_pixels, 1, 2), (bytes_t{200, 200, 200}));
+
+    // A spot of radius 4 around (4, 4), faded from half way: full inside, blended, clear
+    // at the rim and beyond.
+    const image_recipe_t spot =
+        parsed("pattern spot\nsize 10 8\nchannels rgba\ncolor 0 0 0 200\ncolor2 0 0 0 0\nradius 4 4\n"
+               "centre 4 4\ninner 50\n");
+    const bytes_t spot_pixels = image_recipe_render(spot);
+    EXPECT_EQ(pixel_at(spot, spot_pixels, 4, 4)[3], 200) << "at the centre";
+    EXPECT_EQ(pixel_at(spot, spot_pixels, 5, 4)[3], 200) << "within the inner half";
+    EXPECT_EQ(pixel_at(spot, spot_pixels, 6, 4)[3], 145) << "r = |(2.5, 0.5)| / 4, (r - 0.5) / 0.5 of the way out";
+    EXPECT_EQ(pixel_at(spot, spot_pixels, 0, 0)[3], 0) << "beyond the rim";
+    EXPECT_EQ(pixel_at(spot, spot_pixels, 9, 4)[3], 0) << "beyond the rim";
+    const image_recipe_t middle = parsed("pattern spot\nsize 4 4\ncolor 255 255 255\ncolor2 0 0 0\nradius 2 2\n");
+    const bytes_t middle_pixels = image_recipe_render(middle);
+    EXPECT_EQ(pixel_at(middle, middle_pixels, 1, 1), pixel_at(middle, middle_pixels, 2, 2)) << "centred by default";
 
     const image_recipe_t single = parsed("pattern gradient\nsize 1 1\ncolor 7 8 9\ncolor2 0 0 0\n");
     EXPECT_EQ(image_recipe_render(single), (bytes_t{7, 8, 9})) << "a gradient one pixel long is its first colour";

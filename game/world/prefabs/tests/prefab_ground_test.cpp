@@ -10,38 +10,13 @@
 #include "game/world/prefabs/testing/prefab_desc_writer.h"
 #include "game/world/prefabs/tr_light_item.h"
 #include "game/world/roads/road_flags.h"
-#include "game/world/roads/sign_decal.h"
+#include "game/render/decals/decal_mesh.h"
 #include "game/world/roads/tests/road_segment_world.h"
 #include "game/world/segments/segment.h"
 #include "zxcore/units/unit_system.h"
-#include "zxshared/host_api/host_api.h"
-#include "zxshared/render/r_proto.h"
 
 namespace zelvo {
 namespace {
-
-unsigned projections = 0;
-bool saw_tree = false;
-array_dyn_t<unit_base_t*> decal_packets;
-
-class counted_decal_t : public sign_decal_t {
-public:
-    explicit counted_decal_t(r_proto_t* proto) : proto_(proto) {}
-    ~counted_decal_t() override { proto_->release(); }
-    r_proto_t* get_proto() override { return proto_; }
-
-private:
-    r_proto_t* proto_;
-};
-
-sign_decal_t* count_projection(kdop_tree_t* tree, const vec3_t&, const vec3_t&, const quat_t&)
-{
-    ++projections;
-    saw_tree = saw_tree || tree != nullptr;
-    r_proto_t* proto = host_api::gfx_alloc_proto();
-    proto->parameter_packets = &decal_packets;
-    return new counted_decal_t(proto);
-}
 
 class prefab_ground : public road_segment_world {
 protected:
@@ -59,14 +34,13 @@ protected:
         ASSERT_TRUE(server->prefabs[0].descriptor.get());
         server->tr_lights.data = new tr_light_def_t[1];
         server->tr_lights.count = 1;
-        projections = 0;
-        saw_tree = false;
-        sign_decal_set_projector(count_projection);
     }
-    void TearDown() override
+    // The lights of the prefab that have a glow.
+    static unsigned glows(const prefab_item_u* prefab)
     {
-        sign_decal_set_projector(nullptr);
-        road_segment_world::TearDown();
+        unsigned count = 0;
+        for (const tr_light_item_u* light : prefab->lights) count += light->decal != nullptr;
+        return count;
     }
 };
 
@@ -85,15 +59,13 @@ TEST_F(prefab_ground, a_road_without_a_segment_is_built_apart_for_the_glow_and_l
 
     prefab->make_traffic_lights();
     ASSERT_EQ(prefab->lights.count, 3u);
-    EXPECT_EQ(projections, 3u) << "each light's glow finds the road's surface";
-    EXPECT_TRUE(saw_tree);
+    EXPECT_EQ(glows(prefab), 3u) << "each light's glow finds the road's surface";
     EXPECT_EQ(road->get_segment(), nullptr) << "the build apart is let go of";
 
     // A terrain-only road gives no ground.
     road->item_flags |= ROAD_TERRAIN;
-    projections = 0;
     prefab->make_traffic_lights();
-    EXPECT_EQ(projections, 0u);
+    EXPECT_EQ(glows(prefab), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@
 #include "game/world/prefabs/testing/prefab_desc_writer.h"
 #include "game/world/prefabs/tr_light_item.h"
 #include "game/world/prefabs/traffic_light_timer.h"
-#include "game/world/roads/sign_decal.h"
+#include "game/render/decals/decal_mesh.h"
+#include "game/render/kdop/kdop_tree.h"
 #include "platform/os/os_library.h"
 #include "tools/modelwrite/model_recipe.h"
 #include "zxcore/math/rotation.h"
@@ -40,29 +42,22 @@
 namespace zelvo {
 namespace {
 
-struct projected_t {
-    vec3_t centre, half_extents;
-    quat_t rotation;
-};
-std::vector<projected_t> projected;
-array_dyn_t<unit_base_t*> decal_packets;
-
-class test_decal_t : public sign_decal_t {
-public:
-    explicit test_decal_t(r_proto_t* proto) : proto_(proto) {}
-    ~test_decal_t() override { proto_->release(); }
-    r_proto_t* get_proto() override { return proto_; }
-
-private:
-    r_proto_t* proto_;
+// The extent of a decal's vertices on the ground: the centre and half sizes along x and z.
+struct decal_extent_t {
+    vec3_t centre;
+    float half_x = 0, half_z = 0;
 };
 
-sign_decal_t* record_projection(kdop_tree_t*, const vec3_t& centre, const vec3_t& half_extents, const quat_t& rotation)
+decal_extent_t extent_of(const decal_mesh_t& decal)
 {
-    projected.push_back({centre, half_extents, rotation});
-    r_proto_t* proto = host_api::gfx_alloc_proto();
-    proto->parameter_packets = &decal_packets;
-    return new test_decal_t(proto);
+    vec3_t low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (const vec3_t& p : decal.positions) {
+        for (unsigned k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], p[k]);
+            high[k] = std::max(high[k], p[k]);
+        }
+    }
+    return {(low + high) * 0.5f, (high.x - low.x) * 0.5f, (high.z - low.z) * 0.5f};
 }
 
 std::string recipe_bytes(const std::string& recipe, const char* output)
@@ -140,13 +135,27 @@ protected:
         }
         server->tr_lights[1].flag = true;  // type 1 is knocked over by traffic
         ASSERT_TRUE(server->tr_lights[0].models[2].get());
-        projected.clear();
-        sign_decal_set_projector(record_projection);
+        // A flat ground at y = 0 in cells of 20 m over x and z from -400 to 400.
+        constexpr unsigned CELLS = 40;
+        for (unsigned r = 0; r <= CELLS; ++r)
+            for (unsigned c = 0; c <= CELLS; ++c) ground_.emplace_back(-400.0f + 20.0f * c, 0.0f, -400.0f + 20.0f * r);
+        for (unsigned r = 0; r < CELLS; ++r) {
+            for (unsigned c = 0; c < CELLS; ++c) {
+                const uint16_t k = uint16_t(r * (CELLS + 1) + c);
+                for (uint16_t i : {k, uint16_t(k + CELLS + 1), uint16_t(k + 1), uint16_t(k + 1), uint16_t(k + CELLS + 1),
+                                   uint16_t(k + CELLS + 2)})
+                    ground_indices_.push_back(i);
+            }
+        }
+        ground = new kdop_tree_t();
+        ASSERT_TRUE(ground->add_mesh(uint32_t(ground_.size()), ground_.data(), uint32_t(ground_indices_.size()),
+                                     ground_indices_.data()));
+        ground->rebuild_top();
     }
     void TearDown() override
     {
         for (tr_light_item_u* light : lights_) unit_base_t::release_owned(light);
-        sign_decal_set_projector(nullptr);
+        delete ground;
         unit_base_t::release_owned(world);
         unit_base_t::release_owned(flare_);
         unit_system_t::clean_garbage();
@@ -174,9 +183,11 @@ protected:
     unit_system_t* system = nullptr;
     base_ctrl_u* world = nullptr;
     physics_scene_t* scene = nullptr;
-    kdop_tree_t* const any_tree = reinterpret_cast<kdop_tree_t*>(0x1);  // the recorder never reads it
+    kdop_tree_t* ground = nullptr;  // the flat ground above
 
 private:
+    std::vector<vec3_t> ground_;
+    std::vector<uint16_t> ground_indices_;
     std::vector<tr_light_item_u*> lights_;
     unit_base_t* flare_ = nullptr;
 };
@@ -214,14 +225,17 @@ TEST_F(tr_light, lane_counts_choose_the_model_and_the_glow_and_bodies_take_their
     };
     const resource_server_u* server = static_cast<const resource_server_u*>(world->resource_server);
     for (const auto& c : cases) {
-        projected.clear();
-        tr_light_item_u* light = build(0, 0, 4, c.lanes, at, any_tree);
+        tr_light_item_u* light = build(0, 0, 4, c.lanes, at, ground);
         ASSERT_NE(light->model, nullptr);
         EXPECT_EQ(light->model->get_desc(), server->tr_lights[0].models[c.lanes - 1].get()) << c.lanes;
-        ASSERT_EQ(projected.size(), 1u);
-        EXPECT_TRUE(near(projected[0].centre, at.position + normal_rotate(c.offset, turned))) << c.lanes;
-        EXPECT_EQ(projected[0].half_extents, c.half_extents);
         ASSERT_NE(light->decal, nullptr);
+        // Turned a quarter about y: the box's x runs along the world's z.
+        const decal_extent_t extent = extent_of(*light->decal);
+        const vec3_t centre = at.position + normal_rotate(c.offset, turned);
+        EXPECT_NEAR(extent.centre.x, centre.x, 1e-3f) << c.lanes;
+        EXPECT_NEAR(extent.centre.z, centre.z, 1e-3f) << c.lanes;
+        EXPECT_NEAR(extent.half_x, c.half_extents.z, 1e-3f) << c.lanes;
+        EXPECT_NEAR(extent.half_z, c.half_extents.x, 1e-3f) << c.lanes;
         EXPECT_STREQ(light->decal->get_proto()->get_material().get()->item->get_name(), c.material);
         EXPECT_TRUE(near(light->model->get_node().get_relative().position, at.position));
     }
@@ -262,7 +276,7 @@ TEST_F(tr_light, the_glow_follows_the_state_and_fades_and_a_knocked_light_goes_d
     world->lamps_lit = 1;
     // The glow colour of a light that far ahead showing the state (unchanged: not drawn).
     const auto glow_at = [&](float distance, uint32_t state) {
-        tr_light_item_u* light = build(0, 0, 4, 1, placement_t(vec3_t(0, 0, -distance), quat_t()), any_tree);
+        tr_light_item_u* light = build(0, 0, 4, 1, placement_t(vec3_t(0, 0, -distance), quat_t()), ground);
         world->timer_a->states[0] = state;
         light->decal->color = 0x12345678u;
         light->render();
@@ -277,7 +291,7 @@ TEST_F(tr_light, the_glow_follows_the_state_and_fades_and_a_knocked_light_goes_d
     world->lamps_lit = 1;
 
     // A dynamic light that moves goes dark for good.
-    tr_light_item_u* moving = build(1, 0, 4, 1, placement_t(vec3_t(0, 0, -50), quat_t()), any_tree);
+    tr_light_item_u* moving = build(1, 0, 4, 1, placement_t(vec3_t(0, 0, -50), quat_t()), ground);
     ASSERT_NE(flare_state(moving), nullptr);
     dBodyEnable(static_cast<dBodyID>(moving->actor->get_body()));
     moving->decal->color = 0x12345678u;
@@ -323,7 +337,7 @@ TEST_F(tr_light, a_prefab_makes_lights_at_the_locators_of_exits_with_one_to_thre
     EXPECT_EQ(prefab->lights[1]->model->get_desc(), server->tr_lights[1].models[2].get()) << "three lanes";
     const vec3_t expected = prefab->position + normal_rotate(spec.locators[3].position, prefab->orientation);
     EXPECT_TRUE(near(prefab->lights[1]->model->get_node().get_relative().position, expected));
-    EXPECT_TRUE(projected.empty()) << "no segments around it yet: no ground for a glow";
+    EXPECT_EQ(prefab->lights[0]->decal, nullptr) << "no segments around it yet: no ground for a glow";
 
     prefab->on_segment_released();
     EXPECT_EQ(prefab->lights.count, 0u);

@@ -6,6 +6,7 @@
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_shape.h"
 #include "game/world/roads/sign_overlay.h"
+#include "game/render/kdop/kdop_tree.h"
 #include "game/world/roads/tests/sign_world.h"
 #include "zxcore/testing/memory_file.h"
 #include "zxshared/render/r_proto.h"
@@ -38,7 +39,6 @@ TEST_F(sign_build, the_side_turns_the_sign_and_the_decal_moves_towards_the_road)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.side_offset);
-        projected().clear();
         sign_item_u* sign = new_sign(SIGN_LAMPS);
         sign->position = 0.5f;
         sign->side_offset = c.side_offset;
@@ -50,11 +50,13 @@ TEST_F(sign_build, the_side_turns_the_sign_and_the_decal_moves_towards_the_road)
         expect_near(at.position, vec3_t(50, 0.5f, c.side_offset));
         expect_near(at.rotation.get_cartes(), c.facing);
         expect_near(sign->get_world_placement().position, at.position);
-        ASSERT_EQ(projected().size(), 1u);
-        expect_near(projected()[0].centre, c.decal_centre);
-        expect_near(projected()[0].half_extents, vec3_t(3, 2, 1));
-        expect_near(projected()[0].rotation.get_cartes(), c.facing);
+        // The box of half extents (3, 2, 1) faces along x: 2 m along the road, 6 m across,
+        // cut onto the flat ground.
         ASSERT_NE(sign->decal, nullptr);
+        vec3_t lo, hi;
+        decal_bounds(*sign->decal, &lo, &hi);
+        expect_near(lo, vec3_t(c.decal_centre.x - 1, 0, c.decal_centre.z - 3));
+        expect_near(hi, vec3_t(c.decal_centre.x + 1, 0, c.decal_centre.z + 3));
         EXPECT_NE(sign->decal->get_proto()->material, nullptr) << "the decal material";
     }
 }
@@ -131,12 +133,15 @@ TEST_F(sign_build, a_decal_needs_a_tree_and_a_decal_material)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        projected().clear();
         sign_item_u* sign = new_sign(c.model);
         build_on_straight_edge(sign, c.with_tree ? tree : nullptr);
         EXPECT_EQ(sign->decal != nullptr, c.decal);
-        EXPECT_EQ(projected().size(), c.decal ? 1u : 0u);
     }
+    // A tree with no ground beneath the box gives no decal.
+    kdop_tree_t bare;
+    sign_item_u* sign = new_sign(SIGN_LAMPS);
+    build_on_straight_edge(sign, &bare);
+    EXPECT_EQ(sign->decal, nullptr);
 }
 
 TEST_F(sign_build, building_again_replaces_model_actor_shapes_and_decal)
@@ -175,7 +180,6 @@ TEST_F(sign_build, a_model_index_past_the_list_builds_nothing_and_saves_as_read)
     EXPECT_EQ(sign->shapes.count, 0u);
     EXPECT_EQ(scene->get_shape_count(), shapes);
     EXPECT_EQ(scene->get_actor_count(), actors);
-    EXPECT_TRUE(projected().empty());
     ASSERT_EQ(messages(log).size(), 1u) << "reported once";
     EXPECT_NE(messages(log)[0].find("sign model 5 "), std::string::npos) << messages(log)[0];
     sign->render();

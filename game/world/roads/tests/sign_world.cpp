@@ -1,12 +1,16 @@
 #include "game/world/roads/tests/sign_world.h"
 
+#include <algorithm>
+
 #include "game/engine_api.h"
 #include "game/management/resource_server_unit.h"
 #include "game/model/model_classes.h"
 #include "game/physics/ode_server.h"
 #include "game/physics/physics_scene.h"
 #include "game/render/kdop/kdop_tree.h"
+#include "game/render/packets/global_packets.h"
 #include "game/render/packets/packet_classes.h"
+#include "zxshared/render/parameter_packet.h"
 #include "game/world/items/hookup_map.h"
 #include "game/world/roads/sign_overlay.h"
 #include "game/world/roads/stamp_item.h"
@@ -41,19 +45,6 @@ SIGN_TEST_FLARE_STATES(flare_blink_u)
 
 namespace {
 
-std::vector<projected_box_t> boxes;
-
-// The parameter packets of the decals' protos.
-array_dyn_t<unit_base_t*> decal_packets;
-
-sign_decal_t* test_projector(kdop_tree_t*, const vec3_t& centre, const vec3_t& half_extents, const quat_t& rotation)
-{
-    boxes.push_back({centre, half_extents, rotation});
-    r_proto_t* proto = host_api::gfx_alloc_proto();
-    proto->parameter_packets = &decal_packets;
-    return new test_decal_t(proto);
-}
-
 std::string recipe_bytes(const std::string& recipe, const char* output)
 {
     model_recipe_t parsed;
@@ -77,14 +68,16 @@ const char* const EMPTY_COLLISION = "materials 0\nset\n";
 
 }  // namespace
 
-test_decal_t::~test_decal_t()
+void sign_world::decal_bounds(const decal_mesh_t& decal, vec3_t* lo, vec3_t* hi)
 {
-    proto_->release();
-}
-
-std::vector<projected_box_t>& sign_world::projected()
-{
-    return boxes;
+    *lo = vec3_t(1e30f, 1e30f, 1e30f);
+    *hi = vec3_t(-1e30f, -1e30f, -1e30f);
+    for (const vec3_t& p : decal.positions) {
+        for (unsigned i = 0; i < 3; ++i) {
+            (*lo)[i] = std::min((*lo)[i], p[i]);
+            (*hi)[i] = std::max((*hi)[i], p[i]);
+        }
+    }
 }
 
 void sign_world::SetUp()
@@ -96,11 +89,15 @@ void sign_world::SetUp()
     ASSERT_NE(system, nullptr);
     unit_bank_t& bank = system->get_bank();
     for (bool (*register_class)(unit_bank_t&) :
-         {&vek4pp_model_u::register_class, &sign_item_u::register_class, &sign_overlay_u::register_class,
+         {&sign_item_u::register_class, &sign_overlay_u::register_class,
           &stamp_item_u::register_class, &sign_testing::flare_lamp_u::register_class,
           &sign_testing::flare_blink_u::register_class})
         ASSERT_TRUE(register_class(bank));
     ASSERT_TRUE(models_register_classes());
+    // The decals' protos draw with the global packets.
+    ASSERT_TRUE(parameter_packet_register_classes(bank));
+    ASSERT_TRUE(vek4_packet_classes_register(bank));
+    ASSERT_TRUE(create_global_packets());
 
     effect_u* effect = make_effect("signfx", 1);
     ASSERT_NE(effect, nullptr);
@@ -172,8 +169,18 @@ void sign_world::SetUp()
     server->signs[SIGN_NO_LAMPS].flag_b = false;
 
     tree = new kdop_tree_t();
-    boxes.clear();
-    sign_decal_set_projector(&test_projector);
+    constexpr unsigned COLUMNS = 20, ROWS = 40;
+    for (unsigned r = 0; r <= ROWS; ++r)
+        for (unsigned c = 0; c <= COLUMNS; ++c) ground_.emplace_back(-60.0f + 10.0f * c, 0.0f, -360.0f + 10.0f * r);
+    for (unsigned r = 0; r < ROWS; ++r) {
+        for (unsigned c = 0; c < COLUMNS; ++c) {
+            const uint16_t v = uint16_t(r * (COLUMNS + 1) + c), below = uint16_t(v + COLUMNS + 1);
+            for (uint16_t k : {v, below, uint16_t(v + 1), uint16_t(v + 1), below, uint16_t(below + 1)})
+                ground_indices_.push_back(k);
+        }
+    }
+    ASSERT_TRUE(tree->add_mesh(uint32_t(ground_.size()), ground_.data(), uint32_t(ground_indices_.size()),
+                               ground_indices_.data()));
     gfx_view_reset();
     gfx_camera_reset();
     log.clear();
@@ -184,8 +191,11 @@ void sign_world::TearDown()
     flush();
     for (unit_base_t* unit : units_) unit_base_t::discard(unit);
     units_.clear();
-    sign_decal_set_projector(nullptr);
     delete tree;
+    tree = nullptr;
+    destroy_global_packets();
+    ground_.clear();
+    ground_indices_.clear();
     unit_base_t::release_owned(world);
     unit_system_t::clean_garbage();
     gfx_queue_free(queue);

@@ -23,8 +23,8 @@
 // Units: lamp and blinking flare stand-ins "sg_lamp" and "sg_blink" (classes registered as
 // "flare_lamp" and "flare_blink") that record the state they were given and their
 // renders; overlays "ov_city" (city line 1, board 0) and "ov_arrow" (arrow, board 1).
-// A decal projector stand-in records each box it is given and answers a decal whose proto
-// has the test's parameter packets.
+// The tree handed to builds holds a flat ground at y = 0 in cells of 10 m over x -60..140
+// and z -360..40, on which the signs' decals are cut.
 #pragma once
 
 #include <string>
@@ -32,7 +32,7 @@
 
 #include "game/management/base_ctrl_unit.h"
 #include "game/model/model_hookup.h"
-#include "game/world/roads/sign_decal.h"
+#include "game/render/decals/decal_mesh.h"
 #include "game/world/roads/sign_item.h"
 #include "zxcore/math/placement.h"
 #include "zxcore/testing/capture_log.h"
@@ -74,23 +74,6 @@ SIGN_TEST_FLARE(flare_blink_u);
 
 }  // namespace sign_testing
 
-// A projected decal of the stand-in projector.
-class test_decal_t : public sign_decal_t {
-public:
-    explicit test_decal_t(r_proto_t* proto) : proto_(proto) {}
-    ~test_decal_t() override;
-    r_proto_t* get_proto() override { return proto_; }
-
-private:
-    r_proto_t* proto_;
-};
-
-// A box given to the projector.
-struct projected_box_t {
-    vec3_t centre, half_extents;
-    quat_t rotation;
-};
-
 enum : uint32_t {
     SIGN_LAMPS = 0,
     SIGN_DYNAMIC = 1,
@@ -118,15 +101,18 @@ protected:
     bool is_queued(r_proto_t* proto) const;
     void flush();
 
-    static std::vector<projected_box_t>& projected();
+    // The least and the largest corner of a decal's vertices.
+    static void decal_bounds(const decal_mesh_t& decal, vec3_t* lo, vec3_t* hi);
 
     capture_log_t log;
     base_ctrl_u* world = nullptr;
     physics_scene_t* scene = nullptr;
     r_queue_t* queue = nullptr;
-    kdop_tree_t* tree = nullptr;  // handed to builds; the stand-in projector does not read it
+    kdop_tree_t* tree = nullptr;  // handed to builds: the ground above
 
 private:
+    std::vector<vec3_t> ground_;
+    std::vector<uint16_t> ground_indices_;
     std::vector<unit_base_t*> units_;
 };
 
