@@ -483,6 +483,11 @@ std::vector<fuzz_seed_t> fuzz_point_seeds()
         {"no_weather.bin", std::string(1, '\3') + common_part(0) + f32_field(40) + f32_field(-20) + u32_field(1)},
         {"no_weather_empty_slot.bin", std::string(1, '\3') + common_part(0) + f32_field(0) + f32_field(5) + u32_field(4)},
         {"no_weather_past_the_nodes.bin", std::string(1, '\3') + common_part(0) + f32_field(1) + f32_field(1) + u32_field(6)},
+        {"mission_point.bin", std::string(1, '\4') + common_part(0) + no_city + u32_field(0) + u32_field(1) + u32_field(2)},
+        {"mission_point_lost_company.bin", std::string(1, '\4') + common_part(0) + u32_field(uint32_t(token_of("lost"))) +
+                                               u32_field(uint32_t(token_of("lost") >> 32)) + u32_field(3) + none +
+                                               u32_field(4)},
+        {"mission_point_past_the_nodes.bin", std::string(1, '\4') + common_part(0) + no_city + u32_field(0) + none + u32_field(6)},
     };
 }
 
@@ -532,6 +537,12 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
     const std::string points = map_body(209, {city, cut, mover, area}, point_nodes);
     std::string refused = map_body(209, {city}, {node_record(0, 0, -1, 0)});
     refused[12] = 9;
+    auto u64_field = [](uint64_t v) { return u32_field(uint32_t(v)) + u32_field(uint32_t(v >> 32)); };
+    auto mission = [&](uint64_t token) {
+        return u32_field(5) + common_part(0) + u64_field(token) + u32_field(0) + u32_field(1) + u32_field(2);
+    };
+    const std::vector<std::string> mission_nodes = {node_record(0, 0, -1, 0), node_record(5, 5, -1, 0),
+                                                    node_record(5, -5, -1, 0)};
     // A prefab of the fuzz world's three-exit junction on nodes 0, 1 and 2, then one whose
     // prefab lies past the list.
     std::string prefab = u32_field(3) + common_part(0x80000) + u32_field(0) + u32_field(0) + u32_field(0) +
@@ -553,6 +564,8 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
         {"type_9.mbd", refused},
         {"huge_counts.mbd", huge},
         {"short_start.mbd", points.substr(0, points.size() - 5)},
+        {"mission_point.mbd", map_body(209, {mission(0)}, mission_nodes)},
+        {"mission_lost_company.mbd", map_body(209, {mission(token_of("lost"))}, mission_nodes)},
         {"prefab.mbd", map_body(209, {prefab}, prefab_nodes)},
         {"unknown_prefab.mbd", map_body(209, {unknown_prefab}, prefab_nodes)},
     };

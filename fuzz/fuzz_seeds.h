@@ -53,10 +53,10 @@ std::vector<fuzz_seed_t> fuzz_prefab_desc_seeds();
 // The seeds of sign_stamp_fuzz: stamp and sign records, whole and cut short, after the byte
 // that chooses the record.
 std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds();
-// The seeds of point_fuzz: map records of cities, cut planes, movers and areas without
-// weather (from the common part on, after the byte that chooses the class: 0 city, 1 cut
-// plane, 2 mover, 3 area without weather), over the target's world of four nodes and two
-// empty node slots.
+// The seeds of point_fuzz: map records of cities, cut planes, movers, areas without weather
+// and mission points (from the common part on, after the byte that chooses the class: 0
+// city, 1 cut plane, 2 mover, 3 area without weather, 4 mission point), over the target's
+// world of four nodes and two empty node slots.
 std::vector<fuzz_seed_t> fuzz_point_seeds();
 // The seeds of road_fuzz: road records after their type code, each behind the byte that
 // chooses the node index base.

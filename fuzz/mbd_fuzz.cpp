@@ -1,9 +1,9 @@
 // libFuzzer target of the map body (".mbd").
 //
 // Every input is a map body, loaded into the map tools' world (tools/mapgen/map_world.h:
-// a world controller with the road, sign, stamp, city, cut plane, mover, no-weather and
-// prefab classes, and a prefab list of one three-exit junction) that already holds a small
-// map of its own. Checked on every input:
+// a world controller with the road, sign, stamp, city, cut plane, mover, no-weather,
+// mission point and prefab classes, and a prefab list of one three-exit junction) that
+// already holds a small map of its own. Checked on every input:
 //   - the load neither crashes, reads outside its input (the sanitizers) nor leaks;
 //   - a load that fails leaves the item and node arrays as they were, unit for unit, and
 //     the start position too;

@@ -1,8 +1,8 @@
 // libFuzzer target of the point item records (cities, cut planes, movers, areas without
-// weather).
+// weather, mission points).
 //
-// The first byte of the input chooses the class (modulo 4: city, cut plane, mover, area
-// without weather); the
+// The first byte of the input chooses the class (modulo 5: city, cut plane, mover, area
+// without weather, mission point); the
 // rest is the item's map record from the common part on, as the map loader hands it to the
 // item's load. The items load in a small world of the host (the scheduler, the memory
 // manager and the shared library, the game's table bound to this program) with a world
@@ -28,6 +28,7 @@
 #include "game/world/network/node_item.h"
 #include "game/world/points/city_item.h"
 #include "game/world/points/cut_plane_item.h"
+#include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
 #include "host/mm_manager.h"
@@ -101,7 +102,7 @@ bool world_start()
     unit_bank_t& bank = unit_system_t::get_default()->get_bank();
     for (auto reg : {&kdop_item_u::register_class, &node_item_u::register_class, &city_item_u::register_class,
                      &cut_plane_item_u::register_class, &mover_item_u::register_class,
-                     &no_weather_item_u::register_class})
+                     &no_weather_item_u::register_class, &mission_point_item_u::register_class})
         reg(bank);
     g_view_dist.set("1.0");
     world = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(unit_system_t::get_default()));
@@ -112,9 +113,10 @@ bool world_start()
 
 kdop_item_u* new_item(uint8_t kind)
 {
-    const unit_descriptor_t* descriptors[4] = {&city_item_u::unit_descriptor, &cut_plane_item_u::unit_descriptor,
-                                               &mover_item_u::unit_descriptor, &no_weather_item_u::unit_descriptor};
-    return static_cast<kdop_item_u*>(unit_system_t::create_unit(unit_system_t::get_default(), *descriptors[kind % 4]));
+    const unit_descriptor_t* descriptors[5] = {&city_item_u::unit_descriptor, &cut_plane_item_u::unit_descriptor,
+                                               &mover_item_u::unit_descriptor, &no_weather_item_u::unit_descriptor,
+                                               &mission_point_item_u::unit_descriptor};
+    return static_cast<kdop_item_u*>(unit_system_t::create_unit(unit_system_t::get_default(), *descriptors[kind % 5]));
 }
 
 bool holds_world_nodes(const kdop_item_u* item)
@@ -151,8 +153,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     item->after_load();
     item->refresh();
     item->draw_debug();
-    if (data[0] % 4 == 2) static_cast<mover_item_u*>(item)->step(0.25);
-    if (data[0] % 4 == 3) static_cast<no_weather_item_u*>(item)->contains(vec3_t(1, 0, 1));
+    if (data[0] % 5 == 2) static_cast<mover_item_u*>(item)->step(0.25);
+    if (data[0] % 5 == 3) static_cast<no_weather_item_u*>(item)->contains(vec3_t(1, 0, 1));
+    if (data[0] % 5 == 4) {
+        auto* point = static_cast<mission_point_item_u*>(item);
+        point->assign_nearest_city();
+        point->is_available();
+        point->on_segment_released();
+    }
     debug_lines_clear();
     if (is_loaded) {
         // Numbered as the controller numbers them before a save.

@@ -40,6 +40,7 @@
 #include "game/world/prefabs/tr_light_item.h"
 #include "game/world/prefabs/traffic_light_timer.h"
 #include "game/world/points/cut_plane_item.h"
+#include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
 #include "game/world/segments/segment_cache.h"
@@ -96,7 +97,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"buildings_item", nullptr},  // kdop_item_u, unit_base_t
     {"kdop_item", &kdop_item_u::register_class},  // unit_base_t
     {"model_item", nullptr},  // kdop_item_u
-    {"mission_point_item", nullptr},  // mission_item_u, kdop_item_u
+    {"mission_point_item", &mission_point_item_u::register_class},  // mission_item_u, kdop_item_u
     {"node_item", &node_item_u::register_class},  // unit_base_t
     {"prefab_item", &prefab_item_u::register_class},  // kdop_item_u
     {"road_item", &road_item_u::register_class},  // kdop_item_u

@@ -52,8 +52,10 @@ class sound_u : public unit_t {
     // The group volume: the host's music volume for a music sound, else its effects volume.
     virtual float get_volume() const;
 
-    // Asks the front end to play it (from the next update on) or to stop it.
-    void play() { state |= SOUND_REQUESTED; }
+    // Asks the front end to play it from the next update on, and to give the device its
+    // attributes again (SOUND_REQUESTED and SOUND_CHANGED; the other bits stay), or to stop
+    // it.
+    void play() { state |= SOUND_REQUESTED | SOUND_CHANGED; }
     void stop() { state &= ~uint32_t(SOUND_REQUESTED); }
 
     uint32_t state = SOUND_CHANGED;

@@ -28,6 +28,18 @@ TEST(snd_listener_test, starts_at_the_origin_unturned_with_unit_factors)
     EXPECT_EQ(listener.doppler_factor, 1.0f);
 }
 
+TEST(sound_unit_test, play_asks_for_playing_and_new_attributes_and_keeps_the_other_bits)
+{
+    sound_u sound(nullptr);
+    sound.state = SOUND_POSITIONAL | SOUND_LOOPED | SOUND_PLAYING | SOUND_MUTED;
+    sound.play();
+    EXPECT_EQ(sound.state, uint32_t(SOUND_POSITIONAL | SOUND_LOOPED | SOUND_PLAYING | SOUND_MUTED | SOUND_REQUESTED |
+                                    SOUND_CHANGED));
+    sound.stop();
+    EXPECT_EQ(sound.state & SOUND_REQUESTED, 0u);
+    EXPECT_NE(sound.state & SOUND_CHANGED, 0u);
+}
+
 TEST(snd_sound_list_test, follows_a_table_of_operations)
 {
     sound_u* a = reinterpret_cast<sound_u*>(0x10);

@@ -95,6 +95,11 @@ bool map_recipe_parse(const std::string& text, const std::string& source, map_re
             if (!node_of(1, &item.nodes[0]) || !r.number(2, &item.width) || !r.number(3, &item.depth)) return false;
             if (item.width <= 0.0f || item.depth <= 0.0f) return r.fail(key + " needs a positive width and depth");
             recipe.items.push_back(item);
+        } else if (key == "mission") {
+            if (count != 2) return r.fail("mission takes A");
+            map_recipe_item_t item{MAP_RECIPE_MISSION, {0}};
+            if (!node_of(1, &item.nodes[0])) return false;
+            recipe.items.push_back(item);
         } else if (key == "mover") {
             if (count < 4) return r.fail("mover takes SPEED A B ...");
             map_recipe_item_t item{MAP_RECIPE_MOVER, {}};

@@ -14,6 +14,8 @@
 //   cut A B                      a cut plane from node A to node B
 //   mover SPEED A B ...          a mover along two or more nodes at SPEED path units a second
 //   no_weather A WIDTH DEPTH     an area without weather around node A
+//   mission A                    a mission point without a company on node A, its trailer
+//                                and delivery nodes made 5 m beside it
 //   prefab_list PATH ...         the world's prefab descriptors (".pdd" tree paths), in the
 //                                order of the world data's prefab list
 //   prefab INDEX A [ORIGIN [ROTATION_Y]]
@@ -44,6 +46,7 @@ enum map_recipe_kind_t {
     MAP_RECIPE_CUT,
     MAP_RECIPE_MOVER,
     MAP_RECIPE_NO_WEATHER,
+    MAP_RECIPE_MISSION,
     MAP_RECIPE_PREFAB,
 };
 

@@ -13,6 +13,7 @@
 #include "game/world/points/city_item.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mover_item.h"
+#include "game/world/points/mission_point_item.h"
 #include "game/world/points/no_weather_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/roads/road_item.h"
@@ -93,6 +94,7 @@ map_world_t::map_world_t()
          {&kdop_item_u::register_class, &node_item_u::register_class, &road_item_u::register_class,
           &sign_item_u::register_class, &stamp_item_u::register_class, &city_item_u::register_class,
           &cut_plane_item_u::register_class, &mover_item_u::register_class, &no_weather_item_u::register_class,
+          &mission_point_item_u::register_class,
           &prefab_item_u::register_class})
         register_class(bank);
     g_view_dist.set("1.0");
@@ -188,6 +190,7 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
         case MAP_RECIPE_CUT: item = new_item<cut_plane_item_u>(); break;
         case MAP_RECIPE_MOVER: item = new_item<mover_item_u>(); break;
         case MAP_RECIPE_NO_WEATHER: item = new_item<no_weather_item_u>(); break;
+        case MAP_RECIPE_MISSION: item = new_item<mission_point_item_u>(); break;
         case MAP_RECIPE_PREFAB: item = new_item<prefab_item_u>(); break;
         }
         if (!item || !world_->items.append(item)) {
@@ -230,6 +233,9 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
             node_at(from.nodes[0])->forward_edge.set(item);
             node_at(from.nodes[1])->forward_edge.set(item);
             item->after_load();
+            break;
+        case MAP_RECIPE_MISSION:
+            item->set_nodes(node_at(from.nodes[0]), nullptr);
             break;
         case MAP_RECIPE_MOVER:
             static_cast<mover_item_u*>(item)->speed = from.speed;

@@ -4,7 +4,12 @@
 // mission points, the intro camera and the game's message box through the small
 // interfaces below, so that they stand on their own:
 //   - the player's truck gives itself to the mission manager (mission_manager_u::truck)
-//     for as long as the game has it, and takes itself back before it goes;
+//     for as long as the game has it, and takes itself back before it goes; the quest and
+//     mission points reach it there too, through the game's mission manager
+//     (game_mission_manager);
+//   - the generic jobs, the cargo jobs that mission points start, are made through the
+//     mission manager's job maker (mission_manager_u::job_maker), given by the job
+//     missions' owner in the same way;
 //   - the world items of map type 13 (quest points) derive from quest_point_link_t and
 //     those of map type 5 (mission points) from mission_point_link_t;
 //   - the unit class "mission_camera" derives from mission_camera_link_t;
@@ -22,6 +27,7 @@
 #include <cstdint>
 
 #include "zxcore/math/placement.h"
+#include "zxcore/math/vec.h"
 #include "zxcore/strings/string.h"
 
 // The unit system's classes, visible beyond the module.
@@ -34,7 +40,10 @@ class unit_base_t;
 
 namespace zelvo {
 
+class cargo_data_u;
 class chat_data_u;
+class kdop_item_u;
+class mission_point_item_u;
 class model_desc_u;
 class physics_scene_t;
 class quest_data_u;
@@ -61,14 +70,24 @@ public:
     virtual void set_vehicle_placement(const placement_t& placement) = 0;
     // The model of the vehicle driven now (its looks and parts), or null.
     virtual model_desc_u* get_vehicle_model() const = 0;
+    // Where the vehicle stands in world space.
+    virtual placement_t get_vehicle_placement() const = 0;
+    // The vehicle stops where it is.
+    virtual void stop_vehicle() = 0;
 
-    // Whether the truck has its HUD; the three below need it.
+    // Whether the truck has its HUD; the six below need it.
     virtual bool has_hud() const = 0;
     // Shows text (translated by the HUD) in the message element for seconds.
     virtual void show_hud_message(const string& text, float seconds) = 0;
     // Shows or hides the mission time element, and writes seconds into it.
     virtual void show_mission_time(bool is_shown) = 0;
     virtual void set_mission_time(float seconds) = 0;
+    // The hint for the action key at item (its on_activate runs on the key) / taken away
+    // again when it is item's.
+    virtual void show_action_hint(kdop_item_u* item) = 0;
+    virtual void hide_action_hint(kdop_item_u* item) = 0;
+    // Shows or hides the whole HUD.
+    virtual void set_hud_visible(bool is_visible) = 0;
 
     // --- what the cargo missions and the tutorial ask of the truck and its vehicle ---
 
@@ -197,6 +216,45 @@ public:
 
 protected:
     ~mission_point_link_t() = default;
+};
+
+// A cargo job as a mission point sets it up. The units are referenced for the call only.
+struct mission_job_t {
+    cargo_data_u* cargo = nullptr;
+    mission_point_item_u* source = nullptr;       // where the trailer is taken
+    mission_point_item_u* destination = nullptr;  // where it is delivered
+    float reward = 0.0f;
+    float time_limit_s = 0.0f;  // 0: not timed
+    bool is_overweight = false;
+    const char* face = "";  // the portrait of the conversation
+};
+
+// The trailer of a started job, owned by its mission.
+class mission_trailer_t {
+public:
+    // Width, height and length in metres.
+    virtual vec3_t get_size() const = 0;
+    virtual void set_placement(const placement_t& placement) = 0;
+    virtual void drop_to_ground() = 0;
+
+protected:
+    ~mission_trailer_t() = default;
+};
+
+// The maker of the generic jobs, as the mission points use it through the mission
+// manager. Not owned by the manager.
+class mission_job_maker_t {
+public:
+    // A new job mission, set up with job, becomes the mission manager's current mission
+    // (owned by it); false when none could be made.
+    virtual bool start_job(const mission_job_t& job) = 0;
+    // The current job's new trailer (owned by its mission), made from the trailer data in
+    // the controller's physics scene and marked overweight when asked; null when none
+    // could be made.
+    virtual mission_trailer_t* create_trailer(unit_base_t* trailer_data, bool is_overweight) = 0;
+
+protected:
+    ~mission_job_maker_t() = default;
 };
 
 // The mission's intro camera, a camera unit of the class "mission_camera".

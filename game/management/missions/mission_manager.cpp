@@ -2,6 +2,7 @@
 
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/base_mission_ctrl.h"
 #include "game/management/missions/mission_links.h"
@@ -35,6 +36,12 @@ ZX_UNIT_DEFINE_OWN_DESTROY(mission_manager_u,
 base_ctrl_u* mission_world()
 {
     return dynamic_cast<base_ctrl_u*>(current_controller());
+}
+
+mission_manager_u* game_mission_manager()
+{
+    const game_ctrl_u* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    return game ? game->get_mission_manager() : nullptr;
 }
 
 mission_manager_u::mission_manager_u(unit_system_t* system) : unit_t(system)
@@ -75,6 +82,7 @@ void mission_manager_u::release_all()
     for (unit_base_t* quest : unfinished_quests) unit_base_t::release_link(quest);
     unfinished_quests.clear();
     truck = nullptr;
+    job_maker = nullptr;
 }
 
 void mission_manager_u::collect_mission_points()

@@ -17,6 +17,7 @@ namespace zelvo {
 
 class base_ctrl_u;
 class base_mission_ctrl_u;
+class mission_job_maker_t;
 class mission_truck_t;
 class quest_data_u;
 
@@ -76,6 +77,8 @@ class mission_manager_u : public unit_t {
     unit_base_t* saved_camera = nullptr;    // counted: the controller's camera before the intro
     // The player's truck while the game has one; set and cleared by the truck's owner.
     mission_truck_t* truck = nullptr;
+    // The maker of the generic jobs while there is one; set and cleared by its owner.
+    mission_job_maker_t* job_maker = nullptr;
 
 private:
     void release_all();
@@ -83,6 +86,9 @@ private:
 
 // The module's current controller as a world controller, or null.
 base_ctrl_u* mission_world();
+// The live mission manager of the module's current controller when that is a game
+// controller, else null (the editor and the menu have none).
+mission_manager_u* game_mission_manager();
 
 }  // namespace zelvo
 

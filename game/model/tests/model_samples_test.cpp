@@ -1,5 +1,6 @@
 // The sample models of the built "base.qar", read as the game reads them: the truck, the
-// wheel, the trailer and the two-bone skinned model with its animation.
+// wheel, the trailer, the two-bone skinned model with its animation and the mission items'
+// markers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -197,6 +198,21 @@ TEST_F(model_samples, the_mission_markers_turn_in_36_frames_and_the_crates_centr
     EXPECT_EQ(sink.boxes, 1);
     EXPECT_EQ(sink.others, 0);
     EXPECT_FLOAT_EQ(sink.size[0], 0.5f);
+}
+
+TEST_F(model_samples, the_mission_markers_have_one_bone_and_the_turning_animation)
+{
+    for (const char* path : {"/model/point/quest.pmd", "/model/point/quest2.pmd"}) {
+        SCOPED_TRACE(path);
+        model_geom_u* geometry = geometry_of(model_desc_obtain(string(path)));
+        ASSERT_NE(geometry, nullptr);
+        EXPECT_EQ(geometry->get_bone_count(), 1u);
+    }
+    model_anim_u* animation = model_anim_obtain("/model/point/quest.pma");
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->get_frame_count(), 4u);
+    EXPECT_EQ(animation->get_channel_count(), 1u);
+    EXPECT_FLOAT_EQ(animation->get_length(), 2.0f);
 }
 
 }  // namespace

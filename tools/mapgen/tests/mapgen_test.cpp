@@ -49,7 +49,8 @@ const char* const every_kind =
     "city c 40 30\n"
     "cut a c\n"
     "mover 0.5 a b c\n"
-    "no_weather b 10 20\n";
+    "no_weather b 10 20\n"
+    "mission a\n";
 
 TEST(map_recipe, a_recipe_names_its_start_nodes_and_items)
 {
@@ -59,7 +60,8 @@ TEST(map_recipe, a_recipe_names_its_start_nodes_and_items)
     EXPECT_EQ(recipe.start, vec3_t(1, 2, 3));
     ASSERT_EQ(recipe.nodes.size(), 3u);
     EXPECT_EQ(recipe.nodes[1].direction, vec3_t(1, 0, 0)) << "made unit length";
-    ASSERT_EQ(recipe.items.size(), 6u);
+    ASSERT_EQ(recipe.items.size(), 7u);
+    EXPECT_EQ(recipe.items[6].kind, MAP_RECIPE_MISSION);
     EXPECT_EQ(recipe.items[4].kind, MAP_RECIPE_MOVER);
     EXPECT_EQ(recipe.items[4].nodes, (std::vector<unsigned>{0, 1, 2}));
     EXPECT_EQ(recipe.items[4].speed, 0.5f);
@@ -80,6 +82,7 @@ TEST(map_recipe, faulty_lines_are_refused_with_their_place)
         {"node a 0 0 0\nroad a a\n", "x.map:2: road needs two different nodes"},
         {"node a 0 0 0\ncity a 0 5\n", "x.map:2: city needs a positive width and depth"},
         {"node a 0 0 0\nmover 1 a\n", "x.map:2: mover takes SPEED A B ..."},
+        {"node a 0 0 0\nmission a b\n", "x.map:2: mission takes A"},
         {"tunnel a\n", "x.map:1: unknown word 'tunnel'"},
         {"prefab a\n", "x.map:1: prefab takes INDEX A [ORIGIN [ROTATION_Y]]"},
         {"node a 0 0 0\nprefab 0 a\n", "x.map:2: prefab 0 is not an entry of the prefab_list above"},
@@ -116,12 +119,18 @@ TEST(map_body_of_recipe, every_kind_loads_back_and_saves_to_the_same_bytes)
     world->clear();
     ASSERT_TRUE(world->load(body));
     base_ctrl_u* controller = world->world();
-    ASSERT_EQ(controller->items.count, 6u);
-    const uint32_t kinds[] = {ITEM_TYPE_ROAD, ITEM_TYPE_ROAD, ITEM_TYPE_CITY, ITEM_TYPE_CUT_PLANE, ITEM_TYPE_MOVER,
-                              ITEM_TYPE_NO_WEATHER};
-    for (unsigned i = 0; i < 6; ++i)
+    ASSERT_EQ(controller->items.count, 7u);
+    const uint32_t kinds[] = {ITEM_TYPE_ROAD,      ITEM_TYPE_ROAD,  ITEM_TYPE_CITY,          ITEM_TYPE_CUT_PLANE,
+                              ITEM_TYPE_MOVER,     ITEM_TYPE_NO_WEATHER, ITEM_TYPE_MISSION_POINT};
+    for (unsigned i = 0; i < 7; ++i)
         EXPECT_EQ(static_cast<kdop_item_u*>(controller->items.data[i])->get_type(), kinds[i]) << i;
     EXPECT_EQ(controller->start_position, vec3_t(1, 2, 3));
+    // The mission point's trailer and delivery nodes came with it, 5 m beside node a.
+    const kdop_item_u* point = static_cast<kdop_item_u*>(controller->items.data[6]);
+    for (uint32_t i = 1; i < 3; ++i) {
+        ASSERT_NE(point->get_node(i), nullptr) << i;
+        EXPECT_EQ(point->get_node(i)->position, vec3_t(5, 0, i == 1 ? 5.0f : -5.0f)) << i;
+    }
     for (unsigned kind = 0; kind < WORLD_ITEM_TREES; ++kind) EXPECT_NE(controller->item_trees[kind], nullptr) << kind;
     std::string again;
     ASSERT_TRUE(world->save(&again));

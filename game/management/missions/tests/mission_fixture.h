@@ -84,6 +84,8 @@ public:
     float get_vehicle_damage() const override { return damage; }
     void set_vehicle_placement(const placement_t& p) override { placement = p, ++placements; }
     model_desc_u* get_vehicle_model() const override { return model; }
+    placement_t get_vehicle_placement() const override { return placement; }
+    void stop_vehicle() override {}
     bool has_hud() const override { return hud; }
     void show_hud_message(const string& text, float seconds) override
     {
@@ -109,6 +111,9 @@ public:
     void create_driver() override { calls.push_back("driver"); }
     // Releases the vehicle units the truck holds.
     void release_vehicles();
+    void show_action_hint(kdop_item_u*) override {}
+    void hide_action_hint(kdop_item_u*) override {}
+    void set_hud_visible(bool) override {}
 
     float points = 0.0f;
     float money = 0.0f;

@@ -1,9 +1,10 @@
-// What the four point item kinds share: the factory makes them by their codes, a failed
+// What the point item kinds share: the factory makes them by their codes, a failed
 // write fails the save, and the fuzz target's seeds load as their names say.
 #include "fuzz/fuzz_seeds.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/points/city_item.h"
 #include "game/world/points/cut_plane_item.h"
+#include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
 #include "points_fixture.h"
@@ -21,7 +22,8 @@ TEST_F(point_records, the_factory_makes_each_point_item_by_its_code)
     } cases[] = {{ITEM_TYPE_CUT_PLANE, &cut_plane_item_u::unit_descriptor},
                  {ITEM_TYPE_MOVER, &mover_item_u::unit_descriptor},
                  {ITEM_TYPE_NO_WEATHER, &no_weather_item_u::unit_descriptor},
-                 {ITEM_TYPE_CITY, &city_item_u::unit_descriptor}};
+                 {ITEM_TYPE_CITY, &city_item_u::unit_descriptor},
+                 {ITEM_TYPE_MISSION_POINT, &mission_point_item_u::unit_descriptor}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         kdop_item_u* item = item_create(c.code);
@@ -67,15 +69,17 @@ TEST_F(point_records, the_fuzz_seeds_load_in_the_world_they_are_made_for)
         SCOPED_TRACE(seed.name);
         ASSERT_FALSE(seed.bytes.empty());
         kdop_item_u* item = nullptr;
-        switch (uint8_t(seed.bytes[0]) % 4) {
+        switch (uint8_t(seed.bytes[0]) % 5) {
         case 0: item = add_point_item<city_item_u>(); break;
         case 1: item = add_point_item<cut_plane_item_u>(); break;
         case 2: item = add_point_item<mover_item_u>(); break;
-        default: item = add_point_item<no_weather_item_u>(); break;
+        case 3: item = add_point_item<no_weather_item_u>(); break;
+        default: item = add_point_item<mission_point_item_u>(); break;
         }
         memory_file_t file;
         file.bytes.assign(seed.bytes.begin() + 1, seed.bytes.end());
-        const bool fails = seed.name == "mover_huge_count.bin" || seed.name == "no_weather_past_the_nodes.bin";
+        const bool fails = seed.name == "mover_huge_count.bin" || seed.name == "no_weather_past_the_nodes.bin" ||
+                           seed.name == "mission_point_past_the_nodes.bin";
         EXPECT_EQ(item->load(&file, 0), !fails);
         EXPECT_EQ(file.position, file.bytes.size()) << "the whole record is read";
     }

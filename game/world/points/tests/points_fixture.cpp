@@ -3,6 +3,7 @@
 #include "game/render/support/debug_lines.h"
 #include "game/world/points/city_item.h"
 #include "game/world/points/cut_plane_item.h"
+#include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
 
@@ -15,6 +16,7 @@ void points_test::SetUp()
     ASSERT_TRUE(cut_plane_item_u::register_class(bank));
     ASSERT_TRUE(mover_item_u::register_class(bank));
     ASSERT_TRUE(no_weather_item_u::register_class(bank));
+    ASSERT_TRUE(mission_point_item_u::register_class(bank));
     debug_lines_clear();
 }
 
