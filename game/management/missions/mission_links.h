@@ -70,7 +70,7 @@ public:
     virtual void set_vehicle_placement(const placement_t& placement) = 0;
     // The model of the vehicle driven now (its looks and parts), or null.
     virtual model_desc_u* get_vehicle_model() const = 0;
-    // Where the vehicle stands in world space.
+    // Where the vehicle stands in world space (the identity without a vehicle).
     virtual placement_t get_vehicle_placement() const = 0;
     // The vehicle stops where it is.
     virtual void stop_vehicle() = 0;
@@ -91,8 +91,6 @@ public:
 
     // --- what the cargo missions and the tutorial ask of the truck and its vehicle ---
 
-    // The vehicle's placement (the identity without a vehicle).
-    virtual placement_t get_vehicle_placement() const = 0;
     // Sets the vehicle's accumulated damage.
     virtual void set_vehicle_damage(float damage) = 0;
     // The tank's level, 0 (empty) to 1 (full), and its setter.

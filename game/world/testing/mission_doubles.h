@@ -64,6 +64,22 @@ public:
     void show_action_hint(kdop_item_u* item) override;
     void hide_action_hint(kdop_item_u* item) override;
     void set_hud_visible(bool is_visible) override;
+    // What the cargo missions ask of the truck; the points never ask it.
+    void set_vehicle_damage(float) override {}
+    float get_tank() const override { return 1.0f; }
+    void set_tank(float) override {}
+    bool is_engine_running() const override { return false; }
+    bool is_parking_brake_engaged() const override { return false; }
+    int get_gear() const override { return 0; }
+    bool has_trailer() const override { return false; }
+    void add_quest_passed() override {}
+    void add_special_offer_income(float) override {}
+    unit_base_t* take_vehicle() override { return nullptr; }
+    void replace_truck(unit_base_t*, const placement_t&) override {}
+    void set_vehicle(unit_base_t*) override {}
+    void on_vehicle_changed() override {}
+    void load_interior() override {}
+    void create_driver() override {}
 
     placement_t placement;
     float points = 0.0f;

@@ -84,7 +84,6 @@ public:
     float get_vehicle_damage() const override { return damage; }
     void set_vehicle_placement(const placement_t& p) override { placement = p, ++placements; }
     model_desc_u* get_vehicle_model() const override { return model; }
-    placement_t get_vehicle_placement() const override { return placement; }
     void stop_vehicle() override {}
     bool has_hud() const override { return hud; }
     void show_hud_message(const string& text, float seconds) override
