@@ -21,6 +21,7 @@
 #include "game/ui/components/ui_comp_gauge.h"
 #include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
+#include "game/ui/map/ui_comp_map.h"
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
@@ -71,6 +72,7 @@ const entity_reg_t ui_comp_common_inputline_record =
 const entity_reg_t ui_comp_button_blinking_record =
     game_entity_reg_of<ui_comp_button_blinking_t>("ui.comp.button.blinking");
 const entity_reg_t ui_comp_gauge_record = game_entity_reg_of<ui_comp_gauge_t>("ui.comp.gauge");
+const entity_reg_t ui_comp_map_record = game_entity_reg_of<ui_comp_map_t>("ui.comp.map");
 const entity_reg_t ui_handler_system_profiler_record =
     game_entity_reg_of<ui_handler_system_profiler_t>("ui.handler.system.profiler");
 
@@ -195,7 +197,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.tooltip", &ui_comp_tooltip_record},
     {"ui.comp.button.kbd", nullptr},
     {"ui.comp.button.blinking", &ui_comp_button_blinking_record},
-    {"ui.comp.map", nullptr},
+    {"ui.comp.map", &ui_comp_map_record},
     {"ui.comp.map.overlay", nullptr},
     {"ui.comp.vehicle", nullptr},
     {"ui.comp.model", nullptr},
