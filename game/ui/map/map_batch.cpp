@@ -4,7 +4,6 @@
 
 #include "game/engine_api.h"
 #include "game/render/support/vertex_streams.h"
-#include "zxcore/log/message.h"
 #include "zxshared/render/material_unit.h"
 #include "zxshared/render/r_packet.h"
 #include "zxshared/render/r_proto.h"
@@ -32,7 +31,6 @@ map_batch_t* map_batch_t::create(material_u* material, array_t<unit_base_t*>* pa
     r_packet_t* indices = vertices ? engine_api_table.gfx_alloc_packet() : nullptr;
     map_batch_t* batch = indices ? new (std::nothrow) map_batch_t() : nullptr;
     if (!batch) {
-        error("[map] No memory or render proto for a batch of the map; the rest of the map is not drawn.");
         if (indices) indices->release();
         if (vertices) vertices->release();
         if (proto) proto->release();

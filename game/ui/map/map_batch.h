@@ -43,7 +43,7 @@ struct map_batch_t {
     r_proto_t* proto;  // owned (one reference): its packets read the arrays above
 
     // A new empty batch whose proto draws with material (may be null) and the packet
-    // array; null, with an error, when the memory or the proto cannot be had.
+    // array; null when the memory or the proto cannot be had (the caller reports it).
     static map_batch_t* create(material_u* material, array_t<unit_base_t*>* parameter_packets);
     // Releases the proto and frees the batch; nothing for null.
     static void destroy(map_batch_t* batch);

@@ -401,6 +401,11 @@ void ui_comp_map_t::draw(r_queue_t*)
     engine_api_table.gfx_query(context, R_QUERY_VIEWPORT, &kept);
     viewport_t view = kept;
     uiref2view(&view.rect, coords, width, height);
+    // The context counts a viewport's rows up from the window's bottom edge, the UI down
+    // from its top.
+    const float top = static_cast<float>(height) - view.rect.top;
+    view.rect.bottom = static_cast<float>(height) - view.rect.bottom;
+    view.rect.top = top;
     view.near_distance = MAP_NEAR;
     view.far_distance = zoom + MAP_FAR_BEYOND_ZOOM;
     view.fov = MAP_FOV;

@@ -62,11 +62,14 @@ struct quad_t {
     bool is_prefab;
 };
 
-class map_world : public ui_harness {
+// The world and its map over the recording context (ui_harness) or the "gl" driver
+// (ui_screen_harness).
+template <class BASE>
+class map_world_on : public BASE {
 protected:
     void SetUp() override
     {
-        ui_harness::SetUp();
+        BASE::SetUp();
         ASSERT_TRUE(create_global_packets());
         if (!with_world_) return;
         system_ = unit_system_t::get_default();
@@ -96,27 +99,31 @@ protected:
     }
     void TearDown() override
     {
-        if (window_) remove(window_);
+        if (window_) this->remove(window_);
         if (world_) unit_base_t::release_owned(world_);
         for (unit_base_t* unit : held_) unit_base_t::release_owned(unit);
         unit_system_t::clean_garbage();
         set_current_controller(nullptr);
         destroy_global_packets();
         prefab_folder_.reset();
-        ui_harness::TearDown();
+        BASE::TearDown();
     }
 
     // The window with the map, made over the world as it stands (its tree rebuilt).
     ui_comp_map_t* open_map()
     {
         if (world_) world_->rebuild_item_trees();
-        window_ = insert("/ui/map.esc");
+        window_ = this->insert("/ui/map.esc");
         if (!window_) return nullptr;
-        show(window_);
-        step();
-        return as<ui_comp_map_t>(view(window_, 1));
+        this->show(window_);
+        this->step();
+        return map();
     }
-    ui_comp_map_t* map() { return as<ui_comp_map_t>(view(window_, 1)); }
+    ui_comp_map_t* map()
+    {
+        c_item_t* item = BASE::view(window_, 1);
+        return item ? static_cast<ui_comp_map_t*>(static_cast<entity_base_t*>(item->data)) : nullptr;
+    }
 
     template <class T>
     T* own(T* unit)
@@ -239,6 +246,7 @@ protected:
     std::unique_ptr<mounted_folder_t> prefab_folder_;
 };
 
+using map_world = map_world_on<ui_harness>;
 using map_rebuild = map_world;
 using map_roads = map_world;
 using map_prefabs = map_world;
@@ -639,6 +647,7 @@ TEST_F(map_draw, queues_its_shapes_then_its_batches_in_its_own_viewport_and_came
     context()->set_query_answer(R_QUERY_VIEWPORT, ui_view);
     const mat4_t world_before = gfx_world_matrix();
     const mat4_t camera_before = gfx_camera_matrix();
+    const viewport_t view_before = gfx_view_get();
     m->zoom = 900.0f;
     r_context_t* const ui_before = ui_context();
     set_ui_context(render_context());
@@ -658,6 +667,8 @@ TEST_F(map_draw, queues_its_shapes_then_its_batches_in_its_own_viewport_and_came
     EXPECT_EQ(viewports.back().near_distance, 0.0f);
     EXPECT_EQ(std::memcmp(&gfx_world_matrix(), &world_before, sizeof(mat4_t)), 0);
     EXPECT_EQ(std::memcmp(&gfx_camera_matrix(), &camera_before, sizeof(mat4_t)), 0);
+    EXPECT_EQ(std::memcmp(&gfx_view_get().rect, &view_before.rect, sizeof(rect_t)), 0);
+    EXPECT_EQ(gfx_view_get().far_distance, view_before.far_distance);
     // The main camera packet stands at the camera point, zoom above the centre.
     const mat4_t& eye_to_world = pp_global_camera->matrix_inv;
     EXPECT_TRUE(near(vec3_t(eye_to_world[3], eye_to_world[7], eye_to_world[11]), vec3_t(0, 900, 0)));
@@ -691,6 +702,27 @@ TEST_F(map_without_world, has_no_areas_and_no_roads_but_draws_its_shapes)
     }
     EXPECT_TRUE(is_found_material(m->map_3d_proto->material));
     EXPECT_TRUE(is_found_material(m->road_material.get_item()));
+}
+
+// The mini map drawn by the "gl" driver, looking straight down: a crossing, a road of half
+// steps linked at both ends, a hidden road and a city road open at both ends (both dark).
+class map_screen : public map_world_on<ui_screen_harness> {};
+
+TEST_F(map_screen, the_mini_map_matches_its_reference)
+{
+    // A prefab of four nodes at the origin, a road leaving each of them.
+    add_prefab({vec3_t(-20, 0, -20), vec3_t(20, 0, -20), vec3_t(20, 0, 20), vec3_t(-20, 0, 20)},
+               {true, false, true, false});
+    add_case_road(0.0f, ROAD_HALF_STEP);
+    add_road(add_node(vec3_t(-300, 0, 150)), add_node(vec3_t(300, 0, 200)), ROAD_HIDDEN_IN_UI_MAP);
+    add_road(add_node(vec3_t(100, 0, -300)), add_node(vec3_t(150, 0, 300), vec3_t(0, 0, 1)), ROAD_CITY);
+    ui_comp_map_t* m = open_map();
+    ASSERT_NE(m, nullptr);
+    m->zoom = 400.0f;
+    const float half = 0.70710678f;
+    m->set_position(vec3_t(0, 0, 0), quat_t(half, half, 0, 0));  // looking straight down
+    step();
+    expect_screenshot("map_mini");
 }
 
 }  // namespace
