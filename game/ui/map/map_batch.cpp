@@ -72,8 +72,8 @@ bool map_batch_t::add_quad(uint32_t colour, const float uv[4][2])
         colours[v + k] = colour;
     }
     const uint16_t first = static_cast<uint16_t>(v);
-    const uint16_t quad[6] = {first, uint16_t(first + 1), uint16_t(first + 2),
-                              uint16_t(first + 2), uint16_t(first + 1), uint16_t(first + 3)};
+    const uint16_t quad[6] = {
+        first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 2), uint16_t(first + 1), uint16_t(first + 3)};
     for (unsigned k = 0; k < 6; ++k) indices[index_count + k] = quad[k];
     vertex_count += 4;
     index_count += 6;

@@ -23,8 +23,10 @@ vec3_t circle_vertices[MAP_CIRCLE_VERTICES];
 uint16_t circle_indices[MAP_CIRCLE_INDICES];
 vec3_t rect_vertices[4];
 const uint16_t QUAD_INDICES[6] = {0, 1, 2, 2, 1, 3};
-const vec3_t WORLD_VERTICES[4] = {
-    {58000.0f, -1.0f, 33000.0f}, {-58000.0f, -1.0f, 33000.0f}, {58000.0f, -1.0f, -31500.0f}, {-58000.0f, -1.0f, -31500.0f}};
+const vec3_t WORLD_VERTICES[4] = {{58000.0f, -1.0f, 33000.0f},
+                                  {-58000.0f, -1.0f, 33000.0f},
+                                  {58000.0f, -1.0f, -31500.0f},
+                                  {-58000.0f, -1.0f, -31500.0f}};
 const float WORLD_TEXCOORDS[4][2] = {{1.0f, 1.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 
 // What one fixed proto's packets read: module-wide tables and a constant colour.
@@ -50,7 +52,8 @@ const game_vertex_streams_t plain_streams("map shape",
                                           &game_stream_count<&shape_source_t::vertex_count>);
 const game_vertex_streams_t textured_streams("map picture",
                                              {{0, GAME_FORMAT_FLOAT3, &game_stream_fetch<&shape_source_t::positions>},
-                                              {3, GAME_FORMAT_UBYTE4_CONST, &game_stream_fetch<&shape_source_t::colour>},
+                                              {3, GAME_FORMAT_UBYTE4_CONST,
+                                               &game_stream_fetch<&shape_source_t::colour>},
                                               {8, GAME_FORMAT_FLOAT2, &game_stream_fetch<&shape_source_t::texcoords>}},
                                              &game_stream_count<&shape_source_t::vertex_count>);
 const game_index_streams_t shape_index_stream("map shape indices",

@@ -67,9 +67,8 @@ const float ROAD_UV[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.
 const float PREFAB_UV[4][2] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
 
 const char* const ROAD_MATERIAL = "/material/ui/map/white.mat";
-const char* const SHAPE_MATERIALS[MAP_SHAPE_COUNT] = {
-    "/material/ui/map/circle.mat", "/material/ui/map/background.mat", "/material/ui/map/rect.mat",
-    "/material/ui/map/map_3d.mat"};
+const char* const SHAPE_MATERIALS[MAP_SHAPE_COUNT] = {"/material/ui/map/circle.mat", "/material/ui/map/background.mat",
+                                                      "/material/ui/map/rect.mat", "/material/ui/map/map_3d.mat"};
 
 // The sidewalk added to a city road's side by its two-bit size: 8, 12, 2 or 0 m.
 const float SIDEWALKS[4] = {8.0f, 12.0f, 2.0f, 0.0f};

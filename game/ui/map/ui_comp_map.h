@@ -96,7 +96,7 @@ public:
     static const level_list_t init_list;
     static const level_list_t destroy_list;
 
-    bool detailed = true;  // false: roads wholly in city areas left out, ends pulled to the centre
+    bool detailed = true;               // false: roads wholly in city areas left out, ends pulled to the centre
     array_dyn_t<map_batch_t*> batches;  // owned: the road geometry of the last rebuild
     resource_tie_t<material_u> road_material;
     vec3_t centre = vec3_t(0.0f, 0.0f, 0.0f);
@@ -106,10 +106,10 @@ public:
     bool follow_centre = true;  // false: the camera stands over the world's origin
     bool world_map_mode = false;
     array_dyn_t<map_city_area_t> city_areas;  // made at init
-    r_proto_t* circle_proto = nullptr;      // owned
-    r_proto_t* background_proto = nullptr;  // owned
-    r_proto_t* rect_proto = nullptr;        // owned
-    r_proto_t* map_3d_proto = nullptr;      // owned
+    r_proto_t* circle_proto = nullptr;        // owned
+    r_proto_t* background_proto = nullptr;    // owned
+    r_proto_t* rect_proto = nullptr;          // owned
+    r_proto_t* map_3d_proto = nullptr;        // owned
 
 private:
     void build_city_areas();

@@ -32,14 +32,14 @@
 #include "host/tests/console_test_util.h"
 #include "rendbase/r_driver_enums.h"
 #include "zxcore/units/unit_system.h"
-#include "zxshared/resource/c_item.h"
-#include "zxshared/resource/c_item_lock.h"
 #include "zxshared/render/material.h"
 #include "zxshared/render/matrix_stack.h"
 #include "zxshared/render/parameter_packet.h"
 #include "zxshared/render/r_proto.h"
 #include "zxshared/render/r_queue.h"
 #include "zxshared/render/view_stack.h"
+#include "zxshared/resource/c_item.h"
+#include "zxshared/resource/c_item_lock.h"
 #include "zxshared/ui/ui_state.h"
 
 namespace zelvo {
@@ -220,10 +220,10 @@ protected:
         std::vector<quad_t> quads;
         for (const map_batch_t* batch : m->batches) {
             for (uint32_t v = 0; v < batch->vertex_count; v += 4) {
-                quad_t quad = {{batch->positions[v], batch->positions[v + 1], batch->positions[v + 2],
-                                batch->positions[v + 3]},
-                               batch->colours[v],
-                               batch->texcoords[v][0] == 0.5f};
+                quad_t quad = {
+                    {batch->positions[v], batch->positions[v + 1], batch->positions[v + 2], batch->positions[v + 3]},
+                    batch->colours[v],
+                    batch->texcoords[v][0] == 0.5f};
                 quads.push_back(quad);
             }
         }
@@ -283,9 +283,8 @@ TEST_F(map_rebuild, rebuilds_past_200_and_moves_the_markers_on_any_move_of_the_m
     m->set_position(vec3_t(100, 0, 50), quat_t());
     EXPECT_TRUE(near(map_circle_vertices()[0], vec3_t(100, 0, 50)));
     EXPECT_TRUE(near(map_circle_vertices()[1], vec3_t(100 + r, -1, 50), 1e-2f));
-    EXPECT_TRUE(near(map_circle_vertices()[16], vec3_t(100 + std::cos(15 * 0.20943952f) * r, -1,
-                                                       50 + std::sin(15 * 0.20943952f) * r),
-                     1e-2f));
+    EXPECT_TRUE(near(map_circle_vertices()[16],
+                     vec3_t(100 + std::cos(15 * 0.20943952f) * r, -1, 50 + std::sin(15 * 0.20943952f) * r), 1e-2f));
     EXPECT_TRUE(near(map_rect_vertices()[0], vec3_t(100 + h, 1, 50 + h), 1e-2f));
     EXPECT_TRUE(near(map_rect_vertices()[3], vec3_t(100 - h, 1, 50 - h), 1e-2f));
     // d² 0.09 from the built centre: the markers stay.
@@ -454,10 +453,10 @@ TEST_F(map_roads, a_map_not_detailed_leaves_city_roads_out_and_pulls_ends_to_the
     const struct {
         vec3_t point, found;
     } finds[] = {
-        {vec3_t(10, 7, 10), vec3_t(5, 0, 5)},    // on the first's corner
-        {vec3_t(0, 0, 0), vec3_t(5, 0, 5)},      // on its other corner
+        {vec3_t(10, 7, 10), vec3_t(5, 0, 5)},       // on the first's corner
+        {vec3_t(0, 0, 0), vec3_t(5, 0, 5)},         // on its other corner
         {vec3_t(20, 0, 20), vec3_t(15, 0, 17.5f)},  // only in the second
-        {vec3_t(30, 3, 0), vec3_t(30, 3, 0)},    // in none: unchanged
+        {vec3_t(30, 3, 0), vec3_t(30, 3, 0)},       // in none: unchanged
     };
     for (const auto& find : finds) EXPECT_TRUE(near(m->find_city_area(find.point), find.found));
 }
@@ -485,7 +484,8 @@ TEST_F(map_prefabs, node_pairs_edges_and_flags)
     for (unsigned k = 0; k < std::size(cases); ++k) {
         const float x = float(k) * CASE_SPACING;
         std::vector<vec3_t> positions;
-        for (unsigned n = 0; n < cases[k].nodes; ++n) positions.push_back(vec3_t(x - 10 + 20 * (n % 2), 0, 10 * (n / 2)));
+        for (unsigned n = 0; n < cases[k].nodes; ++n)
+            positions.push_back(vec3_t(x - 10 + 20 * (n % 2), 0, 10 * (n / 2)));
         add_prefab(positions, cases[k].road_before, cases[k].flags);
     }
     ASSERT_NE(open_map(), nullptr);
@@ -546,8 +546,8 @@ TEST_F(map_batches, whole_quads_fill_a_batch_of_1213_and_the_next_starts_another
     const map_batch_t* full = m->batches[0];
     for (uint32_t q = 0; q < MAP_BATCH_QUADS; ++q) {
         const uint16_t v = uint16_t(4 * q);
-        const uint16_t expected[6] = {v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1),
-                                      uint16_t(v + 3)};
+        const uint16_t expected[6] = {
+            v, uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 1), uint16_t(v + 3)};
         for (unsigned i = 0; i < 6; ++i) ASSERT_EQ(full->indices[6 * q + i], expected[i]) << q;
     }
 
@@ -635,8 +635,8 @@ TEST_F(map_draw, queues_its_shapes_then_its_batches_in_its_own_viewport_and_came
     ASSERT_NE(m, nullptr);
     m->set_position(vec3_t(0, 0, 0), quat_t());
     ASSERT_EQ(m->batches.count, 1u);
-    EXPECT_EQ(queued(m), (std::vector<r_proto_t*>{m->rect_proto, m->circle_proto, m->background_proto,
-                                                  m->batches[0]->proto}));
+    EXPECT_EQ(queued(m),
+              (std::vector<r_proto_t*>{m->rect_proto, m->circle_proto, m->background_proto, m->batches[0]->proto}));
     m->world_map_mode = true;
     EXPECT_EQ(queued(m), (std::vector<r_proto_t*>{m->map_3d_proto, m->batches[0]->proto}));
     m->world_map_mode = false;
