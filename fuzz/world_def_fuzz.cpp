@@ -28,6 +28,7 @@ public:
     model_tie_t model(const char* path) override { return check(path), model_tie_t(); }
     anim_tie_t animation(const char* path) override { return check(path), anim_tie_t(); }
     coll_tie_t collision(const char* path) override { return check(path), coll_tie_t(); }
+    prefab_tie_t prefab_descriptor(const char* path) override { return check(path), prefab_tie_t(); }
     bool file_exists(const char* path) override { return check(path), std::strlen(path) % 2 == 0; }
     uint32_t model_header_word(model_desc_u*) override { return 0; }
 
