@@ -24,6 +24,7 @@
 #include "game/ui/components/ui_comp_gauge.h"
 #include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
+#include "game/ui/map/ui_comp_map.h"
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
@@ -84,6 +85,7 @@ const entity_reg_t ui_handler_system_console_record =
     game_entity_reg_of<ui_handler_system_console_t>("ui.handler.system.console");
 const entity_reg_t ui_handler_system_bugreport_record =
     game_entity_reg_of<ui_handler_system_bugreport_t>("ui.handler.system.bugreport");
+const entity_reg_t ui_comp_map_record = game_entity_reg_of<ui_comp_map_t>("ui.comp.map");
 const entity_reg_t ui_handler_system_profiler_record =
     game_entity_reg_of<ui_handler_system_profiler_t>("ui.handler.system.profiler");
 
@@ -208,7 +210,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.tooltip", &ui_comp_tooltip_record},
     {"ui.comp.button.kbd", nullptr},
     {"ui.comp.button.blinking", &ui_comp_button_blinking_record},
-    {"ui.comp.map", nullptr},
+    {"ui.comp.map", &ui_comp_map_record},
     {"ui.comp.map.overlay", nullptr},
     {"ui.comp.vehicle", nullptr},
     {"ui.comp.model", nullptr},
