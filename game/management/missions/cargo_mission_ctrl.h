@@ -10,7 +10,7 @@
 //
 // cargo_mission_ctrl_u tows one trailer, cargo_double_mission_ctrl_u a pair (which can no
 // longer be delivered once its second trailer has come off); the special cargo of loose
-// boxes derives from the first (cargo_special_mission_ctrl.h).
+// boxes derives from the first (cargo_boxes_mission_ctrl.h).
 #pragma once
 
 #include "game/management/missions/base_mission_ctrl.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "game/engine_api.h"
-#include "game/management/missions/cargo_special_mission_ctrl.h"
+#include "game/management/missions/cargo_boxes_mission_ctrl.h"
 #include "game/management/missions/tests/cargo_fixture.h"
 #include "game/model/model_coll.h"
 #include "game/model/model_desc.h"

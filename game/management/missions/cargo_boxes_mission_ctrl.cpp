@@ -1,4 +1,4 @@
-#include "game/management/missions/cargo_special_mission_ctrl.h"
+#include "game/management/missions/cargo_boxes_mission_ctrl.h"
 
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/missions/mission_links.h"
