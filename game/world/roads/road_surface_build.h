@@ -45,6 +45,7 @@ enum road_fault_t : uint8_t {
     ROAD_FAULT_TERRAIN_MATERIAL = 0x8,
     ROAD_FAULT_SIZE = 0x10,
     ROAD_FAULT_PROFILE = 0x20,
+    ROAD_FAULT_RAILING = 0x40,
     ROAD_FAULT_VEGETATION = 0x80,
 };
 
