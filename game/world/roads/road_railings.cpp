@@ -145,8 +145,8 @@ void* make_fractions(const model_template_u& model)
         for (uint32_t piece = range.first; piece < range.first + range.count; ++piece) {
             const model_piece_data_t& data = model.get_piece(piece);
             for (uint32_t v = 0; v < data.vertex_count; ++v)
-                *cursor++ = data.positions ? snapped_fraction(data.positions[3 * v + 2], lows[family], highs[family])
-                                           : 0.0f;
+                *cursor++ =
+                    data.positions ? snapped_fraction(data.positions[3 * v + 2], lows[family], highs[family]) : 0.0f;
         }
     }
     return block;
@@ -224,8 +224,7 @@ public:
     piece_writer_t(segment_t* segment, const model_template_u& model, const railing_t& record, unsigned side,
                    float sign)
         : segment_(segment), model_(model), record_(record), side_(side), sign_(sign)
-    {
-    }
+    {}
 
     void write(int32_t part, const railing_row_t& a, const railing_row_t& b, uint32_t slot, bool turned,
                uint32_t* vertex_at, uint32_t* index_at) const
@@ -248,7 +247,8 @@ public:
                 indices[(*index_at)++] = uint16_t(base + data.indices[turned ? k + 2 : k + 1]);
                 indices[(*index_at)++] = uint16_t(base + data.indices[turned ? k + 1 : k + 2]);
             }
-            for (; k < data.index_count; ++k) indices[(*index_at)++] = uint16_t(base + (data.indices ? data.indices[k] : 0));
+            for (; k < data.index_count; ++k)
+                indices[(*index_at)++] = uint16_t(base + (data.indices ? data.indices[k] : 0));
         }
     }
 

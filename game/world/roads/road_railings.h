@@ -54,9 +54,9 @@ inline constexpr float RAILING_SNAP = 0.001f;
 struct road_railing_side_t {
     model_template_u* model = nullptr;  // null: the side has no railing
     int32_t parts[RAILING_PIECES] = {-1, -1, -1, -1, -1, -1};
-    uint8_t start = 1;                  // whether the first step takes the start piece
-    uint8_t end = 1;                    // whether the last step takes the end piece
-    uint8_t collision = 0;              // whether the three collision parts exist
+    uint8_t start = 1;      // whether the first step takes the start piece
+    uint8_t end = 1;        // whether the last step takes the end piece
+    uint8_t collision = 0;  // whether the three collision parts exist
     uint32_t vertices = 0, indices = 0;
     uint32_t collision_vertices = 0, collision_indices = 0;
 };

@@ -207,7 +207,8 @@ bool allocate_strip(segment_t* segment, uint32_t slots, uint32_t steps, uint32_t
     segment->vertex_data[SEGMENT_TERRAIN_SLOT] = terrain;
     segment->vertex_counts[SEGMENT_TERRAIN_SLOT] = vertices;
     segment_vertex_t* railing_at = terrain + vertices;
-    auto* railing_index_at = reinterpret_cast<uint16_t*>(railing_at + railing_vertices[0] + railing_vertices[1]) + indices;
+    auto* railing_index_at =
+        reinterpret_cast<uint16_t*>(railing_at + railing_vertices[0] + railing_vertices[1]) + indices;
     for (unsigned k = 0; k < 2; ++k) {
         if (railing_vertices[k] == 0) continue;
         const uint32_t slot = STRIP_RAILING_SLOTS[k];

@@ -219,7 +219,8 @@ TEST_F(road_railings, a_terrain_strip_carries_the_right_railing_only)
     EXPECT_NEAR(segment->vertex_data[ROAD_SLOT_RAILING_RIGHT][0].position.z, 4.0f, EPS);
     // The railing's indices follow the terrain's 6 q n behind all the vertices.
     const segment_vertex_t* vertices_end = segment->vertex_data[SEGMENT_TERRAIN_SLOT] + 27 + 28 + 32;
-    EXPECT_EQ(segment->index_data[ROAD_SLOT_RAILING_RIGHT], reinterpret_cast<const uint16_t*>(vertices_end) + 6 * 2 * 8);
+    EXPECT_EQ(segment->index_data[ROAD_SLOT_RAILING_RIGHT],
+              reinterpret_cast<const uint16_t*>(vertices_end) + 6 * 2 * 8);
     EXPECT_EQ(log.count(), 0u);
 }
 
