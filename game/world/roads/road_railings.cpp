@@ -363,6 +363,7 @@ road_railings_t road_railings_size(road_item_u* road, uint32_t steps, unsigned s
         if (side.collision)
             piece_counts(*model, side, RAILING_COLLISION, steps, &side.collision_vertices, &side.collision_indices);
         side.model = model;
+        side.record = &record;
         out.sides[s] = side;
     }
     return out;
@@ -372,8 +373,6 @@ void road_railings_write(segment_t* segment, const road_item_u& road, const road
                          const road_railings_t& railings)
 {
     if (!railings.sides[0].model && !railings.sides[1].model) return;
-    const resource_server_u* data = road_world_data();
-    if (!data) return;
     uint32_t vertex_at[2][2] = {}, index_at[2][2] = {};
     road_curve_frame_t frame;
     frame.init(road, look, steps);
@@ -383,12 +382,11 @@ void road_railings_write(segment_t* segment, const road_item_u& road, const road
         const railing_row_t row = railing_row(frame, road);
         for (unsigned s = 0; i > 0 && s < 2; ++s) {
             const road_railing_side_t& side = railings.sides[s];
-            if (!side.model || side.vertices == 0) continue;
-            const railing_t& record = data->railings[int32_t(road.sides[s].railing)];
+            if (!side.model || !side.record || side.vertices == 0) continue;
             // The mirrored form: +x on the right without the invert bit, on the left with it.
             const bool inverted = (road.item_flags & INVERT_BITS[s]) != 0;
             const bool mirrored = (s == 0) != inverted;
-            const piece_writer_t writer(segment, *side.model, record, s, mirrored ? 1.0f : -1.0f);
+            const piece_writer_t writer(segment, *side.model, *side.record, s, mirrored ? 1.0f : -1.0f);
             unsigned piece = RAILING_CENTRE;
             if (i == 1 && side.start) piece = RAILING_START;
             if (i == steps && side.end) piece = RAILING_END;

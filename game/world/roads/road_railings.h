@@ -53,6 +53,7 @@ inline constexpr float RAILING_SNAP = 0.001f;
 // One side's railing in a build.
 struct road_railing_side_t {
     model_template_u* model = nullptr;  // null: the side has no railing
+    const railing_t* record = nullptr;  // the world data's record the model came from
     int32_t parts[RAILING_PIECES] = {-1, -1, -1, -1, -1, -1};
     uint8_t start = 1;      // whether the first step takes the start piece
     uint8_t end = 1;        // whether the last step takes the end piece
