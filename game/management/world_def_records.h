@@ -69,9 +69,11 @@ struct stamp_t {
     uint32_t* cells = nullptr;
 };
 
+// The road builds fill the two cache members on a railing's first use (road_railings.h),
+// also through the world data they read as const.
 struct railing_t {
-    void* cache_block = nullptr;        // filled by its user; freed with mem_sys_free
-    unit_base_t* cache_unit = nullptr;  // owned; filled by its user
+    mutable void* cache_block = nullptr;        // filled by its user; freed with mem_sys_free
+    mutable unit_base_t* cache_unit = nullptr;  // owned; filled by its user
     model_tie_t model;
 };
 

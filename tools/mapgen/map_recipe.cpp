@@ -84,10 +84,23 @@ bool map_recipe_parse(const std::string& text, const std::string& source, map_re
             names[node.name] = unsigned(recipe.nodes.size());
             recipe.nodes.push_back(node);
         } else if (key == "road" || key == "cut") {
-            if (count != 3) return r.fail(key + " takes A B");
-            map_recipe_item_t item{key == "road" ? MAP_RECIPE_ROAD : MAP_RECIPE_CUT, {0, 0}};
+            const bool road = key == "road";
+            if (road ? (count < 3 || count % 2 == 0) : count != 3)
+                return r.fail(road ? "road takes A B [railing R] [vegetation V]" : "cut takes A B");
+            map_recipe_item_t item{road ? MAP_RECIPE_ROAD : MAP_RECIPE_CUT, {0, 0}};
             if (!node_of(1, &item.nodes[0]) || !node_of(2, &item.nodes[1])) return false;
             if (item.nodes[0] == item.nodes[1]) return r.fail(key + " needs two different nodes");
+            for (size_t i = 3; i + 1 < count; i += 2) {
+                int* field = r.words[i] == "railing" ? &item.railing
+                             : r.words[i] == "vegetation" ? &item.vegetation
+                                                          : nullptr;
+                if (!field) return r.fail("road takes A B [railing R] [vegetation V]");
+                float value = 0;
+                if (!r.number(i + 1, &value)) return false;
+                if (value < 0 || value > 65534 || value != std::floor(value))
+                    return r.fail("a road's " + r.words[i] + " is a whole number 0 to 65534");
+                *field = int(value);
+            }
             recipe.items.push_back(item);
         } else if (key == "city" || key == "no_weather") {
             if (count != 4) return r.fail(key + " takes A WIDTH DEPTH");

@@ -9,7 +9,10 @@
 //   start X Y Z                  the map's start position (default 0 0 0)
 //   node NAME X Y Z [DX DY DZ]   a node, with its direction of travel (default 1 0 0,
 //                                made unit length)
-//   road A B                     a road from node A to node B
+//   road A B [railing R] [vegetation V]
+//                                a road from node A to node B; R and V (0 to 65534) name
+//                                the world data's railing and vegetation scheme of both
+//                                sides (default none)
 //   city A WIDTH DEPTH           a city area around node A
 //   cut A B                      a cut plane from node A to node B
 //   mover SPEED A B ...          a mover along two or more nodes at SPEED path units a second
@@ -59,6 +62,8 @@ struct map_recipe_item_t {
     unsigned prefab = 0;          // prefab: the list entry
     int origin = 0;               // prefab
     int rotation_y = 0;           // prefab
+    int railing = -1;             // road, both sides: -1 none
+    int vegetation = -1;          // road, both sides: -1 none
 };
 
 struct map_recipe_t {

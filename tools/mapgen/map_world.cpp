@@ -210,6 +210,11 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
             item->bounds.extend(a->position + margin);
             item->bounds.extend(b->position - margin);
             item->bounds.extend(b->position + margin);
+            auto* road = static_cast<road_item_u*>(item);
+            for (road_side_t& side : road->sides) {
+                if (from.railing >= 0) side.railing = uint16_t(from.railing);
+                if (from.vegetation >= 0) side.vegetation = uint16_t(from.vegetation);
+            }
             break;
         }
         case MAP_RECIPE_CITY: {

@@ -26,7 +26,8 @@ namespace zelvo {
 
 namespace {
 
-constexpr uint32_t SLOT_RAILING_COLLISION[2] = {9, 10};
+constexpr uint32_t SLOT_RAILING_COLLISION[2] = {ROAD_SLOT_RAILING_COLLISION_RIGHT,
+                                                ROAD_SLOT_RAILING_COLLISION_LEFT};
 
 // One mesh in the making: 12-byte positions and 32-bit indices.
 struct mesh_t {

@@ -10,6 +10,7 @@
 #include "game/world/roads/road_curve_frame.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
+#include "game/world/roads/road_railings.h"
 #include "game/world/roads/road_surface_sizes.h"
 #include "game/world/roads/road_surface_strips.h"
 #include "game/world/roads/road_terrain.h"
@@ -348,7 +349,17 @@ bool build_road_surface_segment(segment_t* segment, road_item_u* road, bool no_c
     if (!start || !end) return false;
     segment->centre = (start->position + end->position) * 0.5f;
 
-    const road_surface_sizes_t sizes = road_surface_size(*road, *look, steps);
+    road_surface_sizes_t sizes = road_surface_size(*road, *look, steps);
+    const road_railings_t railings = road_railings_size(road, steps, 2, *data);
+    for (unsigned side = 0; side < 2; ++side) {
+        const road_railing_side_t& railing = railings.sides[side];
+        sizes.vertices[side == 0 ? ROAD_SLOT_RAILING_RIGHT : ROAD_SLOT_RAILING_LEFT] = railing.vertices;
+        sizes.indices[side == 0 ? ROAD_SLOT_RAILING_RIGHT : ROAD_SLOT_RAILING_LEFT] = railing.indices;
+        sizes.vertices[side == 0 ? ROAD_SLOT_RAILING_COLLISION_RIGHT : ROAD_SLOT_RAILING_COLLISION_LEFT] =
+            railing.collision_vertices;
+        sizes.indices[side == 0 ? ROAD_SLOT_RAILING_COLLISION_RIGHT : ROAD_SLOT_RAILING_COLLISION_LEFT] =
+            railing.collision_indices;
+    }
     if (!road_surface_sizes_fit(sizes, *road, first_report(road, ROAD_FAULT_SIZE))) return false;
     terrain_sizes_t terrain;
     road_terrain_report_profiles(road, SEGMENT_ROAD, *data);
@@ -369,8 +380,10 @@ bool build_road_surface_segment(segment_t* segment, road_item_u* road, bool no_c
     if (!allocate(segment, sizes, terrain, &terrain_indices)) return false;
     write_rows(segment, *road, *look, sizes);
     write_indices(segment, sizes);
+    road_railings_write(segment, *road, *look, steps, railings);
     colour_vertices(segment);
     slot_materials_t(segment, road, *data).make(sizes);
+    road_railings_protos(segment, *road, railings);
     if (terrain.vertices != 0) {
         setup_terrain_protos(segment, terrain.numbers, data, road, &terrain_indices, &create_terrain_blend_material,
                              terrain.quads);

@@ -3,7 +3,8 @@
 // build_road_surface_segment turns a road item into the render geometry of a segment of
 // kind 0, in one memory block the segment owns: the two surface halves (slot 3), the
 // shoulders or city sidewalks (slots 0 and 1), the median's edges and surface (slots 2 and
-// 5), the painted markings (slot 4), the city kerbs (slot 8) and, where the road starts
+// 5), the painted markings (slot 4), the city kerbs (slot 8), the railings (slots 6 and
+// 7, their collision pieces 9 and 10, road_railings.h) and, where the road starts
 // from a road of another road material, the transition piece (slot 11, the segment's extra
 // proto). Every vertex takes the shade grey of its position. Each slot gets its proto with
 // its material (the shoulders' and the transition's blend materials are made here) and its
@@ -45,6 +46,7 @@ enum road_fault_t : uint8_t {
     ROAD_FAULT_TERRAIN_MATERIAL = 0x8,
     ROAD_FAULT_SIZE = 0x10,
     ROAD_FAULT_PROFILE = 0x20,
+    ROAD_FAULT_RAILING = 0x40,
     ROAD_FAULT_VEGETATION = 0x80,
 };
 

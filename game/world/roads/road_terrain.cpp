@@ -12,7 +12,9 @@
 #include "game/world/roads/road_curve_frame.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
+#include "game/world/roads/road_railings.h"
 #include "game/world/roads/road_surface_build.h"
+#include "game/world/roads/road_surface_sizes.h"
 #include "game/world/roads/road_vegetation.h"
 #include "game/world/segments/blend_materials.h"
 #include "game/world/segments/grid_normals.h"
@@ -170,14 +172,22 @@ private:
     vec3_t far_start_, far_end_, far_start_tangent_, far_end_tangent_;
 };
 
+// The railing slots of a terrain strip: the right side's visible and collision pieces.
+constexpr uint32_t STRIP_RAILING_SLOTS[2] = {ROAD_SLOT_RAILING_RIGHT, ROAD_SLOT_RAILING_COLLISION_RIGHT};
+
 // The block of a terrain strip segment: the layout of 13 slots and the extra protos, the
-// band of one side's wall points, the strip's vertices and indices.
+// band of one side's wall points, the strip's vertices, the railing's (visible, then
+// collision), the strip's indices and the railing's.
 bool allocate_strip(segment_t* segment, uint32_t slots, uint32_t steps, uint32_t vertices, uint32_t indices,
-                    uint8_t** index_cursor)
+                    const road_railing_side_t& railing, uint8_t** index_cursor)
 {
     const uint32_t band = 2 * (steps + 1);
     const size_t layout = segment_layout_block(nullptr, nullptr, slots, band);
-    const size_t bytes = layout + size_t(vertices) * sizeof(segment_vertex_t) + size_t(indices) * sizeof(uint16_t);
+    const uint32_t railing_vertices[2] = {railing.vertices, railing.collision_vertices};
+    const uint32_t railing_indices[2] = {railing.indices, railing.collision_indices};
+    const size_t all_vertices = size_t(vertices) + railing_vertices[0] + railing_vertices[1];
+    const size_t all_indices = size_t(indices) + railing_indices[0] + railing_indices[1];
+    const size_t bytes = layout + all_vertices * sizeof(segment_vertex_t) + all_indices * sizeof(uint16_t);
     void* block = engine_api_table.mem_sys_alloc ? engine_api_table.mem_sys_alloc(bytes) : nullptr;
     if (!block) {
         error("[segment] No memory for a terrain segment of %zu bytes.", bytes);
@@ -196,7 +206,20 @@ bool allocate_strip(segment_t* segment, uint32_t slots, uint32_t steps, uint32_t
     for (uint32_t k = 0; k < vertices; ++k) terrain[k].colour = 0xFF000000u;
     segment->vertex_data[SEGMENT_TERRAIN_SLOT] = terrain;
     segment->vertex_counts[SEGMENT_TERRAIN_SLOT] = vertices;
-    *index_cursor = reinterpret_cast<uint8_t*>(terrain + vertices);
+    segment_vertex_t* railing_at = terrain + vertices;
+    auto* railing_index_at =
+        reinterpret_cast<uint16_t*>(railing_at + railing_vertices[0] + railing_vertices[1]) + indices;
+    for (unsigned k = 0; k < 2; ++k) {
+        if (railing_vertices[k] == 0) continue;
+        const uint32_t slot = STRIP_RAILING_SLOTS[k];
+        segment->vertex_data[slot] = railing_at;
+        segment->index_data[slot] = railing_index_at;
+        segment->vertex_counts[slot] = railing_vertices[k];
+        segment->index_counts[slot] = railing_indices[k];
+        railing_at += railing_vertices[k];
+        railing_index_at += railing_indices[k];
+    }
+    *index_cursor = reinterpret_cast<uint8_t*>(railing_at);
     return true;
 }
 
@@ -314,14 +337,25 @@ bool build_road_terrain_segment(segment_t* segment, road_item_u* road, bool no_c
                   unsigned(road->save_index), static_cast<unsigned long long>(vertices));
         return false;
     }
+    const road_railings_t railings = road_railings_size(road, steps, 1, *data);
+    const road_railing_side_t& railing = railings.sides[0];
+    if (railing.vertices > ROAD_SLOT_MAX_VERTICES || railing.collision_vertices > ROAD_SLOT_MAX_VERTICES) {
+        if (first_report(road, ROAD_FAULT_SIZE))
+            error("Road %u: its railing would hold %u vertices, more than 16-bit indices reach",
+                  unsigned(road->save_index), unsigned(railing.vertices));
+        return false;
+    }
     const terrain_numbers_t numbers = number_stamp_protos(segment, road, data, quads);
     const uint32_t slots = ROAD_SEGMENT_SLOTS + (numbers.count > 1 ? numbers.count - 1 : 0);
     uint8_t* cursor = nullptr;
-    if (!allocate_strip(segment, slots, steps, quads[0] ? uint32_t(vertices) : 0, 6 * quads[0] * steps, &cursor))
+    if (!allocate_strip(segment, slots, steps, quads[0] ? uint32_t(vertices) : 0, 6 * quads[0] * steps, railing,
+                        &cursor))
         return false;
+    const road_look_t flat;
+    road_railings_write(segment, *road, flat, steps, railings);
+    road_railings_protos(segment, *road, railings);
     if (quads[0] != 0) {
         setup_terrain_protos(segment, numbers, data, road, &cursor, &create_terrain_blend_material, quads);
-        const road_look_t flat;
         road_terrain_write(segment, *road, flat, steps, quads, *data);
         road_vegetation_grow(segment, road, steps, quads, *data);
     }

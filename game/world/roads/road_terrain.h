@@ -17,7 +17,7 @@
 //
 // A road with the terrain flag is a terrain strip only: its segment (kind 1) holds the
 // right side's strip from the curve itself, one row every 4, 16 or 12 m (the flags' right
-// sidewalk size group).
+// sidewalk size group), and the right side's railing (slots 6 and 9, road_railings.h).
 //
 // Faults, each reported once for the road: a terrain profile index outside the world
 // data's profiles leaves that side without terrain.

@@ -12,6 +12,7 @@
 #include "game/world/network/node_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/prefabs/testing/prefab_desc_writer.h"
+#include "game/world/roads/road_item.h"
 #include "tools/mapgen/map_recipe.h"
 #include "tools/mapgen/map_world.h"
 #include "zxcore/files/ufs.h"
@@ -44,7 +45,7 @@ const char* const every_kind =
     "node b 50 0 0 2 0 0\n"
     "node c 50 0 60 0 0 1\n"
     "road a b\n"
-    "road b c\n"
+    "road b c railing 2 vegetation 0\n"
     "\n"
     "city c 40 30\n"
     "cut a c\n"
@@ -80,6 +81,10 @@ TEST(map_recipe, faulty_lines_are_refused_with_their_place)
         {"node a 0 x 0\n", "x.map:1: 'x' is not a number"},
         {"node a 0 0 0\nroad a b\n", "x.map:2: no node 'b' above"},
         {"node a 0 0 0\nroad a a\n", "x.map:2: road needs two different nodes"},
+        {"node a 0 0 0\nnode b 1 0 0\nroad a b railing\n", "x.map:3: road takes A B [railing R] [vegetation V]"},
+        {"node a 0 0 0\nnode b 1 0 0\nroad a b kerb 1\n", "x.map:3: road takes A B [railing R] [vegetation V]"},
+        {"node a 0 0 0\nnode b 1 0 0\nroad a b railing 65535\n",
+         "x.map:3: a road's railing is a whole number 0 to 65534"},
         {"node a 0 0 0\ncity a 0 5\n", "x.map:2: city needs a positive width and depth"},
         {"node a 0 0 0\nmover 1 a\n", "x.map:2: mover takes SPEED A B ..."},
         {"node a 0 0 0\nmission a b\n", "x.map:2: mission takes A"},
@@ -124,6 +129,15 @@ TEST(map_body_of_recipe, every_kind_loads_back_and_saves_to_the_same_bytes)
                               ITEM_TYPE_MOVER,     ITEM_TYPE_NO_WEATHER, ITEM_TYPE_MISSION_POINT};
     for (unsigned i = 0; i < 7; ++i)
         EXPECT_EQ(static_cast<kdop_item_u*>(controller->items.data[i])->get_type(), kinds[i]) << i;
+    // The second road names railing 2 and vegetation scheme 0 on both sides, the first none.
+    for (unsigned side = 0; side < 2; ++side) {
+        const road_side_t& plain = static_cast<road_item_u*>(controller->items.data[0])->sides[side];
+        const road_side_t& named = static_cast<road_item_u*>(controller->items.data[1])->sides[side];
+        EXPECT_EQ(plain.railing, ROAD_SIDE_NONE) << side;
+        EXPECT_EQ(plain.vegetation, ROAD_SIDE_NONE) << side;
+        EXPECT_EQ(named.railing, 2u) << side;
+        EXPECT_EQ(named.vegetation, 0u) << side;
+    }
     EXPECT_EQ(controller->start_position, vec3_t(1, 2, 3));
     // The mission point's trailer and delivery nodes came with it, 5 m beside node a.
     const kdop_item_u* point = static_cast<kdop_item_u*>(controller->items.data[6]);

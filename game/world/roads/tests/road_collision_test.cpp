@@ -82,9 +82,11 @@ TEST_F(road_collision, each_kind_of_road_gets_its_meshes)
         uint32_t flags;
         uint16_t right, left;
         uint32_t look;
-        std::vector<uint32_t> vertices;  // of each shape in order
+        std::vector<uint32_t> vertices;     // of each shape in order
+        uint16_t railing = ROAD_SIDE_NONE;  // on both sides
     };
-    // Two steps: a strip of pairs has 6 vertices; a grid of q quads 3 (q + 1).
+    // Two steps: a strip of pairs has 6 vertices; a grid of q quads 3 (q + 1); a railing's
+    // collision start and end pieces 3 + 5 (road_segment_world.h).
     const case_t cases[] = {
         {"plain", 0, 0, 0, 0, {6}},
         {"median", 0, 0, 0, 1, {12, 6}},
@@ -93,9 +95,12 @@ TEST_F(road_collision, each_kind_of_road_gets_its_meshes)
         {"right terrain", 0, 3, 0, 0, {12, 6, 6}},
         {"both sides", 0, 3, 2, 0, {12, 6, 9, 6, 6}},
         {"no boundary", ROAD_NO_BOUNDARY, 3, 2, 0, {12, 9, 6}},
+        {"railings", 0, 0, 0, 0, {6, 8, 8}, 0},
+        {"railings and right terrain", 0, 3, 0, 0, {12, 6, 6, 8, 8}, 0},
     };
     for (const case_t& c : cases) {
         road_item_u* road = road_of(c.flags, c.right, c.left, c.look);
+        road->sides[0].railing = road->sides[1].railing = c.railing;
         segment_t* segment = built(road);
         ASSERT_NE(segment, nullptr) << c.name;
         EXPECT_TRUE(segment->is_built()) << c.name;
@@ -170,25 +175,33 @@ TEST_F(road_collision, materials_come_from_the_substance_of_the_surface)
     uint32_t seven = 7, five = 5;
     substance_set_data(9, &seven);
     substance_set_data(10, &five);
+    const_cast<material_t*>(static_cast<const material_t*>(material("rail")->item->data))->substance = 10;
     road_item_u* road = road_of(0, 2, 2);
     road->sides[0].terrain_shader = 1;
+    road->sides[0].railing = 0;
     segment_t* segment = built(road);
-    ASSERT_EQ(segment->shapes.count, 5u);
+    ASSERT_EQ(segment->shapes.count, 6u);
     EXPECT_EQ(segment->shapes.data[0]->get_material(), 7u) << "right terrain of t1";
     EXPECT_EQ(segment->shapes.data[1]->get_material(), 12u) << "wall";
     EXPECT_EQ(segment->shapes.data[2]->get_material(), 12u) << "left terrain of t0, a substance without data";
     EXPECT_EQ(segment->shapes.data[4]->get_material(), 5u) << "road of road0";
+    EXPECT_EQ(segment->shapes.data[5]->get_material(), 12u) << "railing: no lookup";
     EXPECT_EQ(road_physics_material(nullptr), 12u);
 }
 
 TEST_F(road_collision, terrain_roads_get_their_grid_only)
 {
     road_item_u* road = road_of(ROAD_TERRAIN, 2, 4);
+    road->sides[0].railing = road->sides[1].railing = 0;
     segment_t* segment = built(road);
     EXPECT_EQ(segment->kind, uint32_t(SEGMENT_TERRAIN));
-    ASSERT_EQ(segment->shapes.count, 1u);
-    // 30 m in 4 m steps: 8 steps, 9 rows of 3 vertices.
+    ASSERT_EQ(segment->shapes.count, 2u);
+    // 30 m in 4 m steps: 8 steps, 9 rows of 3 vertices; the right railing's collision
+    // start, 6 centres and end: 3 + 24 + 5.
     EXPECT_EQ(vertices_of(segment->shapes.data[0]), 27u);
+    EXPECT_EQ(vertices_of(segment->shapes.data[1]), 32u);
+    EXPECT_EQ(segment->shapes.data[1]->get_material(), 12u);
+    EXPECT_EQ(indices_of(segment->shapes.data[1]), segment->index_counts[9]);
     EXPECT_TRUE(segment->is_built());
 
     road_item_u* short_strip = straight(vec3_t(0, 0, 80), vec3_t(1, 0, 80));

@@ -1,12 +1,16 @@
 #include "game/world/roads/tests/road_segment_world.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "game/management/resource_server_unit.h"
 #include "game/management/value_noise.h"
+#include "game/model/model_classes.h"
 #include "game/world/items/current_world.h"
 #include "game/world/segments/blend_materials.h"
 #include "zxshared/render/r_proto.h"
+#include "tools/modelwrite/model_recipe.h"
 #include "zxshared/resource/c_item.h"
 
 namespace zelvo {
@@ -19,7 +23,50 @@ std::string strip_fx(const char* name)
     return text.substr(0, text.size() - 3);
 }
 
+// A part of one piece: vertex k at (4, 1 for k = 1 else 0, zs[k]), normal (1, 0, 0),
+// texture coordinates (0.25 k, 0.5).
+std::string railing_part(const char* name, const std::vector<float>& zs, const char* indices)
+{
+    std::string positions, normals, texcoords;
+    for (size_t k = 0; k < zs.size(); ++k) {
+        positions += " 4 " + std::string(k == 1 ? "1 " : "0 ") + std::to_string(zs[k]);
+        normals += " 1 0 0";
+        texcoords += " " + std::to_string(0.25 * double(k)) + " 0.5";
+    }
+    return std::string("part ") + name + "\npiece 0\n  positions" + positions + "\n  normals" + normals +
+           "\n  texcoords" + texcoords + "\n  indices " + indices + "\nend\n";
+}
+
+std::string model_bytes(const std::string& recipe, const char* output)
+{
+    model_recipe_t parsed;
+    std::string bytes, why;
+    EXPECT_TRUE(model_recipe_parse(recipe, "rail", &parsed, &why)) << why;
+    EXPECT_TRUE(model_recipe_bytes(parsed, output, &bytes, &why)) << why;
+    return bytes;
+}
+
+constexpr const char* RAILING_LOOK = "look default /m/rail.mat\nvariant default\n";
+
 }  // namespace
+
+const char* road_railing_recipe()
+{
+    static const std::string recipe = [] {
+        const std::vector<float> five = {0.0f, 2.5f, 5.0f};
+        std::string text = railing_part("start5m", {0.0f, 5.0f, 15.0f}, "0 1 2");
+        text += railing_part("center5m", five, "0 1 2") + railing_part("end5m", five, "0 1 2");
+        for (const char* name : {"startcol5m", "centercol5m", "endcol5m"}) text += railing_part(name, five, "0 1 2");
+        text += railing_part("start15m", {0.0f, 0.0f, 15.0f, 15.0f}, "0 1 2 2 1 3");
+        text += railing_part("center15m", {0.0f, 7.5f, 15.0f}, "0 1 2");
+        text += railing_part("end15m", {0.01f, 14.99f, 7.5f, 16.0f, -1.0f, 15.0f}, "0 1 2 3 4 5");
+        text += railing_part("startcol15m", {0.0f, 7.5f, 15.0f}, "0 1 2");
+        text += railing_part("centercol15m", {0.0f, 0.0f, 15.0f, 15.0f}, "0 1 2 2 1 3");
+        text += railing_part("endcol15m", {0.0f, 3.0f, 6.0f, 9.0f, 15.0f}, "0 1 2");
+        return text + RAILING_LOOK;
+    }();
+    return recipe.c_str();
+}
 
 void road_segment_world::SetUp()
 {
@@ -46,6 +93,17 @@ void road_segment_world::SetUp()
         " road_look_data1: \"3.5;1.5;0;1;false;1;1;true;2;false;marked\"\n"
         "}\n";
     write("/def/world/road.def", road_def);
+    ASSERT_TRUE(models_register_classes());
+    write("/m/rail.mat", "material : \"segfx\" { }");
+    const std::string bare = railing_part("center15m", {0.0f, 7.5f, 15.0f}, "0 1 2") + RAILING_LOOK;
+    for (const auto& [name, recipe] : {std::pair<std::string, std::string>("full", road_railing_recipe()),
+                                       std::pair<std::string, std::string>("bare", bare)}) {
+        write("/model/rail/" + name + ".pmg", model_bytes(recipe, (name + ".pmg").c_str()));
+        write("/model/rail/" + name + ".pmd", model_bytes(recipe, (name + ".pmd").c_str()));
+    }
+    write("/def/world/railing.def",
+          "def railings {\n model_count: \"19\"\n model0: \"/model/rail/full.pmd\"\n"
+          " model1: \"/model/rail/bare.pmd\"\n model18: \"/model/rail/full.pmd\"\n}\n");
     write("/def/world/terrain.def",
           "def terrains {\n material_count: \"2\"\n material0: \"/m/t0.mat\"\n material1: \"/m/t1.mat\"\n"
           " profile_count: \"1\"\n profile_name0: \"flat\"\n profile_height0: \"0\"\n profile_step0: \"1\"\n}\n");

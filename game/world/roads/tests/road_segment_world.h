@@ -9,7 +9,10 @@
 //   the marking material "/m/mark.mat"; transition masks: stand-in items mask(0..2);
 //   look 0 "plain": half width 3.5, no median, centre u 0, edge u 1, no markings, 2 lanes;
 //   look 1 "marked": half width 3.5, median 1.5, centre u 0, edge u 1, a double centre
-//   line, edge lines style 1 and lane dividers (6 marking strips).
+//   line, edge lines style 1 and lane dividers (6 marking strips);
+//   railings 0 and 18 (the tunnel's) of the model "/model/rail/full" (road_railing_recipe),
+//   railing 1 of "/model/rail/bare" (a "center15m" part only), railings 2 to 17 without a
+//   model.
 #pragma once
 
 #include <string>
@@ -22,6 +25,14 @@
 namespace zelvo {
 
 class resource_server_u;
+
+// The railing model's parts, each one piece of material 0 ("/m/rail.mat") whose vertices
+// lie at x 4 with normal (1, 0, 0), z along; vertex and index counts:
+//   start15m 4, 6   center15m 3, 3 (z 0, 7.5 and 15; vertex 1 at y 1)   end15m 6, 6
+//   startcol15m 3, 3   centercol15m 4, 6   endcol15m 5, 3
+//   start5m 3, 3   center5m 3, 3 (z 0, 2.5, 5)   end5m 3, 3   and their col parts 3, 3.
+// end15m's z are 0.01, 14.99, 7.5, 16, -1 and 15; start5m's 0, 5 and 15.
+const char* road_railing_recipe();
 
 class road_segment_world : public segment_world {
 protected:
