@@ -240,12 +240,17 @@ bool mm_heap_t::remove_pool(void* memory)
     return true;
 }
 
-const mm_pool_t* mm_heap_t::find_pool(const void* address) const
+inline const mm_pool_t* mm_heap_t::pool_of(const void* address) const
 {
     for (unsigned i = 0; i < pool_count_; ++i) {
         if (pools_[i].contains(address)) return &pools_[i];
     }
     return nullptr;
+}
+
+const mm_pool_t* mm_heap_t::find_pool(const void* address) const
+{
+    return pool_of(address);
 }
 
 // Cuts block after front_size data bytes; the new free block behind it is returned, not
@@ -331,16 +336,33 @@ void mm_heap_t::free(void* data)
     make_free(block);
 }
 
+// The used block whose data address data is, or null.
+inline mm_block_t* mm_heap_t::used_block_of(const void* data) const
+{
+    const mm_pool_t* pool = pool_of(data);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(data);
+    if (!pool || address % MM_BLOCK_ALIGN || address - reinterpret_cast<uintptr_t>(pool->start) < HEADER) return nullptr;
+    mm_block_t* block = reinterpret_cast<mm_block_t*>(address - HEADER);
+    if (!block->is_used()) return nullptr;
+    mm_block_t* prev = block->prev;
+    mm_block_t* next = block->next;
+    if (prev && (!pool->contains(prev) || prev->next != block)) return nullptr;
+    if (next && (!pool->contains(next) || next->prev != block)) return nullptr;
+    return prev || reinterpret_cast<const unsigned char*>(block) == pool->start ? block : nullptr;
+}
+
+bool mm_heap_t::free_used(void* data)
+{
+    mm_block_t* block = used_block_of(data);
+    if (!block) return false;
+    block->size_used &= ~mm_block_t::USED_BIT;
+    make_free(block);
+    return true;
+}
+
 bool mm_heap_t::is_used_block(const void* data) const
 {
-    const mm_pool_t* pool = find_pool(data);
-    const uintptr_t address = reinterpret_cast<uintptr_t>(data);
-    if (!pool || address % MM_BLOCK_ALIGN || address - reinterpret_cast<uintptr_t>(pool->start) < HEADER) return false;
-    const mm_block_t* block = reinterpret_cast<const mm_block_t*>(address - HEADER);
-    if (!block->is_used()) return false;
-    if (block->prev && (!pool->contains(block->prev) || block->prev->next != block)) return false;
-    if (block->next && (!pool->contains(block->next) || block->next->prev != block)) return false;
-    return block->prev || reinterpret_cast<const unsigned char*>(block) == pool->start;
+    return used_block_of(data) != nullptr;
 }
 
 void mm_heap_t::move_data(mm_block_t* from, mm_block_t* to, mm_move_listener_t& listener)

@@ -72,8 +72,7 @@ struct mm_pool_t {
     mm_block_t* first() const { return reinterpret_cast<mm_block_t*>(start); }
     bool contains(const void* address) const
     {
-        const unsigned char* p = static_cast<const unsigned char*>(address);
-        return p >= start && p < start + size;
+        return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(start) < size;
     }
 };
 
@@ -114,6 +113,10 @@ public:
     void free(void* data);
     // Whether data is the data address of a used block of a pool.
     bool is_used_block(const void* data) const;
+    // Frees data as free does when it is the data address of a used block of a pool (as
+    // is_used_block tells), reading each header once for both; false, with nothing
+    // changed, for any other address.
+    bool free_used(void* data);
 
     bool is_index_empty() const { return index_head_ == nullptr; }
     // The data size of the largest free block; 0 when there is none.
@@ -139,6 +142,8 @@ private:
     struct links_t;
     static links_t& links(mm_block_t* block);
     static unsigned size_class(size_t size);
+    const mm_pool_t* pool_of(const void* address) const;
+    mm_block_t* used_block_of(const void* data) const;
 
     void index_insert(mm_block_t* block);
     void index_remove(mm_block_t* block);

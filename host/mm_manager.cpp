@@ -95,8 +95,10 @@ void* mm_manager_t::allocate_block(size_t size, c_item_t* owner)
 {
     const size_t wanted = mm_block_size(size);
     if (wanted) {
-        if (heap_.is_index_empty()) evict_one();
-        while (heap_.get_largest_free() < wanted && evict_one()) {}
+        if (heap_.get_largest_free() < wanted) {
+            if (heap_.is_index_empty()) evict_one();
+            while (heap_.get_largest_free() < wanted && evict_one()) {}
+        }
         if (heap_.get_largest_free() >= wanted || heap_.compact(wanted, *this)) {
             if (void* data = heap_.allocate(size, owner)) return data;
         }
@@ -107,12 +109,7 @@ void* mm_manager_t::allocate_block(size_t size, c_item_t* owner)
 
 void mm_manager_t::free_block(void* data)
 {
-    if (!data) return;
-    if (!heap_.is_used_block(data)) {
-        error("[mem] %p is no used block of the memory pools; not freed", data);
-        return;
-    }
-    heap_.free(data);
+    if (data && !heap_.free_used(data)) error("[mem] %p is no used block of the memory pools; not freed", data);
 }
 
 void* mm_manager_t::allocate_item_data(c_item_t* item, size_t size)

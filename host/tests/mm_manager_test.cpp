@@ -418,6 +418,17 @@ TEST_F(mm_test, anonymous_blocks_are_refused_when_they_are_no_blocks)
     manager.free_block(block);
     manager.free_block(nullptr);
     EXPECT_EQ(describe(pool_layout(manager.get_heap().get_pool(0))), "0:4064f ");
+    // A block freed twice between used ones: its header says free the second time.
+    void* before = manager.allocate_block(16, nullptr);
+    void* twice = manager.allocate_block(16, nullptr);
+    void* after = manager.allocate_block(16, nullptr);
+    manager.free_block(twice);
+    const std::string layout = describe(pool_layout(manager.get_heap().get_pool(0)));
+    manager.free_block(twice);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
+    EXPECT_EQ(describe(pool_layout(manager.get_heap().get_pool(0))), layout);
+    manager.free_block(before);
+    manager.free_block(after);
 }
 
 // --- child items ------------------------------------------------------------------------

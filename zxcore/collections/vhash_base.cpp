@@ -127,13 +127,26 @@ uint32_t vhash_base_t::hash_key(const void* key, unsigned length)
 
 namespace {
 
+// Whether the first length bytes (at most 20) of a and b agree, as a few word compares
+// that may overlap, with no library call and no read past either's length.
+inline bool same_head(const unsigned char* a, const unsigned char* b, unsigned length)
+{
+    if (length >= 8) {
+        const uint64_t middle = length > 16 ? load64(a + 8) ^ load64(b + 8) : 0;
+        return ((load64(a) ^ load64(b)) | middle | (load64(a + length - 8) ^ load64(b + length - 8))) == 0;
+    }
+    if (length >= 4) return ((load32(a) ^ load32(b)) | (load32(a + length - 4) ^ load32(b + length - 4))) == 0;
+    return length == 0 || (a[0] == b[0] && a[length / 2] == b[length / 2] && a[length - 1] == b[length - 1]);
+}
+
 // Whether entry holds the key: hash and length agree, then the bytes, those of the head
 // first and the rest (of a long key) in the key store.
 inline bool holds(const vhash_entry_t* entry, const void* key, unsigned length, uint32_t hash)
 {
     if (entry->hash != hash || entry->key_length != length) return false;
     constexpr unsigned head_size = vhash_entry_t::head_size;
-    if (length <= head_size) return length == 0 || std::memcmp(entry->head, key, length) == 0;
+    static_assert(head_size <= 24, "three words cover a head");
+    if (length <= head_size) return same_head(entry->head, static_cast<const unsigned char*>(key), length);
     if (std::memcmp(entry->head, key, head_size) != 0) return false;
     const unsigned char* stored = static_cast<const unsigned char*>(chunk_space_t::get_data(entry->key));
     return std::memcmp(stored + head_size, static_cast<const unsigned char*>(key) + head_size, length - head_size) == 0;

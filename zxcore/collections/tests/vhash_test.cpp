@@ -197,6 +197,39 @@ TEST(vhash, colliding_keys_are_told_apart_by_their_bytes_and_length)
     EXPECT_EQ(find(hash, long_a + "x"), nullptr);
 }
 
+TEST(vhash, short_keys_of_one_hash_are_told_apart_wherever_they_differ)
+{
+    // For keys a head holds whole, two of one length and hash that differ only in three
+    // bytes at the start, the middle or the end: found by varying just those bytes.
+    for (const unsigned length : {3u, 6u, 12u, 17u, 20u}) {
+        for (const unsigned from : {0u, (length - 3) / 2, length - 3}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, differing from " << from);
+            auto key_of = [length, from](uint32_t i) {
+                std::string key(length, 'k');
+                for (unsigned j = 0; j < 3; ++j) key[from + j] = char(i >> (8 * j));
+                return key;
+            };
+            std::unordered_map<uint32_t, uint32_t> seen;
+            seen.reserve(1 << 18);
+            std::string a, b;
+            for (uint32_t i = 0; a.empty(); ++i) {
+                const std::string key = key_of(i);
+                const auto [it, inserted] = seen.emplace(vhash_base_t::hash_key(key.data(), length), i);
+                if (!inserted) {
+                    a = key_of(it->second);
+                    b = key;
+                }
+            }
+            vptrhash_t hash;
+            ASSERT_TRUE(put(hash, a, 1));
+            EXPECT_EQ(find(hash, b), nullptr);
+            ASSERT_TRUE(put(hash, b, 2));
+            EXPECT_EQ(find(hash, a), p(1));
+            EXPECT_EQ(find(hash, b), p(2));
+        }
+    }
+}
+
 TEST(vhash, long_keys_are_told_apart_beyond_the_bytes_kept_in_the_entry)
 {
     // Keys around and past the entry's head of 20 bytes that share their first 20 bytes, and
