@@ -397,6 +397,9 @@ TEST_F(reflections_world, the_vehicle_cube_draws_its_halves_near_the_truck_with_
     segment_t* segment = game->alloc_segment();
     ASSERT_NE(segment, nullptr);
     segment->item.set(item);
+    // The hours' sun specular, as the sun light shows it while on.
+    for (hour_colours_t& hour : game->environment->hours) hour.specular = vec3_t(0.6f, 0.6f, 0.6f);
+    pp_global_scene_light->specular = vec4_t(0.6f, 0.6f, 0.6f, 1.0f);
 
     game->render_vehicle_cube();
     const std::vector<int> first = faces_drawn();
@@ -421,7 +424,7 @@ TEST_F(reflections_world, the_vehicle_cube_draws_its_halves_near_the_truck_with_
     }
     EXPECT_EQ(sign_lamps_only_distance_sq, 62500.0f);
     EXPECT_EQ(tr_light_flares_only_distance_sq, 62500.0f);
-    EXPECT_EQ(pp_global_scene_light->specular.x, pp_global_scene_light->ambient.x) << "the sun light is on again";
+    EXPECT_NEAR(pp_global_scene_light->specular.x, 0.6f, 1e-6f) << "the sun light is on again";
     EXPECT_TRUE(reflection_game_toggle) << "two passes";
 
     game->free_segment(segment);
