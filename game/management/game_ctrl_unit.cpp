@@ -8,6 +8,7 @@
 #include "game/management/missions/mission_manager.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/police/police_ctrl.h"
+#include "game/management/reflection_links.h"
 #include "game/physics/physics_server.h"
 #include "game/render/packets/camera_feed.h"
 #include "game/render/shaderlib/shaderlib.h"
@@ -45,6 +46,7 @@ controller_u* game_ctrl_make(unit_system_t* system)
 
 game_ctrl_u::game_ctrl_u(unit_system_t* system) : base_ctrl_u(system)
 {
+    init_mirror_view();
     reserve_segment_pool(GAME_SEGMENT_POOL);
     query_budget = GAME_QUERY_BUDGET_MS;
 }
@@ -137,6 +139,7 @@ void game_ctrl_u::start()
         new_game();
         is_new_game = true;
     }
+    apply_reflection_setting();
     load_police();
     if (process) process->update_music();
     engine_api_table.snd_set_current_tag(GAME_SOUND_TAG);
@@ -225,6 +228,9 @@ void game_ctrl_u::render()
     apply_camera(camera, context, false, false, false);
     environment->render_sun(context, false, false);
     update_visibility();
+    reflection_truck_t* truck = get_reflection_truck();
+    if (truck) truck->update_model_placement(context);
+    if (traffic_drawing) traffic_drawing->render_traffic(0, false);
     mission_manager_u* missions = get_mission_manager();
     if (missions) missions->render_mission();
     if (police_ctrl_u* police_now = get_police()) police_now->place_models();
@@ -233,6 +239,8 @@ void game_ctrl_u::render()
     environment->render_precipitation(false);
     shaderlib_queue_render_and_flush(context);
     if (missions && missions->current_mission) missions->current_mission->render_extra();
+    if (truck && truck->get_mirror_side() != MIRROR_SIDE_NONE)
+        render_mirror(context, truck->get_mirror_side() == MIRROR_SIDE_LEFT);
     apply_camera(camera, context, false, false, false);
     shaderlib_queue_render_and_flush(context);
 }

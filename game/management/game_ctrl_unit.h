@@ -19,7 +19,14 @@
 #include "game/management/base_ctrl_unit.h"
 #include "zxcore/collections/owner_ptr.h"
 #include "zxcore/math/placement.h"
+#include "zxshared/render/viewport.h"
 #include "zxshared/resource/c_item_ptr.h"
+
+// Classes of the driver base, visible beyond the module.
+namespace zelvo {
+class r_context_t;
+class r_drawable_t;
+}  // namespace zelvo
 
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
@@ -31,6 +38,8 @@ class mission_manager_u;
 class police_ctrl_u;
 class police_traffic_t;
 class police_truck_t;
+class reflection_traffic_t;
+class reflection_truck_t;
 
 inline constexpr uint32_t GAME_SEGMENT_POOL = 1022;
 inline constexpr float GAME_QUERY_BUDGET_MS = 20.0f;
@@ -56,6 +65,16 @@ inline constexpr int GAME_IMPULSE_BUGREPORT = 90;
 // The opening conversation of a new game: its quest and the seconds after the start.
 inline constexpr const char* GAME_START_QUEST = "quest.game_start";
 inline constexpr float GAME_OPENING_DELAY = 0.1f;
+// The sky cubes' periods, seconds.
+inline constexpr float GAME_WATER_CUBE_PERIOD = 2.0f;
+inline constexpr float GAME_GENERIC_CUBE_PERIOD = 5.0f;
+// The rear-view mirror's view before it was first on the screen.
+inline constexpr rect_t GAME_MIRROR_RECT{200.0f, 400.0f, 400.0f, 200.0f};
+inline constexpr float GAME_MIRROR_NEAR = 1.0f;
+inline constexpr float GAME_MIRROR_FAR = 3500.0f;
+inline constexpr float GAME_MIRROR_FOV = 57.0f;  // degrees
+// The depth range the cab's mirror models are drawn in, over the cleared mirror area.
+inline constexpr float GAME_MIRROR_DEPTH_NEAR = 0.9999f;
 
 // Unit class "game_ctrl" with an empty attribute table. Its destroy releases, in this
 // order: the bug report window, the service checks, the pooled segments, then the
@@ -63,15 +82,17 @@ inline constexpr float GAME_OPENING_DELAY = 0.1f;
 class game_ctrl_u : public base_ctrl_u {
     ZX_UNIT(game_ctrl_u, base_ctrl_u);
 
-    // The world controller's constructor, then the segment pool reserved for
-    // GAME_SEGMENT_POOL segments and the query budget of GAME_QUERY_BUDGET_MS.
+    // The world controller's constructor, the mirror view's defaults, then the segment
+    // pool reserved for GAME_SEGMENT_POOL segments and the query budget of
+    // GAME_QUERY_BUDGET_MS.
     explicit game_ctrl_u(unit_system_t* system);
     ~game_ctrl_u() override;
 
     // In this order: the world set up (start, unit directories, the three vehicle
     // storages, the resource server); the default view; the mouse pointer hidden; the
     // map of the game process read; the saved game of the second map argument continued,
-    // or a new game begun (the new-game flag set); the police file read; the menu music
+    // or a new game begun (the new-game flag set); the reflection setting applied; the
+    // police file read; the menu music
     // fading and sound tag 10; the bug report window inserted; the markers around the
     // truck taken in; the loading window removed. A map that does not exist or does not
     // load logs its error, removes the loading window and queues "exit", so that the
@@ -84,9 +105,44 @@ class game_ctrl_u : public base_ctrl_u {
     void update() override;
     // Nothing without a live environment. Otherwise, on the game process's main context:
     // the game clock, a black clear of colour, depth and stencil, the camera applied,
-    // the visibility pass, vegetation, the flare flush, the shader queues, and the camera
-    // and the shader queues once more.
+    // the visibility pass, the truck and the traffic, the missions and the police,
+    // vegetation, the flare flush, the shader queues, in the interior view the rear-view
+    // mirror, and the camera and the shader queues once more.
     void render() override;
+    // The reflection cubes before the frame's view is pushed (game_reflections.cpp), only
+    // while reflections are on: the water cube when its timer ran out (then
+    // GAME_WATER_CUBE_PERIOD), half the vehicle cube, and the generic cube when its timer
+    // ran out (then GAME_GENERIC_CUBE_PERIOD) unless the water cube was drawn in this frame.
+    void prepare_frame() override;
+
+    // --- the reflections and the mirror (game_reflections.cpp) -------------------------
+    // "g_reflection" read as an integer: reflections are on when it is not 0; the game
+    // process's reflection textures bound to their cubes or unbound, the environment's
+    // reflections-off flag set to match, and the generic cube due at once.
+    void apply_reflection_setting();
+    // The sky cube pass (reflection_cubes.h) into drawable, from the cube centre.
+    void render_environment_cube(r_drawable_t* drawable);
+    // Half the game process's vehicle cube from the cube centre, with the traffic.
+    void render_vehicle_cube();
+    // The truck's focus point, or the origin without a truck.
+    vec3_t get_cube_centre() const;
+    // The mirror view's defaults: GAME_MIRROR_RECT as its rectangle and orthographic
+    // rectangle, GAME_MIRROR_NEAR, GAME_MIRROR_FAR and GAME_MIRROR_FOV, every flag clear.
+    void init_mirror_view();
+    // Projects the corners of the left (or right) mirror through the cab camera onto the
+    // screen of the game process's view. When the mirror meets the screen's width the
+    // mirror view's rectangles become (smallest x, largest x, largest y, smallest y) and
+    // the answer is true; otherwise, and without a truck, false and the mirror view keeps
+    // its rectangle.
+    bool compute_mirror_rect(bool left);
+    // Draws the rear-view mirror into its rectangle on the screen: the area cleared to the
+    // nearest depth, the cab's mirror models, then the world seen by the truck's mirror
+    // camera (mirrored) within the near view; the game's view set again afterwards.
+    // Nothing when the mirror is off the screen.
+    void render_mirror(r_context_t* context, bool left);
+    // The player's truck as the reflections use it: the live truck unit when its class
+    // gives that side (reflection_links.h), else null.
+    reflection_truck_t* get_reflection_truck() const;
 
     // Every view volume of both sets becomes the hull of the box around p
     // (GAME_START_VIEW_HALF_*), the query time restarts and the marker walk runs once.
@@ -166,6 +222,7 @@ class game_ctrl_u : public base_ctrl_u {
 
     float lane_width = GAME_LANE_WIDTH;  // metres, one lane
     police_traffic_t* traffic_link = nullptr;  // the AI traffic's side; set and cleared by the traffic
+    reflection_traffic_t* traffic_drawing = nullptr;  // the AI traffic's drawing; set and cleared by the traffic
     owner_ptr_t<unit_base_t> mission_manager;  // class "mission_manager"; saved
     owner_ptr_t<unit_base_t> police;           // class "police_ctrl"; read at start, not saved
     bool is_game_over = false;  // set when the player's money falls below 0
@@ -176,6 +233,10 @@ class game_ctrl_u : public base_ctrl_u {
     bool is_new_game = false;              // start began a new game
     bool is_opening_pending = true;        // the opening step has not run yet
     float opening_timer = 0.0f;            // seconds since start while the step is pending
+    bool is_reflections_on = false;        // "g_reflection" is not 0, as last applied
+    float generic_cube_timer = 0.0f;       // seconds until the generic cube is due
+    float water_cube_timer = 0.0f;         // seconds until the water cube is due
+    viewport_t mirror_view;                // the rear-view mirror's view; keeps its last rectangle
 
 private:
     // Queues "exit" for the game's command queue, once.

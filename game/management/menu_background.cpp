@@ -5,6 +5,8 @@
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/management/menu_ctrl_unit.h"
+#include "game/management/reflection_cubes.h"
+#include "game/management/reflection_links.h"
 #include "game/management/typed_tree_load.h"
 #include "game/render/packets/camera_feed.h"
 #include "game/render/packets/global_packets.h"
@@ -73,6 +75,7 @@ void menu_shadow_corners(const placement_t& placement, const vec3_t& extents, ve
 void menu_ctrl_u::release_scene()
 {
     release_owned_field(&environment);
+    release_owned_field(&truck);
     release_owned_field(&truck_data);
     if (shadow_proto) {
         shadow_proto->free();
@@ -83,6 +86,7 @@ void menu_ctrl_u::release_scene()
 void menu_ctrl_u::reset_environment()
 {
     if (!environment) return;
+    environment->reflections_off = 0;
     environment->set_weather_mode(MENU_WEATHER);
     environment->set_time_hours(MENU_HOUR);
     environment->reset_fog();
@@ -147,6 +151,17 @@ void menu_ctrl_u::place_truck_shadow(const placement_t& placement)
     // Without the proto (no trailer unit to cast it) nothing is queued, rather than a
     // missing proto every frame.
     if (shadow_proto) gfx_queue_proto(shadow_proto);
+}
+
+void menu_ctrl_u::prepare_frame()
+{
+    const game_proc_t* process = game_proc();
+    if (!process || !truck || !truck->is_alive() || !environment || !environment->is_alive()) return;
+    const reflection_vehicle_t* vehicle = dynamic_cast<const reflection_vehicle_t*>(truck);
+    if (!vehicle) return;
+    const vec3_t centre = vehicle->get_vehicle_position() + vec3_t(0.0f, MENU_CUBE_LIFT, 0.0f);
+    reflection_draw_vehicle_cube(this, process->get_reflection_drawable(game_proc_t::REFLECTION_VEHICLE),
+                                 process->render_path, centre, environment, nullptr, &reflection_menu_toggle);
 }
 
 void menu_ctrl_u::render()

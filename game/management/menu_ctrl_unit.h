@@ -8,9 +8,10 @@
 //
 // Behind the menus lies a small world (menu_background.cpp): "/map/ui.mbd" in the
 // early-morning environment, with the truck data of "/unit/unsorted/menutr.kvi". What the
-// scene shows of a truck (the vehicle, its trailer, the driver, the shadow quad and the
-// reflection cube) and the menu camera's tour join with the classes that make them; until
-// then there is no active camera and the frame is drawn from the identity placement.
+// scene shows of a truck (the vehicle, its trailer, the driver and the shadow quad) and the
+// menu camera's tour join with the classes that make them; until then there is no active
+// camera and the frame is drawn from the identity placement. The truck, once there is one,
+// gets the vehicle reflection cube in every frame (prepare_frame).
 //
 // Unit class "menu_ctrl" with an empty attribute table.
 #pragma once
@@ -78,6 +79,8 @@ inline constexpr float MENU_MAIN_MENU_AWAY_Y = 200.0f;
 // The small logo's opacity and the truck's reset period, seconds.
 inline constexpr float MENU_SMALL_LOGO_OPACITY = 0.6f;
 inline constexpr float MENU_RESET_TIME = 240.0f;
+// The height of the vehicle cube's centre over the truck's position, metres.
+inline constexpr float MENU_CUBE_LIFT = 1.5f;
 
 // The paths the menu reads.
 inline constexpr const char* MENU_MAP_PATH = "/map/ui.mbd";
@@ -118,6 +121,10 @@ class menu_ctrl_u : public base_ctrl_u {
     void update() override;
     // The background scene, once it is ready (menu_background.cpp).
     void render() override;
+    // While the truck and the environment are alive: half the game process's vehicle cube
+    // (reflection_cubes.h) from the truck's position raised by MENU_CUBE_LIFT, on the
+    // menu's own toggle, without traffic (menu_background.cpp).
+    void prepare_frame() override;
     // Removes the main menu, the mouse menu, the splash and the small logo, in this order.
     void stop() override;
 
@@ -149,7 +156,8 @@ class menu_ctrl_u : public base_ctrl_u {
     void update_logo_fade();
 
     // The background scene (menu_background.cpp).
-    // The environment back to the menu's: weather mode 1, 5 o'clock, the fog at once.
+    // The environment back to the menu's: reflections on, weather mode 1, 5 o'clock, the
+    // fog at once.
     void reset_environment();
     // The default view; the map of map_path read (its errors logged, an empty world
     // otherwise); a new environment; the scene ready.
@@ -183,6 +191,9 @@ class menu_ctrl_u : public base_ctrl_u {
     bool is_scene_ready = false;
     environment_u* environment = nullptr;            // owned
     driveable_vehicle_data_u* truck_data = nullptr;  // owned; read from MENU_TRUCK_PATH
+    // Owned: the truck of truck_data, made with the vehicle classes; its side of the
+    // reflections is reflection_vehicle_t (reflection_links.h).
+    unit_base_t* truck = nullptr;
     vec3_t truck_extents{5.0f, 1.0f, 10.0f};
     float reset_time = 0.0f;
     // The background's files; tests point them elsewhere.
@@ -194,7 +205,7 @@ private:
     void run_splash_work(int index);
     // The world controller's start, the unit directories and the three storages.
     void set_world_up();
-    // Releases the environment and the truck data; the shadow proto.
+    // Releases the environment, the truck and the truck data; the shadow proto.
     void release_scene();
 };
 

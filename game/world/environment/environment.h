@@ -281,6 +281,7 @@ class environment_u : public unit_t {
     float glass_weather = 0.0f;  // the windscreen weather last computed: rain > 0, snow < 0
     unit_ref_t<no_weather_item_u> no_weather_item;  // the nearest that reported itself
     bool lightning = false;                 // set by the rain while a flash lasts
+    uint8_t reflections_off = 0;            // 1 while "g_reflection" is 0 (set by the game controller)
     bool use_environment_colour = true;     // false: white goes to the sun's environment colour
     vec3_t sky_colour{0.9f, 0.9f, 0.9f};    // the hour's sky colour, lighting the sky box
     vek4pp_paint_u* sky_paint = nullptr;    // owned; its alpha is the cross-fade factor

@@ -26,11 +26,12 @@ namespace zelvo {
 
 ZX_UNIT_DEFINE_OWN_DESTROY(tr_light_item_u);
 
+float tr_light_flares_only_distance_sq = TR_LIGHT_FLARES_ONLY_DISTANCE_SQ;
+
 namespace {
 
-// Squared camera distances: beyond the first only the flares are drawn, beyond the second
-// no glow, and between the third and the second the glow fades.
-constexpr float FLARES_ONLY_DISTANCE_SQ = 62500.0f;  // 250 m
+// Squared camera distances: beyond the first no glow, and between the second and the
+// first the glow fades.
 constexpr float GLOW_DISTANCE_SQ = 40000.0f;         // 200 m
 constexpr float GLOW_FULL_DISTANCE_SQ = 10000.0f;    // 100 m
 constexpr float GLOW_LEVELS = 143.0f;                // 0x8F, the full colour's channel
@@ -167,7 +168,7 @@ void tr_light_item_u::render()
     const vec3_t at = actor ? actor->get_world_placement().position : model->get_node().get_relative().position;
     const float d2 = length_squared(at - camera);
     bool queued = false;
-    if (d2 > FLARES_ONLY_DISTANCE_SQ) {
+    if (d2 > tr_light_flares_only_distance_sq) {
         if (model->is_visible()) model->queue_render_hookups(&flare_traffic_u::unit_descriptor);
     } else {
         model_geom_u* geom = model->get_geom();

@@ -31,6 +31,10 @@ struct tr_light_def_t;
 inline constexpr uint32_t TR_LIGHT_SHAPE_MATERIAL = 8;
 inline constexpr uint32_t TR_LIGHT_SHAPE_SURFACE = 3;
 inline constexpr float TR_LIGHT_MASS = 200.0f;
+// The squared camera distance beyond which a traffic light draws only its flares: 250 m
+// at rest; the vehicle reflection cube lowers it while it draws.
+inline constexpr float TR_LIGHT_FLARES_ONLY_DISTANCE_SQ = 62500.0f;
+extern float tr_light_flares_only_distance_sq;
 
 class tr_light_item_u : public unit_base_t {
     ZX_UNIT(tr_light_item_u, unit_base_t);

@@ -21,12 +21,12 @@
 
 namespace zelvo {
 
+float sign_lamps_only_distance_sq = SIGN_LAMPS_ONLY_DISTANCE_SQ;
+
 namespace {
 
-// Squared camera distances: beyond the first a sign with lamps draws only its lamp flares,
-// beyond the last no decal is drawn, and between the fade start and the last the decal
-// fades from white to black.
-constexpr float LAMPS_ONLY_DISTANCE_SQ = 62500.0f;   // 250 m
+// Squared camera distances: beyond the last no decal is drawn, and between the fade start
+// and the last the decal fades from white to black.
 constexpr float DECAL_FADE_START_SQ = 40000.0f;      // 200 m
 constexpr float DECAL_DISTANCE_SQ = 90000.0f;        // 300 m
 
@@ -171,7 +171,7 @@ void sign_item_u::render()
     gfx_get_camera(&camera);
     const vec3_t at = actor ? actor->get_world_placement().position : model->get_node().get_relative().position;
     const float d2 = length_squared(at - camera);
-    if (has_lamps && d2 > LAMPS_ONLY_DISTANCE_SQ) {
+    if (has_lamps && d2 > sign_lamps_only_distance_sq) {
         if (!model->is_visible())
             wants_decal = false;
         else if (lamp_class)

@@ -58,6 +58,10 @@ inline constexpr unsigned SIGN_SHAPE_MATERIAL = 8;
 inline constexpr unsigned SIGN_SHAPE_SURFACE = 3;
 // A dynamic sign's mass, in kilograms.
 inline constexpr float SIGN_MASS = 200.0f;
+// The squared camera distance beyond which a sign with lamps draws only its lamp flares:
+// 250 m at rest; the vehicle reflection cube lowers it while it draws.
+inline constexpr float SIGN_LAMPS_ONLY_DISTANCE_SQ = 62500.0f;
+extern float sign_lamps_only_distance_sq;
 
 // A board's arrow.
 enum : uint32_t {
