@@ -9,6 +9,7 @@
 #include "game/management/value_noise.h"
 #include "game/world/items/current_world.h"
 #include "game/world/network/node_item.h"
+#include "game/world/prefabs/prefab_stitch.h"
 #include "game/world/roads/road_curve_frame.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
@@ -224,6 +225,11 @@ uint32_t road_terrain_quads(const road_item_u& road, unsigned side, uint32_t kin
     return record.quad_count < ROAD_TERRAIN_MAX_QUADS ? record.quad_count : ROAD_TERRAIN_MAX_QUADS;
 }
 
+float road_noise_amplitude(const road_item_u& road, unsigned side)
+{
+    return NOISE_AMPLITUDE[noise_code(road, side)];
+}
+
 void road_terrain_report_profiles(road_item_u* road, uint32_t kind, const resource_server_u& data)
 {
     for (unsigned side = 0; side < 2; ++side) {
@@ -330,6 +336,7 @@ bool build_road_terrain_segment(segment_t* segment, road_item_u* road, bool no_c
     if (next && next->segment) smooth_seam_roads(road, next);
     const road_item_u* previous = as_road(start->backward_edge.get());
     if (previous && previous->segment) smooth_seam_roads(const_cast<road_item_u*>(previous), road);
+    if (!no_cache) prefab_stitch_road_ends(road);
     road_segment_spheres(segment);
 
     if (!no_cache) {

@@ -49,6 +49,10 @@ uint32_t terrain_step_count(const road_item_u& road);
 // world data's profiles (without world data the profile is not checked).
 uint32_t road_terrain_quads(const road_item_u& road, unsigned side, uint32_t kind, const resource_server_u* data);
 
+// The terrain noise amplitude of a side (right 0, left 1) by its noise power bits: 1.5,
+// 0.85, or 0 for power 2 or 3.
+float road_noise_amplitude(const road_item_u& road, unsigned side);
+
 // Reports once for the road a side with quads whose profile is outside the world data's.
 void road_terrain_report_profiles(road_item_u* road, uint32_t kind, const resource_server_u& data);
 
