@@ -147,10 +147,11 @@ class prefab_item_u : public kdop_item_u {
     // reason logged once per prefab index.
     std::unique_ptr<prefab_desc_view_t> open_descriptor() const;
 
-private:
     // The exit held by slot k, and the slot of exit d, for n exits.
     uint32_t exit_of_slot(uint32_t k, uint32_t n) const;
     uint32_t slot_of_exit(uint32_t d, uint32_t n) const;
+
+private:
     // Places every node about slot 0's node with the current rotation.
     void place_nodes(const prefab_desc_view_t& view);
     // Takes a pooled segment and builds the prefab into it (not shown), then the lights

@@ -201,9 +201,8 @@ void prefab_world_matrix(prefab_frame_t* out, const prefab_item_u& item)
     const node_item_u* first = item.get_node(0);
     const std::unique_ptr<prefab_desc_view_t> view = first ? item.open_descriptor() : nullptr;
     if (!view) return;
-    const uint32_t n = view->exit_count();
-    const uint32_t origin = uint32_t((int32_t(item.origin) % int32_t(n) + int32_t(n)) % int32_t(n));
-    out->base = first->position - normal_rotate(view->exit(origin).position, out->rotation);
+    out->base = first->position - normal_rotate(view->exit(item.exit_of_slot(0, view->exit_count())).position,
+                                                out->rotation);
 }
 
 vec3_t prefab_centre(const prefab_item_u& item)
@@ -245,7 +244,7 @@ void prefab_count_strips(prefab_item_u* item, const prefab_desc_view_t& view, co
     for (uint32_t k = 0; k < n; ++k) {
         prefab_strip_t& strip = counts->strips[k];
         strip = prefab_strip_t();
-        strip.exit = uint32_t((int32_t(item->origin) % int32_t(n) + int32_t(n) + int32_t(k)) % int32_t(n));
+        strip.exit = item->exit_of_slot(k, n);
         const prefab_exit_t exit = view.exit(strip.exit);
         const uint32_t settings = item->terrain[strip.exit];
         uint32_t q = settings & 0xFFu;

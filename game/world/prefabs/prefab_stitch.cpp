@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "game/management/resource_server_unit.h"
+
 #include "game/world/network/node_item.h"
 #include "game/world/prefabs/prefab_desc_view.h"
 #include "game/world/prefabs/prefab_item.h"
@@ -29,10 +31,10 @@ void stitch(prefab_item_u* prefab, const node_item_u* node, uint32_t slot, const
     }
 }
 
-prefab_item_u* as_prefab(kdop_item_u* item)
+prefab_item_u* as_prefab(const kdop_item_u* item)
 {
     if (!item || !item->is_alive() || item->get_type() != ITEM_TYPE_PREFAB) return nullptr;
-    return static_cast<prefab_item_u*>(item);
+    return static_cast<prefab_item_u*>(const_cast<kdop_item_u*>(item));
 }
 
 }  // namespace
@@ -63,6 +65,29 @@ void prefab_stitch_road_ends(road_item_u* road)
     const node_item_u* end = road->get_node(1);
     if (prefab_item_u* prefab = as_prefab(start ? start->backward_edge.get_raw() : nullptr)) prefab_stitch_roads(prefab);
     if (prefab_item_u* prefab = as_prefab(end ? end->forward_edge.get_raw() : nullptr)) prefab_stitch_roads(prefab);
+}
+
+
+bool prefab_connection_profile(const kdop_item_u* item, const node_item_u* node, uint32_t offset,
+                               const resource_server_u& data, float* heights, float* steps)
+{
+    const prefab_item_u* prefab = as_prefab(item);
+    if (!prefab || !node) return false;
+    const uint32_t n = prefab->get_node_count();
+    for (uint32_t k = 0; k < n && k < PREFAB_SLOTS; ++k) {
+        if (prefab->get_node(k) != node) continue;
+        const uint32_t slot = (k + offset) % n;
+        const uint32_t exit = prefab->exit_of_slot(slot, n);
+        const uint32_t profile = (prefab->terrain[exit] >> 8) & 0xFFu;
+        if (profile >= uint32_t(data.terrain_profiles.count < 0 ? 0 : data.terrain_profiles.count)) return false;
+        const terrain_profile_t& values = data.terrain_profiles[int32_t(profile)];
+        for (unsigned i = 0; i < TERRAIN_PROFILE_VALUES; ++i) {
+            heights[i] = values.heights[i] * prefab->profile_coef[exit];
+            steps[i] = values.steps[i];
+        }
+        return true;
+    }
+    return false;
 }
 
 }  // namespace zelvo

@@ -9,7 +9,9 @@
 // the terrain noise (table A of value_noise.h) at the rounded position, times 1.5, 0.85
 // or 0 by the side's noise power, moves it as well. Where the road starts from another
 // road the heights and steps blend over its first 16, 8 or 4 rows (the side's transition
-// code) from that road's profile to this road's.
+// code) from that road's profile to this road's; where it starts from a prefab, from the
+// profile of the prefab's terrain beside it; where it ends at a prefab they blend over its
+// last rows likewise to the profile of the prefab's terrain there.
 //
 // Every row also gives the side's boundary wall two points, 32 m below and above the
 // column 3 point (8 m out when the strip is narrower), in the segment's band: the right

@@ -321,5 +321,40 @@ TEST_F(prefab_seams, the_roads_at_an_exit_meet_the_strips_columns_whichever_is_b
     }
 }
 
+TEST_F(prefab_seams, a_road_blends_its_terrain_from_and_to_the_prefabs_connections)
+{
+    // Heights 0, 1, 2 ... times each exit's coefficient: 3 on exit 0, 2 on exit 1; the road
+    // itself 1 and without noise.
+    float heights[TERRAIN_PROFILE_VALUES], steps[TERRAIN_PROFILE_VALUES];
+    for (unsigned i = 0; i < TERRAIN_PROFILE_VALUES; ++i) {
+        heights[i] = float(i);
+        steps[i] = 4.0f;
+    }
+    set_profile(heights, steps, TERRAIN_PROFILE_VALUES);
+    struct case_t {
+        bool starts_at_prefab;
+        float right, left;  // column 1's height at the prefab's end of the road (its own: 1)
+    };
+    const case_t cases[] = {{true, 2.0f, 3.0f}, {false, 3.0f, 2.0f}};
+    for (const case_t& c : cases) {
+        prefab_item_u* prefab = add_prefab(vec3_t(0, 0, 0), 0, 2);
+        prefab->profile_coef[0] = 3.0f;
+        prefab->profile_coef[1] = 2.0f;
+        node_item_u* node = prefab->get_node(0);
+        node_item_u* far = add_node(vec3_t(0, 0, -30), vec3_t(0, 0, c.starts_at_prefab ? -1.0f : 1.0f));
+        road_item_u* road = c.starts_at_prefab ? road_between(node, far) : road_between(far, node);
+        road->sides[0].quad_count = 3;
+        road->sides[1].quad_count = 3;
+        road->item_flags = (ROAD_LEFT_NOISE & 2) | (ROAD_RIGHT_NOISE & 8);
+        road->build_segments(false);
+        ASSERT_NE(road->segment, nullptr);
+        const bool at_end = !c.starts_at_prefab;
+        EXPECT_NEAR(road_row(road, 0, at_end)[1].position.y, c.right, EPS) << c.starts_at_prefab;
+        EXPECT_NEAR(road_row(road, 1, at_end)[1].position.y, c.left, EPS) << c.starts_at_prefab;
+        prefab->destroy();
+        road->destroy();
+    }
+}
+
 }  // namespace
 }  // namespace zelvo
