@@ -456,7 +456,6 @@ void prefab_item_u::release_lights()
 
 void prefab_item_u::on_segment_released()
 {
-    if (!segment) return;
     if (base_ctrl_u* world = current_world()) world->on_prefab_item_removed(this);
     release_lights();
     segment = nullptr;

@@ -388,7 +388,8 @@ bool build_prefab_segment(segment_t* segment, prefab_item_u* item, bool preview)
         if (!strip.has_strip()) continue;
         const int32_t shader = item->terrain_material[strip.exit];
         material_u* material = terrain_material(data, shader);
-        if (!material && data && prefab_first_report(item, PREFAB_FAULT_MATERIAL))
+        const bool listed = data && shader >= 0 && shader < data->terrain_materials.count;
+        if (!material && data && !listed && prefab_first_report(item, PREFAB_FAULT_MATERIAL))
             error("[prefab] Prefab %s: terrain material %d of exit %u is outside the %d terrain materials",
                   prefab_descriptor_name(*item), int(shader), strip.exit, int(data->terrain_materials.count));
         segment->protos[counts.pieces + k] = make_segment_proto(segment, counts.pieces + k, material, PACKET_SET);

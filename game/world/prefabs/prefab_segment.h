@@ -27,9 +27,10 @@
 //
 // Faults, each reported once for the prefab with the name of its descriptor: a quad count
 // above 63 builds 63 rows; an exit's terrain profile or vegetation outside the world data
-// leaves that exit without strip or vegetation; a strip past 65,535 vertices and a node
-// slot without a node fail the build; a model without the part "vis" fails the build with
-// "Part 'vis' not found in prefab %s".
+// leaves that exit without strip or vegetation, a terrain material outside it leaves the
+// strip without material; a strip past 65,535 vertices and a node slot without a node fail
+// the build; a model without the part "vis" fails the build with "Part 'vis' not found in
+// prefab %s" (every time: the model may be fixed between builds).
 #pragma once
 
 #include <cstddef>
