@@ -285,6 +285,29 @@ bool parser_t::top(const std::vector<std::string>& w)
         context_ = context_t::animation;
         return true;
     }
+    if (key == "exit") {
+        std::vector<float> v;
+        if (!floats(w, 1, 6, &v)) return false;
+        if (out_->exits.size() >= 6) return fail("at most 6 exits");
+        model_recipe_exit_t exit;
+        std::copy(v.begin(), v.begin() + 3, exit.position);
+        std::copy(v.begin() + 3, v.end(), exit.direction);
+        out_->exits.push_back(exit);
+        return true;
+    }
+    if (key == "edge") {
+        if (out_->exits.empty()) return fail("an edge point before any exit");
+        std::vector<float> v;
+        if (!floats(w, 1, w.size() == 7 ? 6 : 3, &v)) return false;
+        model_recipe_exit_t& exit = out_->exits.back();
+        exit.edges.insert(exit.edges.end(), v.begin(), v.begin() + 3);
+        if (v.size() == 6) {
+            exit.normals.insert(exit.normals.end(), v.begin() + 3, v.end());
+        } else {
+            exit.normals.insert(exit.normals.end(), {0.0f, 1.0f, 0.0f});
+        }
+        return true;
+    }
     if (key == "materials") {
         std::vector<uint32_t> row;
         for (size_t i = 1; i < w.size(); ++i) {

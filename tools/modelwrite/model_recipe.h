@@ -59,7 +59,14 @@
 //     mesh M USER ... end    inside: "positions X Y Z ..." and "indices I ..."
 //                            M is an index into a row, USER the user word.
 //
-// The files are laid out as model_format.h of the game describes.
+// Prefab descriptor (".pdd", needs an exit):
+//   exit X Y Z DX DY DZ      an exit of the prefab at X Y Z, DX DY DZ its direction into the
+//                            prefab; no lane curves
+//   edge X Y Z [NX NY NZ]    an edge point of the last exit, in order from the exit's own
+//                            node toward the previous exit's, with its normal (default 0 1 0)
+//
+// The files are laid out as model_format.h of the game describes (the descriptor as the
+// game's prefab descriptor view reads it).
 #pragma once
 
 #include <cstdint>
@@ -153,6 +160,13 @@ struct model_recipe_primitive_t {
     uint32_t mesh = 0;
 };
 
+struct model_recipe_exit_t {
+    float position[3] = {};
+    float direction[3] = {};
+    std::vector<float> edges;    // X Y Z a point
+    std::vector<float> normals;  // as many
+};
+
 struct model_recipe_t {
     bool has_bounds = false;
     float bounds[4] = {};
@@ -166,6 +180,7 @@ struct model_recipe_t {
     std::vector<std::vector<uint32_t>> material_rows;
     std::vector<std::vector<model_recipe_primitive_t>> sets;
     std::vector<model_recipe_mesh_t> meshes;
+    std::vector<model_recipe_exit_t> exits;
 };
 
 // Parses text; false with *error "SOURCE:LINE: reason" (source names the recipe) when
@@ -173,10 +188,11 @@ struct model_recipe_t {
 bool model_recipe_parse(const std::string& text, const std::string& source, model_recipe_t* out,
                         std::string* error);
 
-// The bytes of the file that output names: ".pmg", ".pmd", ".pmc" by its extension, ".pma"
-// the animation named like its base name. False with *error when the recipe holds no such
-// file (no look or variant for a descriptor, no animation of that name, no material row or
-// set for a collision) or the extension is none of these.
+// The bytes of the file that output names: ".pmg", ".pmd", ".pmc", ".pdd" by its
+// extension, ".pma" the animation named like its base name. False with *error when the
+// recipe holds no such file (no look or variant for a descriptor, no animation of that
+// name, no material row or set for a collision, no exit for a prefab descriptor) or the
+// extension is none of these.
 bool model_recipe_bytes(const model_recipe_t& recipe, const std::string& output, std::string* bytes,
                         std::string* error);
 

@@ -1,7 +1,8 @@
-// The four files' bytes from a parsed recipe, laid out as the game's model_format.h says.
+// The files' bytes from a parsed recipe, laid out as the game's model_format.h says.
 #include <cstring>
 
 #include "game/model/model_format.h"
+#include "game/world/prefabs/testing/prefab_desc_writer.h"
 #include "tools/modelwrite/model_recipe.h"
 
 namespace zelvo {
@@ -402,7 +403,30 @@ bool model_recipe_bytes(const model_recipe_t& recipe, const std::string& output,
         *bytes = collision(recipe);
         return true;
     }
-    *error = "'" + output + "' is no model file (.pmg, .pmd, .pma or .pmc)";
+    if (extension == ".pdd") {
+        if (recipe.exits.empty()) {
+            *error = "a prefab descriptor needs an exit";
+            return false;
+        }
+        prefab_desc_spec_t spec;
+        for (const model_recipe_exit_t& from : recipe.exits) {
+            prefab_exit_t exit;
+            exit.position = vec3_t(from.position[0], from.position[1], from.position[2]);
+            exit.direction = vec3_t(from.direction[0], from.direction[1], from.direction[2]);
+            for (uint32_t& lane : exit.lanes) lane = PREFAB_NO_CURVE;
+            for (uint32_t& ending : exit.ending) ending = PREFAB_NO_CURVE;
+            exit.first_edge_point = uint32_t(spec.edge_points.size());
+            exit.edge_point_count = uint32_t(from.edges.size() / 3);
+            for (size_t i = 0; i + 2 < from.edges.size(); i += 3) {
+                spec.edge_points.push_back(vec3_t(from.edges[i], from.edges[i + 1], from.edges[i + 2]));
+                spec.edge_normals.push_back(vec3_t(from.normals[i], from.normals[i + 1], from.normals[i + 2]));
+            }
+            spec.exits.push_back(exit);
+        }
+        *bytes = prefab_desc_write(spec);
+        return true;
+    }
+    *error = "'" + output + "' is no model file (.pmg, .pmd, .pma, .pmc or .pdd)";
     return false;
 }
 

@@ -332,6 +332,9 @@ TEST_F(resource_server, the_sample_world_of_the_base_archive_loads_without_an_er
     EXPECT_EQ(static_cast<company_data_u*>(server->companies.data[0])->out_cargos.count, 1u);
     ASSERT_EQ(server->quests.count, 1u);
     EXPECT_EQ(static_cast<quest_data_u*>(server->quests.data[0])->initial_chat.count, 1u);
+    ASSERT_EQ(server->prefabs.count, 1);
+    EXPECT_NE(server->prefabs[0].model.get(), nullptr);
+    EXPECT_NE(server->prefabs[0].descriptor.get(), nullptr);
     for (const auto& entry : log.entries) {
         // The test world registers no effect classes; the game's guard registers them.
         if (entry.text.find("create effect '") != std::string::npos) continue;

@@ -10,7 +10,9 @@
 #include "game/world/items/record_io.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/point_nodes.h"
+#include "game/world/prefabs/prefab_collision.h"
 #include "game/world/prefabs/prefab_desc_view.h"
+#include "game/world/prefabs/prefab_segment.h"
 #include "game/world/prefabs/tr_light_item.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
@@ -61,9 +63,19 @@ prefab_item_u::~prefab_item_u()
 
 void prefab_item_u::destroy()
 {
+    if (segment) {
+        // The segment's release tells the controller that the prefab left.
+        segment_t* own = segment;
+        base_ctrl_u* world = current_world();
+        if (world) {
+            world->free_segment(own);
+        } else {
+            delete own;
+        }
+        segment = nullptr;
+    }
     for (unit_ref_t<node_item_u>& node : nodes) node.reset();
     release_lights();
-    segment = nullptr;
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
 }
@@ -200,9 +212,113 @@ void prefab_item_u::update_placement()
     position = first->position - normal_rotate(exit.position, orientation);
 }
 
+namespace {
+
+// Gives a segment that holds no build back to the pool, without telling the prefab.
+void give_back(base_ctrl_u* world, segment_t* segment)
+{
+    segment->item.reset();
+    if (world) {
+        world->free_segment(segment);
+    } else {
+        delete segment;
+    }
+}
+
+}  // namespace
+
+bool prefab_item_u::build_pooled(base_ctrl_u* world)
+{
+    segment = world->alloc_segment();
+    if (!segment) return false;
+    update_placement();
+    if (!build_prefab_segment(segment, this, false)) {
+        segment_t* failed = segment;
+        segment = nullptr;
+        give_back(world, failed);
+        return false;
+    }
+    make_traffic_lights();
+    world->on_prefab_item_added(this);
+    return true;
+}
+
+void prefab_item_u::build_segments(bool existing_only)
+{
+    base_ctrl_u* world = current_world();
+    if (segment) {
+        if (world && world->is_cut_away(this)) {
+            if (segment->is_visible()) segment->set_visible(false);
+            return;
+        }
+        if (!segment->is_visible()) segment->set_visible(true);
+        segment->move_to_head();
+    } else {
+        if (existing_only || !world || world->is_cut_away(this)) return;
+        if (build_pooled(world)) segment->set_visible(true);
+    }
+    for (tr_light_item_u* light : lights) light->update();
+}
+
+void prefab_item_u::ensure_collision()
+{
+    base_ctrl_u* world = current_world();
+    if (!world) return;
+    if (!segment && !build_pooled(world)) return;
+    if (!segment->is_built() && !build_prefab_collision(segment, this)) return;
+    segment->touch(uint64_t(world->query_clock() * 1000.0));
+}
+
+void prefab_item_u::draw_preview()
+{
+    segment_t* preview = new segment_t(false);
+    segment_set_preview(preview);
+    update_placement();
+    build_prefab_segment(preview, this, true);
+    preview->draw(false);
+    update_placement();
+    draw_debug();
+}
+
 void prefab_item_u::refresh()
 {
     update_placement();
+    base_ctrl_u* world = current_world();
+    if (!segment) {
+        segment_t* preview = new segment_t(false);
+        segment_set_preview(preview);
+        build_prefab_segment(preview, this, true);
+        preview->update_item_bounds(this);
+        return;
+    }
+    segment_t* fresh = new segment_t(true);
+    segment_t* old = segment;
+    bool pooled = false;
+    for (unsigned i = 0; world && i < world->segment_pool.count; ++i) {
+        if (world->segment_pool.data[i] != old) continue;
+        world->segment_pool.data[i] = fresh;
+        pooled = true;
+        break;
+    }
+    if (!pooled) {
+        error("[prefab] prefab item %u: its segment is not in the pool; it is rebuilt as a new one",
+              unsigned(save_index));
+        if (!world || !world->segment_pool.append(fresh)) {
+            delete fresh;
+            return;
+        }
+    }
+    // The old segment's deletion tells the prefab (on_segment_released): the controller
+    // hears that it left and the lights go.
+    delete old;
+    segment = fresh;
+    if (!build_prefab_segment(fresh, this, false)) {
+        segment = nullptr;
+        give_back(world, fresh);
+        return;
+    }
+    make_traffic_lights();
+    fresh->update_item_bounds(this);
 }
 
 vec3_t prefab_item_u::get_node_direction(const node_item_u* node) const
@@ -355,6 +471,11 @@ void prefab_item_u::draw_extras()
 bool prefab_item_u::is_segment_ready() const
 {
     return segment && segment->is_visible();
+}
+
+float prefab_item_u::get_segment_factor(const vec3_t& point) const
+{
+    return segment ? segment->get_shade_factor(point) : 1.0f;
 }
 
 void prefab_item_u::get_lane_offsets(traffic_route_t*) {}

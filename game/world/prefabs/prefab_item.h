@@ -31,6 +31,7 @@
 
 namespace zelvo {
 
+class base_ctrl_u;
 class node_item_u;
 class prefab_desc_view_t;
 class tr_light_item_u;
@@ -69,6 +70,9 @@ class prefab_item_u : public kdop_item_u {
     // Attaches the prefab at the node (below); the second node is ignored.
     void set_nodes(node_item_u* node, node_item_u* second) override;
     segment_t* get_segment() const override { return segment; }
+    // A new preview segment holds the prefab built as a preview and is drawn; then the
+    // placement is updated and the traffic curves drawn.
+    void draw_preview() override;
     // Steps the prefab index over the world's prefab list: 1 normally, 2 when stepping
     // forward past the last, 0 when stepping back past the first. An empty list changes
     // nothing and answers 1.
@@ -77,15 +81,27 @@ class prefab_item_u : public kdop_item_u {
     // wrapping as 16-bit numbers, and re-places every node about slot 0's node; the node
     // argument is ignored.
     void rotate_by(const vec3_t& angles, node_item_u* node) override;
-    // The placement of the prefab from its nodes and rotations.
+    // The placement of the prefab from its nodes and rotations, then its geometry anew:
+    // without a segment into a new preview segment, with one into a new pooled segment that
+    // replaces it (the old one's release tells the controller that the prefab left), the
+    // traffic lights remade; the bounds from the new segment.
     void refresh() override;
     // Every traffic curve as 16 debug line segments, lifted by 1 m, green fading.
     void draw_debug() override;
-    // The traffic lights drop with the segment.
+    // With a segment: hidden while cut away, else shown and moved to the list's head.
+    // Without one (and not existing_only, not cut away): a pooled segment is built, shown,
+    // the lights made and the controller told that the prefab arrived; a failed build
+    // gives the segment back. Then the lights update.
+    void build_segments(bool existing_only) override;
+    // The segment as in build_segments but not shown, then its collision unless built,
+    // then a touch; a failed collision build leaves the segment untouched.
+    void ensure_collision() override;
+    // Tells the controller that the prefab left; the traffic lights drop with the segment.
     void on_segment_released() override;
     // Draws each traffic light while the world has a camera.
     void draw_extras() override;
     bool is_segment_ready() const override;
+    float get_segment_factor(const vec3_t& point) const override;
     // Copies prefab, look, the per-exit settings of all six exits, light_types, origin,
     // the rotations, item_flags and lod_class from another prefab; nothing otherwise.
     void copy_properties(const kdop_item_u* source) override;
@@ -125,17 +141,22 @@ class prefab_item_u : public kdop_item_u {
     vec3_t position{0, 0, 0};             // the prefab's local origin in the world
     quat_t orientation;
     array_dyn_t<tr_light_item_u*> lights;  // owned
+    uint8_t reported_faults = 0;           // prefab_fault_t: the build faults reported once
 
     // The descriptor of the selected prefab read whole: null while it cannot be, with the
     // reason logged once per prefab index.
     std::unique_ptr<prefab_desc_view_t> open_descriptor() const;
 
-private:
     // The exit held by slot k, and the slot of exit d, for n exits.
     uint32_t exit_of_slot(uint32_t k, uint32_t n) const;
     uint32_t slot_of_exit(uint32_t d, uint32_t n) const;
+
+private:
     // Places every node about slot 0's node with the current rotation.
     void place_nodes(const prefab_desc_view_t& view);
+    // Takes a pooled segment and builds the prefab into it (not shown), then the lights
+    // and the arrival notice; false, the segment given back, on failure.
+    bool build_pooled(base_ctrl_u* world);
 
     mutable uint32_t reported_prefab_ = UINT32_MAX;  // the prefab whose descriptor was reported
 };

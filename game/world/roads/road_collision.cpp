@@ -16,6 +16,7 @@
 #include "game/world/roads/road_terrain.h"
 #include "game/world/segments/seams.h"
 #include "game/world/segments/segment.h"
+#include "game/world/segments/segment_shapes.h"
 #include "zxcore/parser/substance_db.h"
 #include "zxshared/render/material.h"
 #include "zxshared/render/material_unit.h"
@@ -29,19 +30,7 @@ namespace {
 constexpr uint32_t SLOT_RAILING_COLLISION[2] = {ROAD_SLOT_RAILING_COLLISION_RIGHT,
                                                 ROAD_SLOT_RAILING_COLLISION_LEFT};
 
-// One mesh in the making: 12-byte positions and 32-bit indices.
-struct mesh_t {
-    std::vector<float> positions;
-    std::vector<uint32_t> indices;
-
-    void add(const vec3_t& p)
-    {
-        positions.push_back(p.x);
-        positions.push_back(p.y);
-        positions.push_back(p.z);
-    }
-    uint32_t count() const { return uint32_t(positions.size() / 3); }
-};
+using mesh_t = segment_mesh_t;
 
 material_u* listed(const material_slots_t& list, uint32_t index)
 {
@@ -52,20 +41,7 @@ material_u* listed(const material_slots_t& list, uint32_t index)
 // Makes the mesh a static shape of the scene, owned by the segment.
 void hand_over(segment_t* segment, road_item_u* road, const mesh_t& mesh, uint32_t material)
 {
-    base_ctrl_u* world = current_world();
-    physics_scene_t* scene = world ? world->physics_scene : nullptr;
-    if (!scene || mesh.indices.empty()) return;
-    physics_shape_t* shape = scene->create_shape();
-    if (!shape) return;
-    if (!shape->set_trimesh(nullptr, mesh.positions.data(), mesh.count(), mesh.indices.data(),
-                            unsigned(mesh.indices.size()), 0, nullptr)) {
-        delete shape;
-        return;
-    }
-    shape->set_user_data(road);
-    shape->set_material(material);
-    shape->set_surface_index(ROAD_SHAPE_SURFACE);
-    if (!segment->shapes.append(shape)) delete shape;
+    segment_add_mesh_shape(segment, road, mesh, material);
 }
 
 // Two-vertex strips of n + 1 rows from vertex b: the quads of the road's strips.

@@ -9,6 +9,7 @@
 #include "game/world/network/node_item.h"
 #include "game/world/roads/road_curve_frame.h"
 #include "game/world/roads/road_flags.h"
+#include "game/world/prefabs/prefab_stitch.h"
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/road_railings.h"
 #include "game/world/roads/road_surface_sizes.h"
@@ -396,6 +397,7 @@ bool build_road_surface_segment(segment_t* segment, road_item_u* road, bool no_c
     if (next && next->segment) smooth_seam_roads(road, next);
     road_item_u* previous = backward_road(*road);
     if (previous && previous->segment) smooth_seam_roads(previous, road);
+    if (!no_cache) prefab_stitch_road_ends(road);
 
     if (sizes.transition)
         road_transition_write(look->real1, segment->vertex_data[ROAD_SLOT_SURFACE],

@@ -9,6 +9,7 @@
 #include "game/management/value_noise.h"
 #include "game/world/items/current_world.h"
 #include "game/world/network/node_item.h"
+#include "game/world/prefabs/prefab_stitch.h"
 #include "game/world/roads/road_curve_frame.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
@@ -100,10 +101,20 @@ public:
         start_amplitude_ = amplitude_;
         const node_item_u* start = road.get_node(0);
         const road_item_u* previous = as_road(start ? start->backward_edge.get() : nullptr);
+        const uint32_t blend = BLEND_ROWS[transition_code(road, side)];
         if (previous && working_profile(*previous, side, data, &start_)) {
-            blend_rows_ = BLEND_ROWS[transition_code(road, side)];
+            blend_rows_ = blend;
             start_amplitude_ = NOISE_AMPLITUDE[noise_code(*previous, side)];
+        } else if (start && prefab_connection_profile(start->backward_edge.get(), start, side == 1 ? 0 : 1, data,
+                                                      start_.heights, start_.steps)) {
+            // From a prefab: the left side from the node's connection, the right from the next.
+            blend_rows_ = blend;
         }
+        // Into a prefab: the right side to the node's connection, the left to the next.
+        const node_item_u* end = road.get_node(1);
+        if (end && prefab_connection_profile(end->forward_edge.get(), end, side == 0 ? 0 : 1, data, end_.heights,
+                                             end_.steps))
+            end_first_row_ = steps > blend ? steps - blend : 1;
     }
 
     // The far point of the row at curve parameter t: the curve through the far points at
@@ -132,14 +143,14 @@ public:
         vec3_t wall_point = start + direction * NARROW_WALL_DISTANCE;
         for (uint32_t j = 0; j <= quads_; ++j) {
             vec3_t position = start + direction * distance;
-            if (j >= 1) position.y += value(own_.heights, start_.heights, j, i, blending, true);
+            if (j >= 1) position.y += value(own_.heights, start_.heights, end_.heights, j, i, blending, true);
             if (j >= 2) position.y += amplitude * terrain_noise(table, position.x, position.z);
             row[j].position = position;
             if (j == WALL_COLUMN) {
                 wall_distance = distance;
                 if (wall_distance > 0.0f) wall_point = position;
             }
-            distance += value(own_.steps, start_.steps, j, i, blending, false);
+            distance += value(own_.steps, start_.steps, end_.steps, j, i, blending, false);
         }
         wall[0].position = wall_point - vec3_t(0, ROAD_WALL_HALF_HEIGHT, 0);
         wall[1].position = wall_point + vec3_t(0, ROAD_WALL_HALF_HEIGHT, 0);
@@ -147,17 +158,24 @@ public:
     }
 
 private:
-    // A profile value of column j on row i: the own value, or within the start blend the
-    // blend from the start profile's (the start value itself on row 0).
-    float value(const float (&own)[TERRAIN_PROFILE_VALUES], const float (&from)[TERRAIN_PROFILE_VALUES], uint32_t j,
-                uint32_t i, bool blending, bool smooth) const
+    // A profile value of column j on row i: the own value, within the start blend the blend
+    // from the start profile's (the start value itself on row 0), within the end blend the
+    // blend to the end profile's (the end value itself on the last row).
+    float value(const float (&own)[TERRAIN_PROFILE_VALUES], const float (&from)[TERRAIN_PROFILE_VALUES],
+                const float (&to)[TERRAIN_PROFILE_VALUES], uint32_t j, uint32_t i, bool blending, bool smooth) const
     {
         const float mine = entry(own, j);
-        if (!blending) return mine;
-        const float start = entry(from, j);
-        if (i == 0) return start;
-        const float t = float(i) / float(blend_rows_);
-        return smooth ? lerp_smooth(start, mine, t) : lerp(start, mine, t);
+        if (blending) {
+            const float start = entry(from, j);
+            if (i == 0) return start;
+            const float t = float(i) / float(blend_rows_);
+            return smooth ? lerp_smooth(start, mine, t) : lerp(start, mine, t);
+        }
+        if (end_first_row_ == 0 || i < end_first_row_) return mine;
+        const float end = entry(to, j);
+        if (i >= steps_) return end;
+        const float t = float(i - end_first_row_) / float(steps_ - end_first_row_);
+        return smooth ? lerp_smooth(mine, end, t) : lerp(mine, end, t);
     }
 
     const road_item_u& road_;
@@ -166,7 +184,9 @@ private:
     uint32_t steps_;
     working_profile_t own_ = {};
     working_profile_t start_ = {};
+    working_profile_t end_ = {};
     uint32_t blend_rows_ = 0;
+    uint32_t end_first_row_ = 0;  // 0: no end blend
     float amplitude_ = 0.0f;
     float start_amplitude_ = 0.0f;
     vec3_t far_start_, far_end_, far_start_tangent_, far_end_tangent_;
@@ -245,6 +265,11 @@ uint32_t road_terrain_quads(const road_item_u& road, unsigned side, uint32_t kin
     if (data && record.terrain_profile >= uint32_t(data->terrain_profiles.count < 0 ? 0 : data->terrain_profiles.count))
         return 0;
     return record.quad_count < ROAD_TERRAIN_MAX_QUADS ? record.quad_count : ROAD_TERRAIN_MAX_QUADS;
+}
+
+float road_noise_amplitude(const road_item_u& road, unsigned side)
+{
+    return NOISE_AMPLITUDE[noise_code(road, side)];
 }
 
 void road_terrain_report_profiles(road_item_u* road, uint32_t kind, const resource_server_u& data)
@@ -364,6 +389,7 @@ bool build_road_terrain_segment(segment_t* segment, road_item_u* road, bool no_c
     if (next && next->segment) smooth_seam_roads(road, next);
     const road_item_u* previous = as_road(start->backward_edge.get());
     if (previous && previous->segment) smooth_seam_roads(const_cast<road_item_u*>(previous), road);
+    if (!no_cache) prefab_stitch_road_ends(road);
     road_segment_spheres(segment);
 
     if (!no_cache) {

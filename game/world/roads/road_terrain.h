@@ -9,7 +9,9 @@
 // the terrain noise (table A of value_noise.h) at the rounded position, times 1.5, 0.85
 // or 0 by the side's noise power, moves it as well. Where the road starts from another
 // road the heights and steps blend over its first 16, 8 or 4 rows (the side's transition
-// code) from that road's profile to this road's.
+// code) from that road's profile to this road's; where it starts from a prefab, from the
+// profile of the prefab's terrain beside it; where it ends at a prefab they blend over its
+// last rows likewise to the profile of the prefab's terrain there.
 //
 // Every row also gives the side's boundary wall two points, 32 m below and above the
 // column 3 point (8 m out when the strip is narrower), in the segment's band: the right
@@ -48,6 +50,10 @@ uint32_t terrain_step_count(const road_item_u& road);
 // at most 64; 0 for the left side of a terrain strip and for a profile index outside the
 // world data's profiles (without world data the profile is not checked).
 uint32_t road_terrain_quads(const road_item_u& road, unsigned side, uint32_t kind, const resource_server_u* data);
+
+// The terrain noise amplitude of a side (right 0, left 1) by its noise power bits: 1.5,
+// 0.85, or 0 for power 2 or 3.
+float road_noise_amplitude(const road_item_u& road, unsigned side);
 
 // Reports once for the road a side with quads whose profile is outside the world data's.
 void road_terrain_report_profiles(road_item_u* road, uint32_t kind, const resource_server_u& data);

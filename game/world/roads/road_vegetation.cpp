@@ -19,8 +19,6 @@ namespace zelvo {
 
 namespace {
 
-constexpr uint32_t DARKEN_GROUND = 0x1;
-
 bool first_report(road_item_u* road, uint8_t fault)
 {
     if (road->reported_faults & fault) return false;
@@ -43,7 +41,9 @@ vec3_t toward(const vec3_t& from, const vec3_t& to, float from_distance, float t
     return from + (to - from) * ((target - from_distance) / span);
 }
 
-uint32_t darkened(uint32_t colour)
+}  // namespace
+
+uint32_t road_darkened_colour(uint32_t colour)
 {
     uint32_t out = colour & 0xFF000000u;
     for (unsigned shift = 0; shift < 24; shift += 8) {
@@ -52,8 +52,6 @@ uint32_t darkened(uint32_t colour)
     }
     return out;
 }
-
-}  // namespace
 
 void road_vegetation_grow(segment_t* segment, road_item_u* road, uint32_t steps, const uint32_t quads[2],
                           const resource_server_u& data)
@@ -112,7 +110,7 @@ void road_vegetation_grow(segment_t* segment, road_item_u* road, uint32_t steps,
                 if (query.points.count == 0) continue;
                 const uint32_t corner_vertices[4] = {bases[side] + r * w + k, bases[side] + r * w + k + 1,
                                                      bases[side] + (r + 1) * w + k, bases[side] + (r + 1) * w + k + 1};
-                if (scheme.flags & DARKEN_GROUND)
+                if (scheme.flags & VEGETATION_DARKEN_GROUND)
                     for (uint32_t v : corner_vertices)
                         if ((v - bases[side]) % w != 0) marked[v] = 1;
                 vec3_t normal(0, 0, 0);
@@ -139,7 +137,7 @@ void road_vegetation_grow(segment_t* segment, road_item_u* road, uint32_t steps,
         }
     }
     for (size_t v = 0; v < marked.size(); ++v)
-        if (marked[v]) terrain[v].colour = darkened(terrain[v].colour);
+        if (marked[v]) terrain[v].colour = road_darkened_colour(terrain[v].colour);
 }
 
 }  // namespace zelvo

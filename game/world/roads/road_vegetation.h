@@ -29,6 +29,12 @@ inline constexpr uint16_t ROAD_NO_VEGETATION = 0xFFFF;
 // The share of its grey that darkened ground keeps.
 inline constexpr float ROAD_DARKENED_GROUND = 0.86f;
 
+// The scheme flag that darkens the ground under plants.
+inline constexpr uint32_t VEGETATION_DARKEN_GROUND = 0x1;
+
+// A colour whose red, green and blue keep 0.86 of their value (rounded), alpha kept.
+uint32_t road_darkened_colour(uint32_t colour);
+
 // Appends the vegetation of both sides' strips (quads as built, the terrain in slot 12
 // with its normals and greys) to the segment's vegetation array.
 void road_vegetation_grow(segment_t* segment, road_item_u* road, uint32_t steps, const uint32_t quads[2],

@@ -1,4 +1,4 @@
-// Seam smoothing between neighbouring terrain strips, shared by the road builders.
+// Seam smoothing between neighbouring terrain strips, shared by the road and prefab builders.
 //
 // Where one segment's terrain ends and the next one's begins, the vertex pairs along the
 // seam are made alike, so that no crack or shading step shows: both take the colour whose
@@ -18,6 +18,7 @@
 
 namespace zelvo {
 
+class kdop_item_u;
 class road_item_u;
 class segment_t;
 struct segment_vertex_t;
@@ -34,6 +35,19 @@ void smooth_seam_segments(segment_t* earlier, const uint32_t earlier_quads[2], s
                           const uint32_t later_quads[2]);
 // The seam between a road and the next one, with their sides' quad counts.
 void smooth_seam_roads(road_item_u* road, road_item_u* next);
+
+// The seam between a road's end row and one column of a prefab's terrain strip: the
+// strip's q + 1 vertices from first_vertex in the prefab segment's slot, paired with the
+// road's terrain row from its outer edge, over the smaller quad count. column 0 is the
+// strip's first column, 1 its last. A road that ends at the prefab meets the first column
+// with its right side and the last with its left one, and moves onto the prefab
+// (smooth_seam_road_prefab); a road that starts there meets them with its left and right
+// sides, and the prefab moves onto the road (smooth_seam_prefab_road). Nothing unless both
+// have a segment with that geometry.
+void smooth_seam_road_prefab(road_item_u* road, kdop_item_u* prefab, uint32_t slot, uint32_t quads,
+                             uint32_t first_vertex, uint32_t column);
+void smooth_seam_prefab_road(kdop_item_u* prefab, road_item_u* road, uint32_t slot, uint32_t quads,
+                             uint32_t first_vertex, uint32_t column);
 
 }  // namespace zelvo
 

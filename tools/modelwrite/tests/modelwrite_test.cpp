@@ -9,6 +9,7 @@
 
 #include "game/model/model_check.h"
 #include "game/model/testing/model_fixtures.h"
+#include "game/world/prefabs/testing/prefab_desc_writer.h"
 #include "tools/modelwrite/model_recipe.h"
 #include "zxcore/testing/process_env.h"
 #include "zxcore/testing/temp_dir.h"
@@ -105,6 +106,9 @@ TEST(modelwrite, refused_recipes_name_their_line)
         {"materials 1\nset\nmesh 0 0\n positions 0 0 0\n indices 0 1 0\nend\n", "m.model:3: mesh index 1 past"},
         {"part body\npiece 0\n quad 1 1\n influences 1\nend\n", "m.model:2: a skinned piece needs its weight sets"},
         {"texture a.tga\n", "m.model:1: unknown key 'texture'"},
+        {"edge 0 0 0\n", "m.model:1: an edge point before any exit"},
+        {"exit 0 0 0 0 0\n", "m.model:1: 'exit' needs 6 numbers"},
+        {"exit 0 0 0 0 0 1\nedge 0 0 0 1\n", "m.model:2: 'edge' needs 3 numbers"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -121,6 +125,7 @@ TEST(modelwrite, refused_recipes_name_their_line)
         {"walk.pma", "the recipe has no animation 'walk'"},
         {"m.pmc", "a collision needs a material row and a set"},
         {"m.obj", "is no model file"},
+        {"m.pdd", "a prefab descriptor needs an exit"},
     };
     model_recipe_t recipe;
     std::string error, bytes;
@@ -152,6 +157,24 @@ TEST(modelwrite, the_program_replaces_its_output_only_when_the_recipe_holds)
 
     EXPECT_EQ(test::run_built_program("modelwrite", {recipe}, errors_file, &errors), 2);
     EXPECT_EQ(errors, "usage: modelwrite RECIPE OUTPUT\n");
+}
+
+TEST(modelwrite, a_prefab_recipe_writes_its_exits_and_edge_points)
+{
+    const std::string bytes = bytes_of("exit 0 0 0  0 0 1\nedge -5 0 0\nedge -5 0 20  0 0.6 0.8\n"
+                                       "exit 0 0 20  0 0 -1\n",
+                                       "p.pdd");
+    prefab_desc_spec_t spec;
+    for (const vec3_t& at : {vec3_t(0, 0, 0), vec3_t(0, 0, 20)}) {
+        prefab_exit_t exit = prefab_test_exit(at, vec3_t(0, 0, at.z > 0 ? -1.0f : 1.0f), 0);
+        spec.exits.push_back(exit);
+    }
+    spec.exits[0].edge_point_count = 2;
+    spec.exits[1].first_edge_point = 2;
+    spec.edge_points = {vec3_t(-5, 0, 0), vec3_t(-5, 0, 20)};
+    spec.edge_normals = {vec3_t(0, 1, 0), vec3_t(0, 0.6f, 0.8f)};
+    const std::string expected = prefab_desc_write(spec);
+    EXPECT_TRUE(bytes == expected) << first_difference(bytes, expected);
 }
 
 }  // namespace
