@@ -21,16 +21,6 @@ namespace {
 
 constexpr char MISSING_ANIMATION[] = "Missing animation for bus model_mission!";
 
-// Holds a counted reference to unit in *slot, releasing the one held before.
-template <class T>
-void hold_link(T** slot, T* unit)
-{
-    if (unit) unit->add_ref();
-    T* old = *slot;
-    *slot = unit;
-    unit_base_t::release_link(old);
-}
-
 // The quest's unit name, or "(none)".
 string_dyn_t quest_name(const quest_data_u* quest)
 {
@@ -63,7 +53,7 @@ void bus_mission_ctrl_u::release_all()
     lent_truck.give_back(get_truck());
     stops.clear();
     stop_marker.release();
-    hold_link(&quest, static_cast<quest_data_u*>(nullptr));
+    mission_hold_link(&quest, static_cast<quest_data_u*>(nullptr));
 }
 
 void bus_mission_ctrl_u::start(quest_data_u* played, const array_t<vec3_t>& line, const quat_t& start_rotation,
@@ -72,7 +62,7 @@ void bus_mission_ctrl_u::start(quest_data_u* played, const array_t<vec3_t>& line
     mission_truck_t* truck = get_truck();
     if (truck && truck->has_vehicle()) start_placement = truck->get_vehicle_placement();
     end_rotation = end;
-    hold_link(&quest, played);
+    mission_hold_link(&quest, played);
     stops.clear();
     for (const vec3_t& stop : line) stops.append(stop);
     current_stop = 0;
@@ -180,7 +170,7 @@ void bus_mission_ctrl_u::finish(bool is_success, bool stop_truck)
         return;
     }
     unit_base_t* chat = quest ? (is_success ? quest->success_chat : quest->fail_chat) : nullptr;
-    hold_link(&chat_override, static_cast<chat_data_u*>(chat));
+    mission_hold_link(&chat_override, static_cast<chat_data_u*>(chat));
     base_mission_ctrl_u::finish(is_success, stop_truck);
     mission_truck_t* truck = get_truck();
     if (!is_success || !truck) return;

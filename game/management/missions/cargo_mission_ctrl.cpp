@@ -19,16 +19,6 @@ bool is_live(const unit_base_t* unit)
     return unit && unit->is_alive();
 }
 
-// Holds a counted reference to unit in *slot, releasing the one held before.
-template <class T>
-void hold_link(T** slot, T* unit)
-{
-    if (unit) unit->add_ref();
-    T* old = *slot;
-    *slot = unit;
-    unit_base_t::release_link(old);
-}
-
 }  // namespace
 
 cargo_mission_ctrl_u::~cargo_mission_ctrl_u()
@@ -47,7 +37,7 @@ void cargo_mission_ctrl_u::release_all()
 {
     lent_truck.give_back(get_truck());
     release_cargo();
-    hold_link(&quest, static_cast<quest_data_u*>(nullptr));
+    mission_hold_link(&quest, static_cast<quest_data_u*>(nullptr));
 }
 
 void cargo_mission_ctrl_u::release_cargo()
@@ -67,7 +57,7 @@ void cargo_mission_ctrl_u::start(quest_data_u* played, const placement_t& start,
 {
     mission_truck_t* truck = get_truck();
     if (truck && truck->has_vehicle()) start_placement = truck->get_vehicle_placement();
-    hold_link(&quest, played);
+    mission_hold_link(&quest, played);
     if (!quest) {
         error("[mission] A cargo mission was started without a quest.");
         finish(false, false);
@@ -154,7 +144,7 @@ bool cargo_mission_ctrl_u::is_at_target()
 void cargo_mission_ctrl_u::set_final_chat(bool is_success)
 {
     unit_base_t* chat = quest ? (is_success ? quest->success_chat : quest->fail_chat) : nullptr;
-    hold_link(&chat_override, static_cast<chat_data_u*>(chat));
+    mission_hold_link(&chat_override, static_cast<chat_data_u*>(chat));
 }
 
 void cargo_mission_ctrl_u::count_passed_quest()

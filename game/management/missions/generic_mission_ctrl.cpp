@@ -13,20 +13,6 @@ namespace zelvo {
 
 ZX_UNIT_DEFINE_OWN_DESTROY(generic_mission_ctrl_u);
 
-namespace {
-
-// Holds a counted reference to unit in *slot, releasing the one held before.
-template <class T>
-void hold_link(T** slot, T* unit)
-{
-    if (unit) unit->add_ref();
-    T* old = *slot;
-    *slot = unit;
-    unit_base_t::release_link(old);
-}
-
-}  // namespace
-
 generic_mission_ctrl_u::generic_mission_ctrl_u(unit_system_t* system) : base_mission_ctrl_u(system)
 {
     skip_final_on_failure = true;
@@ -47,8 +33,8 @@ void generic_mission_ctrl_u::destroy()
 void generic_mission_ctrl_u::release_all()
 {
     release_cargo();
-    hold_link(&cargo, static_cast<cargo_data_u*>(nullptr));
-    hold_link(&target_point, static_cast<mission_point_item_u*>(nullptr));
+    mission_hold_link(&cargo, static_cast<cargo_data_u*>(nullptr));
+    mission_hold_link(&target_point, static_cast<mission_point_item_u*>(nullptr));
 }
 
 void generic_mission_ctrl_u::release_cargo()
@@ -76,8 +62,8 @@ bool generic_mission_ctrl_u::start(cargo_data_u* carried, mission_point_item_u* 
     avatar = face ? face : "";
     mission_truck_t* truck = get_truck();
     if (truck && truck->has_vehicle()) start_placement = truck->get_vehicle_placement();
-    hold_link(&cargo, carried);
-    hold_link(&target_point, target);
+    mission_hold_link(&cargo, carried);
+    mission_hold_link(&target_point, target);
     target_place.position = node->position;
     target_place.rotation.set_cartes(node->direction);
     target_marker.create(MISSION_UNLOAD_MARKER, MISSION_UNLOAD_MARKER_ANIM);

@@ -298,6 +298,16 @@ typedef bool (*mission_message_box_show_fn)(const string& caption, const string&
                                             int default_button);
 typedef uint32_t (*mission_message_box_result_fn)();
 
+// Holds a counted reference to unit (null: none) in *slot, releasing the one held before.
+template <class T>
+void mission_hold_link(T** slot, T* unit)
+{
+    if (unit) unit->add_ref();
+    T* old = *slot;
+    *slot = unit;
+    T::release_link(old);
+}
+
 // The quest of the unit name while it is alive (a quest_data_u), else null.
 quest_data_u* mission_find_quest(const char* name);
 // One of the quest's initial chats drawn with v_rand_u, or null when it has none.
