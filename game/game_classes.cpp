@@ -7,6 +7,8 @@
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/menu_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
+#include "game/management/missions/bus_mission_ctrl.h"
+#include "game/management/missions/generic_mission_ctrl.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/police/police_ctrl.h"
 #include "game/management/police/police_vehicle.h"
@@ -144,8 +146,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"model_particle", &model_particle_u::register_class},  // particle_set_u
     {"projected_texture", &projected_texture_u::register_class},  // unit_base_t
     {"mission_manager", &mission_manager_u::register_class},  // unit_t
-    {"generic_mission_ctrl", nullptr},  // base_mission_ctrl_u, unit_t
-    {"bus_mission_ctrl", nullptr},  // base_mission_ctrl_u
+    {"generic_mission_ctrl", &generic_mission_ctrl_u::register_class},  // base_mission_ctrl_u, unit_t
+    {"bus_mission_ctrl", &bus_missions_register_classes},  // base_mission_ctrl_u
     {"cargo_data", &cargo_data_u::register_class},  // unit_t
     {"company_data", &company_data_u::register_class},  // unit_t
     {"chat_data", &chat_data_u::register_class},  // unit_t

@@ -9,6 +9,7 @@
 #include "game/management/missions/mission_rewards.h"
 #include "game/ui/ui_msgbox_box.h"
 #include "game/world/items/item_factory.h"
+#include "game/world/environment/environment.h"
 #include "game/world/items/kdop_item.h"
 #include "soundbase/sound_unit.h"
 #include "zxcore/log/message.h"
@@ -79,6 +80,23 @@ void base_mission_ctrl_u::destroy_self()
         manager->destroy_current_mission();
     } else {
         destroy();
+    }
+}
+
+void base_mission_ctrl_u::start_clock(float seconds)
+{
+    timed = true;
+    time_left = seconds;
+    if (mission_truck_t* truck = get_truck(); truck && truck->has_hud()) truck->show_mission_time(true);
+}
+
+void base_mission_ctrl_u::start_quest_time(const quest_data_u& quest)
+{
+    if (quest.time_limit > 0.0f) start_clock(quest.time_limit);
+    if (quest.game_time == QUEST_KEEP_CLOCK) return;
+    if (environment_u* environment = current_environment()) {
+        environment->set_time_hours(quest.game_time);
+        environment->reset_fog();
     }
 }
 

@@ -34,6 +34,7 @@ class chat_data_u;
 class kdop_item_u;
 class mission_manager_u;
 class mission_truck_t;
+class quest_data_u;
 class quest_point_link_t;
 
 // The quests whose conversations close a mission.
@@ -133,6 +134,12 @@ protected:
     bool is_end_open() const;
     // Destroys the manager's current mission, this unit; nothing may touch it afterwards.
     void destroy_self();
+    // The mission becomes timed with seconds left, shown on the HUD.
+    void start_clock(float seconds);
+    // The quest's clock: timed (start_clock) when its time_limit is above 0; its
+    // game_time, unless QUEST_KEEP_CLOCK, becomes the environment's hour and the fog is
+    // reset.
+    void start_quest_time(const quest_data_u& quest);
 
 private:
     // The states 1 and 2 of update; retry question; the two checks.

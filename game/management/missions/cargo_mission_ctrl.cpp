@@ -1,12 +1,9 @@
 #include "game/management/missions/cargo_mission_ctrl.h"
 
-#include <cmath>
-
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/mission_links.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/missions/mission_trailer.h"
-#include "game/world/environment/environment.h"
 #include "zxcore/log/message.h"
 
 namespace zelvo {
@@ -20,16 +17,6 @@ namespace {
 bool is_live(const unit_base_t* unit)
 {
     return unit && unit->is_alive();
-}
-
-// Holds a counted reference to unit in *slot, releasing the one held before.
-template <class T>
-void hold_link(T** slot, T* unit)
-{
-    if (unit) unit->add_ref();
-    T* old = *slot;
-    *slot = unit;
-    unit_base_t::release_link(old);
 }
 
 }  // namespace
@@ -48,9 +35,9 @@ void cargo_mission_ctrl_u::destroy()
 
 void cargo_mission_ctrl_u::release_all()
 {
-    return_own_truck();
+    lent_truck.give_back(get_truck());
     release_cargo();
-    hold_link(&quest, static_cast<quest_data_u*>(nullptr));
+    mission_hold_link(&quest, static_cast<quest_data_u*>(nullptr));
 }
 
 void cargo_mission_ctrl_u::release_cargo()
@@ -70,7 +57,7 @@ void cargo_mission_ctrl_u::start(quest_data_u* played, const placement_t& start,
 {
     mission_truck_t* truck = get_truck();
     if (truck && truck->has_vehicle()) start_placement = truck->get_vehicle_placement();
-    hold_link(&quest, played);
+    mission_hold_link(&quest, played);
     if (!quest) {
         error("[mission] A cargo mission was started without a quest.");
         finish(false, false);
@@ -82,18 +69,8 @@ void cargo_mission_ctrl_u::start(quest_data_u* played, const placement_t& start,
         finish(false, false);
         return;
     }
-    if (quest->time_limit > 0.0f) {
-        timed = true;
-        time_left = quest->time_limit;
-        if (truck && truck->has_hud()) truck->show_mission_time(true);
-    }
-    if (quest->game_time != QUEST_KEEP_CLOCK) {
-        if (environment_u* environment = current_environment()) {
-            environment->set_time_hours(quest->game_time);
-            environment->reset_fog();
-        }
-    }
-    if (is_live(quest->vehicle) && truck) lend_truck(quest->vehicle);
+    start_quest_time(*quest);
+    if (is_live(quest->vehicle) && truck) lent_truck.lend(truck, quest->vehicle, start_placement);
     start_place = start;
     target_place = target;
     target_marker.create(MISSION_UNLOAD_MARKER, MISSION_UNLOAD_MARKER_ANIM);
@@ -102,52 +79,6 @@ void cargo_mission_ctrl_u::start(quest_data_u* played, const placement_t& start,
     points_reward = quest->points_reward;
     // Without its trailer the mission could never be delivered: it ends at once.
     if (!create_trailer(quest)) finish(false, false);
-}
-
-void cargo_mission_ctrl_u::lend_truck(unit_base_t* vehicle_data)
-{
-    mission_truck_t* truck = get_truck();
-    if (!truck) return;
-    own_truck_tank = truck->get_tank();
-    own_truck_damage = truck->has_vehicle() ? truck->get_vehicle_damage() : 0.0f;
-    unit_base_t::release_link(own_truck);
-    own_truck = truck->take_vehicle();
-    if (mission_vehicle_link_t* own = dynamic_cast<mission_vehicle_link_t*>(own_truck)) {
-        own->set_vehicle_position(vec3_t(0.0f, CARGO_PARKED_HEIGHT, 0.0f));
-        own->unfreeze();
-    }
-    truck->replace_truck(vehicle_data, start_placement);
-    truck->set_tank(1.0f);
-    truck->set_vehicle_damage(0.0f);
-}
-
-void cargo_mission_ctrl_u::return_own_truck()
-{
-    unit_base_t* own = own_truck;
-    own_truck = nullptr;
-    if (!own) return;
-    mission_truck_t* truck = get_truck();
-    if (!truck) {
-        // Nobody to give it to: the truck the game no longer has goes with the mission.
-        unit_base_t::release_owned(own);
-        return;
-    }
-    placement_t back = truck->get_vehicle_placement();
-    back.position.x += CARGO_RETURN_OFFSET;
-    truck->set_vehicle(own);
-    truck->on_vehicle_changed();
-    if (mission_vehicle_link_t* vehicle = dynamic_cast<mission_vehicle_link_t*>(own)) {
-        vehicle->freeze();
-        vehicle->set_vehicle_placement(back);
-        vehicle->drop_to_ground();
-        vehicle->stop_motion();
-    }
-    truck->load_interior();
-    truck->create_driver();
-    truck->on_vehicle_changed();
-    truck->set_tank(own_truck_tank);
-    truck->set_vehicle_damage(own_truck_damage);
-    unit_base_t::release_link(own);
 }
 
 bool cargo_mission_ctrl_u::create_trailer(quest_data_u* played)
@@ -207,21 +138,13 @@ float cargo_mission_ctrl_u::get_cargo_damage()
 bool cargo_mission_ctrl_u::is_at_target()
 {
     mission_trailer_link_t* trailer = get_trailer();
-    if (!trailer) return false;
-    const placement_t axle = trailer->get_axle_placement();
-    const float limit = CARGO_ARRIVAL_DISTANCE * CARGO_ARRIVAL_DISTANCE;
-    if (!(mission_horizontal_distance2(axle.position, target_place.position) < limit)) return false;
-    const vec3_t forward = trailer->get_world_placement().rotation.get_cartes();
-    const vec3_t target_forward = target_place.rotation.get_cartes();
-    const float dot = forward.x * target_forward.x + forward.y * target_forward.y + forward.z * target_forward.z;
-    if (dot > std::cos(CARGO_BACKING_DEGREES * float(M_PI) / 180.0f)) backing_bonus = true;
-    return true;
+    return trailer && mission_trailer_delivered(*trailer, target_place, &backing_bonus);
 }
 
 void cargo_mission_ctrl_u::set_final_chat(bool is_success)
 {
     unit_base_t* chat = quest ? (is_success ? quest->success_chat : quest->fail_chat) : nullptr;
-    hold_link(&chat_override, static_cast<chat_data_u*>(chat));
+    mission_hold_link(&chat_override, static_cast<chat_data_u*>(chat));
 }
 
 void cargo_mission_ctrl_u::count_passed_quest()

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "game/management/missions/base_mission_ctrl.h"
+#include "game/management/missions/mission_lending.h"
 #include "game/management/missions/mission_marker.h"
 
 // The module's own names stay inside it (see game_entry.h).
@@ -24,14 +25,6 @@ namespace zelvo {
 class mission_trailer_link_t;
 class quest_data_u;
 
-// The trailer's axle must come within this horizontal distance of the target, metres.
-inline constexpr float CARGO_ARRIVAL_DISTANCE = 3.0f;
-// The backing bonus: the trailer in line with the target within this angle, degrees.
-inline constexpr float CARGO_BACKING_DEGREES = 5.0f;
-// Where the player's own truck waits while a lent truck drives, and how far beside the
-// lent truck (along x) it comes back, metres.
-inline constexpr float CARGO_PARKED_HEIGHT = 10000.0f;
-inline constexpr float CARGO_RETURN_OFFSET = 5.0f;
 
 // Unit class "cargo_mission_ctrl", no attributes. Created by a quest point of a cargo
 // quest as the mission manager's current mission (owned by the manager), then started.
@@ -65,8 +58,8 @@ class cargo_mission_ctrl_u : public base_mission_ctrl_u {
     // manager), and the trailer and the marker go either way. Once the end has begun a
     // further call only engages the parking brake (the base's rule).
     void finish(bool is_success, bool stop_truck) override;
-    // With a live trailer: its axle horizontally closer than CARGO_ARRIVAL_DISTANCE to the
-    // target; in line within CARGO_BACKING_DEGREES also sets backing_bonus.
+    // With a live trailer: mission_trailer_delivered at the target, which may set
+    // backing_bonus.
     bool is_at_target() override;
     // The live trailer's damage, else 0.
     float get_cargo_damage() override;
@@ -81,9 +74,7 @@ class cargo_mission_ctrl_u : public base_mission_ctrl_u {
     placement_t target_place;    // where it must be delivered
     mission_marker_t target_marker;  // "/model/point/unload.pmd" at the target
     unit_base_t* cargo_trailer = nullptr;  // owned
-    unit_base_t* own_truck = nullptr;      // counted: the player's vehicle while a truck is lent
-    float own_truck_damage = 0.0f;         // its damage when it was put aside
-    float own_truck_tank = 0.0f;           // the tank level when it was put aside
+    mission_lent_truck_t lent_truck;       // the player's own truck while the quest's is lent
     quest_data_u* quest = nullptr;         // counted: the quest being played
 
 protected:
@@ -93,10 +84,6 @@ protected:
     void count_passed_quest();
     // Releases the trailer and the marker.
     void release_cargo();
-    // The lent truck: put the player's own aside and drive the quest's vehicle.
-    void lend_truck(unit_base_t* vehicle_data);
-    // Gives the own truck back beside the lent one.
-    void return_own_truck();
     // Everything the mission holds, the lent truck given back first.
     void release_all();
 };

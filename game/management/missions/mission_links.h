@@ -8,8 +8,8 @@
 //     mission points reach it there too, through the game's mission manager
 //     (game_mission_manager);
 //   - the generic jobs, the cargo jobs that mission points start, are made through the
-//     mission manager's job maker (mission_manager_u::job_maker), given by the job
-//     missions' owner in the same way;
+//     mission manager's job maker (mission_manager_u::job_maker), the manager's own
+//     generic_jobs_t unless a test puts another in its place;
 //   - the world items of map type 13 (quest points) derive from quest_point_link_t and
 //     those of map type 5 (mission points) from mission_point_link_t;
 //   - the unit class "mission_camera" derives from mission_camera_link_t;
@@ -47,6 +47,15 @@ class mission_point_item_u;
 class model_desc_u;
 class physics_scene_t;
 class quest_data_u;
+
+// The figures of the generic jobs the player delivered, kept by the player's truck.
+struct mission_job_statistics_t {
+    uint32_t job_delivered = 0;
+    float total_job_income = 0.0f;
+    float total_company_job_income = 0.0f;
+    float max_job_income = 0.0f;
+    float min_job_income = 0.0f;  // 0 until the first job
+};
 
 // The player's truck with its vehicle and its HUD, as the missions use it. Implemented by
 // the player's truck; not owned by the missions.
@@ -120,6 +129,17 @@ public:
     virtual void load_interior() = 0;
     virtual void create_driver() = 0;
 
+    // --- what the bus lines and the generic jobs ask of the truck and its vehicle ---
+
+    // The vehicle's speed, km/h (0 without a vehicle).
+    virtual float get_vehicle_speed_kmh() const = 0;
+    // Sets or clears bits of the vehicle's light flag word (the lamps are the vehicle's).
+    virtual void set_vehicle_light_flags(uint32_t bits) = 0;
+    virtual void clear_vehicle_light_flags(uint32_t bits) = 0;
+    // The player's job statistics, and their setter.
+    virtual mission_job_statistics_t get_job_statistics() const = 0;
+    virtual void set_job_statistics(const mission_job_statistics_t& statistics) = 0;
+
 protected:
     ~mission_truck_t() = default;
 };
@@ -171,6 +191,10 @@ public:
     virtual void update_trailer() = 0;
     virtual void render_trailer(bool is_main) = 0;
     virtual void render_trailer_extra() = 0;
+    // The overweight mark of the load (the scales' fine and the drag read it).
+    virtual void set_overweight(bool is_overweight) = 0;
+    // The trailer's decals no longer draw on receiver (a segment or a model).
+    virtual void remove_decal_receiver(const void* receiver) = 0;
 
 protected:
     ~mission_trailer_link_t() = default;
@@ -273,6 +297,16 @@ protected:
 typedef bool (*mission_message_box_show_fn)(const string& caption, const string& text, int buttons,
                                             int default_button);
 typedef uint32_t (*mission_message_box_result_fn)();
+
+// Holds a counted reference to unit (null: none) in *slot, releasing the one held before.
+template <class T>
+void mission_hold_link(T** slot, T* unit)
+{
+    if (unit) unit->add_ref();
+    T* old = *slot;
+    *slot = unit;
+    T::release_link(old);
+}
 
 // The quest of the unit name while it is alive (a quest_data_u), else null.
 quest_data_u* mission_find_quest(const char* name);

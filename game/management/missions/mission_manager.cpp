@@ -46,6 +46,7 @@ mission_manager_u* game_mission_manager()
 
 mission_manager_u::mission_manager_u(unit_system_t* system) : unit_t(system)
 {
+    job_maker = &generic_jobs;
     if (system && system->find_unit_type(string(MISSION_CAMERA_CLASS))) {
         mission_camera = system->create_unit(string(MISSION_CAMERA_CLASS));
         if (mission_camera) {

@@ -7,6 +7,7 @@
 // written into saved games; a running mission never is.
 #pragma once
 
+#include "game/management/missions/generic_jobs.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/units/unit_declare.h"
 
@@ -17,7 +18,6 @@ namespace zelvo {
 
 class base_ctrl_u;
 class base_mission_ctrl_u;
-class mission_job_maker_t;
 class mission_truck_t;
 class quest_data_u;
 
@@ -29,7 +29,7 @@ class mission_manager_u : public unit_t {
     ZX_UNIT(mission_manager_u, unit_t);
 
     // Creates the intro camera (the unit class "mission_camera", when it is registered),
-    // then collect_mission_points.
+    // then collect_mission_points; the job maker is generic_jobs.
     explicit mission_manager_u(unit_system_t* system);
     // Releases what destroy did not.
     ~mission_manager_u() override;
@@ -77,8 +77,9 @@ class mission_manager_u : public unit_t {
     unit_base_t* saved_camera = nullptr;    // counted: the controller's camera before the intro
     // The player's truck while the game has one; set and cleared by the truck's owner.
     mission_truck_t* truck = nullptr;
-    // The maker of the generic jobs while there is one; set and cleared by its owner.
+    // The maker of the generic jobs: generic_jobs, unless a test puts its own in place.
     mission_job_maker_t* job_maker = nullptr;
+    generic_jobs_t generic_jobs{this};
 
 private:
     void release_all();

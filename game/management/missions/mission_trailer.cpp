@@ -1,5 +1,7 @@
 #include "game/management/missions/mission_trailer.h"
 
+#include <cmath>
+
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/missions/mission_links.h"
 #include "game/management/missions/mission_manager.h"
@@ -66,6 +68,18 @@ float mission_horizontal_distance2(const vec3_t& a, const vec3_t& b)
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
     return dx * dx + dz * dz;
+}
+
+bool mission_trailer_delivered(const mission_trailer_link_t& trailer, const placement_t& target, bool* backing_bonus)
+{
+    const placement_t axle = trailer.get_axle_placement();
+    const float limit = MISSION_ARRIVAL_DISTANCE * MISSION_ARRIVAL_DISTANCE;
+    if (!(mission_horizontal_distance2(axle.position, target.position) < limit)) return false;
+    const vec3_t forward = trailer.get_world_placement().rotation.get_cartes();
+    const vec3_t target_forward = target.rotation.get_cartes();
+    const float dot = forward.x * target_forward.x + forward.y * target_forward.y + forward.z * target_forward.z;
+    if (dot > std::cos(MISSION_BACKING_DEGREES * float(M_PI) / 180.0f)) *backing_bonus = true;
+    return true;
 }
 
 }  // namespace zelvo

@@ -29,6 +29,10 @@ inline constexpr char MISSION_TRAILER_DOUBLE_CLASS[] = "trailer_double_actor";
 inline constexpr float MISSION_TRAILER_QUERY_HALF = 50.0f;
 // How high a single trailer is lifted before it is dropped, metres.
 inline constexpr float MISSION_TRAILER_LIFT = 1.0f;
+// The trailer's axle must come within this horizontal distance of the target, metres.
+inline constexpr float MISSION_ARRIVAL_DISTANCE = 3.0f;
+// The backing bonus: the trailer in line with the target within this angle, degrees.
+inline constexpr float MISSION_BACKING_DEGREES = 5.0f;
 
 // A new trailer of class_name in system, set up in the current controller's physics scene
 // with data (and second_data for a pair), owned by the caller (a reference and the owned
@@ -44,6 +48,12 @@ void mission_place_trailer(mission_trailer_link_t* trailer, const placement_t& p
 mission_trailer_link_t* mission_live_trailer(unit_base_t* trailer);
 // The squared horizontal distance (x and z) between a and b.
 float mission_horizontal_distance2(const vec3_t& a, const vec3_t& b);
+// Whether the trailer is delivered at target: its axle horizontally closer than
+// MISSION_ARRIVAL_DISTANCE to the target's point. Delivered in line with the target's
+// forward direction (within MISSION_BACKING_DEGREES) it also sets *backing_bonus, which
+// is left as it was otherwise.
+bool mission_trailer_delivered(const mission_trailer_link_t& trailer, const placement_t& target,
+                               bool* backing_bonus);
 
 }  // namespace zelvo
 

@@ -234,7 +234,7 @@ bool tutorial_mission_ctrl_u::is_at_target()
     mission_trailer_link_t* trailer = get_trailer();
     const placement_t* place = current_place();
     if (!trailer || !place) return false;
-    const float limit = CARGO_ARRIVAL_DISTANCE * CARGO_ARRIVAL_DISTANCE;
+    const float limit = MISSION_ARRIVAL_DISTANCE * MISSION_ARRIVAL_DISTANCE;
     return mission_horizontal_distance2(trailer->get_axle_placement().position, place->position) < limit;
 }
 

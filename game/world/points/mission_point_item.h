@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "game/management/missions/mission_links.h"
+#include "game/management/missions/mission_trailer.h"
 #include "game/world/points/mission_item.h"
 
 // The module's own names stay inside it (see game_entry.h).
@@ -48,9 +49,8 @@ inline constexpr float MISSION_OVERWEIGHT_SHARE = 0.3f;
 inline constexpr float MISSION_TIMED_SHARE = 0.2f;
 inline constexpr float MISSION_TIME_LIMIT_S_PER_M = 0.1f;
 // How high above the trailer node a trailer is placed before it drops, and the half
-// extents of the box whose world collision is made ready around it.
-inline constexpr float MISSION_TRAILER_LIFT = 1.0f;
-inline constexpr float MISSION_TRAILER_QUERY_HALF = 50.0f;
+// extents of the box whose world collision is made ready around it: MISSION_TRAILER_LIFT
+// and MISSION_TRAILER_QUERY_HALF, as for the missions' own trailers (mission_trailer.h).
 // The editor's lines (0xAARRGGBB) and how long the direction lines are.
 inline constexpr uint32_t MISSION_TRAILER_LINE_COLOUR = 0xFF00FFEF;
 inline constexpr uint32_t MISSION_DELIVERY_LINE_COLOUR = 0xFF2020EF;

@@ -80,6 +80,11 @@ public:
     void on_vehicle_changed() override {}
     void load_interior() override {}
     void create_driver() override {}
+    float get_vehicle_speed_kmh() const override { return 0.0f; }
+    void set_vehicle_light_flags(uint32_t) override {}
+    void clear_vehicle_light_flags(uint32_t) override {}
+    mission_job_statistics_t get_job_statistics() const override { return {}; }
+    void set_job_statistics(const mission_job_statistics_t&) override {}
 
     placement_t placement;
     float points = 0.0f;

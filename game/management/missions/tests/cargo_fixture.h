@@ -43,6 +43,8 @@ class trailer_actor_u : public unit_t, public mission_trailer_link_t {
     void update_trailer() override { ++updates; }
     void render_trailer(bool is_main) override { renders += is_main ? 1 : 0; }
     void render_trailer_extra() override { ++extra_renders; }
+    void set_overweight(bool is) override { overweight = is; }
+    void remove_decal_receiver(const void* receiver) override { removed_receiver = receiver; }
 
     static bool setup_answer;          // what setup answers
     static trailer_actor_u* last;      // the trailer made last (not counted)
@@ -63,6 +65,8 @@ class trailer_actor_u : public unit_t, public mission_trailer_link_t {
     int updates = 0;
     int renders = 0;
     int extra_renders = 0;
+    bool overweight = false;
+    const void* removed_receiver = nullptr;
 };
 
 class trailer_double_actor_u : public trailer_actor_u {

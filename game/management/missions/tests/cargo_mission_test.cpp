@@ -187,7 +187,7 @@ TEST_F(cargo_missions, a_lent_truck_puts_the_own_aside_and_gives_it_back_5_m_bes
     lent->add_ref();
     quest->vehicle = lent;
     cargo_mission_ctrl_u* mission = start_cargo(quest);
-    EXPECT_EQ(mission->own_truck, own);
+    EXPECT_EQ(mission->lent_truck.own_truck, own);
     EXPECT_EQ(truck.lent_data, lent);
     expect_near(truck.vehicle_placement.position, vec3_t(7, 0, 8));
     EXPECT_EQ(truck.calls, (std::vector<std::string>{"take", "position 0 10000 0", "unfreeze", "replace",
@@ -209,7 +209,7 @@ TEST_F(cargo_missions, a_quest_without_a_vehicle_leaves_the_players_truck_alone)
 {
     give_own_vehicle();
     cargo_mission_ctrl_u* mission = start_cargo(make_cargo_quest());
-    EXPECT_EQ(mission->own_truck, nullptr);
+    EXPECT_EQ(mission->lent_truck.own_truck, nullptr);
     manager->destroy_current_mission();
     EXPECT_TRUE(truck.calls.empty());
 }

@@ -113,6 +113,11 @@ public:
     void show_action_hint(kdop_item_u*) override {}
     void hide_action_hint(kdop_item_u*) override {}
     void set_hud_visible(bool) override {}
+    float get_vehicle_speed_kmh() const override { return speed_kmh; }
+    void set_vehicle_light_flags(uint32_t bits) override { light_flags |= bits; }
+    void clear_vehicle_light_flags(uint32_t bits) override { light_flags &= ~bits; }
+    mission_job_statistics_t get_job_statistics() const override { return job_statistics; }
+    void set_job_statistics(const mission_job_statistics_t& s) override { job_statistics = s; }
 
     float points = 0.0f;
     float money = 0.0f;
@@ -139,6 +144,9 @@ public:
     unit_base_t* vehicle_unit = nullptr;  // counted: the vehicle driven
     unit_base_t* lent_data = nullptr;     // not counted: the data replace_truck was given
     std::vector<std::string> calls;       // the lending and restoring calls, in order
+    float speed_kmh = 0.0f;
+    uint32_t light_flags = 0;
+    mission_job_statistics_t job_statistics;
 };
 
 // A mission with a cargo damage the test sets.

@@ -1,11 +1,13 @@
 // The mission marker over the model fixtures, the host's memory manager and graphics pools:
-// its own packets with a red free light and the truck light, placed, and its animation
-// running on.
+// its own packets with a red free light (a special model's left at its defaults) and the
+// truck light, placed, and its animation running on.
 #include <gtest/gtest.h>
 
 #include "game/engine_api.h"
 #include "game/management/missions/mission_marker.h"
+#include "game/model/model_anim.h"
 #include "game/model/model_classes.h"
+#include "game/model/model_desc.h"
 #include "game/model/model_object.h"
 #include "game/model/testing/model_fixtures.h"
 #include "game/render/packets/global_packets.h"
@@ -78,6 +80,35 @@ TEST_F(mission_marker, the_marker_has_its_own_red_free_light_and_the_truck_light
     EXPECT_EQ(object->get_channel(0)->target, MODEL_NO_TARGET);
 
     marker.release();
+    EXPECT_EQ(marker.get_object(), nullptr);
+    EXPECT_EQ(marker.get_light(), nullptr);
+}
+
+TEST_F(mission_marker, a_special_model_keeps_its_light_at_the_defaults_and_its_animation_loops)
+{
+    model_desc_u* desc = model_desc_obtain(string(MISSION_UNLOAD_MARKER));
+    model_anim_u* anim = model_anim_obtain(string(MISSION_UNLOAD_MARKER_ANIM));
+    ASSERT_NE(desc, nullptr);
+    ASSERT_NE(anim, nullptr);
+    marker.create_special(desc, anim);
+    model_object_u* object = marker.get_object();
+    ASSERT_NE(object, nullptr);
+    pp_scene_light_u* light = marker.get_light();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(object->get_packets()->data[PP_SLOT_SCENE_LIGHT], light);
+    EXPECT_EQ(object->get_packets()->data[PP_SLOT_TRUCK_LIGHT], pp_global_truck_light.get());
+    pp_scene_light_u* defaults = static_cast<pp_scene_light_u*>(pp_scene_light_u::create_instance(unit_system_t::get_default()));
+    EXPECT_EQ(light->ambient.x, defaults->ambient.x);
+    EXPECT_EQ(light->ambient.w, defaults->ambient.w);
+    unit_base_t::discard(defaults);
+
+    ASSERT_EQ(object->get_active_channels().get_count(), 1u);
+    for (int i = 0; i < 40; ++i) marker.update(0.1f);
+    EXPECT_FALSE(object->is_channel_finished(0));
+    EXPECT_EQ(object->get_channel(0)->target, MODEL_NO_TARGET);
+
+    // Without a model nothing is made.
+    marker.create_special(nullptr, anim);
     EXPECT_EQ(marker.get_object(), nullptr);
     EXPECT_EQ(marker.get_light(), nullptr);
 }

@@ -2,6 +2,7 @@
 // the two conversations with the fine.
 #include <cmath>
 
+#include "game/management/missions/bus_mission_ctrl.h"
 #include "game/management/police/tests/police_fixture.h"
 #include "zxcore/runtime/random.h"
 
@@ -225,6 +226,20 @@ TEST_F(police_test, a_stop_without_its_quest_shows_nothing_and_moves_on)
     EXPECT_EQ(static_cast<test_quest_point_u*>(police->conversation_point)->shows, 0);
     police_frame();
     EXPECT_EQ(police->state, POLICE_OFFENCE_CHAT);
+}
+
+TEST_F(police_test, a_bus_line_ends_a_running_pursuit_when_it_starts)
+{
+    police_vehicle_u* car = add_car(placement_t(vec3_t(0, 0, 0), quat_t::zero), POLICE_CAR_CHASING);
+    array_dyn_t<vec3_t> stops;
+    stops.append(vec3_t(10, 0, 0));
+    stops.append(vec3_t(20, 0, 0));
+    auto* bus = static_cast<bus_mission_ctrl_u*>(bus_mission_ctrl_u::create_instance(system));
+    manager->set_current_mission(bus);
+    bus->start(make_quest("quest.bus.line"), stops, quat_t::zero, quat_t::zero);
+    EXPECT_EQ(police->car, nullptr);
+    EXPECT_FALSE(car->is_alive());
+    manager->destroy_current_mission();
 }
 
 }  // namespace
