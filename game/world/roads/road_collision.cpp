@@ -61,7 +61,7 @@ void hand_over(segment_t* segment, road_item_u* road, const mesh_t& mesh, uint32
         delete shape;
         return;
     }
-    shape->set_user_data(road);
+    shape->set_user_data(static_cast<kdop_item_u*>(road));  // the ground item wheels report
     shape->set_material(material);
     shape->set_surface_index(ROAD_SHAPE_SURFACE);
     if (!segment->shapes.append(shape)) delete shape;
