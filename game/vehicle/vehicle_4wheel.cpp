@@ -212,7 +212,7 @@ void vehicle_police_u::on_body_contact(physics_shape_t* a, physics_shape_t* b, c
     if (a->get_material() != VEHICLE_BODY_MATERIAL && b->get_material() != VEHICLE_BODY_MATERIAL) return;
     game_ctrl_u* game = dynamic_cast<game_ctrl_u*>(current_controller());
     if (police_ctrl_u* police = game ? game->get_police() : nullptr)
-        police->add_offence(VEHICLE_POLICE_RAM_OFFENCE, VEHICLE_POLICE_RAM_AMOUNT);
+        police->add_offence(POLICE_RAMMED, VEHICLE_POLICE_RAM_AMOUNT);
 }
 
 void vehicle_police_u::setup(physics_scene_t* into, unit_base_t* vehicle_data_unit)

@@ -26,8 +26,7 @@ namespace zelvo {
 inline constexpr uint32_t VEHICLE_BODY_MATERIAL = 1;
 inline constexpr uint32_t VEHICLE_POLICE_MATERIAL = 2;
 inline constexpr uint32_t VEHICLE_WHEEL_MATERIAL = 3;
-// The police offence of a rammed police car and its amount per contact report.
-inline constexpr int VEHICLE_POLICE_RAM_OFFENCE = 2;
+// The police offence amount of a rammed police car per contact report.
 inline constexpr uint32_t VEHICLE_POLICE_RAM_AMOUNT = 100;
 // Damage per m/s of closing speed and contact report.
 inline constexpr float VEHICLE_DAMAGE_PER_SPEED = 0.0001f;

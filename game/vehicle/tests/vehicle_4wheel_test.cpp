@@ -7,6 +7,7 @@
 
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/police/police_ctrl.h"
+#include "game/management/police/police_vehicle.h"
 #include "game/physics/physics_actor.h"
 #include "game/world/items/kdop_item.h"
 #include "vehicle_sim.h"
@@ -147,10 +148,10 @@ TEST_F(vehicle_sim, a_police_car_counts_the_rams_of_the_players_vehicle_and_noth
 
     car->on_body_contact(car->body_shapes[0], truck->body_shapes[0], vec3_t());
     car->on_body_contact(truck->body_shapes[0], car->body_shapes[0], vec3_t());
-    EXPECT_FLOAT_EQ(police->counters[VEHICLE_POLICE_RAM_OFFENCE], 200.0f);
+    EXPECT_FLOAT_EQ(police->counters[POLICE_RAMMED], 200.0f);
     EXPECT_EQ(car->get_damage(), 0.0f);
     car->on_body_contact(car->body_shapes[0], second->body_shapes[0], vec3_t());
-    EXPECT_FLOAT_EQ(police->counters[VEHICLE_POLICE_RAM_OFFENCE], 200.0f) << "police cars touching";
+    EXPECT_FLOAT_EQ(police->counters[POLICE_RAMMED], 200.0f) << "police cars touching";
 
     // Through the police's interface.
     police_car_t* driven = car;
@@ -209,6 +210,34 @@ TEST_F(vehicle_sim, data_without_a_model_or_that_cannot_be_simulated_makes_no_ve
         vehicle->simulate();  // an unusable vehicle does nothing
         EXPECT_EQ(vehicle->get_placement().position, vec3_t(0, 0, 0));
     }
+}
+
+TEST_F(vehicle_sim, the_sample_police_drive_their_car_of_the_ai_vehicles_and_it_settles)
+{
+    game_ctrl_u* game = static_cast<game_ctrl_u*>(controller);
+    capture_log_t log;
+    game->create_ai_storage();
+    game->load_police();
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u) << "the storage and the police file load";
+    police_ctrl_u* police = game->get_police();
+    ASSERT_NE(police, nullptr);
+    driveable_vehicle_data_u* data = dynamic_cast<driveable_vehicle_data_u*>(police->police_vehicle_data);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->name, string("police"));
+    EXPECT_TRUE(data->has_models());
+
+    ground();
+    police_vehicle_u* holder = static_cast<police_vehicle_u*>(make_unit(police_vehicle_u::unit_descriptor));
+    holder->setup(data);
+    vehicle_police_u* car = dynamic_cast<vehicle_police_u*>(holder->get_car());
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(car->get_body(), nullptr);
+    EXPECT_EQ(car->get_body()->get_scene(), scene);
+    holder->set_placement(placement_t(vec3_t(0, 0, 0), quat_t::zero));
+    run_steps(60);
+    EXPECT_TRUE(car->all_grounded);
+    EXPECT_TRUE(car->is_upright());
+    game->police.reset();
 }
 
 }  // namespace zelvo

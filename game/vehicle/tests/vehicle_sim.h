@@ -43,6 +43,8 @@ protected:
         if (is_set_up) *is_set_up = done;
         return vehicle;
     }
+    // A new unit of the class, held until the test ends.
+    unit_base_t* make_unit(const unit_descriptor_t& descriptor);
     // Holds a unit handed over without a reference (a clone) until the test ends.
     unit_base_t* hold(unit_base_t* unit);
     // The free plane y = height of the material; a free box of the sizes centred at centre.
@@ -56,8 +58,6 @@ protected:
     base_ctrl_u* controller = nullptr;
 
 private:
-    unit_base_t* make_unit(const unit_descriptor_t& descriptor);
-
     ufs_device_t* archive_ = nullptr;
     std::vector<unit_base_t*> vehicles_;     // owned
     std::vector<physics_shape_t*> shapes_;   // owned
