@@ -240,6 +240,27 @@ TEST_F(vehicle_sim, the_sample_police_drive_their_car_of_the_ai_vehicles_and_it_
     game->police.reset();
 }
 
+TEST_F(vehicle_sim, a_loaded_vehicle_is_set_up_again_in_the_controllers_scene_where_it_was_saved)
+{
+    vehicle_4wheel_u* saved = make<vehicle_4wheel_u>(sample_truck());
+    saved->set_placement(placement_t(vec3_t(7, 1, -4), about(vec3_t(0, 1, 0), 45.0f)));
+    ASSERT_TRUE(saved->_call_pre_save());
+    expect_near(saved->vehicle_placement.position, vec3_t(7, 1, -4), 1e-5f);
+
+    vehicle_4wheel_u* loaded = make<vehicle_4wheel_u>(nullptr);
+    EXPECT_FALSE(loaded->_call_post_load()) << "no vehicle data";
+    EXPECT_EQ(loaded->get_body(), nullptr);
+    loaded->vehicle_data = sample_truck()->clone();
+    loaded->vehicle_data->set_owned(true);
+    loaded->vehicle_data->add_ref();
+    loaded->vehicle_placement = saved->vehicle_placement;
+    ASSERT_TRUE(loaded->_call_post_load());
+    ASSERT_NE(loaded->get_body(), nullptr);
+    EXPECT_EQ(loaded->get_body()->get_scene(), scene);
+    expect_near(loaded->get_placement().position, vec3_t(7, 1, -4), 1e-5f);
+    EXPECT_EQ(loaded->get_gear(), 1);
+}
+
 }  // namespace zelvo
 
 #pragma GCC visibility pop
