@@ -8,6 +8,10 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/world_physics.h"
+#include "game/physics/ode_actor.h"
+#include "game/physics/ode_joint.h"
+#include "game/physics/ode_scene.h"
+#include "game/physics/ode_shape.h"
 #include "game/render/packets/global_packets.h"
 #include "game/render/packets/packet_classes.h"
 #include "game/vehicle/vehicle_storage.h"
@@ -15,6 +19,36 @@
 #include "zxshared/render/parameter_packet.h"
 
 namespace zelvo {
+
+std::vector<std::string> deleted_physics;
+
+namespace {
+
+// The ODE back end with its deletions recorded.
+class recorded_actor_t : public ode_dynamic_actor_t {
+public:
+    ~recorded_actor_t() override { deleted_physics.push_back("actor"); }
+};
+class recorded_shape_t : public ode_shape_t {
+public:
+    ~recorded_shape_t() override { deleted_physics.push_back("shape"); }
+};
+class recorded_joint_t : public ode_joint_t {
+public:
+    ~recorded_joint_t() override { deleted_physics.push_back("joint"); }
+};
+class recorded_scene_t : public ode_physics_scene_t {
+public:
+    physics_dynamic_actor_t* new_dynamic_actor() override { return new recorded_actor_t(); }
+    physics_shape_t* new_shape() override { return new recorded_shape_t(); }
+    physics_joint_t* new_joint() override { return new recorded_joint_t(); }
+};
+class recorded_server_t : public ode_physics_server_t {
+public:
+    physics_scene_t* new_scene() override { return new recorded_scene_t(); }
+};
+
+}  // namespace
 
 void vehicle_sim::SetUp()
 {
@@ -34,7 +68,7 @@ void vehicle_sim::SetUp()
     controller->add_ref();
     controller->load_unit_directories();
     controller->create_truck_storage();
-    server = std::make_unique<ode_physics_server_t>();
+    server = std::make_unique<recorded_server_t>();
     scene = server->create_scene(1.0f);
     ASSERT_NE(scene, nullptr);
     world_physics_set_up(scene);

@@ -23,6 +23,10 @@ namespace zelvo {
 
 class base_ctrl_u;
 
+// The kind of every physics object the fixture's scene deleted ("joint", "shape",
+// "actor"), in order.
+extern std::vector<std::string> deleted_physics;
+
 class vehicle_sim : public vehicle_world {
 protected:
     void SetUp() override;
@@ -53,7 +57,7 @@ protected:
     // n whole physics steps.
     void run_steps(int n);
 
-    std::unique_ptr<ode_physics_server_t> server;
+    std::unique_ptr<physics_server_t> server;
     physics_scene_t* scene = nullptr;
     base_ctrl_u* controller = nullptr;
 

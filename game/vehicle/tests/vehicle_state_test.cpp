@@ -272,7 +272,7 @@ TEST_F(vehicle_packets, a_clone_draws_with_its_own_packets_and_words_in_the_same
     EXPECT_EQ(flare->get_watched(), &copy->light_flags);
 }
 
-TEST_F(vehicle_sim, release_takes_every_joint_shape_and_body_out_of_the_scene)
+TEST_F(vehicle_sim, release_takes_every_joint_shape_and_body_out_of_the_scene_in_order)
 {
     const unsigned actors = scene->get_actor_count(), shapes = scene->get_shape_count();
     vehicle_4wheel_u* vehicle = make<vehicle_4wheel_u>(sample_truck());
@@ -280,7 +280,13 @@ TEST_F(vehicle_sim, release_takes_every_joint_shape_and_body_out_of_the_scene)
     EXPECT_EQ(scene->get_shape_count(), shapes + 5);
     EXPECT_EQ(scene->get_joint_count(), 4u);
     capture_log_t log;
+    deleted_physics.clear();
     vehicle->destroy();
+    std::vector<std::string> order(4, "joint");
+    order.insert(order.end(), 4, "shape");
+    order.insert(order.end(), 4, "actor");
+    order.insert(order.end(), {"shape", "actor"});  // the sample truck's one body box, then the body
+    EXPECT_EQ(deleted_physics, order) << "joints and shapes before the bodies they hold";
     EXPECT_EQ(scene->get_actor_count(), actors);
     EXPECT_EQ(scene->get_shape_count(), shapes);
     EXPECT_EQ(scene->get_joint_count(), 0u);
