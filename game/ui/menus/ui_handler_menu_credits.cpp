@@ -7,6 +7,7 @@
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_held_view.h"
 #include "game/ui/menus/ui_menu_game.h"
+#include "zxshared/ui/ui_proc.h"
 #include "zxshared/ui/ui_rect.h"
 #include "zxshared/ui/ui_state.h"
 #include "zxshared/ui/ui_view.h"
@@ -29,19 +30,18 @@ void ui_handler_menu_credits_t::on_wshow()
     ui_pshow(UI_POINTER_NONE);
 }
 
-void ui_handler_menu_credits_t::place_text_above_the_screen()
+void ui_handler_menu_credits_t::place_text_below_the_screen()
 {
     ui_held_window_t window(window_item());
     ui_held_view_t text(window.get(), UI_CREDITS_TEXT_VIEW);
     if (!text) return;
-    // move_to places the bottom-left corner: the bottom at 0 puts the top at -height.
-    text->move_to(0.0f, 0.0f);
+    text->move_to(0.0f, -(text->coords.top - text->coords.bottom));
 }
 
 void ui_handler_menu_credits_t::on_whide()
 {
     ui_handler_t::on_whide();
-    place_text_above_the_screen();
+    place_text_below_the_screen();
     if (menu_ctrl_u* menu = ui_menu_controller()) menu->set_menus_visible(true);
     ui_pshow(UI_POINTER_NORMAL);
 }
@@ -49,6 +49,9 @@ void ui_handler_menu_credits_t::on_whide()
 void ui_handler_menu_credits_t::handler()
 {
     ui_menu_handler_t::handler();
+    // The base's handler may just have hidden the window (its fade-out ended).
+    const ui_proc_t* ui = ui_proc();
+    if (!ui || !ui_proc_t::has(ui->visible, window_item())) return;
     ui_held_window_t window(window_item());
     ui_held_view_t text(window.get(), UI_CREDITS_TEXT_VIEW);
     if (!text) return;
@@ -56,7 +59,7 @@ void ui_handler_menu_credits_t::handler()
     int width = 0;
     int height = 0;
     ui_get_reference_mode(&width, &height);
-    if (text->coords.top > float(height)) text->move_to(0.0f, 0.0f);
+    if (text->coords.bottom > float(height)) text->move_to(0.0f, -(text->coords.top - text->coords.bottom));
 }
 
 bool ui_handler_menu_credits_t::handle(ui_view_t* source, ui_action_type type, ui_act_param_t* param)

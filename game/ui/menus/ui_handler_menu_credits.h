@@ -1,10 +1,11 @@
 // The credits ("ui.handler.menu.credits", "/ui/credits_menu.esc"), opened by the main menu.
 //
-// The text view 10 scrolls down the screen at 50 reference units a second and re-enters
-// from above once its top has passed the bottom of the reference screen. Any key, or the
+// The text view 10 scrolls across the screen at 50 reference units a second (y grows
+// upwards: from the bottom edge to the top) and enters again from below once its lower
+// edge has passed the top of the reference screen. Any key, or the
 // pointer moving over a view, fades back to the parent menu. While the credits are shown
 // both start-screen menus and the pointer are hidden; hiding the credits puts the text
-// back above the screen and shows them again.
+// back below the screen and shows them again.
 #pragma once
 
 #include "game/ui/menus/ui_menu_handler.h"
@@ -14,7 +15,7 @@
 
 namespace zelvo {
 
-// The scrolling text and its speed, reference units a second downwards.
+// The scrolling text and its speed, reference units a second.
 inline constexpr int UI_CREDITS_TEXT_VIEW = 10;
 inline constexpr float UI_CREDITS_SPEED = 50.0f;
 
@@ -37,7 +38,7 @@ public:
     virtual const char* get_class_name() const;
 
 private:
-    void place_text_above_the_screen();
+    void place_text_below_the_screen();
 };
 
 }  // namespace zelvo

@@ -23,11 +23,11 @@ constexpr ui_submenu_row_t CONTROLS_JOY_ROW = {"options", "controls_joy", 0, "/u
 constexpr ui_submenu_row_t AUDIO_ROW = {"options", "audio", 0, "/ui/options/audio_menu.esc"};
 constexpr ui_submenu_row_t GAMEPLAY_ROW = {"options", "gameplay", 0, "/ui/options/gameplay_menu.esc"};
 
-// Over a driving game a window reaching below this is moved into the band.
-constexpr float FULL_SCREEN_BOTTOM = 760.0f;
+// Over a driving game a window whose upper edge reaches past this is moved into the band.
+constexpr float FULL_SCREEN_EDGE = 760.0f;
 constexpr float BAND_X = 0.0f;
 constexpr float BAND_Y = 347.0f;
-// The band: left, right, bottom, top.
+// The band: left, right, top, bottom.
 constexpr ui_rect_t BAND = {0.0f, 1024.0f, 548.0f, 292.0f};
 
 void set_band(ui_view_t* view)
@@ -77,7 +77,7 @@ void ui_handler_menu_options_t::place_over_the_road()
     if (!game || game->get_game_mode() != GAME_MODE_GAME) return;
     ui_held_window_t window(window_item());
     ui_window_t* own = window.get();
-    if (!own || own->coords.bottom <= FULL_SCREEN_BOTTOM) return;
+    if (!own || own->coords.top <= FULL_SCREEN_EDGE) return;
     own->move_to(BAND_X, BAND_Y);
     set_band(own);
     ui_held_view_t band(own, UI_OPTIONS_BAND_VIEW);

@@ -5,9 +5,9 @@
 // opening its options screen as a submenu (controls links the keyboard and the joystick
 // screens and opens the keyboard one); a screen whose file is not in the data does
 // nothing. 500 activates the focused item, 510 goes back to the parent menu. Over a
-// driving game a full-screen layout is moved into a band in the middle of the screen
-// (window and view 310 at 0..1024 by 292..548), so that the road stays visible. While
-// shown it hides the main menu.
+// driving game a layout that reaches the top of the screen is moved into a band in the
+// middle of it (window and view 310 at x 0..1024, y 292..548), so that the road stays
+// visible. While shown it hides the main menu.
 #pragma once
 
 #include "game/ui/menus/ui_menu_handler.h"
