@@ -18,6 +18,45 @@ namespace {
 constexpr int KEY_ESC = 1;
 constexpr int KEY_ENTER = 28;
 
+// The lines of the UI's window listings that name the window.
+std::vector<std::string> listed(const std::vector<std::string>& texts, const std::string& name)
+{
+    std::vector<std::string> lines;
+    for (const std::string& text : texts)
+        if (text.find("[__ui_proc]  " + name + " ") != std::string::npos) lines.push_back(text);
+    return lines;
+}
+
+TEST(game_menu_program, after_the_splash_the_main_and_mouse_menus_have_their_handlers)
+{
+    temp_folder_t work;
+    temp_folder_t documents;
+    std::string script;
+    for (int i = 0; i < 16; ++i) script += "tp_key " + std::to_string(KEY_ESC) + "\ntp_wait 1\n";
+    script += "tp_wait 5\ntp_then ui !ls\ntp_wait 2\n";
+    work.write("script.cfg", script);
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-lenv",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(),
+                         {{"XDG_DOCUMENTS_DIR", documents.path()},
+                          {"HOME", work.path()},
+                          {"SDL_VIDEODRIVER", "dummy"},
+                          {"SDL_AUDIODRIVER", "dummy"}}),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    const std::vector<std::string> main = listed(texts, "main");
+    ASSERT_EQ(main.size(), 1u) << log;
+    EXPECT_NE(main[0].find("menu.main"), std::string::npos) << main[0];
+    bool is_mouse_listed = false;
+    for (const std::string& line : listed(texts, "menu"))
+        is_mouse_listed |= line.find("menu.mouse") != std::string::npos;
+    EXPECT_TRUE(is_mouse_listed) << log;
+    EXPECT_EQ(count_texts(texts, "invalid script"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
+}
+
 TEST(game_menu_program, the_splash_passes_and_the_main_menu_is_drawn)
 {
     xvfb_display_t display;
