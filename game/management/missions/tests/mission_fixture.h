@@ -113,6 +113,13 @@ public:
     void show_action_hint(kdop_item_u*) override {}
     void hide_action_hint(kdop_item_u*) override {}
     void set_hud_visible(bool) override {}
+    // The service points' operations; no mission asks them.
+    float get_money() const override { return money; }
+    void refuel() override {}
+    void pay_damage() override {}
+    void pay_hotel() override {}
+    uint32_t get_scales_fine() const override { return 0; }
+    void pay_fine(uint32_t) override {}
 
     float points = 0.0f;
     float money = 0.0f;
