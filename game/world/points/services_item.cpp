@@ -86,7 +86,9 @@ const service_kind_look_t& service_kind_look(uint32_t kind)
 
 void services_item_u::destroy()
 {
-    if (check_registered && !check_done) {
+    // Passed or not, a check leaves the controller's list with its point: a dead point is
+    // never checked again, so nothing else would take it out.
+    if (check_registered) {
         if (game_ctrl_u* game = game_controller()) game->remove_service_check(this);
         check_registered = false;
     }

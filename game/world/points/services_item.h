@@ -101,8 +101,8 @@ inline constexpr unsigned SERVICE_WINDOW_LAYER = 0;
 const service_kind_look_t& service_kind_look(uint32_t kind);
 
 // Made by item_create (code 6), owned by the controller's item array; registered checks
-// are also referenced by the game controller. destroy unregisters a registered check that
-// is not passed and closes the open service window.
+// are also referenced by the game controller. destroy unregisters a registered check
+// (passed or not) and closes the open service window, clearing the pauses it set.
 class services_item_u : public kdop_item_u {
     ZX_UNIT(services_item_u, kdop_item_u);
 

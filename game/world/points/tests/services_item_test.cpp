@@ -175,7 +175,7 @@ TEST_F(service_point, a_customs_check_left_behind_gives_one_offence_and_is_then_
     EXPECT_EQ(customs->get_ref_count(), references) << "the controller's reference went";
 }
 
-TEST_F(service_point, scales_watch_only_while_a_trailer_is_hitched_and_a_destroyed_check_leaves)
+TEST_F(service_point, scales_watch_only_while_a_trailer_is_hitched_and_a_destroyed_check_leaves_the_list)
 {
     services_item_u* scales = point_of(SERVICE_SCALES);
     services_item_u* gas = point_of(SERVICE_GAS);
@@ -188,6 +188,14 @@ TEST_F(service_point, scales_watch_only_while_a_trailer_is_hitched_and_a_destroy
 
     scales->destroy();
     EXPECT_EQ(game()->get_service_check_count(), 0u) << "a registered check that is not passed leaves with its point";
+
+    // A passed one too: nothing would check a dead point again to let it go.
+    services_item_u* customs = point_of(SERVICE_CUSTOMS);
+    frame({customs}, 100.0f);
+    game()->rearm_service_checks();
+    ASSERT_TRUE(customs->check_done);
+    customs->destroy();
+    EXPECT_EQ(game()->get_service_check_count(), 0u);
 }
 
 TEST_F(service_point, the_dealer_swaps_the_truck_for_one_of_the_storage)
