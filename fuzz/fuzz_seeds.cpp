@@ -488,6 +488,16 @@ std::vector<fuzz_seed_t> fuzz_point_seeds()
                                                u32_field(uint32_t(token_of("lost") >> 32)) + u32_field(3) + none +
                                                u32_field(4)},
         {"mission_point_past_the_nodes.bin", std::string(1, '\4') + common_part(0) + no_city + u32_field(0) + none + u32_field(6)},
+        {"services.bin", std::string(1, '\5') + common_part(0) + u32_field(6) + u32_field(1)},
+        {"services_far_kind.bin", std::string(1, '\5') + common_part(0) + u32_field(0xFFFFFFFF) + none},
+        {"services_past_the_nodes.bin", std::string(1, '\5') + common_part(0) + u32_field(2) + u32_field(6)},
+        {"quest_point.bin", std::string(1, '\6') + common_part(0) + no_city + u32_field(3) + u32_field(0) + u32_field(1) +
+                                u32_field(4)},
+        {"quest_point_lost_quest.bin", std::string(1, '\6') + common_part(0) + u32_field(uint32_t(token_of("lost"))) +
+                                           u32_field(uint32_t(token_of("lost") >> 32)) + u32_field(2) + none + u32_field(2)},
+        {"quest_point_huge_count.bin", std::string(1, '\6') + common_part(0) + no_city + u32_field(0x40000000)},
+        {"quest_point_past_the_nodes.bin", std::string(1, '\6') + common_part(0) + no_city + u32_field(2) + u32_field(0) +
+                                               u32_field(6)},
     };
 }
 
@@ -566,6 +576,11 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
         {"short_start.mbd", points.substr(0, points.size() - 5)},
         {"mission_point.mbd", map_body(209, {mission(0)}, mission_nodes)},
         {"mission_lost_company.mbd", map_body(209, {mission(token_of("lost"))}, mission_nodes)},
+        {"services.mbd", map_body(209, {u32_field(6) + common_part(0) + u32_field(3) + u32_field(0)},
+                                  {node_record(0, 0, -1, 0)})},
+        {"quest_point.mbd", map_body(209, {u32_field(13) + common_part(0) + u64_field(0) + u32_field(3) + u32_field(0) +
+                                           u32_field(1) + u32_field(2)},
+                                     mission_nodes)},
         {"prefab.mbd", map_body(209, {prefab}, prefab_nodes)},
         {"unknown_prefab.mbd", map_body(209, {unknown_prefab}, prefab_nodes)},
     };

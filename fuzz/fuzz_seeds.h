@@ -53,16 +53,17 @@ std::vector<fuzz_seed_t> fuzz_prefab_desc_seeds();
 // The seeds of sign_stamp_fuzz: stamp and sign records, whole and cut short, after the byte
 // that chooses the record.
 std::vector<fuzz_seed_t> fuzz_sign_stamp_seeds();
-// The seeds of point_fuzz: map records of cities, cut planes, movers, areas without weather
-// and mission points (from the common part on, after the byte that chooses the class: 0
-// city, 1 cut plane, 2 mover, 3 area without weather, 4 mission point), over the target's
-// world of four nodes and two empty node slots.
+// The seeds of point_fuzz: map records of cities, cut planes, movers, areas without
+// weather, mission, service and quest points (from the common part on, after the byte that
+// chooses the class: 0 city, 1 cut plane, 2 mover, 3 area without weather, 4 mission
+// point, 5 service point, 6 quest point), over the target's world of four nodes and two
+// empty node slots.
 std::vector<fuzz_seed_t> fuzz_point_seeds();
 // The seeds of road_fuzz: road records after their type code, each behind the byte that
 // chooses the node index base.
 std::vector<fuzz_seed_t> fuzz_road_seeds();
 // The seeds of mbd_fuzz: map bodies of version 209 (empty, of point items, of roads with
-// signs and stamps, with a node no item names, with the editor's trailer behind the start
+// signs and stamps, of a service and of a quest point, with a node no item names, with the editor's trailer behind the start
 // position) and damaged ones (another version, a refused type code, counts past the file,
 // a short start position).
 std::vector<fuzz_seed_t> fuzz_mbd_seeds();

@@ -1,8 +1,8 @@
 // libFuzzer target of the point item records (cities, cut planes, movers, areas without
-// weather, mission points).
+// weather, mission, service and quest points).
 //
-// The first byte of the input chooses the class (modulo 5: city, cut plane, mover, area
-// without weather, mission point); the
+// The first byte of the input chooses the class (modulo 7: city, cut plane, mover, area
+// without weather, mission point, service point, quest point); the
 // rest is the item's map record from the common part on, as the map loader hands it to the
 // item's load. The items load in a small world of the host (the scheduler, the memory
 // manager and the shared library, the game's table bound to this program) with a world
@@ -31,6 +31,8 @@
 #include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
+#include "game/world/points/quest_point_item.h"
+#include "game/world/points/services_item.h"
 #include "host/mm_manager.h"
 #include "host/mm_proc.h"
 #include "host/process_list.h"
@@ -46,6 +48,7 @@ namespace {
 
 constexpr unsigned LIVE_NODES = 4;
 constexpr unsigned EMPTY_SLOTS = 2;
+constexpr unsigned POINT_KINDS = 7;
 
 bool is_ready = false;
 base_ctrl_u* world = nullptr;
@@ -102,7 +105,8 @@ bool world_start()
     unit_bank_t& bank = unit_system_t::get_default()->get_bank();
     for (auto reg : {&kdop_item_u::register_class, &node_item_u::register_class, &city_item_u::register_class,
                      &cut_plane_item_u::register_class, &mover_item_u::register_class,
-                     &no_weather_item_u::register_class, &mission_point_item_u::register_class})
+                     &no_weather_item_u::register_class, &mission_point_item_u::register_class,
+                     &services_item_u::register_class, &quest_point_item_u::register_class})
         reg(bank);
     g_view_dist.set("1.0");
     world = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(unit_system_t::get_default()));
@@ -113,10 +117,13 @@ bool world_start()
 
 kdop_item_u* new_item(uint8_t kind)
 {
-    const unit_descriptor_t* descriptors[5] = {&city_item_u::unit_descriptor, &cut_plane_item_u::unit_descriptor,
-                                               &mover_item_u::unit_descriptor, &no_weather_item_u::unit_descriptor,
-                                               &mission_point_item_u::unit_descriptor};
-    return static_cast<kdop_item_u*>(unit_system_t::create_unit(unit_system_t::get_default(), *descriptors[kind % 5]));
+    const unit_descriptor_t* descriptors[POINT_KINDS] = {
+        &city_item_u::unit_descriptor,          &cut_plane_item_u::unit_descriptor,
+        &mover_item_u::unit_descriptor,         &no_weather_item_u::unit_descriptor,
+        &mission_point_item_u::unit_descriptor, &services_item_u::unit_descriptor,
+        &quest_point_item_u::unit_descriptor};
+    return static_cast<kdop_item_u*>(
+        unit_system_t::create_unit(unit_system_t::get_default(), *descriptors[kind % POINT_KINDS]));
 }
 
 bool holds_world_nodes(const kdop_item_u* item)
@@ -153,9 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     item->after_load();
     item->refresh();
     item->draw_debug();
-    if (data[0] % 5 == 2) static_cast<mover_item_u*>(item)->step(0.25);
-    if (data[0] % 5 == 3) static_cast<no_weather_item_u*>(item)->contains(vec3_t(1, 0, 1));
-    if (data[0] % 5 == 4) {
+    if (data[0] % POINT_KINDS == 2) static_cast<mover_item_u*>(item)->step(0.25);
+    if (data[0] % POINT_KINDS == 3) static_cast<no_weather_item_u*>(item)->contains(vec3_t(1, 0, 1));
+    if (data[0] % POINT_KINDS == 5) {
+        auto* point = static_cast<services_item_u*>(item);
+        point->build_segments(false);
+        point->draw_extras();
+        point->on_segment_released();
+    }
+    if (data[0] % POINT_KINDS == 6) {
+        auto* point = static_cast<quest_point_item_u*>(item);
+        point->on_activate();
+        point->start_mission();
+    }
+    if (data[0] % POINT_KINDS == 4) {
         auto* point = static_cast<mission_point_item_u*>(item);
         point->assign_nearest_city();
         point->is_available();

@@ -50,6 +50,8 @@
 #include "game/world/prefabs/traffic_light_timer.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mission_point_item.h"
+#include "game/world/points/quest_point_item.h"
+#include "game/world/points/services_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
 #include "game/world/segments/segment_cache.h"
@@ -182,6 +184,8 @@ const game_unit_row_t game_item_unit_rows[GAME_ITEM_UNIT_ROW_COUNT] = {
     {"mover_item", &mover_item_u::register_class},            // kdop_item_u
     {"no_weather_item", &no_weather_item_u::register_class},  // kdop_item_u
     {"city_item", &city_item_u::register_class},              // kdop_item_u
+    {"services_item", &services_item_u::register_class},      // kdop_item_u
+    {"quest_point_item", &quest_point_item_u::register_class},  // mission_item_u, kdop_item_u
 };
 
 const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {

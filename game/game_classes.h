@@ -44,8 +44,9 @@ inline constexpr unsigned GAME_ENTITY_ROW_COUNT = 50;
 // The module's tables, in registration order.
 extern const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT];
 // The world items that the map's type codes name beyond the class rows (cut planes, movers,
-// areas without weather, cities), registered after the rows so that maps holding them load.
-inline constexpr unsigned GAME_ITEM_UNIT_ROW_COUNT = 4;
+// areas without weather, cities, service and quest points), registered after the rows so
+// that maps holding them load.
+inline constexpr unsigned GAME_ITEM_UNIT_ROW_COUNT = 6;
 extern const game_unit_row_t game_item_unit_rows[GAME_ITEM_UNIT_ROW_COUNT];
 extern const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT];
 

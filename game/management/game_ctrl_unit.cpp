@@ -1,6 +1,7 @@
 #include "game/management/game_ctrl_unit.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "game/engine_api.h"
 #include "game/game_proc.h"
@@ -15,7 +16,9 @@
 #include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game/ui/ui_msgbox_box.h"
 #include "game/world/environment/environment.h"
+#include "game/management/missions/mission_links.h"
 #include "game/world/items/kdop_item.h"
+#include "game/world/points/services_item.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_system.h"
@@ -66,6 +69,7 @@ void game_ctrl_u::release_bugreport_window()
 
 void game_ctrl_u::release_progress_units()
 {
+    opening_point.reset();
     set_environment(nullptr);
     game_actor.reset();
     police.reset();
@@ -188,6 +192,7 @@ void game_ctrl_u::update()
         ui_wshow(bugreport_window.get(), UI_SHOW_CENTRED);
     }
     step_opening(dt);
+    update_service_checks();
 }
 
 void game_ctrl_u::step_opening(float dt)
@@ -197,6 +202,12 @@ void game_ctrl_u::step_opening(float dt)
         if (opening_timer <= GAME_OPENING_DELAY) return;
         is_opening_pending = false;
         if (is_new_game) start_opening_conversation();
+        return;
+    }
+    const auto* point = dynamic_cast<const quest_point_link_t*>(opening_point.get());
+    if (is_opening_conversation && point && !point->is_chat_open()) {
+        opening_point.reset();
+        is_opening_conversation = false;
     }
 }
 
@@ -211,7 +222,23 @@ void game_ctrl_u::start_opening_conversation()
         warning("The quest %s is missing or has no initial chat: the game starts without its opening conversation.",
                 GAME_START_QUEST);
         is_opening_conversation = false;
+        return;
     }
+    quest_data_u* opening = static_cast<quest_data_u*>(const_cast<unit_base_t*>(quest));
+    opening_point = create_item(ITEM_TYPE_QUEST_POINT);
+    auto* point = dynamic_cast<quest_point_link_t*>(opening_point.get());
+    if (!point) {
+        error("The quest %s has no quest point to hold its conversation: the game starts without it.",
+              GAME_START_QUEST);
+        opening_point.reset();
+        is_opening_conversation = false;
+        return;
+    }
+    point->set_quest(opening);
+    point->set_chat(static_cast<chat_data_u*>(opening->initial_chat[0]));
+    point->set_avatar(string(GAME_START_AVATAR));
+    point->set_final(true);
+    point->show_chat();
 }
 
 void game_ctrl_u::render()
@@ -270,6 +297,22 @@ void game_ctrl_u::remove_service_check(kdop_item_u* point)
         point->release_ref();
         return;
     }
+}
+
+void game_ctrl_u::rearm_service_checks()
+{
+    for (unsigned i = 0; i < service_checks_.count; ++i)
+        if (auto* point = dynamic_cast<services_item_u*>(service_checks_.data[i])) point->check_done = true;
+}
+
+void game_ctrl_u::update_service_checks()
+{
+    // A check may leave the list while the list is walked: walk a held copy.
+    std::vector<kdop_item_u*> checks(service_checks_.data, service_checks_.data + service_checks_.count);
+    for (kdop_item_u* check : checks) check->add_ref();
+    for (kdop_item_u* check : checks)
+        if (auto* point = dynamic_cast<services_item_u*>(check); point && point->is_alive()) point->update_custom_check();
+    for (kdop_item_u* check : checks) unit_base_t::release_link(check);
 }
 
 void game_ctrl_u::clear_service_checks()

@@ -75,6 +75,7 @@ inline constexpr float GAME_MIRROR_FAR = 3500.0f;
 inline constexpr float GAME_MIRROR_FOV = 57.0f;  // degrees
 // The depth range the cab's mirror models are drawn in, over the cleared mirror area.
 inline constexpr float GAME_MIRROR_DEPTH_NEAR = 0.9999f;
+inline constexpr const char* GAME_START_AVATAR = "secretary";
 
 // Unit class "game_ctrl" with an empty attribute table. Its destroy releases, in this
 // order: the bug report window, the service checks, the pooled segments, then the
@@ -200,9 +201,12 @@ class game_ctrl_u : public base_ctrl_u {
 
     // The service points that asked to be checked every frame: added once (by identity),
     // each holding a counted reference; removing takes the first entry of the item out
-    // and keeps the order of the rest.
+    // and keeps the order of the rest. Rearming marks every listed service point passed.
+    // Each frame's update runs update_custom_check on every listed service point, in order.
     void add_service_check(kdop_item_u* point);
     void remove_service_check(kdop_item_u* point);
+    void rearm_service_checks();
+    void update_service_checks();
     unsigned get_service_check_count() const { return service_checks_.count; }
     kdop_item_u* get_service_check(unsigned i) const
     {
@@ -212,7 +216,10 @@ class game_ctrl_u : public base_ctrl_u {
     // The opening conversation of a new game, GAME_OPENING_DELAY seconds after the start:
     // sets the opening-conversation flag and looks up GAME_START_QUEST; a quest that is
     // missing or has no initial chat is warned about by name, the flag is cleared and the
-    // game goes on without it.
+    // game goes on without it. Otherwise a new quest point of the controller's own (not
+    // in the item array) shows the quest's first initial chat with the face
+    // GAME_START_AVATAR and no mission camera; the frames after the opening step let go of
+    // the point once its conversation is over.
     void start_opening_conversation();
 
     // Whether the map was read: false after a failed start.
@@ -229,6 +236,7 @@ class game_ctrl_u : public base_ctrl_u {
     environment_u* environment = nullptr;      // owned; the clock and weather; saved
     owner_ptr_t<unit_base_t> game_actor;       // class "game_actor": the player's truck; saved
     c_item_ptr_t bugreport_window;             // the "bugreport" window, when its script exists
+    owner_ptr_t<unit_base_t> opening_point;    // the quest point of the opening conversation
     bool is_opening_conversation = false;  // started and its point not yet released
     bool is_new_game = false;              // start began a new game
     bool is_opening_pending = true;        // the opening step has not run yet

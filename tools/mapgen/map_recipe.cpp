@@ -113,6 +113,23 @@ bool map_recipe_parse(const std::string& text, const std::string& source, map_re
             map_recipe_item_t item{MAP_RECIPE_MISSION, {0}};
             if (!node_of(1, &item.nodes[0])) return false;
             recipe.items.push_back(item);
+        } else if (key == "service") {
+            if (count != 3) return r.fail("service takes A KIND");
+            map_recipe_item_t item{MAP_RECIPE_SERVICE, {0}};
+            float kind = 0;
+            if (!node_of(1, &item.nodes[0]) || !r.number(2, &kind)) return false;
+            if (kind < 0 || kind > 7 || kind != std::floor(kind)) return r.fail("a service's kind is a whole 0 to 7");
+            item.service_kind = unsigned(kind);
+            recipe.items.push_back(item);
+        } else if (key == "quest") {
+            if (count < 3) return r.fail("quest takes A B ...");
+            map_recipe_item_t item{MAP_RECIPE_QUEST, {}};
+            for (size_t i = 1; i < count; ++i) {
+                unsigned node = 0;
+                if (!node_of(i, &node)) return false;
+                item.nodes.push_back(node);
+            }
+            recipe.items.push_back(item);
         } else if (key == "mover") {
             if (count < 4) return r.fail("mover takes SPEED A B ...");
             map_recipe_item_t item{MAP_RECIPE_MOVER, {}};

@@ -19,6 +19,10 @@
 //   no_weather A WIDTH DEPTH     an area without weather around node A
 //   mission A                    a mission point without a company on node A, its trailer
 //                                and delivery nodes made 5 m beside it
+//   service A KIND               a service point of KIND (0 to 7: gas, repair, truck stop,
+//                                scales, dealer, hotel, customs, photo) on node A
+//   quest A B ...                a quest point without a quest on node A, its places the
+//                                nodes B ... in order
 //   prefab_list PATH ...         the world's prefab descriptors (".pdd" tree paths), in the
 //                                order of the world data's prefab list
 //   prefab INDEX A [ORIGIN [ROTATION_Y]]
@@ -51,6 +55,8 @@ enum map_recipe_kind_t {
     MAP_RECIPE_NO_WEATHER,
     MAP_RECIPE_MISSION,
     MAP_RECIPE_PREFAB,
+    MAP_RECIPE_SERVICE,
+    MAP_RECIPE_QUEST,
 };
 
 struct map_recipe_item_t {
@@ -64,6 +70,7 @@ struct map_recipe_item_t {
     int rotation_y = 0;           // prefab
     int railing = -1;             // road, both sides: -1 none
     int vegetation = -1;          // road, both sides: -1 none
+    unsigned service_kind = 0;    // service
 };
 
 struct map_recipe_t {

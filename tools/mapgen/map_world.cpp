@@ -14,6 +14,8 @@
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/mission_point_item.h"
+#include "game/world/points/quest_point_item.h"
+#include "game/world/points/services_item.h"
 #include "game/world/points/no_weather_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/roads/road_item.h"
@@ -94,7 +96,8 @@ map_world_t::map_world_t()
          {&kdop_item_u::register_class, &node_item_u::register_class, &road_item_u::register_class,
           &sign_item_u::register_class, &stamp_item_u::register_class, &city_item_u::register_class,
           &cut_plane_item_u::register_class, &mover_item_u::register_class, &no_weather_item_u::register_class,
-          &mission_point_item_u::register_class,
+          &mission_point_item_u::register_class, &services_item_u::register_class,
+          &quest_point_item_u::register_class,
           &prefab_item_u::register_class})
         register_class(bank);
     g_view_dist.set("1.0");
@@ -192,6 +195,8 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
         case MAP_RECIPE_NO_WEATHER: item = new_item<no_weather_item_u>(); break;
         case MAP_RECIPE_MISSION: item = new_item<mission_point_item_u>(); break;
         case MAP_RECIPE_PREFAB: item = new_item<prefab_item_u>(); break;
+        case MAP_RECIPE_SERVICE: item = new_item<services_item_u>(); break;
+        case MAP_RECIPE_QUEST: item = new_item<quest_point_item_u>(); break;
         }
         if (!item || !world_->items.append(item)) {
             *error = "an item could not be made";
@@ -241,6 +246,15 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
             break;
         case MAP_RECIPE_MISSION:
             item->set_nodes(node_at(from.nodes[0]), nullptr);
+            break;
+        case MAP_RECIPE_SERVICE:
+            static_cast<services_item_u*>(item)->kind = from.service_kind;
+            item->set_nodes(node_at(from.nodes[0]), nullptr);
+            break;
+        case MAP_RECIPE_QUEST:
+            for (unsigned k = 0; k < from.nodes.size(); ++k) item->set_node(k, node_at(from.nodes[k]));
+            node_at(from.nodes[0])->node_flags |= NODE_FLAG_START;
+            for (unsigned node : from.nodes) node_at(node)->forward_edge.set(item);
             break;
         case MAP_RECIPE_MOVER:
             static_cast<mover_item_u*>(item)->speed = from.speed;

@@ -87,6 +87,15 @@ void bus_mission_ctrl_u::start(quest_data_u* played, const array_t<vec3_t>& line
     stop_marker.place(placement_t(stops[current_stop], quat_t()));
 }
 
+void bus_mission_ctrl_u::start_bus(quest_data_u* played, const vec3_t* line, unsigned stop_count,
+                                   const quat_t& start_rotation, const quat_t& end_rotation)
+{
+    array_dyn_t<vec3_t> copied;
+    copied.reserve(stop_count);
+    for (unsigned i = 0; i < stop_count; ++i) copied.append(line[i]);
+    start(played, copied, start_rotation, end_rotation);
+}
+
 void bus_mission_ctrl_u::start_sound()
 {
     if (quest->quest_sound.is_empty() || !engine_api_table._snd_create) return;

@@ -15,6 +15,7 @@
 
 #include "game/management/missions/base_mission_ctrl.h"
 #include "game/management/missions/mission_lending.h"
+#include "game/management/missions/mission_links.h"
 #include "game/management/missions/mission_marker.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 
@@ -39,7 +40,7 @@ inline constexpr unsigned BUS_SOUND_FLAGS = 4;
 
 // Unit class "bus_mission_ctrl", no attributes. Created by a quest point of a bus quest
 // as the mission manager's current mission (owned by the manager), then started.
-class bus_mission_ctrl_u : public base_mission_ctrl_u {
+class bus_mission_ctrl_u : public base_mission_ctrl_u, public bus_mission_link_t {
     ZX_UNIT(bus_mission_ctrl_u, base_mission_ctrl_u);
 
     // Gives a lent bus back and releases what destroy did not.
@@ -54,6 +55,9 @@ class bus_mission_ctrl_u : public base_mission_ctrl_u {
     // once with nothing paid: the quest stays open.
     virtual void start(quest_data_u* quest, const array_t<vec3_t>& stops, const quat_t& start_rotation,
                        const quat_t& end_rotation);
+    // The quest point's start: the stops copied into a line, then start.
+    void start_bus(quest_data_u* quest, const vec3_t* stops, unsigned stop_count, const quat_t& start_rotation,
+                   const quat_t& end_rotation) override;
 
     // The base update, then the lamps, the marker's animation and pose, and the stops.
     void update() override;

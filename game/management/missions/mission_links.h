@@ -12,6 +12,7 @@
 //     generic_jobs_t unless a test puts another in its place;
 //   - the world items of map type 13 (quest points) derive from quest_point_link_t and
 //     those of map type 5 (mission points) from mission_point_link_t;
+//   - the bus missions that quest points start derive from bus_mission_link_t;
 //   - the unit class "mission_camera" derives from mission_camera_link_t;
 //   - the trailers that cargo missions make (unit classes "trailer_actor" and
 //     "trailer_double_actor") derive from mission_trailer_link_t, and the player's
@@ -140,6 +141,23 @@ public:
     virtual mission_job_statistics_t get_job_statistics() const = 0;
     virtual void set_job_statistics(const mission_job_statistics_t& statistics) = 0;
 
+    // --- what the service points ask of the truck; the amounts are the truck's rules ---
+
+    // The player's money.
+    virtual float get_money() const = 0;
+    // Pays (1 - tank) x 100, at most the money left, and fills the tank.
+    virtual void refuel() = 0;
+    // Pays damage x 3000, at most the money left, sets the damage to 0 and adds the sum to
+    // the total service amount.
+    virtual void pay_damage() = 0;
+    // Pays 200, or all the money left when it is less.
+    virtual void pay_hotel() = 0;
+    // The scales' fine: 10000 when a live trailer with the overweight mark is hitched,
+    // else 0.
+    virtual uint32_t get_scales_fine() const = 0;
+    // Pays amount and adds it to the total fine amount.
+    virtual void pay_fine(uint32_t amount) = 0;
+
 protected:
     ~mission_truck_t() = default;
 };
@@ -228,6 +246,20 @@ public:
 
 protected:
     ~quest_point_link_t() = default;
+};
+
+// The bus missions as a quest point starts them: the units of the classes
+// "bus_mission_ctrl" and "bus_model_mission_ctrl" derive from it. The quest point makes
+// the unit the mission manager's current mission, then calls start_bus once.
+class bus_mission_link_t {
+public:
+    // Starts the line of quest: stop_count stops in driving order (copied), the bus placed
+    // at the first with start_rotation; end_rotation is the rotation at the line's end.
+    virtual void start_bus(quest_data_u* quest, const vec3_t* stops, unsigned stop_count, const quat_t& start_rotation,
+                           const quat_t& end_rotation) = 0;
+
+protected:
+    ~bus_mission_link_t() = default;
 };
 
 // A mission point (map type 5) as the mission manager uses it.

@@ -23,6 +23,7 @@
 #include "game/world/environment/environment.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/items/kdop_item.h"
+#include "game/world/points/quest_point_item.h"
 #include "host/cmd_registry.h"
 #include "host/inp_frontend.h"
 #include "zxcore/files/fs.h"
@@ -441,6 +442,40 @@ TEST_F(game_frames, the_opening_step_runs_once_past_its_delay_for_a_new_game_onl
         EXPECT_FALSE(game->is_opening_pending);
         EXPECT_FALSE(game->is_opening_conversation);
     }
+}
+
+TEST_F(game_frames, the_opening_conversation_runs_on_a_point_of_its_own_until_it_is_over)
+{
+    game_ctrl_u* game = run("map /home/empty");
+    ASSERT_NE(game, nullptr);
+    unit_system_t* units = unit_system_t::get_default();
+    owner_ptr_t<unit_base_t> chat(units->create_unit(chat_data_u::unit_descriptor));
+    owner_ptr_t<unit_base_t> quest(units->create_unit(quest_data_u::unit_descriptor));
+    ASSERT_TRUE(static_cast<unit_t*>(quest.get())->set_name(string("quest.game_start")));
+    static_cast<quest_data_u*>(quest.get())->initial_chat.append(chat.get());
+    const unsigned items = game->items.count;
+
+    frame(game, 0.04);
+    frame(game, 0.04);
+    EXPECT_EQ(game->opening_point.get(), nullptr) << "not before 0.1 s";
+    frame(game, 0.04);
+    ASSERT_TRUE(game->is_opening_conversation);
+    auto* point = dynamic_cast<quest_point_item_u*>(game->opening_point.get());
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(game->items.count, items) << "the point is the controller's own, not the map's";
+    EXPECT_EQ(point->get_quest(), quest.get());
+    EXPECT_EQ(point->chat.get(), chat.get());
+    EXPECT_STREQ(point->face_text.c_str(), GAME_START_AVATAR);
+    EXPECT_TRUE(point->skip_mission_camera);
+    EXPECT_TRUE(point->is_chat_open());
+
+    frame(game, 0.04);
+    EXPECT_NE(game->opening_point.get(), nullptr) << "kept while the conversation runs";
+    point->in_chat = false;
+    frame(game, 0.04);
+    EXPECT_EQ(game->opening_point.get(), nullptr);
+    EXPECT_FALSE(game->is_opening_conversation);
+    static_cast<quest_data_u*>(quest.get())->initial_chat.clear();
 }
 
 TEST_F(game_frames, each_frame_advances_the_environment_by_the_frame_time)

@@ -8,6 +8,8 @@
 #include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
+#include "game/world/points/quest_point_item.h"
+#include "game/world/points/services_item.h"
 #include "game/world/roads/road_item.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_system.h"
@@ -24,12 +26,12 @@ const item_type_row_t item_type_rows[] = {
     {ITEM_TYPE_PREFAB, &prefab_item_u::unit_descriptor},
     {ITEM_TYPE_MODEL, nullptr},          // model_item_u
     {ITEM_TYPE_MISSION_POINT, &mission_point_item_u::unit_descriptor},
-    {ITEM_TYPE_SERVICES, nullptr},       // services_item_u
+    {ITEM_TYPE_SERVICES, &services_item_u::unit_descriptor},
     {ITEM_TYPE_CUT_PLANE, &cut_plane_item_u::unit_descriptor},
     {ITEM_TYPE_MOVER, &mover_item_u::unit_descriptor},
     {ITEM_TYPE_NO_WEATHER, &no_weather_item_u::unit_descriptor},
     {ITEM_TYPE_CITY, &city_item_u::unit_descriptor},
-    {ITEM_TYPE_QUEST_POINT, nullptr},    // quest_point_item_u
+    {ITEM_TYPE_QUEST_POINT, &quest_point_item_u::unit_descriptor},
 };
 
 }  // namespace

@@ -75,4 +75,10 @@ bool record_read_f32(file_t* file, float* out)
     return true;
 }
 
+uint64_t record_bytes_left(file_t* file)
+{
+    const uint32_t size = file->size();
+    return size > file->position ? size - file->position : 0;
+}
+
 }  // namespace zelvo

@@ -27,6 +27,9 @@ bool record_read_u8(file_t* file, uint8_t* out);
 bool record_read_u16(file_t* file, uint16_t* out);
 bool record_read_u64(file_t* file, uint64_t* out);
 bool record_read_f32(file_t* file, float* out);
+// The bytes of the file after its position, so that a count field can be checked against
+// what its entries would take before anything is allocated for them.
+uint64_t record_bytes_left(file_t* file);
 
 }  // namespace zelvo
 

@@ -5,24 +5,21 @@
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/mission_links.h"
 #include "game/management/missions/mission_manager.h"
-#include "game/model/model_anim.h"
 #include "game/model/model_desc.h"
 #include "game/model/model_object.h"
-#include "game/render/packets/global_packets.h"
-#include "game/render/packets/pp_array.h"
 #include "game/ui/components/format_thousands.h"
 #include "game/world/items/current_world.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/mission_dialog_link.h"
+#include "game/world/points/point_marker.h"
+#include "game/world/points/point_window.h"
 #include "zxcore/log/message.h"
 #include "zxcore/runtime/random.h"
 #include "zxcore/units/unit_system.h"
-#include "zxshared/entity/entity.h"
 #include "zxshared/localize/lcl.h"
 #include "zxshared/resource/c_item.h"
 #include "zxshared/resource/c_item_ptr.h"
 #include "zxshared/ui/ui_api.h"
-#include "zxshared/ui/ui_window.h"
 
 namespace zelvo {
 
@@ -65,11 +62,7 @@ void prepare_text(mission_item_u* item, string_dyn_t* out, const string& source)
 // The handler of a window item, as the dialogs' link, or null.
 mission_dialog_link_t* dialog_of(c_item_t* window)
 {
-    if (!window || !window->data) return nullptr;
-    auto* frame = dynamic_cast<ui_window_t*>(static_cast<entity_base_t*>(window->data));
-    c_item_t* handler = frame ? frame->get_handler() : nullptr;
-    if (!handler || !handler->data) return nullptr;
-    return dynamic_cast<mission_dialog_link_t*>(static_cast<entity_base_t*>(handler->data));
+    return dynamic_cast<mission_dialog_link_t*>(point_window_handler(window));
 }
 
 }  // namespace
@@ -310,8 +303,11 @@ void mission_item_u::drop_marker()
 void mission_item_u::build_marker()
 {
     const char* path = is_mission_point_marker() ? MISSION_MARKER_MODEL : MISSION_MARKER_OTHER_MODEL;
-    model_desc_u* desc = model_desc_obtain(string(path));
-    model_object_u* object = desc ? desc->create_object(0, 0, nullptr, false) : nullptr;
+    const node_item_u* node = get_node(0);
+    model_object_u* object = point_marker_create(
+        model_desc_obtain(string(path)), MISSION_MARKER_ANIMATION,
+        is_mission_point_marker() ? MISSION_MARKER_LIGHT : MISSION_MARKER_OTHER_LIGHT,
+        node ? node->position : vec3_t(0, 0, 0), &marker_light);
     drop_marker();
     if (!object) {
         // Reported once per item: the controller asks again every frame.
@@ -320,24 +316,7 @@ void mission_item_u::build_marker()
         is_marker_reported_ = true;
         return;
     }
-    object->add_ref();
-    object->set_owned(true);
     marker = object;
-
-    pp_array_t* packets = new pp_array_t();
-    owner_ptr_t<vek4pp_model_u>::ret_t model_packet = pp_array_new_model_packet(packets);
-    marker_light = pp_array_new_scene_light(packets);
-    scene_light_set_color(marker_light.get(), is_mission_point_marker() ? MISSION_MARKER_LIGHT : MISSION_MARKER_OTHER_LIGHT);
-    packets->set_truck_light(pp_global_truck_light.get());
-    object->set_parameter_packets(packets, static_cast<owner_ptr_t<vek4pp_model_u>::ret_t&&>(model_packet));
-
-    // From frame 0 at speed 1, no fades and no stop frame: it loops without end.
-    if (model_anim_u* animation = model_anim_obtain(string(MISSION_MARKER_ANIMATION))) {
-        const uint32_t channel = object->play_animation(animation, 0, MODEL_CHANNEL_USUAL_CLEAR, 0xFFFFFFFF, 1.0f);
-        if (channel != MODEL_NO_CHANNEL) object->clear_target_frame(channel);
-    }
-    const node_item_u* node = get_node(0);
-    object->get_node().set_relative(placement_t(node ? node->position : vec3_t(0, 0, 0), quat_t::zero));
 }
 
 }  // namespace zelvo

@@ -35,8 +35,7 @@ const mover_def_t* mover_definition(uint32_t index)
 bool read_count(file_t* file, uint32_t entry_bytes, const char* what, uint32_t* count)
 {
     if (!record_read_u32(file, count)) return false;
-    const uint32_t size = file->size();
-    const uint64_t left = size > file->position ? size - file->position : 0;
+    const uint64_t left = record_bytes_left(file);
     if (uint64_t(*count) * entry_bytes <= left) return true;
     error("[world] a mover record holds %u %s, more than the %llu bytes left of its file", *count, what,
           static_cast<unsigned long long>(left));

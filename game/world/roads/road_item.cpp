@@ -36,13 +36,6 @@ bool is_road(const kdop_item_u* item)
     return item && unit_system_t::inherits_from(item->get_descriptor(), &road_item_u::unit_descriptor);
 }
 
-// The bytes of the file after its position.
-uint64_t bytes_left(file_t* file)
-{
-    const uint32_t size = file->size();
-    return size > file->position ? size - file->position : 0;
-}
-
 // A new unit of class T in the default system, owned by the caller (one reference).
 template <class T>
 T* create_owned()
@@ -94,7 +87,7 @@ bool load_all(file_t* file, array_dyn_t<T*>* units, uint32_t record_bytes, uint3
 {
     uint32_t count = 0;
     if (!record_read_u32(file, &count)) return false;
-    const uint64_t left = bytes_left(file);
+    const uint64_t left = record_bytes_left(file);
     if (uint64_t(count) * record_bytes + bytes_after > left) {
         error("[world] road %u: %u %ss do not fit in the %llu bytes left of the record", road, count, what,
               static_cast<unsigned long long>(left));

@@ -37,6 +37,17 @@ void test_mission_truck_t::stop_vehicle()
     journal_->add("stop");
 }
 
+void test_mission_truck_t::show_hud_message(const string& text, float seconds)
+{
+    journal_->add("message " + std::string(text.c_str()) + " " + std::to_string(int(seconds)));
+}
+
+void test_mission_truck_t::replace_truck(unit_base_t* vehicle_data, const placement_t& at)
+{
+    replaced_by = vehicle_data;
+    journal_->add(at.position == vec3_t(0, 0, 0) ? "replace at origin" : "replace");
+}
+
 void test_mission_truck_t::show_action_hint(kdop_item_u* item)
 {
     hint_item = item;

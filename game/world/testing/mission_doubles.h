@@ -34,7 +34,8 @@ class test_quest_item_u : public mission_item_u {
     int missions_started = 0;
 };
 
-// The calls in order, one line each ("brake 1", "hint show", "drop" ...).
+// The calls in order, one line each ("brake 1", "hint show", "drop", "message @@key@@ 10"
+// ...).
 struct mission_journal_t {
     std::vector<std::string> lines;
     void add(const std::string& line) { lines.push_back(line); }
@@ -52,13 +53,13 @@ public:
     void add_money(float amount) override { money += amount; }
     void set_parking_brake(bool is_engaged) override;
     bool has_vehicle() const override { return vehicle; }
-    float get_vehicle_damage() const override { return 0.0f; }
+    float get_vehicle_damage() const override { return damage; }
     void set_vehicle_placement(const placement_t& to) override { placement = to; }
     model_desc_u* get_vehicle_model() const override { return nullptr; }
     placement_t get_vehicle_placement() const override { return placement; }
     void stop_vehicle() override;
     bool has_hud() const override { return hud; }
-    void show_hud_message(const string&, float) override {}
+    void show_hud_message(const string& text, float seconds) override;
     void show_mission_time(bool) override {}
     void set_mission_time(float) override {}
     void show_action_hint(kdop_item_u* item) override;
@@ -71,11 +72,11 @@ public:
     bool is_engine_running() const override { return false; }
     bool is_parking_brake_engaged() const override { return false; }
     int get_gear() const override { return 0; }
-    bool has_trailer() const override { return false; }
+    bool has_trailer() const override { return trailer; }
     void add_quest_passed() override {}
     void add_special_offer_income(float) override {}
     unit_base_t* take_vehicle() override { return nullptr; }
-    void replace_truck(unit_base_t*, const placement_t&) override {}
+    void replace_truck(unit_base_t* vehicle_data, const placement_t& at) override;
     void set_vehicle(unit_base_t*) override {}
     void on_vehicle_changed() override {}
     void load_interior() override {}
@@ -85,10 +86,22 @@ public:
     void clear_vehicle_light_flags(uint32_t) override {}
     mission_job_statistics_t get_job_statistics() const override { return {}; }
     void set_job_statistics(const mission_job_statistics_t&) override {}
+    // The service points' operations: journalled ("refuel", "fine 10000" ...); the
+    // amounts are the truck's own rules, not the stand-in's.
+    float get_money() const override { return money; }
+    void refuel() override { journal_->add("refuel"); }
+    void pay_damage() override { journal_->add("repair"); }
+    void pay_hotel() override { journal_->add("hotel"); }
+    uint32_t get_scales_fine() const override { return scales_fine; }
+    void pay_fine(uint32_t amount) override { journal_->add("fine " + std::to_string(amount)); }
 
     placement_t placement;
     float points = 0.0f;
     float money = 0.0f;
+    float damage = 0.0f;
+    uint32_t scales_fine = 0;
+    bool trailer = false;
+    unit_base_t* replaced_by = nullptr;  // the vehicle data of the last replace_truck
     bool vehicle = true;
     bool hud = true;
     bool parking_brake = false;

@@ -10,6 +10,7 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
+#include "game/world/points/services_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/prefabs/testing/prefab_desc_writer.h"
 #include "game/world/roads/road_item.h"
@@ -51,7 +52,9 @@ const char* const every_kind =
     "cut a c\n"
     "mover 0.5 a b c\n"
     "no_weather b 10 20\n"
-    "mission a\n";
+    "mission a\n"
+    "service b 6\n"
+    "quest c a b\n";
 
 TEST(map_recipe, a_recipe_names_its_start_nodes_and_items)
 {
@@ -61,8 +64,12 @@ TEST(map_recipe, a_recipe_names_its_start_nodes_and_items)
     EXPECT_EQ(recipe.start, vec3_t(1, 2, 3));
     ASSERT_EQ(recipe.nodes.size(), 3u);
     EXPECT_EQ(recipe.nodes[1].direction, vec3_t(1, 0, 0)) << "made unit length";
-    ASSERT_EQ(recipe.items.size(), 7u);
+    ASSERT_EQ(recipe.items.size(), 9u);
     EXPECT_EQ(recipe.items[6].kind, MAP_RECIPE_MISSION);
+    EXPECT_EQ(recipe.items[7].kind, MAP_RECIPE_SERVICE);
+    EXPECT_EQ(recipe.items[7].service_kind, 6u);
+    EXPECT_EQ(recipe.items[8].kind, MAP_RECIPE_QUEST);
+    EXPECT_EQ(recipe.items[8].nodes, (std::vector<unsigned>{2, 0, 1}));
     EXPECT_EQ(recipe.items[4].kind, MAP_RECIPE_MOVER);
     EXPECT_EQ(recipe.items[4].nodes, (std::vector<unsigned>{0, 1, 2}));
     EXPECT_EQ(recipe.items[4].speed, 0.5f);
@@ -88,6 +95,9 @@ TEST(map_recipe, faulty_lines_are_refused_with_their_place)
         {"node a 0 0 0\ncity a 0 5\n", "x.map:2: city needs a positive width and depth"},
         {"node a 0 0 0\nmover 1 a\n", "x.map:2: mover takes SPEED A B ..."},
         {"node a 0 0 0\nmission a b\n", "x.map:2: mission takes A"},
+        {"node a 0 0 0\nservice a\n", "x.map:2: service takes A KIND"},
+        {"node a 0 0 0\nservice a 8\n", "x.map:2: a service's kind is a whole 0 to 7"},
+        {"node a 0 0 0\nquest a\n", "x.map:2: quest takes A B ..."},
         {"tunnel a\n", "x.map:1: unknown word 'tunnel'"},
         {"prefab a\n", "x.map:1: prefab takes INDEX A [ORIGIN [ROTATION_Y]]"},
         {"node a 0 0 0\nprefab 0 a\n", "x.map:2: prefab 0 is not an entry of the prefab_list above"},
@@ -124,10 +134,11 @@ TEST(map_body_of_recipe, every_kind_loads_back_and_saves_to_the_same_bytes)
     world->clear();
     ASSERT_TRUE(world->load(body));
     base_ctrl_u* controller = world->world();
-    ASSERT_EQ(controller->items.count, 7u);
-    const uint32_t kinds[] = {ITEM_TYPE_ROAD,      ITEM_TYPE_ROAD,  ITEM_TYPE_CITY,          ITEM_TYPE_CUT_PLANE,
-                              ITEM_TYPE_MOVER,     ITEM_TYPE_NO_WEATHER, ITEM_TYPE_MISSION_POINT};
-    for (unsigned i = 0; i < 7; ++i)
+    ASSERT_EQ(controller->items.count, 9u);
+    const uint32_t kinds[] = {ITEM_TYPE_ROAD,  ITEM_TYPE_ROAD,       ITEM_TYPE_CITY,          ITEM_TYPE_CUT_PLANE,
+                              ITEM_TYPE_MOVER, ITEM_TYPE_NO_WEATHER, ITEM_TYPE_MISSION_POINT, ITEM_TYPE_SERVICES,
+                              ITEM_TYPE_QUEST_POINT};
+    for (unsigned i = 0; i < 9; ++i)
         EXPECT_EQ(static_cast<kdop_item_u*>(controller->items.data[i])->get_type(), kinds[i]) << i;
     // The second road names railing 2 and vegetation scheme 0 on both sides, the first none.
     for (unsigned side = 0; side < 2; ++side) {
@@ -144,6 +155,18 @@ TEST(map_body_of_recipe, every_kind_loads_back_and_saves_to_the_same_bytes)
     for (uint32_t i = 1; i < 3; ++i) {
         ASSERT_NE(point->get_node(i), nullptr) << i;
         EXPECT_EQ(point->get_node(i)->position, vec3_t(5, 0, i == 1 ? 5.0f : -5.0f)) << i;
+    }
+    // The service point keeps its kind and node; the quest point its three nodes in order.
+    const auto* service = static_cast<const services_item_u*>(controller->items.data[7]);
+    EXPECT_EQ(service->kind, 6u);
+    ASSERT_NE(service->get_node(0), nullptr);
+    EXPECT_EQ(service->get_node(0)->position, vec3_t(50, 0, 0));
+    const kdop_item_u* quest = static_cast<kdop_item_u*>(controller->items.data[8]);
+    ASSERT_EQ(quest->get_node_count(), 3u);
+    const vec3_t quest_places[3] = {vec3_t(50, 0, 60), vec3_t(0, 0, 0), vec3_t(50, 0, 0)};
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_NE(quest->get_node(i), nullptr) << i;
+        EXPECT_EQ(quest->get_node(i)->position, quest_places[i]) << i;
     }
     for (unsigned kind = 0; kind < WORLD_ITEM_TREES; ++kind) EXPECT_NE(controller->item_trees[kind], nullptr) << kind;
     std::string again;

@@ -118,6 +118,13 @@ public:
     void clear_vehicle_light_flags(uint32_t bits) override { light_flags &= ~bits; }
     mission_job_statistics_t get_job_statistics() const override { return job_statistics; }
     void set_job_statistics(const mission_job_statistics_t& s) override { job_statistics = s; }
+    // The service points' operations; no mission asks them.
+    float get_money() const override { return money; }
+    void refuel() override {}
+    void pay_damage() override {}
+    void pay_hotel() override {}
+    uint32_t get_scales_fine() const override { return 0; }
+    void pay_fine(uint32_t) override {}
 
     float points = 0.0f;
     float money = 0.0f;

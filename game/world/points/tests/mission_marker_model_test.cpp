@@ -1,6 +1,7 @@
-// The marker of mission items over the model files' fixtures, the host's memory manager
-// and graphics pools: its model and light colour by the kind of item, its looping
-// animation, its place on the first node, and dropping it with the segment.
+// The marker of mission items and service points over the model files' fixtures, the
+// host's memory manager and graphics pools: its model and light colour by the kind of item,
+// its looping animation, its place on the first node, dropping it with the segment, and a
+// service kind without its own model falling back to the generic one.
 #include <gtest/gtest.h>
 
 #include "game/engine_api.h"
@@ -15,6 +16,7 @@
 #include "game/render/packets/pp_array.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/mission_point_item.h"
+#include "game/world/points/services_item.h"
 #include "game/world/testing/mission_doubles.h"
 #include "platform/os/os_library.h"
 #include "zxshared/common/common_usystem.h"
@@ -36,13 +38,19 @@ protected:
         pp_scene_light_u::register_class(bank);
         ASSERT_TRUE(models_register_classes());
         for (auto reg : {&kdop_item_u::register_class, &node_item_u::register_class,
-                         &mission_point_item_u::register_class, &test_quest_item_u::register_class})
+                         &mission_point_item_u::register_class, &test_quest_item_u::register_class,
+                         &services_item_u::register_class})
             reg(bank);
         for (const char* name : {"quest", "quest2"}) {
             write(std::string("/model/point/") + name + ".pmg", model_fixture_pmg());
             write(std::string("/model/point/") + name + ".pmd", model_fixture_pmd());
         }
         write("/model/point/quest.pma", model_fixture_pma_wave());
+        for (const char* name : {"gas", "generic_mission"}) {
+            write(std::string("/model/point/") + name + ".pmg", model_fixture_pmg());
+            write(std::string("/model/point/") + name + ".pmd", model_fixture_pmd());
+        }
+        write("/model/point/gas.pma", model_fixture_pma_wave());
         g_view_dist.set("1.0");
         world = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(system));
         world->add_ref();
@@ -133,6 +141,37 @@ TEST_F(mission_marker, a_refresh_builds_a_missing_marker_and_places_it_on_node_0
     point->refresh();
     EXPECT_EQ(point->get_marker(), marker);
     EXPECT_LT(length(marker->get_node().get_absolute().position - vec3_t(7, 2, 3)), 1e-4f);
+}
+
+TEST_F(mission_marker, a_service_kind_shows_its_own_model_or_the_generic_one_in_its_colour)
+{
+    struct service_case_t {
+        uint32_t kind;
+        const char* model;
+        bool is_animated;
+    };
+    const service_case_t cases[] = {{SERVICE_GAS, "/model/point/gas.pmd", true},
+                                    {SERVICE_REPAIR, "/model/point/generic_mission.pmd", false},
+                                    {9, "/model/point/generic_mission.pmd", false}};
+    for (const service_case_t& c : cases) {
+        SCOPED_TRACE(c.kind);
+        services_item_u* point = item_at<services_item_u>(vec3_t(2, 0, 5));
+        point->kind = c.kind;
+        point->refresh();
+        model_object_u* marker = point->get_marker();
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->get_desc(), model_desc_obtain(string(c.model)));
+        EXPECT_LT(length(marker->get_node().get_absolute().position - vec3_t(2, 0, 5)), 1e-4f);
+        vec4_t colour;
+        color_to_float4(&colour.x, services_item_u::get_map_color(c.kind));
+        ASSERT_NE(point->get_marker_light(), nullptr);
+        EXPECT_FLOAT_EQ(point->get_marker_light()->ambient.x, colour.x * 0.5f);
+        EXPECT_FLOAT_EQ(point->get_marker_light()->ambient.z, colour.z * 0.5f);
+        EXPECT_EQ(marker->get_active_channels().get_count(), c.is_animated ? 1u : 0u)
+            << "the kind's animation, when there is one";
+        point->on_segment_released();
+        EXPECT_EQ(point->get_marker(), nullptr);
+    }
 }
 
 }  // namespace

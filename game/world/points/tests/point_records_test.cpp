@@ -7,6 +7,8 @@
 #include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
+#include "game/world/points/quest_point_item.h"
+#include "game/world/points/services_item.h"
 #include "points_fixture.h"
 
 namespace zelvo {
@@ -23,7 +25,9 @@ TEST_F(point_records, the_factory_makes_each_point_item_by_its_code)
                  {ITEM_TYPE_MOVER, &mover_item_u::unit_descriptor},
                  {ITEM_TYPE_NO_WEATHER, &no_weather_item_u::unit_descriptor},
                  {ITEM_TYPE_CITY, &city_item_u::unit_descriptor},
-                 {ITEM_TYPE_MISSION_POINT, &mission_point_item_u::unit_descriptor}};
+                 {ITEM_TYPE_MISSION_POINT, &mission_point_item_u::unit_descriptor},
+                 {ITEM_TYPE_SERVICES, &services_item_u::unit_descriptor},
+                 {ITEM_TYPE_QUEST_POINT, &quest_point_item_u::unit_descriptor}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         kdop_item_u* item = item_create(c.code);
@@ -49,8 +53,14 @@ TEST_F(point_records, a_write_that_fails_anywhere_fails_the_save)
     mover->lengths.append(10);
     no_weather_item_u* area = add_point_item<no_weather_item_u>();
     area->set_node(0, b);
+    services_item_u* service = add_point_item<services_item_u>();
+    service->set_node(0, a);
+    quest_point_item_u* quest = add_point_item<quest_point_item_u>();
+    quest->set_node(0, a);
+    quest->set_node(1, b);
     for (kdop_item_u* item : {static_cast<kdop_item_u*>(city), static_cast<kdop_item_u*>(plane),
-                              static_cast<kdop_item_u*>(mover), static_cast<kdop_item_u*>(area)}) {
+                              static_cast<kdop_item_u*>(mover), static_cast<kdop_item_u*>(area),
+                              static_cast<kdop_item_u*>(service), static_cast<kdop_item_u*>(quest)}) {
         SCOPED_TRACE(item->get_type_name());
         const size_t size = save(item).size();
         for (size_t limit = 0; limit < size; ++limit) {
@@ -69,19 +79,24 @@ TEST_F(point_records, the_fuzz_seeds_load_in_the_world_they_are_made_for)
         SCOPED_TRACE(seed.name);
         ASSERT_FALSE(seed.bytes.empty());
         kdop_item_u* item = nullptr;
-        switch (uint8_t(seed.bytes[0]) % 5) {
+        switch (uint8_t(seed.bytes[0]) % 7) {
         case 0: item = add_point_item<city_item_u>(); break;
         case 1: item = add_point_item<cut_plane_item_u>(); break;
         case 2: item = add_point_item<mover_item_u>(); break;
         case 3: item = add_point_item<no_weather_item_u>(); break;
-        default: item = add_point_item<mission_point_item_u>(); break;
+        case 4: item = add_point_item<mission_point_item_u>(); break;
+        case 5: item = add_point_item<services_item_u>(); break;
+        default: item = add_point_item<quest_point_item_u>(); break;
         }
         memory_file_t file;
         file.bytes.assign(seed.bytes.begin() + 1, seed.bytes.end());
-        const bool fails = seed.name == "mover_huge_count.bin" || seed.name == "no_weather_past_the_nodes.bin" ||
-                           seed.name == "mission_point_past_the_nodes.bin";
+        const std::string name = seed.name;
+        const bool fails = name == "mover_huge_count.bin" || name.find("past_the_nodes") != std::string::npos ||
+                           name == "quest_point_huge_count.bin";
         EXPECT_EQ(item->load(&file, 0), !fails);
-        EXPECT_EQ(file.position, file.bytes.size()) << "the whole record is read";
+        if (name != "quest_point_huge_count.bin") {
+            EXPECT_EQ(file.position, file.bytes.size()) << "the whole record is read";
+        }
     }
 }
 

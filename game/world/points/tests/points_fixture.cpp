@@ -6,6 +6,8 @@
 #include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
 #include "game/world/points/no_weather_item.h"
+#include "game/world/points/quest_point_item.h"
+#include "game/world/points/services_item.h"
 
 namespace zelvo {
 
@@ -17,6 +19,8 @@ void points_test::SetUp()
     ASSERT_TRUE(mover_item_u::register_class(bank));
     ASSERT_TRUE(no_weather_item_u::register_class(bank));
     ASSERT_TRUE(mission_point_item_u::register_class(bank));
+    ASSERT_TRUE(services_item_u::register_class(bank));
+    ASSERT_TRUE(quest_point_item_u::register_class(bank));
     debug_lines_clear();
 }
 

@@ -1,0 +1,46 @@
+// Stand-ins for the service windows' handlers: "ui.handler.service.delay",
+// "ui.handler.service.truck.stop" and "ui.handler.service.truck.dealer" as recording entity
+// classes, for the windows that a test's own "/ui/service/delay.esc", "truck_stop.esc" and
+// "truck_dealer.esc" describe. Each notes the point it was given and its window's life in
+// one module-wide journal; the test plays the handler's end by calling the point's
+// finish_service (and, for the dealer, swap_player_truck) itself.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/world/points/service_window_link.h"
+#include "zxshared/ui/ui_handler.h"
+
+// The game's types are hidden inside the module; so are the tests' own.
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class test_service_window_t : public ui_handler_t, public service_window_link_t {
+public:
+    ~test_service_window_t() override;
+    void set_service_point(services_item_u* point) override;
+    void on_wshow() override;
+    void on_whide() override;
+
+    // The lines noted by every handler since the last take ("delay point", "delay shown",
+    // "delay hidden", "delay gone"), emptied.
+    static std::vector<std::string> take_journal();
+    // Registers the three classes (once a program).
+    static void register_classes();
+
+    services_item_u* point = nullptr;
+
+protected:
+    explicit test_service_window_t(const char* kind) : kind_(kind) {}
+
+private:
+    std::string note(const char* what) const { return std::string(kind_) + " " + what; }
+
+    const char* kind_;
+};
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop
