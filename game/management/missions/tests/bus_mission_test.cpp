@@ -164,6 +164,21 @@ TEST_F(bus_missions, a_lent_bus_passes_the_first_stop_at_once_and_drives_to_the_
     expect_near(mission->get_target_position(), vec3_t(0, 0, 0));
 }
 
+// A quest point starts a line through bus_mission_link_t: its stops are copied into the
+// line, and the start is the line's own.
+TEST_F(bus_missions, a_quest_points_start_copies_the_stops_into_the_line)
+{
+    make_quest(MISSION_FINAL_QUEST);
+    give_own_vehicle();
+    bus_mission_ctrl_u* mission = begin<bus_mission_ctrl_u>();
+    bus_mission_link_t* link = mission;
+    link->start_bus(make_bus_quest(true), &points[1], unsigned(points.size() - 1), start_rotation, end_rotation);
+    ASSERT_EQ(mission->get_stop_count(), 3u);
+    for (unsigned i = 0; i < 3; ++i) expect_near(mission->stops[i], points[i + 1]);
+    expect_near(truck.vehicle_placement.position, points[1]);
+    EXPECT_EQ(mission->get_target_orientation(), end_rotation);
+}
+
 TEST_F(bus_missions, a_bus_model_line_counts_one_stop_less_and_holds_its_model_at_the_last_point)
 {
     make_quest(MISSION_FINAL_QUEST);
