@@ -19,13 +19,7 @@ namespace zelvo {
 namespace {
 
 using mission_testing::trailer_actor_u;
-
-quat_t turned(float degrees)
-{
-    quat_t q;
-    q.set(vec3_t(0, 1, 0), degrees);
-    return q;
-}
+using mission_testing::turned;
 
 class special_cargo : public cargo_test {
 protected:

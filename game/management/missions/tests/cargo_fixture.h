@@ -8,6 +8,8 @@
 // its collision of one 0.5 m box) written by the model writer.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "game/management/missions/cargo_mission_ctrl.h"
 #include "game/management/missions/mission_links.h"
 #include "game/management/missions/tests/mission_fixture.h"
@@ -87,6 +89,22 @@ class test_vehicle_u : public unit_t, public mission_vehicle_link_t {
 
     std::vector<std::string>* calls = nullptr;
 };
+
+// A turn of degrees about y.
+inline quat_t turned(float degrees)
+{
+    quat_t q;
+    q.set(vec3_t(0, 1, 0), degrees);
+    return q;
+}
+
+// got equals want within 1e-4 on each axis.
+inline void expect_near(const vec3_t& got, const vec3_t& want)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-4f);
+    EXPECT_NEAR(got.y, want.y, 1e-4f);
+    EXPECT_NEAR(got.z, want.z, 1e-4f);
+}
 
 }  // namespace mission_testing
 

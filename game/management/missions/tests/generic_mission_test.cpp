@@ -13,20 +13,8 @@ namespace zelvo {
 namespace {
 
 using mission_testing::trailer_actor_u;
-
-quat_t turned(float degrees)
-{
-    quat_t q;
-    q.set(vec3_t(0, 1, 0), degrees);
-    return q;
-}
-
-void expect_near(const vec3_t& got, const vec3_t& want)
-{
-    EXPECT_NEAR(got.x, want.x, 1e-4f);
-    EXPECT_NEAR(got.y, want.y, 1e-4f);
-    EXPECT_NEAR(got.z, want.z, 1e-4f);
-}
+using mission_testing::turned;
+using mission_testing::expect_near;
 
 class generic_missions : public cargo_test {
 protected:
