@@ -31,10 +31,7 @@ TEST(game_commands_program, a_script_of_commands_logs_their_errors_and_the_progr
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-lenv",
                           "tp_file=" + work.path() + "/script.cfg"},
                          work.path(),
-                         {{"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"SDL_VIDEODRIVER", "dummy"},
-                          {"SDL_AUDIODRIVER", "dummy"}}),
+                         headless_game_environment(work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
@@ -58,10 +55,7 @@ TEST(game_commands_program, profiler_shows_and_hides_the_profiler_window)
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-lenv",
                           "tp_file=" + work.path() + "/script.cfg"},
                          work.path(),
-                         {{"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"SDL_VIDEODRIVER", "dummy"},
-                          {"SDL_AUDIODRIVER", "dummy"}}),
+                         headless_game_environment(work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
@@ -112,11 +106,7 @@ TEST(game_commands_program, map_starts_a_game_on_a_mods_map_and_a_missing_map_re
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-lenv",
                           "tp_file=" + work.path() + "/script.cfg"},
                          work.path(),
-                         {{"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"SDL_VIDEODRIVER", "dummy"},
-                          {"SDL_AUDIODRIVER", "dummy"},
-                          {"MESA_SHADER_CACHE_DISABLE", "true"}}),
+                         headless_game_environment(work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);

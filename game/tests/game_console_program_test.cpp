@@ -36,10 +36,7 @@ std::vector<std::string> run_game(const std::string& script, const std::vector<s
                                           "tp_file=" + work.path() + "/script.cfg"};
     arguments.insert(arguments.end(), variables.begin(), variables.end());
     EXPECT_EQ(run_zelvox(arguments, work.path(),
-                         {{"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"SDL_VIDEODRIVER", "dummy"},
-                          {"SDL_AUDIODRIVER", "dummy"}}),
+                         headless_game_environment(work.path(), documents.path())),
               0);
     *log_out = read_file(log_path);
     return log_texts(*log_out);

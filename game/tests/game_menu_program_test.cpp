@@ -40,10 +40,7 @@ TEST(game_menu_program, after_the_splash_the_main_and_mouse_menus_have_their_han
     EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-lenv",
                           "tp_file=" + work.path() + "/script.cfg"},
                          work.path(),
-                         {{"XDG_DOCUMENTS_DIR", documents.path()},
-                          {"HOME", work.path()},
-                          {"SDL_VIDEODRIVER", "dummy"},
-                          {"SDL_AUDIODRIVER", "dummy"}}),
+                         headless_game_environment(work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);

@@ -105,6 +105,15 @@ std::string source_path(const std::string& relative)
     return std::string(source_dir ? source_dir : ".") + "/" + relative;
 }
 
+run_environment_t headless_game_environment(const std::string& home, const std::string& documents)
+{
+    return {{"XDG_DOCUMENTS_DIR", documents},
+            {"HOME", home},
+            {"SDL_VIDEODRIVER", "dummy"},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"MESA_SHADER_CACHE_DISABLE", "true"}};
+}
+
 run_environment_t windowed_game_environment(const std::string& display, const std::string& home,
                                             const std::string& documents)
 {

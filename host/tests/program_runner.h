@@ -45,6 +45,10 @@ std::string source_path(const std::string& relative);
 run_environment_t windowed_game_environment(const std::string& display, const std::string& home,
                                             const std::string& documents);
 
+// The environment of a game run without a window: SDL's dummy video and audio, the home
+// and documents folders the test's own, Mesa's shader cache off.
+run_environment_t headless_game_environment(const std::string& home, const std::string& documents);
+
 // The texts of a log's lines, without their time prefix and line end.
 std::vector<std::string> log_texts(const std::string& log);
 // How many of the texts hold part.
