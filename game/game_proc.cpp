@@ -89,6 +89,11 @@ game_proc_t* game_proc()
     return the_game_proc;
 }
 
+float game_frame_seconds()
+{
+    return the_game_proc ? float(the_game_proc->last_delta) : 0.0f;
+}
+
 game_proc_t::game_proc_t() : common_proc_t(-100)
 {
     the_game_proc = this;

@@ -351,6 +351,8 @@ void game_report_no_graphics();
 
 // The running game process, or null.
 game_proc_t* game_proc();
+// The game process's latest frame time, seconds; 0 without one.
+float game_frame_seconds();
 
 }  // namespace zelvo
 

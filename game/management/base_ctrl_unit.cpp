@@ -168,8 +168,7 @@ void base_ctrl_u::set_physics_up()
 
 void base_ctrl_u::update()
 {
-    const game_proc_t* process = game_proc();
-    const float dt = process ? float(process->last_delta) : 0.0f;
+    const float dt = game_frame_seconds();
     for (traffic_light_timer_u* timer : {timer_a, timer_b})
         if (timer) timer->step(dt);
     if (segment_cache_u* cache = segment_cache_of(main_segment_cache)) cache->update();

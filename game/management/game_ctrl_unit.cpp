@@ -180,7 +180,7 @@ void game_ctrl_u::update()
         return;
     }
     if (!environment || !environment->is_alive()) return;
-    const float dt = process ? float(process->last_delta) : 0.0f;
+    const float dt = game_frame_seconds();
     environment->update();
     if (mission_manager_u* missions = get_mission_manager()) missions->update_mission();
     update_police();

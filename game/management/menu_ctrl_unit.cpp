@@ -90,12 +90,6 @@ float frame_delta()
     return float(engine_api_table.sys_get_lastdelta());
 }
 
-float process_frame_time()
-{
-    const game_proc_t* process = game_proc();
-    return process ? float(process->last_delta) : 0.0f;
-}
-
 }  // namespace
 
 controller_u* menu_ctrl_make(unit_system_t* system, bool is_first_start)
@@ -242,12 +236,12 @@ void menu_ctrl_u::update()
     if (splash_state != MENU_SPLASH_NONE && splash_state < MENU_SPLASH_DONE) update_splash();
     if (is_scene_ready) {
         base_ctrl_u::update();
-        if (physics_server) physics_server->step(process_frame_time());
+        if (physics_server) physics_server->step(game_frame_seconds());
     }
     // The box query around the truck and the trailer's update join with the truck.
     update_idle_slide();
     update_logo_fade();
-    reset_time += process_frame_time();
+    reset_time += game_frame_seconds();
     // The truck is put back only while the menu camera is in its menu shot; without the
     // camera the timer runs on.
 }
@@ -283,7 +277,7 @@ void menu_ctrl_u::update_idle_slide()
         }
     }
     if (slide_state != MENU_SLIDE_SLIDING) return;
-    slide_time += process_frame_time();
+    slide_time += game_frame_seconds();
     float p = slide_time * MENU_SLIDE_RATE;
     if (p >= 1.0f) {
         p = 1.0f;

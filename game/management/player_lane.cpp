@@ -74,10 +74,8 @@ float game_ctrl_u::get_player_lane()
     }
     if (lane * along < 0.0f) {
         if (std::fabs(lane) < float(lanes + 2)) {
-            if (police_ctrl_u* police_now = get_police()) {
-                const game_proc_t* process = game_proc();
-                police_now->add_offence(POLICE_WRONG_WAY, process ? float(process->last_delta) : 0.0f);
-            }
+            if (police_ctrl_u* police_now = get_police())
+                police_now->add_offence(POLICE_WRONG_WAY, game_frame_seconds());
         }
         if (traffic_link) traffic_link->clear_group_partner();
     }

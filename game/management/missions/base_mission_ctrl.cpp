@@ -33,13 +33,6 @@ void play_once(const char* path)
 
 }  // namespace
 
-// The game process's frame time in seconds; 0 without one.
-float mission_frame_seconds()
-{
-    const game_proc_t* process = game_proc();
-    return process ? float(process->last_delta) : 0.0f;
-}
-
 base_mission_ctrl_u::~base_mission_ctrl_u()
 {
     clear();
@@ -207,7 +200,7 @@ void base_mission_ctrl_u::update_retry()
 void base_mission_ctrl_u::count_down()
 {
     if (!timed || !running) return;
-    time_left -= mission_frame_seconds();
+    time_left -= game_frame_seconds();
     if (time_left < 0.0f) {
         finish(false, true);
         running = false;

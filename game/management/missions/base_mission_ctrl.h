@@ -156,8 +156,6 @@ private:
     void release_final_point();
 };
 
-// The game process's frame time in seconds; 0 without a game process.
-float mission_frame_seconds();
 
 }  // namespace zelvo
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/engine_api.h"
+#include "game/game_proc.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/mission_links.h"
@@ -112,7 +113,7 @@ void bus_mission_ctrl_u::update()
     base_mission_ctrl_u::update();
     if (!is_alive()) return;  // the mission ended and destroyed itself
     flash_lamps();
-    stop_marker.update(mission_frame_seconds());
+    stop_marker.update(game_frame_seconds());
     count_stop();
 }
 
@@ -120,7 +121,7 @@ void bus_mission_ctrl_u::flash_lamps()
 {
     mission_truck_t* truck = get_truck();
     if (!truck || !truck->has_vehicle()) return;
-    blink_time = std::fmod(blink_time + mission_frame_seconds(), 2.0f * BUS_BLINK_SECONDS);
+    blink_time = std::fmod(blink_time + game_frame_seconds(), 2.0f * BUS_BLINK_SECONDS);
     if (blink_time > BUS_BLINK_SECONDS) {
         truck->set_vehicle_light_flags(BUS_LAMP_SECOND);
         truck->clear_vehicle_light_flags(BUS_LAMP_FIRST);
@@ -220,7 +221,7 @@ void bus_model_mission_ctrl_u::update()
 {
     bus_mission_ctrl_u::update();
     if (!is_alive()) return;
-    special_model.update(mission_frame_seconds());
+    special_model.update(game_frame_seconds());
 }
 
 void bus_model_mission_ctrl_u::render()

@@ -1,5 +1,6 @@
 #include "game/management/missions/generic_mission_ctrl.h"
 
+#include "game/game_proc.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/missions/mission_trailer.h"
@@ -119,7 +120,7 @@ void generic_mission_ctrl_u::update()
 {
     base_mission_ctrl_u::update();
     if (!is_alive()) return;  // the mission ended and destroyed itself
-    target_marker.update(mission_frame_seconds());
+    target_marker.update(game_frame_seconds());
     if (mission_trailer_link_t* trailer = get_trailer()) trailer->update_trailer();
 }
 

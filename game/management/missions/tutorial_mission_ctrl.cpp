@@ -1,6 +1,7 @@
 #include "game/management/missions/tutorial_mission_ctrl.h"
 
 #include "game/engine_api.h"
+#include "game/game_proc.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/cargo_mission_ctrl.h"
 #include "game/management/missions/mission_links.h"
@@ -107,7 +108,7 @@ void tutorial_mission_ctrl_u::update()
 {
     base_mission_ctrl_u::update();
     if (!is_alive()) return;  // the mission ended and destroyed itself
-    const float seconds = mission_frame_seconds();
+    const float seconds = game_frame_seconds();
     drive_marker.update(seconds);
     deliver_marker.update(seconds);
     if (mission_trailer_link_t* trailer = get_trailer()) trailer->update_trailer();

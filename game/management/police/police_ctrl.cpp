@@ -22,12 +22,6 @@ namespace {
 
 const unit_attr_t<UNIT_ATTR_LINKED_UNIT> vehicle_data_link = {nullptr, false};
 
-float frame_seconds()
-{
-    const game_proc_t* process = game_proc();
-    return process ? float(process->last_delta) : 0.0f;
-}
-
 float capped(float value, float cap)
 {
     return value > cap ? cap : value;
@@ -180,7 +174,7 @@ void police_ctrl_u::update()
             reset_offences();
         }
     }
-    const float amount = frame_seconds() * decay_rate;
+    const float amount = game_frame_seconds() * decay_rate;
     total = decayed(total, amount);
     for (float& counter : counters) counter = decayed(counter, amount);
     if (car) {

@@ -26,12 +26,6 @@ constexpr float STEER_LIMIT_DEGREES = 30.0f;
 constexpr float STEER_SCALE = 0.033333335f;
 constexpr float STEER_POWER = 2.5f;
 
-float frame_seconds()
-{
-    const game_proc_t* process = game_proc();
-    return process ? float(process->last_delta) : 0.0f;
-}
-
 float float_sign(float value)
 {
     return value > 0.0f ? 1.0f : (value < 0.0f ? -1.0f : 0.0f);
@@ -141,7 +135,7 @@ void police_vehicle_u::update()
     if (state == POLICE_CAR_WAITING) {
         wait(*car);
     } else if (state == POLICE_CAR_CHASING) {
-        if (!chase(*car, frame_seconds())) return;
+        if (!chase(*car, game_frame_seconds())) return;
     }
     // The chase may have destroyed the car through its owner.
     if (police_car_t* still = get_car()) check_distance(*still);

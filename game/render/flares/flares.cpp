@@ -82,8 +82,7 @@ void flare_blink_u::set_states(const hookup_map_t* states)
 
 void flare_blink_u::update()
 {
-    const game_proc_t* game = game_proc();
-    timer_ += game ? float(game->last_delta) : 0.0f;
+    timer_ += game_frame_seconds();
     if (is_lit_) {
         if (timer_ >= blink_delay_on) {
             is_lit_ = false;

@@ -75,12 +75,6 @@ void move_strip(ui_view_t* strip, float x)
 ui_menu_handler_t* ui_menu_handler_t::current = nullptr;
 c_item_t* ui_menu_handler_t::current_parent = nullptr;
 
-float ui_menu_frame_time()
-{
-    game_proc_t* game = game_proc();
-    return game ? static_cast<float>(game->last_delta) : 0.0f;
-}
-
 void ui_menu_render_with_alpha(ui_view_t* view, int alpha)
 {
     if (!view) return;
@@ -341,7 +335,7 @@ void ui_menu_handler_t::fade_out_to(c_item_t* window)
 void ui_menu_handler_t::handler()
 {
     ui_handler_t::handler();
-    const float frame_time = ui_menu_frame_time();
+    const float frame_time = game_frame_seconds();
 
     pulse_phase += 2.0f * frame_time;
     if (pulse_phase > PULSE_PERIOD) pulse_phase -= PULSE_PERIOD;
@@ -418,7 +412,7 @@ void ui_menu_handler_t::finish_slide_step()
 void ui_menu_handler_t::pre_wdraw()
 {
     if (fade_state == UI_MENU_FADE_NONE) return;
-    fade_time += ui_menu_frame_time();
+    fade_time += game_frame_seconds();
     float alpha = fade_state == UI_MENU_FADE_IN ? fade_time * 5.0f : 1.0f - fade_time * 5.0f;
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     {

@@ -176,8 +176,6 @@ private:
 // (its texts recompiled and its views' handlers run).
 void ui_menu_render_with_alpha(ui_view_t* view, int alpha);
 
-// The game process's last frame time in seconds; 0 without a game process.
-float ui_menu_frame_time();
 
 }  // namespace zelvo
 

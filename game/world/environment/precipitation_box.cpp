@@ -22,12 +22,6 @@ const r_fibre_table_t<16>* precipitation_stream_table()
     return streams.get_table();
 }
 
-float precipitation_frame_time()
-{
-    const game_proc_t* game = game_proc();
-    return game ? float(game->last_delta) : 0.0f;
-}
-
 vec3_t precipitation_box_centre(const mat4_t& inverse, const vec3_t& half_extents)
 {
     const vec3_t points[2] = {vec3_t(0, 0, -1), vec3_t(0, 0, 0)};

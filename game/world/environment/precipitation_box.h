@@ -31,8 +31,6 @@ struct precipitation_stream_t {
 // The fibre table of a precipitation_stream_t.
 const r_fibre_table_t<16>* precipitation_stream_table();
 
-// The game process's last frame time in seconds; 0 without a game process.
-float precipitation_frame_time();
 // The centre of the box of half extents before the camera whose eye-to-world matrix is
 // inverse.
 vec3_t precipitation_box_centre(const mat4_t& inverse, const vec3_t& half_extents);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "game/engine_api.h"
+#include "game/game_proc.h"
 #include "game/render/packets/global_packets.h"
 #include "game/render/packets/pp_array.h"
 #include "game/world/environment/environment.h"
@@ -247,7 +248,7 @@ void rain_u::play_thunder(float volume)
 
 void rain_u::update()
 {
-    const float dt = precipitation_frame_time();
+    const float dt = game_frame_seconds();
     if (thunder_on) {
         thunder_timer -= dt;
         if (thunder_timer <= 0.0f) {
@@ -299,7 +300,7 @@ void rain_u::move_streaks(const vec3_t& delta)
         if (in_no_weather) switch_sounds(false);
         in_no_weather = false;
     }
-    const vec3_t m = fall_direction * (fall_speed * precipitation_frame_time()) + delta;
+    const vec3_t m = fall_direction * (fall_speed * game_frame_seconds()) + delta;
     const float s = random.rand() * 0.7f + 0.6f;
     const vec3_t ms = m * s;
     for (int32_t i = 0; i < max_streaks; ++i) {

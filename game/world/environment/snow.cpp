@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/engine_api.h"
+#include "game/game_proc.h"
 #include "game/render/packets/global_packets.h"
 #include "game/world/environment/environment.h"
 #include "game/world/environment/precipitation_box.h"
@@ -161,7 +162,7 @@ void snow_u::move_flakes(const vec3_t& delta)
         phase_ring[ring_cursor] = (phase_ring[ring_cursor] + 1) % SNOW_PHASES;
         ring_cursor = (ring_cursor + 1) % SNOW_PHASES;
     }
-    const float dt = precipitation_frame_time();
+    const float dt = game_frame_seconds();
     const vec3_t base = fall_direction * (fall_speed * dt) + delta;
     for (unsigned g = 0; g < SNOW_PHASES; ++g) {
         phase_velocities[g] = wind_steps[phase_ring[g]] * dt + base;

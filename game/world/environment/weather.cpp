@@ -33,12 +33,6 @@ const road_item_u* road_under_player()
     return static_cast<const road_item_u*>(item);
 }
 
-float game_frame_time()
-{
-    const game_proc_t* game = game_proc();
-    return game ? float(game->last_delta) : 0.0f;
-}
-
 float host_frame_time()
 {
     return engine_api_table.sys_get_lastdelta ? float(engine_api_table.sys_get_lastdelta()) : 0.0f;
@@ -148,7 +142,7 @@ void environment_u::update_crossfade(float dt)
 
 void environment_u::update()
 {
-    const float dt = game_frame_time();
+    const float dt = game_frame_seconds();
     const float host_dt = host_frame_time();
     if (skybox_transition_active) update_crossfade(dt);
 
