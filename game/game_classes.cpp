@@ -32,6 +32,12 @@
 #include "game/render/particles/model_particle.h"
 #include "game/render/projected/projected_texture.h"
 #include "game/ui/system/ui_comp_logview.h"
+#include "game/ui/dialogs/ui_handler_msgbox.h"
+#include "game/ui/menus/ui_handler_menu_credits.h"
+#include "game/ui/menus/ui_handler_menu_main.h"
+#include "game/ui/menus/ui_handler_menu_mouse.h"
+#include "game/ui/menus/ui_handler_menu_options.h"
+#include "game/ui/menus/ui_handler_menu_pause.h"
 #include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game/ui/system/ui_handler_system_console.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
@@ -88,6 +94,14 @@ const entity_reg_t ui_handler_system_console_record =
 const entity_reg_t ui_handler_system_bugreport_record =
     game_entity_reg_of<ui_handler_system_bugreport_t>("ui.handler.system.bugreport");
 const entity_reg_t ui_comp_map_record = game_entity_reg_of<ui_comp_map_t>("ui.comp.map");
+const entity_reg_t ui_handler_menu_main_record = game_entity_reg_of<ui_handler_menu_main_t>("ui.handler.menu.main");
+const entity_reg_t ui_handler_menu_mouse_record = game_entity_reg_of<ui_handler_menu_mouse_t>("ui.handler.menu.mouse");
+const entity_reg_t ui_handler_menu_options_record =
+    game_entity_reg_of<ui_handler_menu_options_t>("ui.handler.menu.options");
+const entity_reg_t ui_handler_menu_pause_record = game_entity_reg_of<ui_handler_menu_pause_t>("ui.handler.menu.pause");
+const entity_reg_t ui_handler_menu_credits_record =
+    game_entity_reg_of<ui_handler_menu_credits_t>("ui.handler.menu.credits");
+const entity_reg_t ui_handler_msgbox_record = game_entity_reg_of<ui_handler_msgbox_t>("ui.handler.msgbox");
 const entity_reg_t ui_handler_system_profiler_record =
     game_entity_reg_of<ui_handler_system_profiler_t>("ui.handler.system.profiler");
 
@@ -172,16 +186,16 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.system.console", &ui_handler_system_console_record},
     {"ui.handler.system.bugreport", &ui_handler_system_bugreport_record},
     {"ui.handler.system.profiler", &ui_handler_system_profiler_record},
-    {"ui.handler.menu.main", nullptr},
-    {"ui.handler.menu.mouse", nullptr},
-    {"ui.handler.menu.options", nullptr},
+    {"ui.handler.menu.main", &ui_handler_menu_main_record},
+    {"ui.handler.menu.mouse", &ui_handler_menu_mouse_record},
+    {"ui.handler.menu.options", &ui_handler_menu_options_record},
     {"ui.handler.menu.loadgame", nullptr},
     {"ui.handler.menu.savegame", nullptr},
     {"ui.handler.menu.showroom", nullptr},
     {"ui.handler.menu.worldmap", nullptr},
-    {"ui.handler.menu.pause", nullptr},
-    {"ui.handler.menu.credits", nullptr},
-    {"ui.handler.msgbox", nullptr},
+    {"ui.handler.menu.pause", &ui_handler_menu_pause_record},
+    {"ui.handler.menu.credits", &ui_handler_menu_credits_record},
+    {"ui.handler.msgbox", &ui_handler_msgbox_record},
     {"ui.handler.menu.options.display", nullptr},
     {"ui.handler.menu.options.gameplay", nullptr},
     {"ui.handler.menu.options.audio", nullptr},

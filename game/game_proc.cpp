@@ -193,6 +193,7 @@ void game_proc_t::start_user_data(mstring_t* documents)
     load_material_db();
     insert_console_window();
     insert_profiler_window();
+    insert_pointers();
     insert_message_box_window();
     game_bindings_apply();
     engine_api_table.inp_set_active(true);
@@ -364,6 +365,7 @@ void game_proc_t::shutdown_work()
     release_music();
     remove_message_box_window();
     show_loading_window(false);
+    ui_premove(POINTER_SLOT_NORMAL);
     if (c_item_t* window = console_window_.get()) ui_wremove(window);
     console_window_.reset();
     if (c_item_t* window = profiler_window_.get()) ui_wremove(window);

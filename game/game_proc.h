@@ -18,14 +18,15 @@
 // window activated, the input and sound devices; then, when the user has a documents
 // folder, the mod archives of "<home>/mod", the language pack again (a mod may supply it),
 // the game's impulse names, the sound distances, the key bindings, the material database,
-// the console window (unless "g_console" begins with "0"), the profiler and message box
-// windows, the driving and user bindings applied with the
+// the console window (unless "g_console" begins with "0"), the profiler window, the mouse
+// pointers of slots 0 and 1, the message box window, the driving and user bindings applied with the
 // input on, and the first command line ("map <name>", "edit [<name>]" or "exit") queued
 // for the frame. Without a documents folder the error says so and the program ends. The
 // language pack file's size is tested three times on the way.
 //
 // Shutdown, when the host asks the processes to end (in the process's next system step):
-// the music released; the message box, loading, console and profiler windows removed; the
+// the music released; the message box and loading windows and pointer slot 0 removed, then
+// the console and profiler windows; the
 // console commands, then queue 1, unregistered; the controller and the hookup units released; the
 // variables stored in "/home/config.cfg"; the video, the graphics and the sound devices
 // down; the material database released; the user's bindings written to
@@ -79,6 +80,11 @@ inline constexpr const char* MSGBOX_WINDOW_SCRIPT = "/ui/dialog/msgbox.esc";
 inline constexpr const char* LOADING_WINDOW_CLASS = "start";
 inline constexpr const char* LOADING_WINDOW_NAME = "loading";
 inline constexpr const char* LOADING_WINDOW_SCRIPT = "/ui/loading.esc";
+// The mouse pointers that start-up inserts: the normal one and the editor's, by slot.
+inline constexpr int POINTER_SLOT_NORMAL = 0;
+inline constexpr int POINTER_SLOT_EDITOR = 1;
+inline constexpr const char* POINTER_NORMAL_SCRIPT = "/system/ui/pointer/main.esc";
+inline constexpr const char* POINTER_EDITOR_SCRIPT = "/material/editor/pointer/main.esc";
 // The priority of the first mod archive; each further one is one higher.
 inline constexpr int32_t GAME_MOD_PRIORITY = 100;
 
@@ -179,6 +185,8 @@ public:
     // (UI_MSGBOX_OPEN while shown), 0 without the box.
     void insert_message_box_window();
     void remove_message_box_window();
+    // Fills pointer slots 0 and 1 (POINTER_*_SCRIPT); shutdown removes slot 0.
+    void insert_pointers();
     bool show_message_box(const char* caption, const char* text, int buttons, int default_button);
     uint32_t message_box_result() const;
     c_item_t* get_message_box_window() const { return msgbox_window_.get(); }

@@ -41,6 +41,12 @@ private:
 
 }  // namespace
 
+void game_proc_t::insert_pointers()
+{
+    ui_pinsert(POINTER_SLOT_NORMAL, POINTER_NORMAL_SCRIPT);
+    ui_pinsert(POINTER_SLOT_EDITOR, POINTER_EDITOR_SCRIPT);
+}
+
 void game_proc_t::insert_message_box_window()
 {
     if (c_item_t* window = msgbox_window_.get()) ui_wremove(window);

@@ -29,6 +29,10 @@
 #include "zxshared/resource/c_item_ptr.h"
 #include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_proc.h"
+#include "zxshared/ui/ui_hold.h"
+#include "zxshared/ui/ui_state.h"
+#include "zxshared/ui/ui_window.h"
+#include "game/ui/components/ui_find_view.h"
 
 namespace zelvo {
 namespace {
@@ -101,6 +105,60 @@ TEST_F(game_startup, runs_its_steps_in_order)
     // Each window inserted goes to the head of the hidden list: the console came first.
     const vptrlist_t& hidden = ui_proc()->hidden;
     EXPECT_NE(hidden.find_ptr(console, hidden.find_ptr(profiler)), nullptr) << "the console before the profiler";
+    // Steps 28 and 29: the pointers, then the message box, hidden with its handler.
+    EXPECT_NE(ui_pget(POINTER_SLOT_NORMAL), nullptr);
+    EXPECT_NE(ui_pget(POINTER_SLOT_EDITOR), nullptr);
+    EXPECT_EQ(ui_pindex(), -1) << "no pointer is shown yet";
+    c_item_t* box = game->get_message_box_window();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ui_wget(MSGBOX_WINDOW_CLASS, MSGBOX_WINDOW_NAME, false), box);
+    EXPECT_FALSE(ui_proc_t::has(ui_proc()->visible, box));
+    EXPECT_NE(hidden.find_ptr(profiler, hidden.find_ptr(box)), nullptr) << "the box after the profiler";
+    {
+        ui_hold_t hold(box);
+        ASSERT_NE(hold.window(), nullptr);
+        EXPECT_NE(hold.window()->get_handler(), nullptr);
+    }
+}
+
+using game_windows = game_proc_world;
+
+TEST_F(game_windows, the_box_shows_its_texts_the_loading_window_loads_and_shutdown_removes_them)
+{
+    game_proc_t* game = start();
+    ASSERT_NE(game, nullptr);
+    c_item_ptr_t box(game->get_message_box_window());
+    ASSERT_TRUE(box.get());
+    ASSERT_TRUE(game->show_message_box("@@caption@@", "@@question@@", 3, 4));
+    EXPECT_EQ(game->message_box_result(), 1u);
+    {
+        ui_hold_t hold(box.get());
+        ui_group_t* group = hold.group();
+        for (const auto& [id, text] : {std::pair<int, const char*>{100, "@@caption@@"}, {110, "@@question@@"}}) {
+            ui_hold_t view(ui_find_view(group, id, true));
+            ASSERT_NE(view.entity(), nullptr) << id;
+            char value[64] = {};
+            view.entity()->get_value("value", 0, value, sizeof value);
+            EXPECT_STREQ(value, text) << id;
+        }
+    }
+    game->show_loading_window(true);
+    c_item_ptr_t loading(game->get_loading_window());
+    ASSERT_TRUE(loading.get()) << "/ui/loading.esc is read";
+    c_item_ptr_t pointer(ui_pget(POINTER_SLOT_NORMAL));
+    ASSERT_TRUE(pointer.get());
+
+    game->shutdown(false);
+    process_frame();  // the game's shutdown work
+    EXPECT_EQ(game->get_message_box_window(), nullptr);
+    EXPECT_EQ(game->get_loading_window(), nullptr);
+    EXPECT_EQ(ui_wget(MSGBOX_WINDOW_CLASS, MSGBOX_WINDOW_NAME, false), nullptr);
+    EXPECT_EQ(ui_pget(POINTER_SLOT_NORMAL), nullptr);
+    for (int i = 0; i < 3; ++i) process_frame();
+    for (c_item_ptr_t* item : {&box, &loading, &pointer}) {
+        EXPECT_EQ((*item)->lock_count, 0u) << "nothing holds it any more";
+        item->reset();
+    }
 }
 
 using game_console_window = game_proc_world;

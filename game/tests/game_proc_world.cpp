@@ -45,6 +45,20 @@ const char* const game_proc_world::bugreport_script =
     " entity \"ui.handler.system.bugreport\" { evalues { \"name\" : \"bugreport\" } }\r\n"
     "} } }\r\n";
 
+const char* const game_proc_world::msgbox_script =
+    "estruct { client { entities {\r\n"
+    " entity \"ui.window\" { evalues { \"name\" : \"msgbox\" } entities {\r\n"
+    "  entity \"ui.comp.common.text\" { evalues { \"name\" : \"caption\" \"id\" : \"100\" } }\r\n"
+    "  entity \"ui.comp.common.text\" { evalues { \"name\" : \"text\" \"id\" : \"110\" } }\r\n"
+    " } }\r\n"
+    " entity \"ui.handler.msgbox\" { evalues { \"name\" : \"msgbox\" } }\r\n"
+    "} } }\r\n";
+
+const char* const game_proc_world::pointer_script =
+    "estruct { client { entities {\r\n"
+    " entity \"ui.window\" { evalues { \"name\" : \"pointer\" \"coords\" : \"0 0 24 24\" } }\r\n"
+    "} } }\r\n";
+
 namespace {
 
 void machine_of_48_mib(size_t* total_physical, size_t* available_physical, size_t* total_virtual,
@@ -149,6 +163,10 @@ std::string game_proc_world::base_archive(bool with_profiler_window, const char*
     if (with_profiler_window) zip.add("system/console/profiler.esc", profiler_script);
     zip.add("system/console/console.esc", console_script);
     zip.add("ui/bugreport.esc", bugreport_script);
+    zip.add("ui/dialog/msgbox.esc", msgbox_script);
+    zip.add("ui/loading.esc", pointer_script);
+    zip.add("system/ui/pointer/main.esc", pointer_script);
+    zip.add("material/editor/pointer/main.esc", pointer_script);
     return zip.finish();
 }
 

@@ -28,6 +28,9 @@
 //   /system/console/profiler.esc  profiler_script: the profiler window with its frame label
 //   /system/console/console.esc   console_script: the console window with its three views
 //   /ui/bugreport.esc             bugreport_script: the bug report window with its position
+//   /ui/dialog/msgbox.esc         msgbox_script: the message box with its caption and text
+//   /ui/loading.esc, /system/ui/pointer/main.esc, /material/editor/pointer/main.esc
+//                                 pointer_script: a plain small window
 // Patch archive: /patch.txt.
 #pragma once
 
@@ -51,6 +54,10 @@ public:
     static const char* const console_script;
     // The base archive's bug report window.
     static const char* const bugreport_script;
+    // The base archive's message box and its plain small window (the loading window and
+    // both pointers).
+    static const char* const msgbox_script;
+    static const char* const pointer_script;
     // The base archive as SetUp writes it; without the profiler window when told, with
     // another "/autoexec.cfg" when given.
     static std::string base_archive(bool with_profiler_window = true, const char* autoexec = "g_fps 1\r\n");

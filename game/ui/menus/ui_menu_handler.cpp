@@ -7,6 +7,7 @@
 #include "game/game_proc.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_find_view.h"
+#include "game/ui/components/ui_held_view.h"
 #include "zxcore/math/scalar.h"
 #include "zxshared/pml/pml.h"
 #include "zxshared/resource/c_item_lock.h"
@@ -27,49 +28,6 @@ constexpr float SLIDE_FACTOR = 2.857142925f;
 constexpr float PULSE_PERIOD = 3.14f;
 constexpr float PULSE_FULL = 1.57f;
 constexpr float PULSE_MIN = 0.1f;
-
-entity_t* entity_of(void* data)
-{
-    return data ? static_cast<entity_t*>(static_cast<entity_base_t*>(data)) : nullptr;
-}
-
-// Held access to the handler's own window for one scope.
-class held_window_t {
-public:
-    explicit held_window_t(c_item_t* item) : lock_(item)
-    {
-        entity_t* entity = entity_of(lock_.get_data());
-        if (entity && (entity->user_type_bits & UI_TYPE_WINDOW)) window_ = static_cast<ui_window_t*>(entity);
-    }
-    ui_window_t* get() const { return window_; }
-
-private:
-    c_item_lock_t lock_;
-    ui_window_t* window_ = nullptr;
-};
-
-// Held access to the view of an id in a window for one scope; empty for -1 and for an id
-// that is not in the window.
-class held_view_t {
-public:
-    held_view_t(ui_window_t* window, int id) : lock_(window && id != -1 ? ui_find_view(window, id, true) : nullptr)
-    {
-        entity_t* entity = entity_of(lock_.get_data());
-        if (entity && (entity->user_type_bits & UI_TYPE_VIEW)) view_ = static_cast<ui_view_t*>(entity);
-    }
-    ui_view_t* get() const { return view_; }
-    ui_view_t* operator->() const { return view_; }
-    explicit operator bool() const { return view_ != nullptr; }
-    // The view as a button, or null.
-    ui_comp_button_t* button() const
-    {
-        return view_ && (view_->user_type_bits & UI_TYPE_BUTTON) ? static_cast<ui_comp_button_t*>(view_) : nullptr;
-    }
-
-private:
-    c_item_lock_t lock_;
-    ui_view_t* view_ = nullptr;
-};
 
 template <class list_t>
 void reset_item_list(list_t* list)
@@ -206,9 +164,9 @@ void ui_menu_handler_t::setup_items(const int32_t* ids, const bool* enabled, uns
     band_min_x = band_min;
     band_max_x = band_max;
     wrap = wraps;
-    held_window_t window(window_item());
+    ui_held_window_t window(window_item());
     for (unsigned i = 0; i < item_count; ++i) {
-        held_view_t item(window.get(), item_ids[i]);
+        ui_held_view_t item(window.get(), item_ids[i]);
         if (item) item->activate(false);
     }
     select_item(focused_id, true);
@@ -217,11 +175,11 @@ void ui_menu_handler_t::setup_items(const int32_t* ids, const bool* enabled, uns
 void ui_menu_handler_t::select_item(int id, bool immediate)
 {
     if (id == -1 || !has_items()) return;
-    held_window_t window(window_item());
-    held_view_t strip(window.get(), strip_id);
-    held_view_t target(window.get(), id);
+    ui_held_window_t window(window_item());
+    ui_held_view_t strip(window.get(), strip_id);
+    ui_held_view_t target(window.get(), id);
     if (!strip || !target) return;
-    held_view_t old_item(window.get(), focused_id);
+    ui_held_view_t old_item(window.get(), focused_id);
     const float width = std::fabs(target->coords.right - target->coords.left);
     const float centred_left = SCREEN_CENTRE_X - 0.5f * width;
     if (immediate) {
@@ -285,18 +243,18 @@ int ui_menu_handler_t::prev_item(int id)
 
 void ui_menu_handler_t::press_button(int id, bool focus)
 {
-    held_window_t window(window_item());
+    ui_held_window_t window(window_item());
     if (pressed_id != -1) {
         const int previous = pressed_id;
         pressed_id = -1;
         pressed_time = 0.0f;
-        held_view_t before(window.get(), previous);
+        ui_held_view_t before(window.get(), previous);
         if (ui_comp_button_t* button = before.button()) {
             button->set_pressed(false);
             button->click();
         }
     }
-    held_view_t view(window.get(), id);
+    ui_held_view_t view(window.get(), id);
     ui_comp_button_t* button = view.button();
     if (!button) return;
     button->set_pressed(true);
@@ -324,9 +282,9 @@ int ui_menu_handler_t::band_alpha(float left, float right, float band_min, float
 void ui_menu_handler_t::draw_items(float factor)
 {
     if (!has_items()) return;
-    held_window_t window(window_item());
+    ui_held_window_t window(window_item());
     for (unsigned i = 0; i < item_count; ++i) {
-        held_view_t item(window.get(), item_ids[i]);
+        ui_held_view_t item(window.get(), item_ids[i]);
         if (!item) continue;
         const int alpha = band_alpha(item->coords.left, item->coords.right, band_min_x, band_max_x, factor);
         ui_menu_render_with_alpha(item.get(), alpha);
@@ -335,7 +293,7 @@ void ui_menu_handler_t::draw_items(float factor)
 
 int ui_menu_handler_t::item_at(float x, float y, bool* first_list)
 {
-    held_window_t window(window_item());
+    ui_held_window_t window(window_item());
     const int32_t* const lists_ids[2] = {item_ids, second_list.item_ids};
     const bool* const lists_enabled[2] = {item_enabled, second_list.item_enabled};
     const uint32_t counts[2] = {item_ids && item_enabled ? item_count : 0u,
@@ -343,7 +301,7 @@ int ui_menu_handler_t::item_at(float x, float y, bool* first_list)
     for (int list = 0; list < 2; ++list) {
         for (unsigned i = 0; i < counts[list]; ++i) {
             if (!lists_enabled[list][i]) continue;
-            held_view_t item(window.get(), lists_ids[list][i]);
+            ui_held_view_t item(window.get(), lists_ids[list][i]);
             if (!item) continue;
             // All four edges belong to the item.
             if (ui_rect_contains(item->coords, x, y)) {
@@ -357,18 +315,18 @@ int ui_menu_handler_t::item_at(float x, float y, bool* first_list)
 
 void ui_menu_handler_t::focus_view(int id)
 {
-    held_window_t window(window_item());
-    held_view_t view(window.get(), id);
+    ui_held_window_t window(window_item());
+    ui_held_view_t view(window.get(), id);
     if (view) view->focus(true);
 }
 
 void ui_menu_handler_t::link_submenu(c_item_t* window)
 {
     if (!window) return;
-    held_window_t submenu(window);
+    ui_held_window_t submenu(window);
     if (!submenu.get()) return;
     c_item_lock_t handler_lock(submenu.get()->get_handler());
-    entity_t* entity = entity_of(handler_lock.get_data());
+    entity_t* entity = ui_entity_of(handler_lock.get_data());
     if (ui_menu_handler_t* menu = dynamic_cast<ui_menu_handler_t*>(entity)) menu->parent_window = window_item();
 }
 
@@ -393,8 +351,8 @@ void ui_menu_handler_t::handler()
         pressed_time += static_cast<float>(engine_api_table.sys_get_lastdelta());
         if (pressed_time >= UI_MENU_PRESS_TIME) {
             {
-                held_window_t window(window_item());
-                held_view_t view(window.get(), pressed_id);
+                ui_held_window_t window(window_item());
+                ui_held_view_t view(window.get(), pressed_id);
                 if (ui_comp_button_t* button = view.button()) {
                     button->set_pressed(false);
                     // The click reaches handle while the arrow still counts as held.
@@ -413,8 +371,8 @@ void ui_menu_handler_t::handler()
         finish_slide_step();
     }
     if (!moving && focused_id != -1) {
-        held_window_t window(window_item());
-        held_view_t item(window.get(), focused_id);
+        ui_held_window_t window(window_item());
+        ui_held_view_t item(window.get(), focused_id);
         if (item) ui_menu_render_with_alpha(item.get(), static_cast<int>(pulse * 255.0f));
     }
 
@@ -432,8 +390,8 @@ void ui_menu_handler_t::handler()
 void ui_menu_handler_t::finish_slide_step()
 {
     {
-        held_window_t window(window_item());
-        held_view_t strip(window.get(), strip_id);
+        ui_held_window_t window(window_item());
+        ui_held_view_t strip(window.get(), strip_id);
         if (!strip) return;
         if (move_time < UI_MENU_SLIDE_TIME) {
             move_strip(strip.get(), lerp_smooth(move_from_x, move_to_x, move_time * SLIDE_FACTOR));
@@ -447,7 +405,7 @@ void ui_menu_handler_t::finish_slide_step()
             select_item(focused_id, false);
         } else {
             move_strip(strip.get(), move_to_x);
-            held_view_t item(window.get(), focused_id);
+            ui_held_view_t item(window.get(), focused_id);
             if (item) item->activate(true);
             moving = false;
             move_time = 0.0f;
@@ -464,7 +422,7 @@ void ui_menu_handler_t::pre_wdraw()
     float alpha = fade_state == UI_MENU_FADE_IN ? fade_time * 5.0f : 1.0f - fade_time * 5.0f;
     alpha = std::clamp(alpha, 0.0f, 1.0f);
     {
-        held_window_t window(window_item());
+        ui_held_window_t window(window_item());
         if (window.get()) ui_menu_render_with_alpha(window.get(), static_cast<int>(alpha * 255.0f));
     }
     if (fade_time > UI_MENU_FADE_TIME) {
@@ -480,8 +438,8 @@ void ui_menu_handler_t::step_by_key(bool forward)
     const int arrow = forward ? next_id : prev_id;
     bool has_arrow = false;
     {
-        held_window_t window(window_item());
-        has_arrow = held_view_t(window.get(), arrow).button() != nullptr;
+        ui_held_window_t window(window_item());
+        has_arrow = ui_held_view_t(window.get(), arrow).button() != nullptr;
     }
     if (moving) {
         nav_flags |= UI_MENU_KEY_HELD;
