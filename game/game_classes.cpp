@@ -37,7 +37,9 @@
 #include "game/ui/menus/ui_handler_menu_main.h"
 #include "game/ui/menus/ui_handler_menu_mouse.h"
 #include "game/ui/menus/ui_handler_menu_options.h"
+#include "game/ui/menus/ui_handler_menu_loadgame.h"
 #include "game/ui/menus/ui_handler_menu_pause.h"
+#include "game/ui/menus/ui_handler_menu_savegame.h"
 #include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game/ui/system/ui_handler_system_console.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
@@ -102,6 +104,10 @@ const entity_reg_t ui_handler_menu_main_record = game_entity_reg_of<ui_handler_m
 const entity_reg_t ui_handler_menu_mouse_record = game_entity_reg_of<ui_handler_menu_mouse_t>("ui.handler.menu.mouse");
 const entity_reg_t ui_handler_menu_options_record =
     game_entity_reg_of<ui_handler_menu_options_t>("ui.handler.menu.options");
+const entity_reg_t ui_handler_menu_loadgame_record =
+    game_entity_reg_of<ui_handler_menu_loadgame_t>("ui.handler.menu.loadgame");
+const entity_reg_t ui_handler_menu_savegame_record =
+    game_entity_reg_of<ui_handler_menu_savegame_t>("ui.handler.menu.savegame");
 const entity_reg_t ui_handler_menu_pause_record = game_entity_reg_of<ui_handler_menu_pause_t>("ui.handler.menu.pause");
 const entity_reg_t ui_handler_menu_credits_record =
     game_entity_reg_of<ui_handler_menu_credits_t>("ui.handler.menu.credits");
@@ -195,8 +201,8 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.main", &ui_handler_menu_main_record},
     {"ui.handler.menu.mouse", &ui_handler_menu_mouse_record},
     {"ui.handler.menu.options", &ui_handler_menu_options_record},
-    {"ui.handler.menu.loadgame", nullptr},
-    {"ui.handler.menu.savegame", nullptr},
+    {"ui.handler.menu.loadgame", &ui_handler_menu_loadgame_record},
+    {"ui.handler.menu.savegame", &ui_handler_menu_savegame_record},
     {"ui.handler.menu.showroom", nullptr},
     {"ui.handler.menu.worldmap", nullptr},
     {"ui.handler.menu.pause", &ui_handler_menu_pause_record},

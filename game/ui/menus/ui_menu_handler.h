@@ -125,6 +125,14 @@ public:
     void link_submenu(c_item_t* window);
     // Unless a fade runs, starts the fade-out towards that window.
     void fade_out_to(c_item_t* window);
+    // The list list_id of the window selects (with notification) its selected entry plus n,
+    // counted unsigned, when that is below its entry count: from no selection +1 gives the
+    // first entry, and the first -1 gives nothing (ui_menu_save_list.cpp).
+    void select_list_row(int list_id, int n);
+    // Fills the list list_id with the rows of the save index, "save name|time" shown and
+    // "file name|map name" hidden, and selects the first without notification. A missing
+    // index, or one of another class, leaves the list as it is; a damaged one empties it.
+    void fill_save_list(int list_id);
 
     // The band alpha (0..255) of an item spanning left..right, times factor.
     static int band_alpha(float left, float right, float band_min_x, float band_max_x, float factor);
