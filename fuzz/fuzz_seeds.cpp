@@ -562,6 +562,16 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
                                                    node_record(-15, -8.7f, -1, 0)};
     std::string unknown_prefab = prefab;
     unknown_prefab[4 + common_part(0).size()] = 9;
+    // Model items: on node 0, without a node, of a model past the list, on a node past the
+    // node records, and a record cut inside its scale.
+    auto model = [](uint32_t index, int32_t node) {
+        std::string bytes = u32_field(4) + common_part(0) + u32_field(index) + u32_field(0) + u32_field(uint32_t(node));
+        for (float v : {0.0f, 90.0f, 0.0f, 2.0f, 1.0f, 1.0f}) bytes += f32_field(v);
+        return bytes;
+    };
+    const std::vector<std::string> model_nodes = {node_record(0, 0, -1, 0)};
+    const std::string models = map_body(209, {model(0, 0), model(1, -1), model(9, 0)}, model_nodes);
+    const std::string cut_model = model(0, 0).substr(0, 4 + common_part(0).size() + 30);
     std::string huge = map_body(209, {}, {});
     huge[4] = huge[5] = huge[6] = huge[7] = '\xFF';
     return {
@@ -583,6 +593,9 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
                                      mission_nodes)},
         {"prefab.mbd", map_body(209, {prefab}, prefab_nodes)},
         {"unknown_prefab.mbd", map_body(209, {unknown_prefab}, prefab_nodes)},
+        {"models.mbd", models},
+        {"model_past_the_nodes.mbd", map_body(209, {model(0, 7)}, model_nodes)},
+        {"model_cut.mbd", map_body(209, {cut_model}, {})},
     };
 }
 

@@ -2,8 +2,8 @@
 //
 // Every input is a map body, loaded into the map tools' world (tools/mapgen/map_world.h:
 // a world controller with the road, sign, stamp, city, cut plane, mover, no-weather,
-// mission point and prefab classes, and a prefab list of one three-exit junction) that
-// already holds a small map of its own. Checked on every input:
+// mission point, prefab and model classes, a prefab list of one three-exit junction and a
+// model list of two entries) that already holds a small map of its own. Checked on every input:
 //   - the load neither crashes, reads outside its input (the sanitizers) nor leaks;
 //   - a load that fails leaves the item and node arrays as they were, unit for unit, and
 //     the start position too;
@@ -65,6 +65,7 @@ bool world_start()
     map_recipe_t recipe;
     std::string error;
     if (!tools_world->set_prefab_list({"/fuzz_prefab/tee.pdd"}, &error)) return false;
+    if (!tools_world->set_model_count(2, &error)) return false;
     return map_recipe_parse("start 1 2 3\nnode a 0 0 0\nnode b 30 0 0\nroad a b\ncity b 20 20\n", "home", &recipe,
                             &error) &&
            map_recipe_body(tools_world, recipe, &home_body, &error) && tools_world->load(home_body);

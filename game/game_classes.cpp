@@ -47,6 +47,7 @@
 #include "game/world/environment/rain.h"
 #include "game/world/environment/snow.h"
 #include "game/world/points/city_item.h"
+#include "game/world/models/model_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/prefabs/tr_light_item.h"
 #include "game/world/prefabs/traffic_light_timer.h"
@@ -124,7 +125,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"segment_cache", &segment_cache_u::register_class},  // unit_base_t
     {"buildings_item", nullptr},  // kdop_item_u, unit_base_t
     {"kdop_item", &kdop_item_u::register_class},  // unit_base_t
-    {"model_item", nullptr},  // kdop_item_u
+    {"model_item", &model_item_u::register_class},  // kdop_item_u
     {"mission_point_item", &mission_point_item_u::register_class},  // mission_item_u, kdop_item_u
     {"node_item", &node_item_u::register_class},  // unit_base_t
     {"prefab_item", &prefab_item_u::register_class},  // kdop_item_u

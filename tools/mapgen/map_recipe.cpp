@@ -159,6 +159,17 @@ bool map_recipe_parse(const std::string& text, const std::string& source, map_re
             item.origin = int(origin);
             item.rotation_y = int(rotation);
             recipe.items.push_back(item);
+        } else if (key == "model") {
+            if (count != 3 && count != 6 && count != 9) return r.fail("model takes INDEX A [RX RY RZ [SX SY SZ]]");
+            map_recipe_item_t item{MAP_RECIPE_MODEL, {0}};
+            float index = 0;
+            if (!r.number(1, &index) || !node_of(2, &item.nodes[0])) return false;
+            if (index < 0 || index != std::floor(index) || index > 4294967295.0f)
+                return r.fail("a model's index is a whole number 0 or more");
+            if (count > 3 && !r.vector(3, &item.rotation)) return false;
+            if (count > 6 && !r.vector(6, &item.scale)) return false;
+            item.model = unsigned(index);
+            recipe.items.push_back(item);
         } else {
             return r.fail("unknown word '" + key + "'");
         }

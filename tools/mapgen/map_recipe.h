@@ -29,6 +29,10 @@
 //                                a prefab of list entry INDEX attached at node A with that
 //                                origin exit and Y rotation in whole degrees (default 0 0);
 //                                its other nodes are found or made where its exits lie
+//   model INDEX A [RX RY RZ [SX SY SZ]]
+//                                a model of the world's model list entry INDEX on node A,
+//                                turned by RX RY RZ degrees (default 0 0 0) and scaled by
+//                                SX SY SZ (default 1 1 1)
 //
 // An empty recipe gives the empty body: 24 bytes.
 #pragma once
@@ -57,6 +61,7 @@ enum map_recipe_kind_t {
     MAP_RECIPE_PREFAB,
     MAP_RECIPE_SERVICE,
     MAP_RECIPE_QUEST,
+    MAP_RECIPE_MODEL,
 };
 
 struct map_recipe_item_t {
@@ -66,6 +71,9 @@ struct map_recipe_item_t {
     float depth = 0.0f;           // city and no_weather
     float speed = 0.0f;           // mover
     unsigned prefab = 0;          // prefab: the list entry
+    unsigned model = 0;           // model: the list entry
+    vec3_t rotation = vec3_t(0, 0, 0);  // model, degrees
+    vec3_t scale = vec3_t(1, 1, 1);     // model
     int origin = 0;               // prefab
     int rotation_y = 0;           // prefab
     int railing = -1;             // road, both sides: -1 none

@@ -17,6 +17,7 @@
 #include "game/world/points/quest_point_item.h"
 #include "game/world/points/services_item.h"
 #include "game/world/points/no_weather_item.h"
+#include "game/world/models/model_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/sign_item.h"
@@ -98,7 +99,7 @@ map_world_t::map_world_t()
           &cut_plane_item_u::register_class, &mover_item_u::register_class, &no_weather_item_u::register_class,
           &mission_point_item_u::register_class, &services_item_u::register_class,
           &quest_point_item_u::register_class,
-          &prefab_item_u::register_class})
+          &prefab_item_u::register_class, &model_item_u::register_class})
         register_class(bank);
     g_view_dist.set("1.0");
     world_ = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(unit_system_t::get_default()));
@@ -117,20 +118,36 @@ map_world_t::~map_world_t()
     zxshared_shutdown();
 }
 
-bool map_world_t::set_prefab_list(const std::vector<std::string>& paths, std::string* error)
+resource_server_u* map_world_t::data(std::string* error)
 {
-    if (!world_) return false;
+    if (!world_) return nullptr;
     if (!world_->resource_server) {
         unit_base_t* server = resource_server_u::create_instance(unit_system_t::get_default());
         if (!server) {
             *error = "no world data could be made";
-            return false;
+            return nullptr;
         }
         server->add_ref();
         server->set_owned(true);
         world_->resource_server = server;
     }
-    auto* server = static_cast<resource_server_u*>(world_->resource_server);
+    return static_cast<resource_server_u*>(world_->resource_server);
+}
+
+bool map_world_t::set_model_count(uint32_t count, std::string* error)
+{
+    resource_server_u* server = data(error);
+    if (!server) return false;
+    delete[] server->models.data;
+    server->models.data = count ? new model_def_t[count] : nullptr;
+    server->models.count = int32_t(count);
+    return true;
+}
+
+bool map_world_t::set_prefab_list(const std::vector<std::string>& paths, std::string* error)
+{
+    resource_server_u* server = data(error);
+    if (!server) return false;
     delete[] server->prefabs.data;
     server->prefabs.data = paths.empty() ? nullptr : new prefab_def_t[paths.size()];
     server->prefabs.count = int32_t(paths.size());
@@ -173,6 +190,15 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
     }
     world_->start_position = recipe.start;
     if (!recipe.prefab_list.empty() && !set_prefab_list(recipe.prefab_list, error)) return false;
+    uint32_t models = 0;
+    for (const map_recipe_item_t& from : recipe.items)
+        if (from.kind == MAP_RECIPE_MODEL && from.model >= models) models = from.model + 1;
+    if (models > MAP_MAX_MODELS) {
+        *error = "model " + std::to_string(models - 1) + " lies past the " + std::to_string(MAP_MAX_MODELS) +
+                 " models a map may name";
+        return false;
+    }
+    if (models && !set_model_count(models, error)) return false;
     const unsigned node_base = world_->nodes.count;
     for (const map_recipe_node_t& from : recipe.nodes) {
         node_item_u* node = new_item<node_item_u>();
@@ -197,6 +223,7 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
         case MAP_RECIPE_PREFAB: item = new_item<prefab_item_u>(); break;
         case MAP_RECIPE_SERVICE: item = new_item<services_item_u>(); break;
         case MAP_RECIPE_QUEST: item = new_item<quest_point_item_u>(); break;
+        case MAP_RECIPE_MODEL: item = new_item<model_item_u>(); break;
         }
         if (!item || !world_->items.append(item)) {
             *error = "an item could not be made";
@@ -281,6 +308,21 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
                 }
             }
             break;
+        }
+        case MAP_RECIPE_MODEL: {
+            auto* model = static_cast<model_item_u*>(item);
+            model->model = from.model;
+            model->rotation = from.rotation;
+            model->scale = from.scale;
+            node_item_u* node = node_at(from.nodes[0]);
+            model->set_nodes(node, nullptr);
+            // The tool has no model list: the bounds are a box around the node, widened,
+            // until the game builds the segment.
+            const vec3_t margin(ROAD_BOUNDS_MARGIN, ROAD_BOUNDS_MARGIN, ROAD_BOUNDS_MARGIN);
+            model->bounds.clear();
+            model->bounds.extend(node->position - margin);
+            model->bounds.extend(node->position + margin);
+            continue;
         }
         }
         item->refresh();

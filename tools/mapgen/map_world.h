@@ -23,6 +23,10 @@
 namespace zelvo {
 
 class base_ctrl_u;
+class resource_server_u;
+
+// The most model list entries the tool's world gives a recipe.
+inline constexpr uint32_t MAP_MAX_MODELS = 4096;
 
 // A file over a byte string: writes append, reads take from the position; the status
 // gives the size.
@@ -59,11 +63,17 @@ public:
     // Gives the world a prefab list of the descriptors at the tree paths (world data of its
     // own when it has none). False, with *error, when one cannot be read.
     bool set_prefab_list(const std::vector<std::string>& paths, std::string* error);
+    // Gives the world a model list of count entries without models, so that the model
+    // items a recipe places have their list entries (the tool draws no model).
+    bool set_model_count(uint32_t count, std::string* error);
 
     map_world_t(const map_world_t&) = delete;
     map_world_t& operator=(const map_world_t&) = delete;
 
 private:
+    // The world's data, made on first use; null, with *error, when it cannot be.
+    resource_server_u* data(std::string* error);
+
     base_ctrl_u* world_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "game/world/items/item_factory.h"
 
 #include "game/world/items/kdop_item.h"
+#include "game/world/models/model_item.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/city_item.h"
 #include "game/world/prefabs/prefab_item.h"
@@ -24,7 +25,7 @@ const item_type_row_t item_type_rows[] = {
     {ITEM_TYPE_BUILDINGS, nullptr},      // buildings_item_u
     {ITEM_TYPE_ROAD, &road_item_u::unit_descriptor},
     {ITEM_TYPE_PREFAB, &prefab_item_u::unit_descriptor},
-    {ITEM_TYPE_MODEL, nullptr},          // model_item_u
+    {ITEM_TYPE_MODEL, &model_item_u::unit_descriptor},
     {ITEM_TYPE_MISSION_POINT, &mission_point_item_u::unit_descriptor},
     {ITEM_TYPE_SERVICES, &services_item_u::unit_descriptor},
     {ITEM_TYPE_CUT_PLANE, &cut_plane_item_u::unit_descriptor},

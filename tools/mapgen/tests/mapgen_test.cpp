@@ -10,6 +10,7 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
+#include "game/world/models/model_item.h"
 #include "game/world/points/services_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/prefabs/testing/prefab_desc_writer.h"
@@ -103,6 +104,8 @@ TEST(map_recipe, faulty_lines_are_refused_with_their_place)
         {"node a 0 0 0\nprefab 0 a\n", "x.map:2: prefab 0 is not an entry of the prefab_list above"},
         {"prefab_list /p.pdd\nnode a 0 0 0\nprefab 0 a 6\n",
          "x.map:3: a prefab's origin is an exit 0 to 5 and its rotation whole degrees"},
+        {"node a 0 0 0\nmodel 0 a 90\n", "x.map:2: model takes INDEX A [RX RY RZ [SX SY SZ]]"},
+        {"node a 0 0 0\nmodel -1 a\n", "x.map:2: a model's index is a whole number 0 or more"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -220,6 +223,31 @@ TEST(map_body_of_recipe, a_prefab_takes_its_nodes_from_its_descriptor_and_loads_
     ASSERT_TRUE(map_recipe_parse("prefab_list /pf/none.pdd\n", "none.map", &missing, &error));
     EXPECT_FALSE(map_recipe_body(world, missing, &body, &error));
     EXPECT_EQ(error, "the prefab descriptor '/pf/none.pdd' cannot be read");
+}
+
+TEST(map_body_of_recipe, a_model_keeps_its_index_turn_and_scale_through_the_body)
+{
+    map_recipe_t recipe;
+    std::string error;
+    ASSERT_TRUE(map_recipe_parse("node a 5 0 7\nmodel 2 a 0 90 0 2 1 0.5\nmodel 0 a\n", "m.map", &recipe, &error))
+        << error;
+    std::string body;
+    ASSERT_TRUE(map_recipe_body(world, recipe, &body, &error)) << error;
+    world->clear();
+    ASSERT_TRUE(world->load(body));
+    base_ctrl_u* controller = world->world();
+    ASSERT_EQ(controller->items.count, 2u);
+    auto* model = static_cast<model_item_u*>(controller->items.data[0]);
+    ASSERT_EQ(model->get_type(), ITEM_TYPE_MODEL);
+    EXPECT_EQ(model->model, 2u);
+    EXPECT_EQ(model->rotation, vec3_t(0, 90, 0));
+    EXPECT_EQ(model->scale, vec3_t(2, 1, 0.5f));
+    ASSERT_NE(model->get_node(0), nullptr);
+    EXPECT_EQ(model->get_node(0)->position, vec3_t(5, 0, 7));
+    EXPECT_EQ(static_cast<model_item_u*>(controller->items.data[1])->scale, vec3_t(1, 1, 1));
+    std::string again;
+    ASSERT_TRUE(world->save(&again));
+    EXPECT_EQ(again, body);
 }
 
 std::string read_file(const std::filesystem::path& path)
