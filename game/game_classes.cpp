@@ -37,6 +37,8 @@
 #include "game/ui/menus/ui_handler_menu_main.h"
 #include "game/ui/menus/ui_handler_menu_mouse.h"
 #include "game/ui/menus/ui_handler_menu_options.h"
+#include "game/ui/menus/ui_handler_menu_options_audio.h"
+#include "game/ui/menus/ui_handler_menu_options_gameplay.h"
 #include "game/ui/menus/ui_handler_menu_pause.h"
 #include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game/ui/system/ui_handler_system_console.h"
@@ -98,6 +100,10 @@ const entity_reg_t ui_handler_menu_main_record = game_entity_reg_of<ui_handler_m
 const entity_reg_t ui_handler_menu_mouse_record = game_entity_reg_of<ui_handler_menu_mouse_t>("ui.handler.menu.mouse");
 const entity_reg_t ui_handler_menu_options_record =
     game_entity_reg_of<ui_handler_menu_options_t>("ui.handler.menu.options");
+const entity_reg_t ui_handler_menu_options_gameplay_record =
+    game_entity_reg_of<ui_handler_menu_options_gameplay_t>("ui.handler.menu.options.gameplay");
+const entity_reg_t ui_handler_menu_options_audio_record =
+    game_entity_reg_of<ui_handler_menu_options_audio_t>("ui.handler.menu.options.audio");
 const entity_reg_t ui_handler_menu_pause_record = game_entity_reg_of<ui_handler_menu_pause_t>("ui.handler.menu.pause");
 const entity_reg_t ui_handler_menu_credits_record =
     game_entity_reg_of<ui_handler_menu_credits_t>("ui.handler.menu.credits");
@@ -197,8 +203,8 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.credits", &ui_handler_menu_credits_record},
     {"ui.handler.msgbox", &ui_handler_msgbox_record},
     {"ui.handler.menu.options.display", nullptr},
-    {"ui.handler.menu.options.gameplay", nullptr},
-    {"ui.handler.menu.options.audio", nullptr},
+    {"ui.handler.menu.options.gameplay", &ui_handler_menu_options_gameplay_record},
+    {"ui.handler.menu.options.audio", &ui_handler_menu_options_audio_record},
     {"ui.handler.menu.options.controls.kbd", nullptr},
     {"ui.handler.menu.options.controls.joy", nullptr},
     {"ui.handler.dialog.gfxtest", nullptr},
