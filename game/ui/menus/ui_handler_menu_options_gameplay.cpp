@@ -113,16 +113,17 @@ void ui_handler_menu_options_gameplay_t::step_language(int direction)
                                    int(UI_MSGBOX_ANSWER_CLOSE));
         return;
     }
-    if (languages.empty()) return;
+    unsigned next = language;
     if (direction > 0 && language + 1 < languages.size())
-        ++language;
-    else if (direction < 0 && language > 0)
-        --language;
+        ++next;
+    else if (direction < 0 && language > 0 && language - 1 < languages.size())
+        --next;
     else
         return;
     // Set through the variable: its change callback refuses a folder name that is no
-    // language name, and a name never becomes part of a command line.
-    ui_option_set_text("g_lang", languages[language].c_str());
+    // language name, and a name never becomes part of a command line. A refused name
+    // leaves the language where it was.
+    if (ui_option_set_text("g_lang", languages[next].c_str())) language = next;
 }
 
 void ui_handler_menu_options_gameplay_t::refresh_state_view(int row_id)

@@ -239,9 +239,9 @@ TEST_F(options_screens, keys_buttons_the_pointer_and_the_scroll_bar_move_the_hig
         {"another Down while it shows pressed", [&] { press(UI_KEY_DOWN); }, 0, UI_OPTIONS_DOWN, 0},
         {"the click 0.1 s later steps once", [&] { run(0.15); }, 1, -1, 0},
         {"the up button clicked", [&] { click(window, UI_OPTIONS_UP); }, 0, -1, 0},
-        {"the pointer over another row", [&] { pointer_over(400, 0.0f); }, 3, -1, 1},
-        {"the pointer over the current row", [&] { pointer_over(400, 30.0f); }, 3, -1, 1},
-        {"the scroll bar at 1", [&] { bar->set_value(1, true); step(); }, 1, -1, 1},
+        {"the scroll bar at 3", [&] { bar->set_value(3, true); step(); }, 3, -1, 0},
+        {"the pointer over another row", [&] { pointer_over(200, 0.0f); }, 1, -1, 1},
+        {"the pointer over the current row", [&] { pointer_over(200, 30.0f); }, 1, -1, 1},
         {"Down to the last row", [&] { for (int i = 0; i < 3; ++i) { press(UI_KEY_DOWN); run(0.15); } }, 4, -1, 1},
         {"Down on the last row", [&] { press(UI_KEY_DOWN); run(0.15); }, 4, -1, 1},
     };
@@ -325,6 +325,7 @@ TEST_F(options_screens, the_language_steps_through_the_script_folders_in_the_mai
     screen->languages = {"de", "x;quit"};
     click(window, UI_GAMEPLAY_LANGUAGE_NEXT);
     EXPECT_EQ(text("g_lang"), "de");
+    EXPECT_EQ(screen->language, 0u);
 
     screen->languages.clear();
     screen->language = 0;
