@@ -38,6 +38,8 @@
 #include "game/ui/menus/ui_handler_menu_mouse.h"
 #include "game/ui/menus/ui_handler_menu_options.h"
 #include "game/ui/menus/ui_handler_menu_loadgame.h"
+#include "game/ui/menus/ui_handler_menu_options_audio.h"
+#include "game/ui/menus/ui_handler_menu_options_gameplay.h"
 #include "game/ui/menus/ui_handler_menu_pause.h"
 #include "game/ui/menus/ui_handler_menu_savegame.h"
 #include "game/ui/system/ui_handler_system_bugreport.h"
@@ -109,6 +111,10 @@ const entity_reg_t ui_handler_menu_loadgame_record =
     game_entity_reg_of<ui_handler_menu_loadgame_t>("ui.handler.menu.loadgame");
 const entity_reg_t ui_handler_menu_savegame_record =
     game_entity_reg_of<ui_handler_menu_savegame_t>("ui.handler.menu.savegame");
+const entity_reg_t ui_handler_menu_options_gameplay_record =
+    game_entity_reg_of<ui_handler_menu_options_gameplay_t>("ui.handler.menu.options.gameplay");
+const entity_reg_t ui_handler_menu_options_audio_record =
+    game_entity_reg_of<ui_handler_menu_options_audio_t>("ui.handler.menu.options.audio");
 const entity_reg_t ui_handler_menu_pause_record = game_entity_reg_of<ui_handler_menu_pause_t>("ui.handler.menu.pause");
 const entity_reg_t ui_handler_menu_credits_record =
     game_entity_reg_of<ui_handler_menu_credits_t>("ui.handler.menu.credits");
@@ -210,8 +216,8 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.credits", &ui_handler_menu_credits_record},
     {"ui.handler.msgbox", &ui_handler_msgbox_record},
     {"ui.handler.menu.options.display", nullptr},
-    {"ui.handler.menu.options.gameplay", nullptr},
-    {"ui.handler.menu.options.audio", nullptr},
+    {"ui.handler.menu.options.gameplay", &ui_handler_menu_options_gameplay_record},
+    {"ui.handler.menu.options.audio", &ui_handler_menu_options_audio_record},
     {"ui.handler.menu.options.controls.kbd", nullptr},
     {"ui.handler.menu.options.controls.joy", nullptr},
     {"ui.handler.dialog.gfxtest", nullptr},
