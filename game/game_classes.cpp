@@ -53,7 +53,9 @@
 #include "game/world/roads/sign_item.h"
 #include "game/world/roads/sign_overlay.h"
 #include "game/world/roads/stamp_item.h"
+#include "game/vehicle/vehicle_4wheel.h"
 #include "game/vehicle/vehicle_data.h"
+#include "game/vehicle/vehicle_particle.h"
 #include "game/vehicle/vehicle_parts.h"
 #include "game/vehicle/vehicle_sound_data.h"
 #include "game/vehicle/vehicle_storage.h"
@@ -113,8 +115,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"snow", &snow_u::register_class},  // unit_t
     {"game_actor", nullptr},  // unit_t
     {"game_actor_glass", nullptr},  // unit_t
-    {"vehicle_4wheel", nullptr},  // vehicle_u, unit_t
-    {"vehicle_police", nullptr},  // vehicle_4wheel_u
+    {"vehicle_4wheel", &vehicle_4wheel_u::register_class},  // vehicle_u, unit_t
+    {"vehicle_police", &vehicle_police_u::register_class},  // vehicle_4wheel_u
     {"trailer", nullptr},  // unit_t
     {"trailer_actor", nullptr},  // trailer_u
     {"trailer_traffic", nullptr},  // trailer_u
@@ -142,7 +144,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"flare_blink", &flare_blink_u::register_class},  // model_hookup_u
     {"flare_traffic", &flare_traffic_u::register_class},  // model_hookup_u
     {"flare_vehicle", &flare_vehicle_u::register_class},  // model_hookup_u
-    {"vehicle_particle", nullptr},  // particle_set_u, model_hookup_u
+    {"vehicle_particle", &vehicle_particle_u::register_class},  // particle_set_u, model_hookup_u
     {"model_particle", &model_particle_u::register_class},  // particle_set_u
     {"projected_texture", &projected_texture_u::register_class},  // unit_base_t
     {"mission_manager", &mission_manager_u::register_class},  // unit_t

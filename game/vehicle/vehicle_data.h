@@ -114,8 +114,8 @@ class driveable_vehicle_data_u : public base_vehicle_data_u {
     float camera_Z_coef = 1.0f;  // distance factor of the chase view
     float camera_Y_ofs = 0.0f;   // height offset of the chase view
 
-private:
-    // Why the driving model could not simulate the unit ("" when it can).
+    // Why the driving model could not simulate the unit ("" when it can): the vehicles
+    // ask it again of data that has not passed prepare.
     const char* simulation_fault() const;
 };
 

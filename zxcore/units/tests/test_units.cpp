@@ -1,6 +1,7 @@
 #include "zxcore/units/tests/test_units.h"
 
 namespace zelvo {
+namespace unit_samples {
 
 int part_u::deleted = 0;
 
@@ -95,4 +96,5 @@ void register_test_units(unit_bank_t& bank)
     tied_u::register_class(bank);
 }
 
+}  // namespace unit_samples
 }  // namespace zelvo

@@ -7,11 +7,16 @@
 //          -> truck_u                           every array type, owned and linked units
 //   unit_t -> part_u                            counts its deletions
 //   unit_t -> tied_u                            resource ties
+//
+// They live in a namespace of their own, so that a test program that links the game's
+// unit classes too (the game's own "vehicle") keeps the two apart; the using-directive
+// lets the tests name them as members of zelvo.
 #pragma once
 
 #include "zxcore/units/unit_declare.h"
 
 namespace zelvo {
+namespace unit_samples {
 
 class cargo_u : public unit_base_t {
     ZX_UNIT(cargo_u, unit_base_t);
@@ -113,4 +118,6 @@ extern const unit_attr_t<UNIT_ATTR_REAL> mass_domain;
 extern const unit_attr_t<UNIT_ATTR_ENUM> fuel_domain;
 extern const unit_attr_t<UNIT_ATTR_OWNED_UNIT> engine_domain;
 
+}  // namespace unit_samples
+using namespace unit_samples;
 }  // namespace zelvo

@@ -7,7 +7,9 @@
 namespace zelvo {
 
 ZX_UNIT_DEFINE(police_test_truck_u);
+namespace police_stand_in {
 ZX_UNIT_DEFINE(vehicle_police_u);
+}  // namespace police_stand_in
 
 std::vector<std::string> sirens;
 

@@ -45,7 +45,10 @@ class police_test_truck_u : public unit_t, public police_truck_t {
     int fines = 0;
 };
 
-// The simulated police car: records its controls; the test sets what it measures.
+// The simulated police car: records its controls; the test sets what it measures. Its
+// class is named "vehicle_police" like the game's car and takes its place in the test's
+// bank; it lives in a namespace of its own so that its symbols stay apart from the car's.
+namespace police_stand_in {
 class vehicle_police_u : public unit_t, public police_car_t {
     ZX_UNIT(vehicle_police_u, unit_t);
 
@@ -81,6 +84,8 @@ class vehicle_police_u : public unit_t, public police_car_t {
     uint32_t lights = 0;
     int model_placements = 0;
 };
+}  // namespace police_stand_in
+using police_stand_in::vehicle_police_u;
 
 // The traffic's active roads and the times it let go of its group partner.
 class police_test_traffic_t : public police_traffic_t {

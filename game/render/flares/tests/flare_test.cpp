@@ -373,7 +373,13 @@ TEST_F(flares, the_sample_smoke_and_beacon_load_from_the_archive_as_the_game_loa
         const bool is_effects = entry.text.find("effect") != std::string::npos;
         EXPECT_TRUE(is_effects || entry.type != message_t::TYPE_ERROR) << entry.text;
     }
-    EXPECT_EQ(game->get_hookups().count, 3u) << "the sample unit, the smoke and the beacon";
+    EXPECT_EQ(game->get_hookups().count, 5u) << "the sample unit, the smoke, the beacon and the police car's two";
+    for (const auto& [name, bit] : {std::pair{"police_a", 0x20u}, std::pair{"police_b", 0x40u}}) {
+        auto* light = dynamic_cast<flare_vehicle_u*>(unit_system_t::find_unit(string(name)));
+        ASSERT_NE(light, nullptr) << name;
+        EXPECT_EQ(light->active_flag, bit) << name;
+        EXPECT_NE(light->model, nullptr) << name;
+    }
     auto* smoke = static_cast<particle_set_u*>(unit_system_t::find_unit(string("smoke")));
     auto* beacon = static_cast<flare_blink_u*>(unit_system_t::find_unit(string("beacon")));
     ASSERT_NE(smoke, nullptr);
