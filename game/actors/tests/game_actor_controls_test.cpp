@@ -10,6 +10,7 @@
 #include "game/engine_api.h"
 #include "game_actor_sim.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxshared/host_api/inp_record.h"
 
 namespace zelvo {
 namespace {
@@ -221,7 +222,9 @@ TEST_F(game_actor_controls, the_switches_cycle_the_lights_indicators_and_hazard)
         EXPECT_EQ(truck->low_beam, c.low_beam) << c.impulse;
         EXPECT_EQ(truck->left_indicator, c.left) << c.impulse;
         EXPECT_EQ(truck->right_indicator, c.right) << c.impulse;
-        if (c.impulse != ACTOR_IMPULSE_LIGHT) EXPECT_EQ(truck->blink_phase, 0.0f);
+        if (c.impulse != ACTOR_IMPULSE_LIGHT) {
+            EXPECT_EQ(truck->blink_phase, 0.0f);
+        }
     }
 }
 

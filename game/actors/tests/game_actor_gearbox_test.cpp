@@ -21,8 +21,8 @@ protected:
         const driveable_vehicle_data_u* data = truck->get_vehicle()->get_data();
         transmission_data_u* transmission = static_cast<transmission_data_u*>(data->transmission_data);
         const float ratios[] = {3.0f, 2.5f, 2.0f, 1.5f, 1.2f, 1.0f, 2600.0f / 3200.0f, 2100.0f / 3200.0f, 0.5f};
-        transmission->ratios.resize(0);
-        for (float r : ratios) transmission->ratios.push_back(r);
+        transmission->ratios.resize(9);
+        for (unsigned i = 0; i < 9; ++i) transmission->ratios.data[i] = ratios[i];
         return truck;
     }
     // Puts the vehicle in gear at rpm and speed km/h.
@@ -140,6 +140,7 @@ TEST_F(game_actor_gearbox, an_engine_held_over_its_limit_wears_after_five_second
     vehicle->rpm = 5000.0f;
     truck->rpm_needle = 5000.0f;  // x 0.63 = 3150, over the limit
     vehicle->set_damage(0.0f);
+    truck->overrev_time = 0.0f;
     for (int i = 0; i < 499; ++i) truck->update_frame(0.01f);
     EXPECT_EQ(vehicle->get_damage(), 0.0f);
     truck->update_frame(0.01f);
@@ -184,7 +185,9 @@ TEST_F(game_actor_gearbox, the_sample_truck_at_full_throttle_shifts_up_above_299
         const int gear = vehicle->get_gear();
         const float rpm = vehicle->get_rpm();
         truck->update_frame(dt);
-        if (vehicle->get_gear() > gear) EXPECT_GT(rpm, 2990.0f) << "into " << vehicle->get_gear() << " at " << t;
+        if (vehicle->get_gear() > gear) {
+            EXPECT_GT(rpm, 2990.0f) << "into " << vehicle->get_gear() << " at " << t;
+        }
         highest = std::max(highest, vehicle->get_gear());
         run_steps(1);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game_vars.h"
+#include "game/model/model_classes.h"
 #include "host/cvar_registry.h"
 #include "host/inp_frontend.h"
 #include "zxcore/units/unit_system.h"
@@ -13,6 +14,7 @@ void game_actor_sim::SetUp()
 {
     vehicle_sim::SetUp();
     game_register_variables();
+    ASSERT_TRUE(models_register_classes());  // a saved truck holds model objects
     ground();
     dt = scene->get_step();
 }

@@ -25,6 +25,7 @@ protected:
     game_actor_u* make_actor();
     // A truck started on the sample data with its vehicle at rest on the ground.
     game_actor_u* started_actor();
+    using vehicle_sim::hold;
     // The impulse held with the value, or activated once.
     static void hold(int code, float value = 1.0f);
     static void press(int code);

@@ -5,8 +5,10 @@
 
 #include "game/management/base_ctrl_unit.h"
 #include "game/physics/physics_actor.h"
+#include "game/render/packets/packet_classes.h"
 #include "game/vehicle/vehicle_storage.h"
 #include "game_actor_sim.h"
+#include "zxcore/collections/owner_ptr.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/testing/memory_file.h"
 #include "zxcore/units/unit_system.h"
@@ -115,9 +117,10 @@ TEST_F(game_actor_unit, replace_truck_keeps_the_old_placement_and_stops_the_engi
     // Without a vehicle the given placement is used.
     unit_base_t* lent = truck->take_vehicle();
     ASSERT_NE(lent, nullptr);
-    hold(lent);
+    EXPECT_FALSE(truck->has_vehicle());
     truck->replace_truck(sample_truck(), placement_t(vec3_t(30, 2, 0), quat_t::zero));
     expect_near(truck->get_vehicle_placement().position, vec3_t(30, 2, 0));
+    unit_base_t::release_link(lent);
 }
 
 TEST_F(game_actor_unit, the_listener_stands_still_in_the_roadside_camera_while_the_truck_moves)
@@ -132,8 +135,8 @@ TEST_F(game_actor_unit, the_listener_stands_still_in_the_roadside_camera_while_t
     expect_near(velocity, vec3_t(0, 0, 0), 0.0f);
 }
 
-// Writes the truck as a unit text and reads it back: the first root, held by the test.
-unit_base_t* round_trip(unit_base_t* unit, std::string* text)
+// Writes the truck as a unit text and reads it back into root (the first root).
+void round_trip(unit_base_t* unit, std::string* text, owner_ptr_t<unit_base_t>* root)
 {
     memory_file_t file;
     {
@@ -146,7 +149,7 @@ unit_base_t* round_trip(unit_base_t* unit, std::string* text)
     file.seek(0, FS_SEEK_SET);
     unit_load_t reader(file, *unit_system_t::get_default());
     reader.load();
-    return reader.get_root_count() ? reader.take_root(0) : nullptr;
+    if (reader.get_root_count()) *root = reader.take_root(0);
 }
 
 TEST_F(game_actor_unit, a_saved_truck_comes_back_to_its_placement_and_a_save_without_its_vehicle_is_refused)
@@ -157,9 +160,13 @@ TEST_F(game_actor_unit, a_saved_truck_comes_back_to_its_placement_and_a_save_wit
     run_steps(1);
     const vec3_t at = truck->get_vehicle_placement().position;
     std::string text;
-    unit_base_t* read = hold(round_trip(truck, &text));
-    ASSERT_NE(read, nullptr) << text;
-    game_actor_u* loaded = dynamic_cast<game_actor_u*>(read);
+    owner_ptr_t<unit_base_t> read;
+    capture_log_t load_log;
+    round_trip(truck, &text, &read);
+    std::string messages;
+    for (const auto& e : load_log.entries) messages += e.text + "\n";
+    ASSERT_NE(read.get(), nullptr) << messages;
+    game_actor_u* loaded = dynamic_cast<game_actor_u*>(read.get());
     ASSERT_NE(loaded, nullptr);
     ASSERT_TRUE(loaded->is_alive()) << text;
     loaded->setup_vehicle();
