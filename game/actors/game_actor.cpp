@@ -7,6 +7,7 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
 #include "game/management/missions/mission_manager.h"
+#include "game/management/world_data_units.h"
 #include "game/physics/physics_actor.h"
 #include "game/vehicle/vehicle_4wheel.h"
 #include "game/vehicle/vehicle_data.h"
@@ -22,6 +23,7 @@ namespace {
 
 const unit_attr_t<UNIT_ATTR_LINKED_UNIT> data_link = {&driveable_vehicle_data_u::unit_descriptor, false};
 const unit_attr_t<UNIT_ATTR_OWNED_UNIT> vehicle_domain = {&vehicle_4wheel_u::unit_descriptor, false};
+const unit_attr_t<UNIT_ATTR_LINKED_UNIT> driver_link = {&driver_data_u::unit_descriptor, false};
 
 base_ctrl_u* world() { return dynamic_cast<base_ctrl_u*>(current_controller()); }
 
@@ -49,7 +51,7 @@ ZX_UNIT_DEFINE_OWN_DESTROY(game_actor_u, ZX_UNIT_ATTR(vehicle_data, LINKED_UNIT,
                            ZX_UNIT_ATTR(min_job_income, REAL), ZX_UNIT_ATTR(total_job_income, REAL),
                            ZX_UNIT_ATTR(total_company_job_income, REAL), ZX_UNIT_ATTR(total_fine_amount, REAL),
                            ZX_UNIT_ATTR(total_service_amount, REAL), ZX_UNIT_ATTR(call911_count, UINT32),
-                           ZX_UNIT_ATTR(special_offer_income, REAL), ZX_UNIT_ATTR(hired_drivers, LINKED_UNIT_ARRAY));
+                           ZX_UNIT_ATTR(special_offer_income, REAL), ZX_UNIT_ATTR(hired_drivers, LINKED_UNIT_ARRAY, &driver_link));
 
 driveable_vehicle_data_u* game_actor_find_truck(const char* name)
 {

@@ -190,19 +190,20 @@ TEST_F(game_actor_unit, the_accelerator_starts_the_engine_after_the_starter_and_
     vehicle_4wheel_u* vehicle = truck->get_vehicle();
     struct step_t {
         const char* what;
-        float seconds;  // frames of the per-frame order before the checks
+        bool is_stop_asked;  // set_engine (false) first
+        float seconds;       // frames of the per-frame order before the checks
         bool engine_on;
         bool pending;
     };
     truck->set_throttle(0.7f);
     EXPECT_EQ(vehicle->throttle, 0.0f) << "a stopped engine takes no throttle";
     const step_t steps[] = {
-        {"starting", 1.0f, false, true},
-        {"still starting after a second set_engine", 0.2f, false, true},
-        {"running", 0.1f, true, false},
+        {"starting", false, 1.0f, false, true},
+        {"still starting after a second set_engine", true, 0.2f, false, true},
+        {"running 1.25 s after the accelerator", false, 0.1f, true, false},
     };
     for (const step_t& s : steps) {
-        if (s.seconds == 0.2f) truck->set_engine(false);  // ignored while the starter runs
+        if (s.is_stop_asked) truck->set_engine(false);  // ignored while the starter runs
         for (float t = 0.0f; t < s.seconds - 1e-4f; t += 0.01f) truck->update_frame(0.01f);
         EXPECT_EQ(truck->engine_on, s.engine_on) << s.what;
         EXPECT_EQ(truck->engine_change_pending, s.pending) << s.what;
