@@ -66,6 +66,7 @@
 #include "game/world/roads/sign_item.h"
 #include "game/world/roads/sign_overlay.h"
 #include "game/world/roads/stamp_item.h"
+#include "game/actors/game_actor.h"
 #include "game/vehicle/vehicle_4wheel.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_particle.h"
@@ -142,7 +143,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"environment", &environment_u::register_class},  // unit_t
     {"rain", &rain_u::register_class},  // unit_t
     {"snow", &snow_u::register_class},  // unit_t
-    {"game_actor", nullptr},  // unit_t
+    {"game_actor", &game_actor_u::register_class},  // unit_t
     {"game_actor_glass", nullptr},  // unit_t
     {"vehicle_4wheel", &vehicle_4wheel_u::register_class},  // vehicle_u, unit_t
     {"vehicle_police", &vehicle_police_u::register_class},  // vehicle_4wheel_u

@@ -1,5 +1,7 @@
 #include "game/game_vars.h"
 
+#include <cstdlib>
+
 #include "game/engine_api.h"
 #include "game/lang_pack.h"
 
@@ -39,9 +41,23 @@ cvar_t g_joy_ff_gain = {"g_joy_ff_gain", "1.0", FLOAT, nullptr, true, false};
 cvar_t g_joy_axis_brake = {"g_joy_axis_brake", "16", INT, nullptr, true, false};
 cvar_t g_joy_axis_brake_dz = {"g_joy_axis_brake_dz", "0.0", FLOAT, nullptr, true, false};
 cvar_t g_steering_func_param = {"g_steering_func_param", "0.0", FLOAT, nullptr, true, false};
-// The interior camera's limits in degrees; the camera reads them through its own callback.
-cvar_t g_interior_camera_left_limit = {"g_interior_camera_left_limit", "60.0f", FLOAT, nullptr, false, false};
-cvar_t g_interior_camera_right_limit = {"g_interior_camera_right_limit", "-62.0f", FLOAT, nullptr, false, false};
+// The interior camera's limits in degrees, kept by their change callbacks.
+float game_interior_camera_left_limit = 60.0f;
+float game_interior_camera_right_limit = -62.0f;
+namespace {
+bool set_left_limit(cvar_t*, const char* text)
+{
+    game_interior_camera_left_limit = float(std::strtod(text ? text : "", nullptr));
+    return true;
+}
+bool set_right_limit(cvar_t*, const char* text)
+{
+    game_interior_camera_right_limit = float(std::strtod(text ? text : "", nullptr));
+    return true;
+}
+}  // namespace
+cvar_t g_interior_camera_left_limit = {"g_interior_camera_left_limit", "60.0f", FLOAT, &set_left_limit, false, false};
+cvar_t g_interior_camera_right_limit = {"g_interior_camera_right_limit", "-62.0f", FLOAT, &set_right_limit, false, false};
 
 cvar_t r_driver = {"r_driver", "gl", STRING, nullptr, true, false};
 cvar_t r_device = {"r_device", "gl", STRING, nullptr, true, false};

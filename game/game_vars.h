@@ -35,6 +35,12 @@ extern cvar_t r_mode;
 extern cvar_t r_fullscreen;
 extern cvar_t r_path;
 
+// The interior camera's head-look limits in degrees, left (positive) and right, as the
+// change callbacks of "g_interior_camera_left_limit" and "g_interior_camera_right_limit"
+// last set them (the texts read with strtod; every text is accepted).
+extern float game_interior_camera_left_limit;
+extern float game_interior_camera_right_limit;
+
 // Register the game variables / the graphics variables with the host, in order.
 void game_register_variables();
 void game_register_gfx_variables();

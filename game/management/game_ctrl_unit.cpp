@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/actors/game_actor.h"
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/management/missions/base_mission_ctrl.h"
@@ -15,6 +16,7 @@
 #include "game/render/shaderlib/shaderlib.h"
 #include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game/ui/ui_msgbox_box.h"
+#include "game/vehicle/vehicle_4wheel.h"
 #include "game/world/environment/environment.h"
 #include "game/management/missions/mission_links.h"
 #include "game/world/items/kdop_item.h"
@@ -70,6 +72,7 @@ void game_ctrl_u::release_bugreport_window()
 void game_ctrl_u::release_progress_units()
 {
     opening_point.reset();
+    unlink_truck();
     set_environment(nullptr);
     game_actor.reset();
     police.reset();
@@ -150,7 +153,11 @@ void game_ctrl_u::start()
     bugreport_window.set(
         ui_winsert(GAME_BUGREPORT_CLASS, GAME_BUGREPORT_NAME, GAME_BUGREPORT_FLAGS, GAME_BUGREPORT_SCRIPT, true));
     // The markers around the truck are taken in before the first frame.
-    if (get_game_actor()) take_in_surroundings(get_observer_position());
+    if (game_actor_u* actor = get_game_actor()) {
+        take_in_surroundings(get_observer_position());
+        if (is_new_game)
+            if (vehicle_4wheel_u* truck = actor->get_vehicle()) truck->drop_to_ground();
+    }
     if (process) process->show_loading_window(false);
     close_file(file);
 }
@@ -182,8 +189,11 @@ void game_ctrl_u::update()
     if (!environment || !environment->is_alive()) return;
     const float dt = game_frame_seconds();
     environment->update();
+    game_actor_u* actor = get_game_actor();
+    if (actor) actor->update();
     if (mission_manager_u* missions = get_mission_manager()) missions->update_mission();
     update_police();
+    if (actor && actor->get_vehicle()) query_box(actor->get_vehicle_placement().position, vec3_t(5, 5, 5));
     if (physics_server) physics_server->step(dt);
     // The impulse is asked first, so that its activation is used up in any case.
     if (engine_api_table.inp_impulse_is_activated(GAME_IMPULSE_BUGREPORT) && active_camera &&

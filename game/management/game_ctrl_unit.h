@@ -165,6 +165,15 @@ class game_ctrl_u : public base_ctrl_u {
     // The environment, the truck and the mission manager made anew, each of its class when
     // that is registered, each replacing the one held before.
     void new_game();
+    // The player's truck while it is a live game_actor_u, else null.
+    game_actor_u* get_game_actor() override;
+    const game_actor_u* get_game_actor() const override;
+    // The truck's vehicle's position and rotation; the origin and no rotation without one.
+    vec3_t get_observer_position() const override;
+    quat_t get_observer_orientation() const override;
+    // Hands the truck to the mission manager, or takes it back (before either goes).
+    void link_truck();
+    void unlink_truck();
     // The police of GAME_POLICE_FILE through the typed tree load (class
     // GAME_POLICE_CLASS), replacing the one held before; nothing when the file is missing,
     // no police when its root is of another class (the reader's type message).

@@ -1,4 +1,5 @@
 // The game controller's saved games, new games and police file.
+#include "game/actors/game_actor.h"
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/management/game_ctrl_unit.h"
@@ -93,9 +94,12 @@ bool game_ctrl_u::load_saved_game()
             return false;
         }
     }
+    unlink_truck();
     if (taken[0]) game_actor = taken[0];
     if (taken[1]) set_environment(taken[1].release().detach());
     if (taken[2]) mission_manager = taken[2];
+    if (game_actor_u* actor = get_game_actor()) actor->setup_vehicle();
+    link_truck();
     if (mission_manager_u* missions = get_mission_manager()) missions->update_quest_points();
     return true;
 }
@@ -104,12 +108,48 @@ void game_ctrl_u::new_game()
 {
     unit_system_t* system = unit_system_t::get_default();
     if (!system) return;
+    unlink_truck();
     set_environment(system->create_unit(environment_u::unit_descriptor));
     const unit_descriptor_t* actor = system->find_unit_type(string(GAME_ACTOR_CLASS));
     game_actor = actor ? system->create_unit(*actor) : nullptr;
+    if (game_actor_u* truck = get_game_actor()) truck->start();
     const unit_descriptor_t* missions = system->find_unit_type(string(GAME_MISSION_MANAGER_CLASS));
     mission_manager = missions ? system->create_unit(*missions) : nullptr;
+    link_truck();
     if (mission_manager_u* manager = get_mission_manager()) manager->open_quests();
+}
+
+game_actor_u* game_ctrl_u::get_game_actor()
+{
+    unit_base_t* unit = game_actor.get();
+    return unit && unit->is_alive() ? dynamic_cast<game_actor_u*>(unit) : nullptr;
+}
+
+const game_actor_u* game_ctrl_u::get_game_actor() const
+{
+    return const_cast<game_ctrl_u*>(this)->get_game_actor();
+}
+
+void game_ctrl_u::link_truck()
+{
+    if (mission_manager_u* missions = get_mission_manager()) missions->truck = get_game_actor();
+}
+
+void game_ctrl_u::unlink_truck()
+{
+    if (mission_manager_u* missions = get_mission_manager()) missions->truck = nullptr;
+}
+
+vec3_t game_ctrl_u::get_observer_position() const
+{
+    const game_actor_u* actor = get_game_actor();
+    return actor ? actor->get_vehicle_placement().position : vec3_t(0, 0, 0);
+}
+
+quat_t game_ctrl_u::get_observer_orientation() const
+{
+    const game_actor_u* actor = get_game_actor();
+    return actor ? actor->get_vehicle_orientation() : quat_t::zero;
 }
 
 void game_ctrl_u::load_police()

@@ -1,0 +1,466 @@
+#include "game/actors/game_actor.h"
+
+#include <algorithm>
+
+#include "game/engine_api.h"
+#include "game/game_proc.h"
+#include "game/management/base_ctrl_unit.h"
+#include "game/management/current_controller.h"
+#include "game/management/missions/mission_manager.h"
+#include "game/management/world_data_units.h"
+#include "game/physics/physics_actor.h"
+#include "game/vehicle/vehicle_4wheel.h"
+#include "game/vehicle/vehicle_data.h"
+#include "zxcore/log/message.h"
+#include "zxcore/math/matrix_kernels.h"
+#include "zxcore/math/rotation.h"
+#include "zxcore/units/unit_system.h"
+#include "zxshared/console/cvar.h"
+
+namespace zelvo {
+
+namespace {
+
+const unit_attr_t<UNIT_ATTR_LINKED_UNIT> data_link = {&driveable_vehicle_data_u::unit_descriptor, false};
+const unit_attr_t<UNIT_ATTR_OWNED_UNIT> vehicle_domain = {&vehicle_4wheel_u::unit_descriptor, false};
+const unit_attr_t<UNIT_ATTR_LINKED_UNIT> driver_link = {&driver_data_u::unit_descriptor, false};
+
+base_ctrl_u* world() { return dynamic_cast<base_ctrl_u*>(current_controller()); }
+
+// Holds a counted reference to unit (null: none) in *slot, releasing the one held before.
+void hold_link(unit_base_t** slot, unit_base_t* unit)
+{
+    if (unit) unit->add_ref();
+    unit_base_t* old = *slot;
+    *slot = unit;
+    unit_base_t::release_link(old);
+}
+
+}  // namespace
+
+ZX_UNIT_DEFINE_OWN_DESTROY(game_actor_u, ZX_UNIT_ATTR(vehicle_data, LINKED_UNIT, &data_link),
+                           ZX_UNIT_ATTR(vehicle, OWNED_UNIT, &vehicle_domain), ZX_UNIT_ATTR(tank, REAL),
+                           ZX_UNIT_ATTR(money, REAL), ZX_UNIT_ATTR(points, REAL), ZX_UNIT_ATTR(parking_brake, BOOL),
+                           ZX_UNIT_ATTR(motor_brake, BOOL), ZX_UNIT_ATTR(hlights, BOOL), ZX_UNIT_ATTR(low_beam, BOOL),
+                           ZX_UNIT_ATTR(wipers_active, BOOL), ZX_UNIT_ATTR(truck_color, UINT32),
+                           ZX_UNIT_ATTR(inside_city, BOOL), ZX_UNIT_ATTR(total_game_time, REAL),
+                           ZX_UNIT_ATTR(hauled_distance, REAL), ZX_UNIT_ATTR(drive_distance, REAL),
+                           ZX_UNIT_ATTR(trekla_distance, REAL), ZX_UNIT_ATTR(trekla_time, REAL),
+                           ZX_UNIT_ATTR(max_trekla_size, UINT32), ZX_UNIT_ATTR(job_delivered, UINT32),
+                           ZX_UNIT_ATTR(quest_passed, UINT32), ZX_UNIT_ATTR(max_job_income, REAL),
+                           ZX_UNIT_ATTR(min_job_income, REAL), ZX_UNIT_ATTR(total_job_income, REAL),
+                           ZX_UNIT_ATTR(total_company_job_income, REAL), ZX_UNIT_ATTR(total_fine_amount, REAL),
+                           ZX_UNIT_ATTR(total_service_amount, REAL), ZX_UNIT_ATTR(call911_count, UINT32),
+                           ZX_UNIT_ATTR(special_offer_income, REAL), ZX_UNIT_ATTR(hired_drivers, LINKED_UNIT_ARRAY, &driver_link));
+
+driveable_vehicle_data_u* game_actor_find_truck(const char* name)
+{
+    unit_base_t* unit = unit_system_t::find_unit(string(name));
+    return unit && unit->is_alive() ? dynamic_cast<driveable_vehicle_data_u*>(unit) : nullptr;
+}
+
+game_actor_u::game_actor_u(unit_system_t* system) : unit_t(system)
+{
+    high_beam_light.light.diffuse = vec4_t(6, 6, 6, 0);
+    high_beam_light.light.position = vec4_t(0, 0, 0, 1);
+    high_beam_light.light.spot_exponent = 12.0f;
+    high_beam_light.light.spot_cutoff = 80.0f;
+    high_beam_light.attenuation = vec3_t(1, 0, 0);
+    low_beam_light = high_beam_light;
+    low_beam_light.light.diffuse = vec4_t(4, 4, 4, 0);
+    low_beam_light.attenuation = vec3_t(1, 0, 0);
+    setup_controls();
+}
+
+game_actor_u::~game_actor_u()
+{
+    release_vehicle();
+    hold_link(&vehicle_data, nullptr);
+}
+
+void game_actor_u::release_vehicle()
+{
+    unit_base_t* held = vehicle;
+    vehicle = nullptr;
+    unit_base_t::release_owned(held);
+}
+
+void game_actor_u::destroy()
+{
+    destroy_force_effects();
+    release_vehicle();
+    hold_link(&vehicle_data, nullptr);
+    _destroy_attributes(unit_descriptor);
+    unit_parent_t::destroy();
+}
+
+bool game_actor_u::_call_post_load()
+{
+    return unit_t::_call_post_load() && finish_load();
+}
+
+// --- life cycle ----------------------------------------------------------------------
+
+vehicle_4wheel_u* game_actor_u::get_vehicle() const
+{
+    return vehicle && vehicle->is_alive() ? static_cast<vehicle_4wheel_u*>(vehicle) : nullptr;
+}
+
+void game_actor_u::start()
+{
+    driveable_vehicle_data_u* data = game_actor_find_truck(GAME_ACTOR_INITIAL_TRUCK);
+    if (!data) {
+        // Without the initial truck there is nothing to drive: the game goes on without it.
+        v_abort_fail("Unable to find initial truck.", "game_actor", __LINE__, __func__);
+        return;
+    }
+    placement_t start;
+    if (const base_ctrl_u* controller = world()) controller->get_start_position(0, &start.position, &start.rotation);
+    start.position.y += GAME_ACTOR_START_RAISE;
+    create_truck(data, start);
+    if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_paint_rgba(truck_color);
+}
+
+void game_actor_u::create_truck(driveable_vehicle_data_u* data, const placement_t& placement)
+{
+    release_vehicle();
+    unit_base_t* unit = unit_system_t::create_unit(unit_system_t::get_default(), vehicle_4wheel_u::unit_descriptor);
+    if (!unit) return;
+    unit->set_owned(true);
+    unit->add_ref();
+    vehicle = unit;
+    vehicle_4wheel_u* truck = static_cast<vehicle_4wheel_u*>(unit);
+    truck->use_truck_light = false;
+    base_ctrl_u* controller = world();
+    if (!truck->setup(controller ? controller->physics_scene : nullptr, data)) {
+        error("[game_actor] The truck's vehicle data cannot be driven; the truck has no vehicle.");
+        release_vehicle();
+        return;
+    }
+    truck->set_placement(placement);
+    hold_link(&vehicle_data, truck->get_data());
+    safe_truck_placement = truck->get_placement();
+    truck->set_paint_rgba(truck_color);
+}
+
+bool game_actor_u::finish_load()
+{
+    wipers_active = false;
+    wiper_angle = rest_wiper_angle();
+    vehicle_4wheel_u* truck = get_vehicle();
+    if (!truck || !truck->get_data()) {
+        error("[game_actor] The saved truck has no vehicle to drive.");
+        return false;
+    }
+    return true;
+}
+
+void game_actor_u::setup_vehicle()
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    if (!truck) return;
+    truck->create_hookups();
+    truck->create_model_packets();
+    truck->set_paint_rgba(truck_color);
+    hold_link(&vehicle_data, truck->get_data());
+    safe_truck_placement = truck->get_placement();
+}
+
+void game_actor_u::replace_truck(unit_base_t* data, const placement_t& placement)
+{
+    driveable_vehicle_data_u* drivable = data && data->is_alive() ? dynamic_cast<driveable_vehicle_data_u*>(data) : nullptr;
+    if (vehicle_4wheel_u* truck = get_vehicle()) {
+        const placement_t kept = truck->get_placement();
+        create_truck(drivable, kept);
+        wipers_active = false;
+        wiper_angle = rest_wiper_angle();
+    } else {
+        create_truck(drivable, placement);
+    }
+    set_engine(false);
+}
+
+void game_actor_u::on_vehicle_changed()
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    hold_link(&vehicle_data, truck ? truck->get_data() : nullptr);
+    if (truck) truck->set_gear(1);
+    set_engine(false);
+}
+
+unit_base_t* game_actor_u::take_vehicle()
+{
+    unit_base_t* taken = vehicle;
+    if (!taken) return nullptr;
+    vehicle = nullptr;
+    // The caller's counted reference is the one the truck held; it no longer owns it.
+    taken->set_owned(false);
+    return taken;
+}
+
+void game_actor_u::set_vehicle(unit_base_t* unit)
+{
+    if (unit == vehicle) return;
+    if (unit) {
+        unit->add_ref();
+        unit->set_owned(true);
+    }
+    release_vehicle();
+    vehicle = unit;
+}
+
+// --- the engine ---------------------------------------------------------------------
+
+void game_actor_u::set_engine(bool is_on)
+{
+    if (engine_change_pending) return;
+    if (is_on) {
+        engine_change_pending = true;
+        engine_change_target = true;
+        engine_change_timer = GAME_ACTOR_STARTER_TIME;
+    } else {
+        engine_on = false;
+    }
+}
+
+void game_actor_u::set_throttle(float value)
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    if (tank <= 0.0f) {
+        if (truck) truck->throttle = 0.0f;
+    } else if (engine_on) {
+        if (truck) truck->throttle = value;
+    } else {
+        set_engine(true);
+    }
+}
+
+// --- the frame ----------------------------------------------------------------------
+
+void game_actor_u::update()
+{
+    const game_proc_t* process = game_proc();
+    update_frame(process ? float(process->last_delta) : 0.0f);
+}
+
+void game_actor_u::update_frame(float dt)
+{
+    ++frame;
+    frame_dt = dt;
+    // 1, 2: the attach hint and the input wait for the HUD and the truck's own camera.
+    // 3: the automatic gearbox.
+    if (engine_api_table.cvar_get && get_vehicle()) {
+        const cvar_t* atrans = engine_api_table.cvar_get("g_atrans");
+        if (atrans && atrans->get_int() == 1) update_automatic_gearbox();
+    }
+    // 8, 9, 10: the brakes, the cruise control and the engine's wear.
+    if (get_vehicle()) {
+        apply_brakes();
+        update_cruise_control();
+    }
+    update_overrev(dt);
+    // 18, 19: the force effects and the crash sound's cooldown.
+    if (get_vehicle()) update_force_feedback(dt);
+    crash_cooldown -= dt;
+    // 22: the starter.
+    if (engine_change_pending) {
+        engine_change_timer -= dt;
+        if (engine_change_timer <= 0.0f) {
+            engine_on = engine_change_target;
+            engine_change_pending = false;
+        }
+    }
+}
+
+void game_actor_u::update_input(float dt)
+{
+    read_impulses(dt);
+    update_free_camera(dt);
+    read_device();
+    apply_driving_input(dt);
+}
+
+// --- queries ------------------------------------------------------------------------
+
+placement_t game_actor_u::get_vehicle_placement() const
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    return truck ? truck->get_placement() : placement_t(vec3_t(0, 0, 0), quat_t::zero);
+}
+
+quat_t game_actor_u::get_vehicle_orientation() const { return get_vehicle_placement().rotation; }
+
+vec3_t game_actor_u::get_focus_point() const
+{
+    return get_vehicle_placement().position + vec3_t(0, GAME_ACTOR_FOCUS_RAISE, 0);
+}
+
+void game_actor_u::get_focus_point(vec3_t* out) const { *out = get_focus_point(); }
+
+void game_actor_u::get_listener_velocity(vec3_t* out) const
+{
+    *out = vec3_t(0, 0, 0);
+    vehicle_4wheel_u* truck = get_vehicle();
+    if (camera_mode == ACTOR_CAMERA_ROADSIDE || !truck || !truck->get_body()) return;
+    *out = truck->get_body()->get_linear_velocity();
+}
+
+void game_actor_u::get_hook_position(vec3_t* out) const
+{
+    const placement_t at = get_vehicle_placement();
+    const driveable_vehicle_data_u* data = vehicle_data && vehicle_data->is_alive()
+                                               ? dynamic_cast<const driveable_vehicle_data_u*>(vehicle_data)
+                                               : nullptr;
+    const vec3_t hook = data ? data->thook_position : vec3_t(0, 0, 0);
+    *out = at.position + normal_rotate(hook, at.rotation);
+}
+
+bool game_actor_u::get_wheel_position(vec3_t* out, unsigned wheel) const
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    placement_t at;
+    if (!truck || !truck->get_wheel_placement(&at, wheel)) return false;
+    *out = at.position;
+    return true;
+}
+
+kdop_item_u* game_actor_u::get_ground_item() const
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    return truck ? truck->get_ground_item() : nullptr;
+}
+
+float game_actor_u::get_damage() const
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    return truck ? truck->get_damage() : 0.0f;
+}
+
+void game_actor_u::set_vehicle_damage(float damage)
+{
+    if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_damage(damage);
+}
+
+void game_actor_u::move_truck_to(const vec3_t& position)
+{
+    if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_placement(placement_t(position, quat_t::zero));
+}
+
+void game_actor_u::set_vehicle_placement(const placement_t& placement)
+{
+    if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_placement(placement);
+}
+
+model_desc_u* game_actor_u::get_vehicle_model() const
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    driveable_vehicle_data_u* data = truck ? truck->get_data() : nullptr;
+    return data ? data->model.get() : nullptr;
+}
+
+void game_actor_u::stop_vehicle()
+{
+    if (vehicle_4wheel_u* truck = get_vehicle()) truck->stop_motion();
+}
+
+int game_actor_u::get_gear() const
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    return truck ? truck->get_gear() : 0;
+}
+
+float game_actor_u::get_vehicle_speed_kmh() const
+{
+    vehicle_4wheel_u* truck = get_vehicle();
+    return truck ? truck->get_speed_kmh() : 0.0f;
+}
+
+void game_actor_u::set_vehicle_light_flags(uint32_t bits)
+{
+    if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_light_flags(bits);
+}
+
+void game_actor_u::clear_vehicle_light_flags(uint32_t bits)
+{
+    if (vehicle_4wheel_u* truck = get_vehicle()) truck->clear_light_flags(bits);
+}
+
+mission_job_statistics_t game_actor_u::get_job_statistics() const
+{
+    mission_job_statistics_t figures;
+    figures.job_delivered = job_delivered;
+    figures.total_job_income = total_job_income;
+    figures.total_company_job_income = total_company_job_income;
+    figures.max_job_income = max_job_income;
+    figures.min_job_income = min_job_income;
+    return figures;
+}
+
+void game_actor_u::set_job_statistics(const mission_job_statistics_t& figures)
+{
+    job_delivered = figures.job_delivered;
+    total_job_income = figures.total_job_income;
+    total_company_job_income = figures.total_company_job_income;
+    max_job_income = figures.max_job_income;
+    min_job_income = figures.min_job_income;
+}
+
+// --- money and points ---------------------------------------------------------------
+
+void game_actor_u::add_money(float amount) { money += amount; }
+
+void game_actor_u::add_points(float amount)
+{
+    points += std::min(amount, 100.0f);
+    if (mission_manager_u* missions = game_mission_manager()) missions->update_quest_points();
+}
+
+void game_actor_u::pay_fine(uint32_t amount)
+{
+    add_money(-float(amount));
+    total_fine_amount += float(amount);
+}
+
+void game_actor_u::pay_police_fine() { pay_fine(500); }
+
+// What a service costs, never more than the money left (none when it is gone).
+float game_actor_u::affordable(float cost) const { return std::min(cost, std::max(money, 0.0f)); }
+
+void game_actor_u::refuel()
+{
+    add_money(-affordable((1.0f - tank) * 100.0f));
+    tank = 1.0f;
+}
+
+void game_actor_u::pay_damage()
+{
+    const float cost = affordable(get_damage() * 3000.0f);
+    add_money(-cost);
+    set_vehicle_damage(0.0f);
+    total_service_amount += cost;
+}
+
+void game_actor_u::pay_hotel() { add_money(-affordable(200.0f)); }
+
+void game_actor_u::set_parking_brake(bool is_engaged) { parking_brake = is_engaged; }
+
+// --- drawing ------------------------------------------------------------------------
+
+void game_actor_u::get_cab_camera_matrices(mat4_t* view, mat4_t* projection) const
+{
+    // No cab yet: the mirror side is always none, so nothing projects through these.
+    matrix_set_identity(view);
+    matrix_set_identity(projection);
+}
+
+void game_actor_u::get_mirror_corners(bool, vec3_t out[4]) const
+{
+    for (int i = 0; i < 4; ++i) out[i] = vec3_t(0, 0, 0);
+}
+
+void game_actor_u::update_model_placement(r_context_t*)
+{
+    if (vehicle_4wheel_u* truck = get_vehicle()) truck->update_model_placement();
+}
+
+}  // namespace zelvo

@@ -1,0 +1,358 @@
+// The player's truck.
+//
+// `game_actor_u` (unit class "game_actor") is the truck as the game sees it: the game
+// controller owns it while a game is in progress. It owns the driven four-wheel vehicle,
+// keeps the player's money, points, fuel and career figures (saved with the game), reads
+// the driver's controls and runs the truck's rules once a frame in a fixed order (update).
+//
+// Its life: a new game calls start (the initial truck "vehicle.t1" at the map's start
+// raised by 2 m); a saved game loads the unit with its vehicle, whose post-load runs
+// finish_load, and the controller then calls setup_vehicle. replace_truck swaps the truck
+// where the old one stands. The engine has three states: off, starting (the starter runs
+// for GAME_ACTOR_STARTER_TIME) and running; stopping is immediate.
+//
+// The controls (game_actor_controls.cpp) turn the keyboard, mouse or joystick into
+// pedals, steering and switches, with the joystick's force effects; the gearbox
+// (game_actor_gearbox.cpp) picks forward gears by engine speed, changes direction at a
+// standstill, softens changes with the clutch and wears an engine held over its limit.
+//
+// What the truck does not have yet stays out rather than faked: the HUD, the cameras, the
+// cab, the trailer link, the sounds, the lights' packets and the decals.
+#pragma once
+
+#include <cstdint>
+
+#include "game/management/missions/mission_links.h"
+#include "game/management/police/police_links.h"
+#include "game/management/reflection_links.h"
+#include "zxcore/collections/arrays/arrays_dyn.h"
+#include "zxcore/units/unit.h"
+#include "zxcore/units/unit_declare.h"
+#include "zxshared/render/r_light.h"
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class driveable_vehicle_data_u;
+class vehicle_4wheel_u;
+struct inp_trigger_t;
+
+// The unit name of the truck every new game starts with.
+inline constexpr const char* GAME_ACTOR_INITIAL_TRUCK = "vehicle.t1";
+inline constexpr uint32_t GAME_ACTOR_COLOR = 0xFF0B0B8Bu;
+inline constexpr float GAME_ACTOR_START_RAISE = 2.0f;  // metres above the start position
+inline constexpr float GAME_ACTOR_STARTER_TIME = 1.25f;  // seconds
+inline constexpr float GAME_ACTOR_FOCUS_RAISE = 1.5f;
+
+// Impulse codes of the driving controls.
+enum game_actor_impulse_t : int {
+    ACTOR_IMPULSE_FORWARD = 100,
+    ACTOR_IMPULSE_BACKWARD = 101,
+    ACTOR_IMPULSE_LEFT = 102,
+    ACTOR_IMPULSE_RIGHT = 103,
+    ACTOR_IMPULSE_MLEFT = 110,
+    ACTOR_IMPULSE_MRIGHT = 111,
+    ACTOR_IMPULSE_MLOOKUP = 112,
+    ACTOR_IMPULSE_MLOOKDOWN = 113,
+    ACTOR_IMPULSE_HANDBRAKE = 125,
+    ACTOR_IMPULSE_MOTORBRAKE = 126,
+    ACTOR_IMPULSE_GEARUP = 150,
+    ACTOR_IMPULSE_GEARDOWN = 151,
+    ACTOR_IMPULSE_LIGHT = 152,
+    ACTOR_IMPULSE_LBLINKER = 153,
+    ACTOR_IMPULSE_RBLINKER = 154,
+    ACTOR_IMPULSE_ATTACH = 155,
+    ACTOR_IMPULSE_CRUISE = 157,
+    ACTOR_IMPULSE_START_ENGINE = 158,
+    ACTOR_IMPULSE_HORN = 163,
+    ACTOR_IMPULSE_HAZARD = 164,
+    ACTOR_IMPULSE_WIPERS = 166,
+    ACTOR_IMPULSE_FREE_CAMERA_JUMP = 91,
+};
+
+// Control modes.
+enum game_actor_control_t : int {
+    ACTOR_CONTROL_KEYBOARD = 0,
+    ACTOR_CONTROL_MOUSE = 1,
+    ACTOR_CONTROL_JOYSTICK = 2,
+};
+
+// Camera modes.
+enum game_actor_camera_t : int {
+    ACTOR_CAMERA_FREE = 0,
+    ACTOR_CAMERA_CAB = 1,
+    ACTOR_CAMERA_CHASE = 2,
+    ACTOR_CAMERA_BUMPER = 3,
+    ACTOR_CAMERA_TOP = 4,
+    ACTOR_CAMERA_ROADSIDE = 5,
+};
+
+// Force-effect kinds and the joystick triggers' base code.
+inline constexpr int ACTOR_JOYSTICK_TRIGGER = 323;
+inline constexpr int ACTOR_NO_AXIS = 7;        // the axis number that names no axis
+inline constexpr int ACTOR_FF_EFFECTS = 4;
+inline constexpr int ACTOR_FF_PARAMS = 10;
+
+// The gearbox's engine speeds (rpm), speeds (km/h) and pedal threshold.
+inline constexpr float ACTOR_GEAR_TARGET_RPM = 2750.0f;
+inline constexpr float ACTOR_GEAR_UP_RPM = 2990.0f;
+inline constexpr float ACTOR_GEAR_DOWN_RPM = 2200.0f;
+inline constexpr float ACTOR_STANDSTILL_KMH = 1.0f;
+inline constexpr float ACTOR_PEDAL_THRESHOLD = 0.1f;
+// The needle's limit (rpm), the wear's delay (s) and rate (damage per second).
+inline constexpr float ACTOR_OVERREV_RPM = 3000.0f;
+inline constexpr float ACTOR_OVERREV_DELAY = 5.0f;
+inline constexpr float ACTOR_OVERREV_WEAR = 0.1f;
+
+// A head light: the light description laid out as the truck light packet's body, then its
+// attenuation (constant, linear, quadratic).
+struct game_actor_light_t {
+    r_light_t light;
+    vec3_t attenuation;
+};
+
+class game_actor_u : public unit_t, public mission_truck_t, public police_truck_t, public reflection_truck_t {
+    ZX_UNIT(game_actor_u, unit_t);
+
+    // Every field at its initial value, the camera mode 2, the controls set up and the
+    // two head lights filled.
+    explicit game_actor_u(unit_system_t* system);
+    ~game_actor_u() override;
+
+    // The unit's post-load, then finish_load.
+    bool _call_post_load() override;
+
+    // --- life cycle ---
+
+    // A new game: the initial truck at the controller's start position raised by
+    // GAME_ACTOR_START_RAISE, painted truck_color. Without a live "vehicle.t1" the failure
+    // is reported and the truck stays without a vehicle.
+    void start();
+    // Completes a truck read from a saved game; false when its vehicle or the vehicle's
+    // data is missing or dead, so that the save is refused.
+    bool finish_load();
+    // Completes the vehicle the saved game made: hook-ups, model packets, paint, the data
+    // link and the safe placement.
+    void setup_vehicle();
+    // A new vehicle of data at placement, replacing the one held before.
+    void create_truck(driveable_vehicle_data_u* data, const placement_t& placement);
+
+    // --- the engine ---
+
+    // Starts (pending for the starter's time) or stops (at once) the engine; ignored while
+    // a start is pending.
+    void set_engine(bool is_on);
+    // The accelerator: 0 on an empty tank, the value while the engine runs, otherwise the
+    // engine is started and the throttle is left as it was.
+    void set_throttle(float value);
+
+    // --- the frame ---
+
+    // The per-frame order with the game process's frame time.
+    void update();
+    // The per-frame order with the frame time dt.
+    void update_frame(float dt);
+    // The input step: impulses, free camera and head look, the device reader and the
+    // driving input. The frame runs it only while the truck's own camera is current.
+    void update_input(float dt);
+
+    // --- the controls (game_actor_controls.cpp) ---
+
+    // Reads the control set-up from the console variables and makes the force effects.
+    void setup_controls();
+    void read_impulses(float dt);
+    void update_free_camera(float dt);
+    void read_device();
+    void apply_driving_input(float dt);
+    void apply_brakes();
+    void update_cruise_control();
+    void update_force_feedback(float dt);
+    void create_force_effects();
+    void destroy_force_effects();
+    void jump_to_free_camera();
+
+    // --- the gearbox and the engine's wear (game_actor_gearbox.cpp) ---
+
+    void update_automatic_gearbox();
+    void update_direction_change();
+    // The clutch of one input step; used_pedal: a pedal drove the truck this frame.
+    void update_clutch(float dt, bool used_pedal);
+    void update_overrev(float dt);
+    // The smoothed engine speed of the gauge, the sounds and the wear, x 0.63: it moves
+    // on the first evaluation of a frame (by at most 800 dt up, 400 dt down) and later
+    // evaluations in the same frame answer the same value.
+    float get_rpm_needle();
+
+    // --- queries ---
+
+    vehicle_4wheel_u* get_vehicle() const;  // the live vehicle, or null
+    quat_t get_vehicle_orientation() const;
+    void get_focus_point(vec3_t* out) const;
+    void get_listener_velocity(vec3_t* out) const;
+    void get_hook_position(vec3_t* out) const;
+    bool get_wheel_position(vec3_t* out, unsigned wheel) const;
+    float get_damage() const;
+    void move_truck_to(const vec3_t& position);
+
+    // --- mission_truck_t ---
+    float get_points() const override { return points; }
+    void add_points(float amount) override;
+    void add_money(float amount) override;
+    void set_parking_brake(bool is_engaged) override;
+    bool has_vehicle() const override { return get_vehicle() != nullptr; }
+    float get_vehicle_damage() const override { return get_damage(); }
+    void set_vehicle_placement(const placement_t& placement) override;
+    model_desc_u* get_vehicle_model() const override;
+    placement_t get_vehicle_placement() const override;
+    void stop_vehicle() override;
+    bool has_hud() const override { return false; }
+    void show_hud_message(const string&, float) override {}
+    void show_mission_time(bool) override {}
+    void set_mission_time(float) override {}
+    void show_action_hint(kdop_item_u*) override {}
+    void hide_action_hint(kdop_item_u*) override {}
+    void set_hud_visible(bool) override {}
+    void set_vehicle_damage(float damage) override;
+    float get_tank() const override { return tank; }
+    void set_tank(float level) override { tank = level; }
+    bool is_engine_running() const override { return engine_on; }
+    bool is_parking_brake_engaged() const override { return parking_brake; }
+    int get_gear() const override;
+    bool has_trailer() const override { return false; }
+    void add_quest_passed() override { ++quest_passed; }
+    void add_special_offer_income(float income) override { special_offer_income += income; }
+    unit_base_t* take_vehicle() override;
+    void replace_truck(unit_base_t* vehicle_data, const placement_t& placement) override;
+    void set_vehicle(unit_base_t* vehicle) override;
+    void on_vehicle_changed() override;
+    void load_interior() override {}
+    void create_driver() override {}
+    float get_vehicle_speed_kmh() const override;
+    void set_vehicle_light_flags(uint32_t bits) override;
+    void clear_vehicle_light_flags(uint32_t bits) override;
+    mission_job_statistics_t get_job_statistics() const override;
+    void set_job_statistics(const mission_job_statistics_t& statistics) override;
+    float get_money() const override { return money; }
+    void refuel() override;
+    void pay_damage() override;
+    void pay_hotel() override;
+    uint32_t get_scales_fine() const override { return 0; }  // no trailer link yet
+    void pay_fine(uint32_t amount) override;
+
+    // --- police_truck_t ---
+    kdop_item_u* get_ground_item() const override;
+    void pay_police_fine() override;
+
+    // --- reflection_truck_t ---
+    vec3_t get_focus_point() const override;
+    int get_mirror_side() const override { return MIRROR_SIDE_NONE; }  // no cab yet
+    void get_cab_camera_matrices(mat4_t* view, mat4_t* projection) const override;
+    void get_mirror_corners(bool left, vec3_t out[4]) const override;
+    void render_interior_mirrors(r_context_t*) override {}
+    placement_t update_mirror_camera() override { return get_vehicle_placement(); }
+    void update_model_placement(r_context_t* context) override;
+
+    // --- saved attributes ---
+    unit_base_t* vehicle_data = nullptr;  // counted link: the vehicle's data
+    unit_base_t* vehicle = nullptr;       // owned vehicle_4wheel_u
+    float tank = 1.0f;
+    float money = 10000.0f;
+    float points = 0.0f;
+    bool parking_brake = false;
+    bool motor_brake = false;
+    bool hlights = false;
+    bool low_beam = true;
+    bool wipers_active = false;
+    uint32_t truck_color = GAME_ACTOR_COLOR;
+    bool inside_city = true;
+    float total_game_time = 0.0f;
+    float hauled_distance = 0.0f;
+    float drive_distance = 0.0f;
+    float trekla_distance = 0.0f;
+    float trekla_time = 0.0f;
+    uint32_t max_trekla_size = 0;
+    uint32_t job_delivered = 0;
+    uint32_t quest_passed = 0;
+    float max_job_income = 0.0f;
+    float min_job_income = 0.0f;
+    float total_job_income = 0.0f;
+    float total_company_job_income = 0.0f;
+    float total_fine_amount = 0.0f;
+    float total_service_amount = 0.0f;
+    uint32_t call911_count = 0;
+    float special_offer_income = 0.0f;
+    array_dyn_t<unit_base_t*> hired_drivers;  // counted links to driver_data_u
+
+    // --- state ---
+    game_actor_light_t low_beam_light;
+    game_actor_light_t high_beam_light;
+    float wiper_angle = 8.0f;
+    float wiper_direction = 1.0f;
+    float classic_wiper_rest = 10.5f;
+    float modern_wiper_rest = 8.0f;
+    bool modern_interior = false;
+    bool engine_on = false;
+    bool engine_change_pending = false;
+    bool engine_change_target = false;
+    float engine_change_timer = 0.0f;
+
+    // The cameras' state that the controls write.
+    int camera_mode = ACTOR_CAMERA_CHASE;
+    vec3_t free_camera_position;
+    float free_camera_yaw = 0.0f;    // degrees, 0..360
+    float free_camera_pitch = 0.0f;  // degrees
+    float head_yaw = 0.0f;           // degrees, right limit .. left limit
+
+    float steering = 0.0f;  // -1..1
+    float clutch = 0.0f;    // 0..1
+    bool cruise_control = false;
+    float cruise_speed = 0.0f;  // km/h
+    float cruise_timer = 0.0f;
+    bool reverse_armed = false;
+    bool left_indicator = false;
+    bool right_indicator = false;
+    float blink_phase = 0.0f;
+    float rpm_needle = 0.0f;
+    uint64_t needle_frame = UINT64_MAX;  // the frame the needle last moved in
+    uint64_t frame = 0;                  // frames stepped by update_frame
+    float frame_dt = 0.0f;               // the frame time of the current frame
+    float crash_cooldown = 0.3f;
+    float overrev_time = 0.0f;
+    placement_t safe_truck_placement;
+
+    // The control set-up.
+    int control_mode = ACTOR_CONTROL_KEYBOARD;
+    int joystick_index = -1;
+    const inp_trigger_t* joystick_record = nullptr;
+    bool force_feedback = false;
+    int brake_axis = -1;
+    int throttle_axis = -1;
+    int steer_axis = -1;
+    float brake_offset = 0.0f;
+    float throttle_offset = 0.0f;
+    float brake_scale = 0.0f;
+    float throttle_scale = 0.0f;
+    float steer_exponent = 1.0f;
+    float steer_rate = 2.0f;
+    float throttle_input = 0.0f;
+    float brake_input = 0.0f;
+    float steer_input = 0.0f;
+    int ff_effects[ACTOR_FF_EFFECTS] = {-1, -1, -1, -1};  // first, second, third, fourth
+    int32_t ff_speed_params[ACTOR_FF_PARAMS] = {};
+    float ff_timer = 0.0f;
+
+private:
+    float affordable(float cost) const;
+    // The engine-brake switch turned off with its lamp.
+    void release_vehicle();
+    float rest_wiper_angle() const { return modern_interior ? modern_wiper_rest : classic_wiper_rest; }
+};
+
+// The live vehicle data unit found by name, as drivable vehicle data, or null.
+driveable_vehicle_data_u* game_actor_find_truck(const char* name);
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop
