@@ -149,52 +149,7 @@ TEST_F(mission_dialogs, the_time_limit_question_shows_the_special_face)
     EXPECT_EQ(value(UI_MISSION_FACE_VIEW), "company");
 }
 
-class mission_select : public mission_dialog_test {
-protected:
-    void SetUp() override
-    {
-        mission_dialog_test::SetUp();
-        if (HasFatalFailure() || IsSkipped()) return;
-        point = make<mission_point_item_u>();
-        point->face_text = "company";
-        destination = make<mission_point_item_u>();
-        destination->city_name = "Rivertown";
-    }
-    cargo_data_u* cargo(const char* name, float mass, float fragility)
-    {
-        auto* trailer = make<trailer_vehicle_data_u>();
-        trailer->name = "Box";
-        trailer->mass = mass;
-        trailer->fragility = fragility;
-        auto* unit = make<cargo_data_u>();
-        unit->name = name;
-        unit->trailer = trailer;
-        return unit;
-    }
-    ui_comp_list_t* list() const { return as<ui_comp_list_t>(view(window(), UI_MISSION_ANSWER_VIEW)); }
-    std::vector<std::string> rows() const
-    {
-        std::vector<std::string> out;
-        ui_comp_list_t* offers = list();
-        for (unsigned i = 0; i < offers->entry_count(); ++i) {
-            ui_list_entry_t entry;
-            entry.mask = UI_LIST_PML | UI_LIST_DATA;
-            offers->get_item(i, &entry);
-            out.push_back(std::string(entry.pml.c_str()) + " #" + std::to_string(entry.data));
-        }
-        return out;
-    }
-    // Three offers: 1000 kg, 4100 kg and 7200 kg with fragility 0, 0.5 and 2.
-    void three_offers()
-    {
-        point->offers.emplace_back(cargo("Milk", 1000.0f, 0.0f), destination, 1234.9f, 10.0f);
-        point->offers.emplace_back(cargo("Glass", 4100.0f, 0.5f), destination, 800.0f, 10.0f);
-        point->offers.emplace_back(cargo("Steel", 7200.0f, 2.0f), destination, 99.99f, 10.0f);
-    }
-
-    mission_point_item_u* point = nullptr;
-    mission_point_item_u* destination = nullptr;
-};
+using mission_select = mission_select_base<ui_harness>;
 
 TEST_F(mission_select, the_offers_are_listed_with_their_marks_and_row_0_selected)
 {
