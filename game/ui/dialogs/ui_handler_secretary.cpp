@@ -60,7 +60,7 @@ ui_list_entry_t driver_entry(const driver_data_u* driver, uint32_t row)
 {
     ui_list_entry_t entry;
     string_dyn_t markup;
-    markup.printf("%s|%d", driver->driver_name.c_str(), static_cast<int>(driver->game_points));
+    markup.printf("%s|%d", driver->driver_name.c_str(), ui_truncated_int(driver->game_points));
     entry.pml.set(markup.c_str());
     string_dyn_t name;
     driver->get_name(&name);

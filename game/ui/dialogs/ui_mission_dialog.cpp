@@ -172,6 +172,17 @@ void ui_mission_dialog_t::on_whide()
 {
     ui_handler_t::on_whide();
     if (mission_item_u* item = record()) item->in_chat = false;
+    // A conversation window is shown once: hidden, it lets its record go, so that no
+    // reference outlives the point's world while the window waits for its destruction.
+    data_record.reset();
+    had_record_ = false;
+}
+
+void ui_mission_dialog_t::on_wdestroy()
+{
+    data_record.reset();
+    had_record_ = false;
+    ui_handler_t::on_wdestroy();
 }
 
 bool ui_dialog_arrows_t::press(ui_window_t* window, uint16_t key)

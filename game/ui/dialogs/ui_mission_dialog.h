@@ -41,6 +41,15 @@ inline constexpr int UI_MISSION_FACE_VIEW = 310;
 inline constexpr float UI_MISSION_TYPE_STEP = 0.05f;
 inline constexpr float UI_MISSION_ARROW_TIME = 0.1f;
 
+// value truncated towards zero, held within the range of int (a NaN gives 0).
+inline int ui_truncated_int(float value)
+{
+    if (!(value == value)) return 0;
+    if (value >= 2147483520.0f) return 2147483647;
+    if (value <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
 // The typing states.
 enum ui_typing_state_t : int32_t {
     UI_TYPING_IDLE = 0,
@@ -66,8 +75,10 @@ public:
     bool handle(ui_view_t* source, ui_action_type type, ui_act_param_t* param) override;
     // Empties the key-code queue, shows the normal pointer; state 1.
     void on_wshow() override;
-    // The record's in_chat cleared.
+    // The record's in_chat cleared and the record let go.
     void on_whide() override;
+    // The record let go.
+    void on_wdestroy() override;
 
     // Begins typing *text into a view (an empty text shows " " and types nothing).
     void start_typing(const string_dyn_t* text, int view_id);

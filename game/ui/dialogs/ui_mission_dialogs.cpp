@@ -35,6 +35,7 @@ struct held_list_t {
 
 unsigned mark_of(float share)
 {
+    if (!(share == share)) return 0;
     return static_cast<unsigned>(std::clamp(share, 0.0f, 1.0f) * 30.0f);
 }
 
@@ -43,7 +44,7 @@ unsigned mark_of(float share)
 void ui_offer_row(string_dyn_t* out, const char* trailer, const char* city, const char* cargo, float reward,
                   float mass, float fragility)
 {
-    out->printf("%s|%s|%s|$%d|%u|%u", trailer, city, cargo, static_cast<int>(reward),
+    out->printf("%s|%s|%s|$%d|%u|%u", trailer, city, cargo, ui_truncated_int(reward),
                 mark_of((mass - 1000.0f) * UI_OFFER_WEIGHT_FACTOR), mark_of(fragility));
 }
 
