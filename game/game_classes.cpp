@@ -33,6 +33,8 @@
 #include "game/render/projected/projected_texture.h"
 #include "game/ui/system/ui_comp_logview.h"
 #include "game/ui/dialogs/ui_handler_msgbox.h"
+#include "game/ui/dialogs/ui_handler_secretary.h"
+#include "game/ui/dialogs/ui_mission_dialogs.h"
 #include "game/ui/menus/ui_handler_menu_credits.h"
 #include "game/ui/menus/ui_handler_menu_main.h"
 #include "game/ui/menus/ui_handler_menu_mouse.h"
@@ -120,6 +122,13 @@ const entity_reg_t ui_handler_menu_pause_record = game_entity_reg_of<ui_handler_
 const entity_reg_t ui_handler_menu_credits_record =
     game_entity_reg_of<ui_handler_menu_credits_t>("ui.handler.menu.credits");
 const entity_reg_t ui_handler_msgbox_record = game_entity_reg_of<ui_handler_msgbox_t>("ui.handler.msgbox");
+const entity_reg_t ui_handler_mission_plain_record =
+    game_entity_reg_of<ui_handler_mission_plain_t>("ui.handler.mission.plain");
+const entity_reg_t ui_handler_mission_question_record =
+    game_entity_reg_of<ui_handler_mission_question_t>("ui.handler.mission.question");
+const entity_reg_t ui_handler_mission_select_record =
+    game_entity_reg_of<ui_handler_mission_select_t>("ui.handler.mission.select");
+const entity_reg_t ui_handler_secretary_record = game_entity_reg_of<ui_handler_secretary_t>("ui.handler.secretary");
 const entity_reg_t ui_handler_system_profiler_record =
     game_entity_reg_of<ui_handler_system_profiler_t>("ui.handler.system.profiler");
 
@@ -222,11 +231,11 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.options.controls.kbd", nullptr},
     {"ui.handler.menu.options.controls.joy", nullptr},
     {"ui.handler.dialog.gfxtest", nullptr},
-    {"ui.handler.mission.select", nullptr},
-    {"ui.handler.secretary", nullptr},
+    {"ui.handler.mission.select", &ui_handler_mission_select_record},
+    {"ui.handler.secretary", &ui_handler_secretary_record},
     {"ui.handler.statistics", nullptr},
-    {"ui.handler.mission.plain", nullptr},
-    {"ui.handler.mission.question", nullptr},
+    {"ui.handler.mission.plain", &ui_handler_mission_plain_record},
+    {"ui.handler.mission.question", &ui_handler_mission_question_record},
     {"ui.handler.service.delay", nullptr},
     {"ui.handler.service.truck.dealer", nullptr},
     {"ui.handler.service.truck.stop", nullptr},

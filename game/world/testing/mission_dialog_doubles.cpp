@@ -27,9 +27,9 @@ public:
     select_dialog_t() : test_mission_dialog_t("select") {}
 };
 
-const entity_reg_t plain_class = game_entity_reg_of<plain_dialog_t>("ui.handler.mission.plain");
-const entity_reg_t question_class = game_entity_reg_of<question_dialog_t>("ui.handler.mission.question");
-const entity_reg_t select_class = game_entity_reg_of<select_dialog_t>("ui.handler.mission.select");
+const entity_reg_t plain_class = game_entity_reg_of<plain_dialog_t>("test.handler.mission.plain");
+const entity_reg_t question_class = game_entity_reg_of<question_dialog_t>("test.handler.mission.question");
+const entity_reg_t select_class = game_entity_reg_of<select_dialog_t>("test.handler.mission.select");
 
 }  // namespace
 

@@ -1,8 +1,8 @@
-// Stand-ins for the mission dialogs: the handlers "ui.handler.mission.plain",
-// ".question" and ".select" as recording entity classes, for the windows that a test's own
-// "/ui/mission/plain.esc", "question.esc" and "select.esc" describe. Each handler notes
-// what the mission item gave it and its window's life in one module-wide journal, and
-// clears the item's in_chat when its window is hidden, as the real dialogs do.
+// Stand-ins for the mission dialogs: recording entity classes "test.handler.mission.plain",
+// ".question" and ".select", for the windows that a test's own "/ui/mission/plain.esc",
+// "question.esc" and "select.esc" describe with them. Each handler notes what the mission
+// item gave it and its window's life in one module-wide journal, and clears the item's
+// in_chat when its window is hidden, as the real dialogs do.
 #pragma once
 
 #include <string>
