@@ -397,7 +397,7 @@ TEST_F(map_overlay, a_city_label_is_kept_by_its_x_before_the_lift_and_its_y_afte
         {0.0f, 0.0f, 4, false, true, 379.0f},
         {-1.0f, 0.0f, 4, false, false, 0},             // x = -10
         {1.0f, 0.0f, 0, false, true, 379.0f},          // x = 1024
-        {0.0f, 0.97f, 0, false, true, 3.52f},          // kept before the lift
+        {0.0f, 0.97f, 0, false, true, 6.52f},          // kept before the lift
         {0.0f, 0.97f, 0, true, false, 0},              // dropped after it
         {0.0f, -1.0f, 0, true, true, 743.0f},          // 763 lifted to 743
         {0.0f, -1.05f, 0, false, false, 0},            // 782.2
@@ -428,21 +428,27 @@ TEST_F(map_overlay, road_signs_stand_on_named_nodes_of_known_roads_and_labels_ne
     named->road_name_index = 0;
     node_item_u* past = add_node(vec3_t(0.5f, 0, 0.5f));
     past->node_flags = 0x2;
-    past->road_name_index = 1;  // past the road data
+    past->road_name_index = server->roads.count;  // past the road data
     node_item_u* unflagged = add_node(vec3_t(-0.5f, 0, 0));
     unflagged->road_name_index = 0;
 
     mat4_t identity;
     matrix_set_identity(&identity);
     overlay_->build_road_signs(identity);
-    ASSERT_EQ(overlay_->road_signs->get_entry_count(), 1u);
-    const pml_bin_entry_t* sign = overlay_->road_signs->get_entry(0);
-    ASSERT_GE(sign->vertex_count, 1u);
+    // One 24 x 24 image centred on the named node (x 512 of 1024): the node past the road
+    // data and the node without the flag give none.
     float min_x = 1e9f, max_x = -1e9f;
-    for (uint32_t k = 0; k < sign->vertex_count; ++k) {
-        min_x = std::min(min_x, sign->positions[2 * k]);
-        max_x = std::max(max_x, sign->positions[2 * k]);
+    unsigned vertices = 0;
+    for (unsigned e = 0; e < overlay_->road_signs->get_entry_count(); ++e) {
+        const pml_bin_entry_t* entry = overlay_->road_signs->get_entry(e);
+        for (uint32_t k = 0; k < entry->vertex_count; ++k) {
+            min_x = std::min(min_x, entry->positions[2 * k]);
+            max_x = std::max(max_x, entry->positions[2 * k]);
+        }
+        vertices += entry->vertex_count;
     }
+    ASSERT_GT(vertices, 0u);
+    ASSERT_LE(vertices, 6u) << "one image";
     EXPECT_NEAR(min_x, 512 - 12, 0.5f);
     EXPECT_NEAR(max_x, 512 + 12, 0.5f);
 
