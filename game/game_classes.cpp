@@ -27,6 +27,7 @@
 #include "game/ui/components/ui_comp_history.h"
 #include "game/ui/components/ui_comp_text.h"
 #include "game/ui/map/ui_comp_map.h"
+#include "game/ui/map/ui_comp_map_overlay.h"
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
@@ -44,6 +45,7 @@
 #include "game/ui/menus/ui_handler_menu_options_gameplay.h"
 #include "game/ui/menus/ui_handler_menu_pause.h"
 #include "game/ui/menus/ui_handler_menu_savegame.h"
+#include "game/ui/menus/ui_handler_menu_worldmap.h"
 #include "game/ui/system/ui_handler_system_bugreport.h"
 #include "game/ui/system/ui_handler_system_console.h"
 #include "game/ui/system/ui_handler_system_profiler.h"
@@ -106,6 +108,9 @@ const entity_reg_t ui_handler_system_console_record =
 const entity_reg_t ui_handler_system_bugreport_record =
     game_entity_reg_of<ui_handler_system_bugreport_t>("ui.handler.system.bugreport");
 const entity_reg_t ui_comp_map_record = game_entity_reg_of<ui_comp_map_t>("ui.comp.map");
+const entity_reg_t ui_comp_map_overlay_record = game_entity_reg_of<ui_comp_map_overlay_t>("ui.comp.map.overlay");
+const entity_reg_t ui_handler_menu_worldmap_record =
+    game_entity_reg_of<ui_handler_menu_worldmap_t>("ui.handler.menu.worldmap");
 const entity_reg_t ui_handler_menu_main_record = game_entity_reg_of<ui_handler_menu_main_t>("ui.handler.menu.main");
 const entity_reg_t ui_handler_menu_mouse_record = game_entity_reg_of<ui_handler_menu_mouse_t>("ui.handler.menu.mouse");
 const entity_reg_t ui_handler_menu_options_record =
@@ -221,7 +226,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.loadgame", &ui_handler_menu_loadgame_record},
     {"ui.handler.menu.savegame", &ui_handler_menu_savegame_record},
     {"ui.handler.menu.showroom", nullptr},
-    {"ui.handler.menu.worldmap", nullptr},
+    {"ui.handler.menu.worldmap", &ui_handler_menu_worldmap_record},
     {"ui.handler.menu.pause", &ui_handler_menu_pause_record},
     {"ui.handler.menu.credits", &ui_handler_menu_credits_record},
     {"ui.handler.msgbox", &ui_handler_msgbox_record},
@@ -256,7 +261,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.button.kbd", nullptr},
     {"ui.comp.button.blinking", &ui_comp_button_blinking_record},
     {"ui.comp.map", &ui_comp_map_record},
-    {"ui.comp.map.overlay", nullptr},
+    {"ui.comp.map.overlay", &ui_comp_map_overlay_record},
     {"ui.comp.vehicle", nullptr},
     {"ui.comp.model", nullptr},
     {"ui.comp.gauge", &ui_comp_gauge_record},
