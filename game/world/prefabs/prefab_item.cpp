@@ -478,8 +478,6 @@ float prefab_item_u::get_segment_factor(const vec3_t& point) const
     return segment ? segment->get_shade_factor(point) : 1.0f;
 }
 
-void prefab_item_u::get_lane_offsets(traffic_route_t*) {}
-
 void prefab_item_u::make_traffic_lights()
 {
     release_lights();

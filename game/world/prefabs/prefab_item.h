@@ -35,6 +35,7 @@ class base_ctrl_u;
 class node_item_u;
 class prefab_desc_view_t;
 class tr_light_item_u;
+struct prefab_curve_t;
 struct prefab_def_t;
 
 inline constexpr uint32_t PREFAB_SLOTS = 6;
@@ -105,8 +106,41 @@ class prefab_item_u : public kdop_item_u {
     // Copies prefab, look, the per-exit settings of all six exits, light_types, origin,
     // the rotations, item_flags and lod_class from another prefab; nothing otherwise.
     void copy_properties(const kdop_item_u* source) override;
+    // How traffic drives a route record over the descriptor's traffic curves
+    // (prefab_path.cpp); the record's lane is the identifier of its curve. A prefab keeps
+    // the base's change_lane: records do not change lanes on it.
+    // Moves the record along its curve; past the end onto the next curve, or out through
+    // the exit onto the road beyond; the route end flag where neither is possible.
+    void advance_path(traffic_route_t* route, float time_step) override;
+    // Puts the record on its curve in world space; the curve's flags set its indicators.
+    void begin_path(traffic_route_t* route) override;
     // Traffic on a prefab's curves has no lane offset.
     void get_lane_offsets(traffic_route_t* route) override;
+    // Rebuilds the record's route steps from its curve, and its second list from the
+    // siblings of the curve's first next curve.
+    void plan_route(traffic_route_t* route) override;
+
+    // A next curve of the curve drawn with v_rand_u: within four trials one without flag
+    // bit 2 that leads to an exit whose node takes traffic; after four rejections the
+    // candidate reached. PREFAB_NO_CURVE when the curve has no next curves.
+    uint32_t choose_next_curve(const prefab_desc_view_t& view, const prefab_curve_t& curve) const;
+    // The same trials, taking only curves with flag bit 2; after four rejections
+    // choose_next_curve.
+    uint32_t choose_preferred_curve(const prefab_desc_view_t& view, const prefab_curve_t& curve) const;
+    // The road beyond the exit where the curve ends and the lane it is entered on (the
+    // curve's place in the exit's list + 1, negated when the road ends at the exit); false
+    // when the curve ends at no exit or the item there is no live road with a segment, or
+    // a one-way road entered against its direction.
+    bool find_exit(const prefab_desc_view_t& view, uint32_t curve, kdop_item_u** next, int32_t* lane) const;
+    // Appends the steps through the curves that follow the curve, walking each branch
+    // while the ends of its curves lie within the proximity distance of the record's
+    // reference position; a branch never enters a curve it already holds, and at its last
+    // curve the road beyond the exit is appended when there is one.
+    void collect_route(traffic_route_t* route, uint32_t curve);
+    // The identifier of the lane curve of the exit at the node for the road lane
+    // (|lane| - 1 of its eight lanes); PREFAB_NO_CURVE when the node is not the prefab's,
+    // the exit has no such lane, or the curve is not in the descriptor.
+    uint32_t lane_curve_at(const prefab_desc_view_t& view, const node_item_u* node, int32_t lane) const;
 
     // position and orientation from slot 0's node, the origin exit and the rotations.
     // Nothing is placed while slot 0 is empty or the descriptor cannot be read.

@@ -137,6 +137,28 @@ class road_item_u : public kdop_item_u {
     // then the segment is touched with the core timer, so that its shapes stay 1.5 s more.
     void ensure_collision() override;
 
+    // How traffic drives a route record over the road (road_path.cpp). The lane's curve
+    // runs from node 0 to node 1 for lanes 1 and up, the other way for lanes 0 and below,
+    // its tangents the nodes' directions x length / 3; the record rides beside it by its
+    // lane offset and above it by its height offset.
+    // Moves the record by time_step x speed; past the end it goes on over the next road or
+    // into the prefab's lane ahead, and sets its route end flag where there is none.
+    void advance_path(traffic_route_t* route, float time_step) override;
+    // Puts the record on the lane's curve and takes the traffic light of the prefab ahead.
+    void begin_path(traffic_route_t* route) override;
+    // The record's sideways and height offsets on this road, tapering from the road before.
+    void get_lane_offsets(traffic_route_t* route) override;
+    // Plans the route through the prefab ahead.
+    void plan_route(traffic_route_t* route) override;
+    // Starts a smooth curve from where the record is to the new lane, one second of travel
+    // (at least 50 m, at most to the road's end) ahead.
+    void change_lane(traffic_route_t* route, int32_t lane) override;
+
+    // The item ahead on the lane (node 1's forward edge for lanes 1 and up, else node 0's
+    // backward edge), whatever its type or life, and the node where the lane ends.
+    kdop_item_u* next_path_item(int32_t lane) const;
+    node_item_u* path_end_node(int32_t lane) const;
+
     // The curve between the two nodes; false, with the curve zeroed, while a node is
     // missing.
     bool get_curve(road_curve_t* out) const;
