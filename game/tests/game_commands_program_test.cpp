@@ -121,5 +121,29 @@ TEST(game_commands_program, map_starts_a_game_on_a_mods_map_and_a_missing_map_re
     EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
 }
 
+// A game with reflections on, in a window: with the player's truck in the game the
+// reflection cubes are prepared around it every frame, and the game process logs no error.
+TEST(game_commands_program, a_game_with_reflections_on_runs_its_frames_without_a_process_error)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
+    temp_folder_t work;
+    temp_folder_t documents;
+    documents.write("Sample Hauler/mod/small.qar", read_file(bin_dir() + "/test_small_mod.qar"));
+    work.write("script.cfg", "tp_then map small\ntp_wait 10\n");
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
+                          "g_reflection=1", "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(),
+                         windowed_game_environment(display.display(), work.path(), documents.path())),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Unable to find initial truck."), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "[game_proc]"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
+}
+
 }  // namespace
 }  // namespace zelvo
