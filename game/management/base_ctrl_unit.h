@@ -248,6 +248,8 @@ class base_ctrl_u : public controller_u {
     // Removes the segment from the pool (the others keep their order) and deletes it; a
     // segment not in the pool is left alone.
     void free_segment(segment_t* segment);
+    // Puts fresh in old's place in the pool; false when old is not in the pool.
+    bool replace_in_pool(segment_t* old, segment_t* fresh);
     // Deletes every pooled segment.
     void clear_segment_pool();
     // One frame of the light refresh pass (dt seconds): every second it moves on past a

@@ -62,6 +62,16 @@ void base_ctrl_u::free_segment(segment_t* segment)
     }
 }
 
+bool base_ctrl_u::replace_in_pool(segment_t* old, segment_t* fresh)
+{
+    for (unsigned i = 0; i < segment_pool.count; ++i) {
+        if (segment_pool.data[i] != old) continue;
+        segment_pool.data[i] = fresh;
+        return true;
+    }
+    return false;
+}
+
 void base_ctrl_u::clear_segment_pool()
 {
     while (segment_pool.count > 0) {

@@ -202,13 +202,7 @@ void model_item_u::refresh()
     }
     segment_t* fresh = new segment_t(true);
     segment_t* old = segment;
-    bool pooled = false;
-    for (unsigned i = 0; world && i < world->segment_pool.count; ++i) {
-        if (world->segment_pool.data[i] != old) continue;
-        world->segment_pool.data[i] = fresh;
-        pooled = true;
-        break;
-    }
+    const bool pooled = world && world->replace_in_pool(old, fresh);
     if (!pooled) {
         error("[model] model item %u: its segment is not in the pool; it is rebuilt as a new one", unsigned(save_index));
         if (!world || !world->segment_pool.append(fresh)) {

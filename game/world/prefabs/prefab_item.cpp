@@ -293,13 +293,7 @@ void prefab_item_u::refresh()
     }
     segment_t* fresh = new segment_t(true);
     segment_t* old = segment;
-    bool pooled = false;
-    for (unsigned i = 0; world && i < world->segment_pool.count; ++i) {
-        if (world->segment_pool.data[i] != old) continue;
-        world->segment_pool.data[i] = fresh;
-        pooled = true;
-        break;
-    }
+    const bool pooled = world && world->replace_in_pool(old, fresh);
     if (!pooled) {
         error("[prefab] prefab item %u: its segment is not in the pool; it is rebuilt as a new one",
               unsigned(save_index));

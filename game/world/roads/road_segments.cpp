@@ -40,17 +40,6 @@ void give_back(base_ctrl_u* world, segment_t* segment)
     }
 }
 
-// Replaces the pool's entry of old by fresh; false when old is not in the pool.
-bool replace_in_pool(base_ctrl_u* world, segment_t* old, segment_t* fresh)
-{
-    for (unsigned i = 0; world && i < world->segment_pool.count; ++i) {
-        if (world->segment_pool.data[i] != old) continue;
-        world->segment_pool.data[i] = fresh;
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void road_item_u::release_generated()
@@ -159,7 +148,7 @@ void road_item_u::refresh()
     }
     segment_t* fresh = new segment_t(true);
     segment_t* old = segment;
-    if (!replace_in_pool(world, old, fresh)) {
+    if (!(world && world->replace_in_pool(old, fresh))) {
         error("[world] road %u: its segment is not in the pool; it is rebuilt as a new one", unsigned(save_index));
         if (!world || !world->segment_pool.append(fresh)) {
             delete fresh;
