@@ -319,6 +319,33 @@ TEST_F(service_delay, a_holder_lets_go_of_the_sound_it_held_before)
                                                         "/sound/ui/scales.ogg 0 10"}));
 }
 
+TEST_F(service_delay, a_hidden_window_waits_and_a_point_destroyed_meanwhile_is_not_reached)
+{
+    services_item_u* point = point_of(SERVICE_CUSTOMS);
+    ASSERT_TRUE(point->on_activate());
+    ui_handler_service_delay_t* handler = delay();
+    ASSERT_NE(handler, nullptr);
+    ui_whide(services_item_u::get_window());
+    run(1.0, 0.1);
+    EXPECT_FLOAT_EQ(handler->remaining_time, 18.0f);
+    ui_wshow(services_item_u::get_window(), 0);
+    run(1.0, 0.1);
+    EXPECT_NEAR(handler->remaining_time, 17.0f, 1e-3f);
+
+    services_item_u::close_window();
+    run(0.1);
+
+    // The point takes its window with it just before the wait ends; the frames until the
+    // window is gone neither end the wait nor reach the point.
+    services_item_u* gas = point_of(SERVICE_GAS);
+    ASSERT_TRUE(gas->on_activate());
+    run(2.95);
+    gas->destroy();
+    EXPECT_EQ(services_item_u::get_window(), nullptr);
+    run(1.0, 0.5);
+    EXPECT_EQ(clock(), 720u);
+}
+
 TEST_F(service_delay, without_a_point_ok_only_hides_the_window)
 {
     c_item_t* window = insert(SERVICE_DELAY_FILE, "alone", SERVICE_DELAY_GROUP);
