@@ -35,6 +35,8 @@
 #include "game/ui/system/ui_comp_logview.h"
 #include "game/ui/dialogs/ui_handler_msgbox.h"
 #include "game/ui/dialogs/ui_handler_secretary.h"
+#include "game/ui/dialogs/ui_handler_statistics.h"
+#include "game/ui/dialogs/ui_service_dialog.h"
 #include "game/ui/dialogs/ui_mission_dialogs.h"
 #include "game/ui/menus/ui_handler_menu_credits.h"
 #include "game/ui/menus/ui_handler_menu_main.h"
@@ -134,6 +136,10 @@ const entity_reg_t ui_handler_mission_question_record =
 const entity_reg_t ui_handler_mission_select_record =
     game_entity_reg_of<ui_handler_mission_select_t>("ui.handler.mission.select");
 const entity_reg_t ui_handler_secretary_record = game_entity_reg_of<ui_handler_secretary_t>("ui.handler.secretary");
+const entity_reg_t ui_handler_statistics_record =
+    game_entity_reg_of<ui_handler_statistics_t>("ui.handler.statistics");
+const entity_reg_t ui_handler_service_delay_record =
+    game_entity_reg_of<ui_handler_service_delay_t>("ui.handler.service.delay");
 const entity_reg_t ui_handler_system_profiler_record =
     game_entity_reg_of<ui_handler_system_profiler_t>("ui.handler.system.profiler");
 
@@ -238,10 +244,10 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.dialog.gfxtest", nullptr},
     {"ui.handler.mission.select", &ui_handler_mission_select_record},
     {"ui.handler.secretary", &ui_handler_secretary_record},
-    {"ui.handler.statistics", nullptr},
+    {"ui.handler.statistics", &ui_handler_statistics_record},
     {"ui.handler.mission.plain", &ui_handler_mission_plain_record},
     {"ui.handler.mission.question", &ui_handler_mission_question_record},
-    {"ui.handler.service.delay", nullptr},
+    {"ui.handler.service.delay", &ui_handler_service_delay_record},
     {"ui.handler.service.truck.dealer", nullptr},
     {"ui.handler.service.truck.stop", nullptr},
     {"ui.window", &ui_window_record},

@@ -13,10 +13,6 @@ std::vector<std::string>& journal()
     return lines;
 }
 
-class delay_window_t : public test_service_window_t {
-public:
-    delay_window_t() : test_service_window_t("delay") {}
-};
 class stop_window_t : public test_service_window_t {
 public:
     stop_window_t() : test_service_window_t("stop") {}
@@ -26,7 +22,6 @@ public:
     dealer_window_t() : test_service_window_t("dealer") {}
 };
 
-const entity_reg_t delay_class = game_entity_reg_of<delay_window_t>("ui.handler.service.delay");
 const entity_reg_t stop_class = game_entity_reg_of<stop_window_t>("ui.handler.service.truck.stop");
 const entity_reg_t dealer_class = game_entity_reg_of<dealer_window_t>("ui.handler.service.truck.dealer");
 
@@ -64,7 +59,6 @@ std::vector<std::string> test_service_window_t::take_journal()
 
 void test_service_window_t::register_classes()
 {
-    entity_register(&delay_class);
     entity_register(&stop_class);
     entity_register(&dealer_class);
 }

@@ -1,7 +1,7 @@
-// Stand-ins for the service windows' handlers: "ui.handler.service.delay",
+// Stand-ins for the truck stop's and the truck dealer's window handlers:
 // "ui.handler.service.truck.stop" and "ui.handler.service.truck.dealer" as recording entity
-// classes, for the windows that a test's own "/ui/service/delay.esc", "truck_stop.esc" and
-// "truck_dealer.esc" describe. Each notes the point it was given and its window's life in
+// classes, for the windows that a test's own "/ui/service/truck_stop.esc" and
+// "truck_dealer.esc" describe (the delay services' window is the game's own). Each notes the point it was given and its window's life in
 // one module-wide journal; the test plays the handler's end by calling the point's
 // finish_service (and, for the dealer, swap_player_truck) itself.
 #pragma once
@@ -24,10 +24,10 @@ public:
     void on_wshow() override;
     void on_whide() override;
 
-    // The lines noted by every handler since the last take ("delay point", "delay shown",
-    // "delay hidden", "delay gone"), emptied.
+    // The lines noted by every handler since the last take ("stop point", "stop shown",
+    // "stop hidden", "stop gone", and the dealer's likewise), emptied.
     static std::vector<std::string> take_journal();
-    // Registers the three classes (once a program).
+    // Registers the two classes (once a program).
     static void register_classes();
 
     services_item_u* point = nullptr;

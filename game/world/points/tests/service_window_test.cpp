@@ -12,6 +12,7 @@
 #include "game/management/missions/base_mission_ctrl.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/police/police_ctrl.h"
+#include "game/ui/dialogs/ui_service_dialog.h"
 #include "game/ui/testing/ui_harness.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/point_window.h"
@@ -117,10 +118,14 @@ protected:
         step->message_type = CHAT_PLAIN;
         return step;
     }
-    // The stand-in behind the open service window, or null.
-    static test_service_window_t* handler()
+    // The point the handler of the open service window was given (the delay services'
+    // own handler or a menu window's stand-in), or null.
+    static services_item_u* window_point()
     {
-        return dynamic_cast<test_service_window_t*>(point_window_handler(services_item_u::get_window()));
+        entity_base_t* handler = point_window_handler(services_item_u::get_window());
+        if (auto* delay = dynamic_cast<ui_service_dialog_t*>(handler)) return delay->service_point;
+        if (auto* menu = dynamic_cast<test_service_window_t*>(handler)) return menu->point;
+        return nullptr;
     }
     void reset_service()
     {
@@ -218,8 +223,7 @@ TEST_F(service_window, each_kind_opens_its_window_with_its_pauses_or_refuses)
             c_item_t* window = services_item_u::get_window();
             ASSERT_NE(window, nullptr);
             EXPECT_EQ(ui_wget(c.group, c.window, true), window);
-            ASSERT_NE(handler(), nullptr);
-            EXPECT_EQ(handler()->point, point);
+            EXPECT_EQ(window_point(), point);
             EXPECT_TRUE(game()->is_update_paused());
         }
         EXPECT_EQ(game()->is_render_paused(), c.is_render_paused);
@@ -260,10 +264,14 @@ TEST_F(service_window, the_end_of_a_service_applies_it_clears_the_pauses_and_clo
         EXPECT_FALSE(game()->is_render_paused());
         EXPECT_EQ(services_item_u::get_window(), nullptr);
         run(0.05);
-        const std::vector<std::string> window = test_service_window_t::take_journal();
-        ASSERT_EQ(window.size(), 2u);
-        EXPECT_NE(window[0].find(" hidden"), std::string::npos);
-        EXPECT_NE(window[1].find(" gone"), std::string::npos);
+        if (c.kind == SERVICE_TRUCK_STOP || c.kind == SERVICE_DEALER) {
+            const std::vector<std::string> window = test_service_window_t::take_journal();
+            ASSERT_EQ(window.size(), 2u);
+            EXPECT_NE(window[0].find(" hidden"), std::string::npos);
+            EXPECT_NE(window[1].find(" gone"), std::string::npos);
+        } else {
+            EXPECT_EQ(ui_wget(SERVICE_DELAY_GROUP, SERVICE_DELAY_NAME, false), nullptr) << "the delay window is gone";
+        }
     }
 }
 
