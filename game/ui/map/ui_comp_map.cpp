@@ -9,6 +9,7 @@
 #include "game/render/packets/camera_feed.h"
 #include "game/render/packets/global_packets.h"
 #include "game/ui/map/map_shared_geometry.h"
+#include "game/ui/map/map_view.h"
 #include "game/ui/map/world_map_zoom.h"
 #include "game/world/items/current_world.h"
 #include "game/world/network/node_item.h"
@@ -38,9 +39,6 @@ const float MARKER_DISTANCE_SQUARED = 0.1f;
 // The query's half size over the zoom on the world map.
 const float WORLD_MAP_QUERY_SCALE = 1.5f;
 // The map camera's near distance, the far distance beyond the zoom, and the field of view.
-const float MAP_NEAR = 200.0f;
-const float MAP_FAR_BEYOND_ZOOM = 200.0f;
-const float MAP_FOV = 70.0f;
 // World-map half widths: below and from this zoom.
 const float WORLD_MAP_WIDE_ZOOM = 10000.0f;
 const float WORLD_MAP_NARROW_WIDTH = 60.0f;
@@ -393,21 +391,8 @@ void ui_comp_map_t::draw(r_queue_t*)
     vec3_t camera = centre;
     if (world_map_mode) clamp_world_map_camera(camera);
 
-    int width = 0;
-    int height = 0;
-    engine_api_table.gfx_get_window_size(context, &width, &height);
     viewport_t kept;
-    engine_api_table.gfx_query(context, R_QUERY_VIEWPORT, &kept);
-    viewport_t view = kept;
-    uiref2view(&view.rect, coords, width, height);
-    // The context counts a viewport's rows up from the window's bottom edge, the UI down
-    // from its top.
-    const float top = static_cast<float>(height) - view.rect.top;
-    view.rect.bottom = static_cast<float>(height) - view.rect.bottom;
-    view.rect.top = top;
-    view.near_distance = MAP_NEAR;
-    view.far_distance = zoom + MAP_FAR_BEYOND_ZOOM;
-    view.fov = MAP_FOV;
+    viewport_t view = map_view_of(context, coords, zoom, &kept);
 
     gfx_push_identity();
     gfx_camera_push();
@@ -419,12 +404,7 @@ void ui_comp_map_t::draw(r_queue_t*)
     gfx_camera_qrotate(heading);
     gfx_camera_translate(-camera);
     set_projection_packets(&view, context);
-    if (pp_camera_u* packet = pp_global_camera.get()) {
-        quat_t rotation = heading;
-        const placement_t placement(camera, rotation.invert());
-        placement.compute_inverse_matrix(&packet->matrix);
-        placement.compute_matrix(&packet->matrix_inv);
-    }
+    map_place_camera_packet(camera, heading);
 
     r_queue_t* own = gfx_queue_alloc();
     if (own) {

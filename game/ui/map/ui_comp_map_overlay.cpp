@@ -14,6 +14,7 @@
 #include "game/management/world_data_units.h"
 #include "game/render/packets/camera_feed.h"
 #include "game/render/packets/global_packets.h"
+#include "game/ui/map/map_view.h"
 #include "game/ui/map/world_map_zoom.h"
 #include "game/world/items/current_world.h"
 #include "game/world/network/node_item.h"
@@ -61,9 +62,6 @@ const float MIN_FLAT_LENGTH = 1e-6f;
 const float RIM_PER_ZOOM = 580.0f * 0.0011111111f;
 const float NORTH_HALF = 90.0f;
 const float PULSE_RATE = 2.0f;  // phases a second: one pulse in 0.5 s
-const float MAP_NEAR = 200.0f;
-const float MAP_FAR_BEYOND_ZOOM = 200.0f;
-const float MAP_FOV = 70.0f;
 
 const char* const LABEL_FORMAT = "<offset hshift=%g vshift=%g><color value=%x><font @@__fnt_mid@@>%s</font>";
 const unsigned LABEL_TEXT_BYTES = 2048;
@@ -483,21 +481,8 @@ void ui_comp_map_overlay_t::draw(r_queue_t*)
     vec3_t camera = centre;
     if (world_map_mode) clamp_world_map_camera(camera);
 
-    int width = 0;
-    int height = 0;
-    engine_api_table.gfx_get_window_size(context, &width, &height);
     viewport_t kept;
-    engine_api_table.gfx_query(context, R_QUERY_VIEWPORT, &kept);
-    viewport_t view = kept;
-    uiref2view(&view.rect, coords, width, height);
-    // The context counts a viewport's rows up from the window's bottom edge, the UI down
-    // from its top.
-    const float top = static_cast<float>(height) - view.rect.top;
-    view.rect.bottom = static_cast<float>(height) - view.rect.bottom;
-    view.rect.top = top;
-    view.near_distance = MAP_NEAR;
-    view.far_distance = zoom + MAP_FAR_BEYOND_ZOOM;
-    view.fov = MAP_FOV;
+    viewport_t view = map_view_of(context, coords, zoom, &kept);
 
     gfx_push_identity();
     gfx_camera_push();
@@ -508,15 +493,7 @@ void ui_comp_map_overlay_t::draw(r_queue_t*)
     if (!follow_heading) camera = vec3_t(0.0f, zoom, 0.0f);
     gfx_camera_qrotate(heading);
     gfx_camera_translate(-camera);
-    const auto place_camera = [&]() {
-        if (pp_camera_u* packet = pp_global_camera.get()) {
-            quat_t rotation = heading;
-            const placement_t placement(camera, rotation.invert());
-            placement.compute_inverse_matrix(&packet->matrix);
-            placement.compute_matrix(&packet->matrix_inv);
-        }
-    };
-    place_camera();
+    map_place_camera_packet(camera, heading);
     const auto render = [&](auto&& fill) {
         r_queue_t* own = gfx_queue_alloc();
         if (!own) return;
@@ -545,7 +522,7 @@ void ui_comp_map_overlay_t::draw(r_queue_t*)
 
     set_projection_packets(&view, context);
     gfx_view_set(&view);
-    place_camera();
+    map_place_camera_packet(camera, heading);
     render([&](r_queue_t* q) {
         for (const map_batch_t* batch : arrow_batches) gfx_queue_insert(q, batch->proto);
         for (const map_batch_t* batch : target_batches) gfx_queue_insert(q, batch->proto);
