@@ -16,6 +16,7 @@
 #include "game/management/world_data_units.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_button_blinking.h"
+#include "game/ui/components/ui_comp_button_kbd.h"
 #include "game/ui/components/ui_comp_common_button.h"
 #include "game/ui/components/ui_comp_common_dropdown.h"
 #include "game/ui/components/ui_comp_common_frame.h"
@@ -44,6 +45,8 @@
 #include "game/ui/menus/ui_handler_menu_options.h"
 #include "game/ui/menus/ui_handler_menu_loadgame.h"
 #include "game/ui/menus/ui_handler_menu_options_audio.h"
+#include "game/ui/menus/ui_handler_menu_options_controls_joy.h"
+#include "game/ui/menus/ui_handler_menu_options_controls_kbd.h"
 #include "game/ui/menus/ui_handler_menu_options_gameplay.h"
 #include "game/ui/menus/ui_handler_menu_pause.h"
 #include "game/ui/menus/ui_handler_menu_savegame.h"
@@ -103,6 +106,7 @@ const entity_reg_t ui_comp_common_inputline_record =
     game_entity_reg_of<ui_comp_common_inputline_t>("ui.comp.common.inputline");
 const entity_reg_t ui_comp_button_blinking_record =
     game_entity_reg_of<ui_comp_button_blinking_t>("ui.comp.button.blinking");
+const entity_reg_t ui_comp_button_kbd_record = game_entity_reg_of<ui_comp_button_kbd_t>("ui.comp.button.kbd");
 const entity_reg_t ui_comp_gauge_record = game_entity_reg_of<ui_comp_gauge_t>("ui.comp.gauge");
 const entity_reg_t ui_comp_logview_record = game_entity_reg_of<ui_comp_logview_t>("ui.comp.logview");
 const entity_reg_t ui_handler_system_console_record =
@@ -125,6 +129,10 @@ const entity_reg_t ui_handler_menu_options_gameplay_record =
     game_entity_reg_of<ui_handler_menu_options_gameplay_t>("ui.handler.menu.options.gameplay");
 const entity_reg_t ui_handler_menu_options_audio_record =
     game_entity_reg_of<ui_handler_menu_options_audio_t>("ui.handler.menu.options.audio");
+const entity_reg_t ui_handler_menu_options_controls_kbd_record =
+    game_entity_reg_of<ui_handler_menu_options_controls_kbd_t>("ui.handler.menu.options.controls.kbd");
+const entity_reg_t ui_handler_menu_options_controls_joy_record =
+    game_entity_reg_of<ui_handler_menu_options_controls_joy_t>("ui.handler.menu.options.controls.joy");
 const entity_reg_t ui_handler_menu_pause_record = game_entity_reg_of<ui_handler_menu_pause_t>("ui.handler.menu.pause");
 const entity_reg_t ui_handler_menu_credits_record =
     game_entity_reg_of<ui_handler_menu_credits_t>("ui.handler.menu.credits");
@@ -239,8 +247,8 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.options.display", nullptr},
     {"ui.handler.menu.options.gameplay", &ui_handler_menu_options_gameplay_record},
     {"ui.handler.menu.options.audio", &ui_handler_menu_options_audio_record},
-    {"ui.handler.menu.options.controls.kbd", nullptr},
-    {"ui.handler.menu.options.controls.joy", nullptr},
+    {"ui.handler.menu.options.controls.kbd", &ui_handler_menu_options_controls_kbd_record},
+    {"ui.handler.menu.options.controls.joy", &ui_handler_menu_options_controls_joy_record},
     {"ui.handler.dialog.gfxtest", nullptr},
     {"ui.handler.mission.select", &ui_handler_mission_select_record},
     {"ui.handler.secretary", &ui_handler_secretary_record},
@@ -264,7 +272,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.common.dropdown", &ui_comp_common_dropdown_record},
     {"ui.comp.common.inputline", &ui_comp_common_inputline_record},
     {"ui.comp.tooltip", &ui_comp_tooltip_record},
-    {"ui.comp.button.kbd", nullptr},
+    {"ui.comp.button.kbd", &ui_comp_button_kbd_record},
     {"ui.comp.button.blinking", &ui_comp_button_blinking_record},
     {"ui.comp.map", &ui_comp_map_record},
     {"ui.comp.map.overlay", &ui_comp_map_overlay_record},

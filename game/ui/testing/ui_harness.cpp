@@ -308,6 +308,11 @@ void ui_harness::joystick_button(int button, bool pressed)
     pending_.push_back(inp_test_joy_button(pressed, 0, button));
 }
 
+void ui_harness::joystick_axis(int axis, float position)
+{
+    pending_.push_back(inp_test_joy_axis(0, axis, static_cast<int>(position * 65535.0f)));
+}
+
 c_item_t* ui_harness::view(c_item_t* root, int id)
 {
     ui_hold_t hold(root);

@@ -117,6 +117,8 @@ protected:
     void wheel(bool up);
     // Buttons of the device's one joystick, "UI test pad".
     void joystick_button(int button, bool pressed);
+    // One of its axes moved to the position (-1 to 1).
+    void joystick_axis(int axis, float position);
 
     // Observing.
     // The view of that id in the window (or group) item, any depth, public or not; null

@@ -101,4 +101,10 @@ void node_item_u::swap_edges()
     if (forward) unit_base_t::release_link(forward);
 }
 
+int node_item_u::backward_item_type(const node_item_u* node)
+{
+    const kdop_item_u* item = node ? node->backward_edge.get() : nullptr;
+    return item ? static_cast<int>(item->get_type()) : 0;
+}
+
 }  // namespace zelvo

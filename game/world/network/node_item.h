@@ -70,6 +70,10 @@ class node_item_u : public unit_base_t {
     // Exchanges the forward and the backward edge.
     void swap_edges();
 
+    // The type code (ITEM_TYPE_*) of the item linked on the node's backward side; 0 for a
+    // null node, no backward item, or one that is no longer alive. Reads the link only.
+    static int backward_item_type(const node_item_u* node);
+
     vec3_t position = vec3_t(0, 0, 0);     // world metres
     vec3_t direction = vec3_t(1, 0, 0);    // unit direction of travel through the node
     unit_ref_t<kdop_item_u> backward_edge; // the item that ends here

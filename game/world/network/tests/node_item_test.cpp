@@ -141,6 +141,33 @@ TEST_F(node_item, copy_takes_the_place_and_flags_but_not_the_links)
     unit_base_t::discard(copy);
 }
 
+TEST_F(node_item, backward_item_type_answers_the_type_of_the_live_item_behind_the_node)
+{
+    test_item_u* road = add_item(ITEM_TYPE_ROAD);
+    test_item_u* prefab = add_item(ITEM_TYPE_PREFAB);
+    test_item_u* destroyed = add_item(ITEM_TYPE_ROAD);
+    const struct {
+        const char* what;
+        test_item_u* backward;
+        test_item_u* forward;
+        int expected;
+    } cases[] = {
+        {"no backward item", nullptr, road, 0},
+        {"a road", road, prefab, int(ITEM_TYPE_ROAD)},
+        {"a prefab", prefab, nullptr, int(ITEM_TYPE_PREFAB)},
+        {"a destroyed item", destroyed, road, 0},
+    };
+    destroyed->destroy();
+    for (const auto& c : cases) {
+        node_item_u* node = add_node(vec3_t(0, 0, 0));
+        node->backward_edge.set(c.backward);
+        node->forward_edge.set(c.forward);
+        EXPECT_EQ(node_item_u::backward_item_type(node), c.expected) << c.what;
+        EXPECT_EQ(node->backward_edge.get_raw(), c.backward) << c.what << ": the link is left as it was";
+    }
+    EXPECT_EQ(node_item_u::backward_item_type(nullptr), 0);
+}
+
 TEST_F(node_item, the_index_operations_answer_the_save_index_or_none)
 {
     add_item();
