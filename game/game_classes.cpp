@@ -41,7 +41,9 @@
 #include "game/ui/menus/ui_handler_menu_mouse.h"
 #include "game/ui/menus/ui_handler_menu_options.h"
 #include "game/ui/menus/ui_handler_menu_loadgame.h"
+#include "game/ui/menus/ui_handler_dialog_gfxtest.h"
 #include "game/ui/menus/ui_handler_menu_options_audio.h"
+#include "game/ui/menus/ui_handler_menu_options_display.h"
 #include "game/ui/menus/ui_handler_menu_options_gameplay.h"
 #include "game/ui/menus/ui_handler_menu_pause.h"
 #include "game/ui/menus/ui_handler_menu_savegame.h"
@@ -123,6 +125,10 @@ const entity_reg_t ui_handler_menu_options_gameplay_record =
     game_entity_reg_of<ui_handler_menu_options_gameplay_t>("ui.handler.menu.options.gameplay");
 const entity_reg_t ui_handler_menu_options_audio_record =
     game_entity_reg_of<ui_handler_menu_options_audio_t>("ui.handler.menu.options.audio");
+const entity_reg_t ui_handler_menu_options_display_record =
+    game_entity_reg_of<ui_handler_menu_options_display_t>("ui.handler.menu.options.display");
+const entity_reg_t ui_handler_dialog_gfxtest_record =
+    game_entity_reg_of<ui_handler_dialog_gfxtest_t>("ui.handler.dialog.gfxtest");
 const entity_reg_t ui_handler_menu_pause_record = game_entity_reg_of<ui_handler_menu_pause_t>("ui.handler.menu.pause");
 const entity_reg_t ui_handler_menu_credits_record =
     game_entity_reg_of<ui_handler_menu_credits_t>("ui.handler.menu.credits");
@@ -230,12 +236,12 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.pause", &ui_handler_menu_pause_record},
     {"ui.handler.menu.credits", &ui_handler_menu_credits_record},
     {"ui.handler.msgbox", &ui_handler_msgbox_record},
-    {"ui.handler.menu.options.display", nullptr},
+    {"ui.handler.menu.options.display", &ui_handler_menu_options_display_record},
     {"ui.handler.menu.options.gameplay", &ui_handler_menu_options_gameplay_record},
     {"ui.handler.menu.options.audio", &ui_handler_menu_options_audio_record},
     {"ui.handler.menu.options.controls.kbd", nullptr},
     {"ui.handler.menu.options.controls.joy", nullptr},
-    {"ui.handler.dialog.gfxtest", nullptr},
+    {"ui.handler.dialog.gfxtest", &ui_handler_dialog_gfxtest_record},
     {"ui.handler.mission.select", &ui_handler_mission_select_record},
     {"ui.handler.secretary", &ui_handler_secretary_record},
     {"ui.handler.statistics", nullptr},
