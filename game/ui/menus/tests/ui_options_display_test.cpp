@@ -190,6 +190,20 @@ TEST_F(display_options, the_pending_mode_steps_through_the_listed_modes_from_480
     }
     EXPECT_EQ(lines_run, std::vector<std::string>{}) << "stepping applies nothing";
 
+    // Left and Right on a mode row press its buttons, whose click steps 0.1 s later.
+    display->pending_mode.assign(string("800x600x32x0"));
+    press(UI_KEY_RIGHT);
+    run(0.15);
+    EXPECT_STREQ(display->pending_mode.c_str(), "1024x768x32x0");
+    display->row = 1;
+    press(UI_KEY_LEFT);
+    run(0.15);
+    EXPECT_STREQ(display->pending_mode.c_str(), "1024x768x32x60") << "from the default rate, the first listed";
+    press(UI_KEY_RIGHT);
+    run(0.15);
+    EXPECT_STREQ(display->pending_mode.c_str(), "1024x768x32x75");
+    display->row = 0;
+
     // A fixed rate the device does not list is logged and read as the default rate.
     display->pending_mode.assign(string("1024x768x32x70"));
     click(window_, UI_DISPLAY_REFRESH_UP);
@@ -489,6 +503,15 @@ TEST_F(display_options, a_single_setting_changes_alone_and_makes_the_quality_use
             EXPECT_EQ(as<ui_comp_slider_t>(view(window_, c.view_id))->get_value(),
                       static_cast<int>(std::stof(c.after) * 16));
     }
+
+    // In a game the reflections follow at once.
+    game_ctrl_u* game = start_game();
+    ASSERT_NE(game, nullptr);
+    game->is_reflections_on = true;
+    click(window_, UI_DISPLAY_REFLECTION_OFF);
+    EXPECT_FALSE(game->is_reflections_on);
+    click(window_, UI_DISPLAY_REFLECTION_ON);
+    EXPECT_TRUE(game->is_reflections_on);
 
     // Any reflection value but 0 shows as high.
     set("g_reflection", "3");
