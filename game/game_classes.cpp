@@ -44,9 +44,11 @@
 #include "game/ui/menus/ui_handler_menu_mouse.h"
 #include "game/ui/menus/ui_handler_menu_options.h"
 #include "game/ui/menus/ui_handler_menu_loadgame.h"
+#include "game/ui/menus/ui_handler_dialog_gfxtest.h"
 #include "game/ui/menus/ui_handler_menu_options_audio.h"
 #include "game/ui/menus/ui_handler_menu_options_controls_joy.h"
 #include "game/ui/menus/ui_handler_menu_options_controls_kbd.h"
+#include "game/ui/menus/ui_handler_menu_options_display.h"
 #include "game/ui/menus/ui_handler_menu_options_gameplay.h"
 #include "game/ui/menus/ui_handler_menu_pause.h"
 #include "game/ui/menus/ui_handler_menu_savegame.h"
@@ -133,6 +135,10 @@ const entity_reg_t ui_handler_menu_options_controls_kbd_record =
     game_entity_reg_of<ui_handler_menu_options_controls_kbd_t>("ui.handler.menu.options.controls.kbd");
 const entity_reg_t ui_handler_menu_options_controls_joy_record =
     game_entity_reg_of<ui_handler_menu_options_controls_joy_t>("ui.handler.menu.options.controls.joy");
+const entity_reg_t ui_handler_menu_options_display_record =
+    game_entity_reg_of<ui_handler_menu_options_display_t>("ui.handler.menu.options.display");
+const entity_reg_t ui_handler_dialog_gfxtest_record =
+    game_entity_reg_of<ui_handler_dialog_gfxtest_t>("ui.handler.dialog.gfxtest");
 const entity_reg_t ui_handler_menu_pause_record = game_entity_reg_of<ui_handler_menu_pause_t>("ui.handler.menu.pause");
 const entity_reg_t ui_handler_menu_credits_record =
     game_entity_reg_of<ui_handler_menu_credits_t>("ui.handler.menu.credits");
@@ -244,12 +250,12 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.pause", &ui_handler_menu_pause_record},
     {"ui.handler.menu.credits", &ui_handler_menu_credits_record},
     {"ui.handler.msgbox", &ui_handler_msgbox_record},
-    {"ui.handler.menu.options.display", nullptr},
+    {"ui.handler.menu.options.display", &ui_handler_menu_options_display_record},
     {"ui.handler.menu.options.gameplay", &ui_handler_menu_options_gameplay_record},
     {"ui.handler.menu.options.audio", &ui_handler_menu_options_audio_record},
     {"ui.handler.menu.options.controls.kbd", &ui_handler_menu_options_controls_kbd_record},
     {"ui.handler.menu.options.controls.joy", &ui_handler_menu_options_controls_joy_record},
-    {"ui.handler.dialog.gfxtest", nullptr},
+    {"ui.handler.dialog.gfxtest", &ui_handler_dialog_gfxtest_record},
     {"ui.handler.mission.select", &ui_handler_mission_select_record},
     {"ui.handler.secretary", &ui_handler_secretary_record},
     {"ui.handler.statistics", &ui_handler_statistics_record},

@@ -29,16 +29,23 @@ const string& arg_at(const cmd_call_t* call, unsigned index)
     return index < call->args.count ? call->args.data[index] : string::EMPTY;
 }
 
-// The console line that runs the command word with one argument; the argument is quoted
-// when it holds what splitting the line would change (blanks, quotes, "\" or "$").
+// The console line that runs the command word with one argument.
 bool compose_line(mstring_t* line, const char* command, const string& argument)
 {
-    if (!std::strpbrk(argument.c_str(), " \t\"'\\$")) return line->printf("%s %s", command, argument.c_str());
-    string_dyn_t quoted;
-    return arg_t::quote(&quoted, argument.c_str()) && line->printf("%s \"%s\"", command, quoted.c_str());
+    return line->printf("%s", command) && game_append_argument(line, argument.c_str());
 }
 
 }  // namespace
+
+bool game_append_argument(mstring_t* line, const char* argument)
+{
+    if (!argument) argument = "";
+    if (*argument && !std::strpbrk(argument, " \t\"'\\$"))
+        return line->append(string(" ")) && line->append(string(argument));
+    string_dyn_t quoted;
+    return arg_t::quote(&quoted, argument) && line->append(string(" \"")) && line->append(quoted) &&
+           line->append(string("\""));
+}
 
 game_cmd_record_t game_commands[GAME_COMMAND_COUNT] = {
     {{"quit", game_cmd_dispatch}, &game_proc_t::cmd_quit},

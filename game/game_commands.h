@@ -44,6 +44,11 @@ void game_register_commands();
 // refused record belongs to another module's command, which stays).
 void game_unregister_commands();
 
+// Appends a blank and the argument to the line, in double quotes (arg_t::quote) when it is
+// empty or holds what splitting the line would change (blanks, quotes, "\" or "$"), so that
+// the argument reaches the command as it is. False when it does not fit the line.
+bool game_append_argument(mstring_t* line, const char* argument);
+
 // The screenshot names and how many numbers are tried.
 inline constexpr char GAME_SCREENSHOT_NAME[] = "/home/screenshot/trekla_%05d.png";
 inline constexpr unsigned GAME_SCREENSHOT_LIMIT = 100000;

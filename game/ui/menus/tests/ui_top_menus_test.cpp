@@ -386,7 +386,7 @@ TEST_F(top_menus, the_options_menu_covers_the_main_menu_and_opens_both_controls_
     menu_ctrl_u* controller = ui_menu_controller();
     ASSERT_NE(controller, nullptr);
     ui_handler_menu_options_t* menu = handler_of<ui_handler_menu_options_t>(options);
-    EXPECT_EQ(menu->display_window.get(), nullptr) << "the options screens are not in the data yet";
+    EXPECT_NE(menu->display_window.get(), nullptr) << "the display screen comes from the data";
     show_settled(options);
     EXPECT_FALSE(controller->is_menu_shown);
     EXPECT_EQ(as<ui_view_t>(options)->coords.bottom, 292.0f) << "the sample band is not moved";
