@@ -251,6 +251,8 @@ void traffic_u::update(float dt, const traffic_frame_t& inputs)
         if (v.body) v.body->set_world_placement(v.interpolated);
         v.lane_change_cooldown -= dt;
     }
+    // The truck is the caller's for this frame only.
+    frame.player = nullptr;
 }
 
 void traffic_u::spin_wheels(traffic_vehicle_t* v) const

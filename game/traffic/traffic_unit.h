@@ -222,7 +222,7 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     std::vector<uint32_t> listed;  // wrecks and lane changers
     fuzzy_speed_t fuzzy;
 
-    traffic_frame_t frame;        // the last frame's inputs
+    traffic_frame_t frame;        // the frame's inputs; the truck only during update
     float frame_seconds = 0.0f;   // the last frame's time
     float accumulator = 0.0f;
     float blink_phase = 0.0f;
