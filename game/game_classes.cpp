@@ -63,6 +63,7 @@
 #include "game/world/models/model_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/prefabs/tr_light_item.h"
+#include "game/traffic/traffic_unit.h"
 #include "game/world/prefabs/traffic_light_timer.h"
 #include "game/world/points/cut_plane_item.h"
 #include "game/world/points/mission_point_item.h"
@@ -197,7 +198,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"sound_group_data", &sound_group_data_u::register_class},  // unit_t
     {"accessory_data", &accessory_data_u::register_class},  // unit_t
     {"vehicle_storage", &vehicle_storage_u::register_class},  // unit_t
-    {"traffic", nullptr},  // unit_t
+    {"traffic", &traffic_u::register_class},  // unit_t
     {"traffic_model", nullptr},  // unit_t
     {"traffic_light_timer", &traffic_light_timer_u::register_class},  // unit_t
     {"sign_item", &sign_item_u::register_class},  // unit_base_t

@@ -7,6 +7,9 @@
 #include "game/actors/game_actor.h"
 #include "game/engine_api.h"
 #include "game/game_vars.h"
+#include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
+#include "game/traffic/traffic_unit.h"
 #include "game/vehicle/vehicle_4wheel.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/rotation.h"
@@ -148,8 +151,10 @@ void game_actor_u::read_impulses(float)
     if (activated(ACTOR_IMPULSE_MOTORBRAKE)) motor_brake = !motor_brake;
     if (activated(ACTOR_IMPULSE_FREE_CAMERA_JUMP)) jump_to_free_camera();
     if (activated(ACTOR_IMPULSE_START_ENGINE) && tank > 0.0f) set_engine(!engine_on);
-    // The horn's reply waits for the traffic.
-    (void)activated(ACTOR_IMPULSE_HORN);
+    if (activated(ACTOR_IMPULSE_HORN)) {
+        const game_ctrl_u* game = dynamic_cast<const game_ctrl_u*>(current_controller());
+        if (traffic_u* ai = game ? game->get_traffic() : nullptr) ai->start_horn_reply();
+    }
 }
 
 void game_actor_u::update_free_camera(float dt)

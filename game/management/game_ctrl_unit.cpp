@@ -60,6 +60,7 @@ game_ctrl_u::~game_ctrl_u()
 {
     release_bugreport_window();
     clear_service_checks();
+    release_traffic();
     release_progress_units();
 }
 
@@ -84,6 +85,7 @@ void game_ctrl_u::destroy()
     release_bugreport_window();
     clear_service_checks();
     clear_segment_pool();
+    release_traffic();
     release_progress_units();
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
@@ -115,6 +117,7 @@ void game_ctrl_u::start()
     create_trailer_storage();
     create_ai_storage();
     create_resource_server();
+    create_traffic();
     game_proc_t* process = game_proc();
     // The default view is the window's; without a video mode there is none.
     if (process && process->context) {
@@ -191,6 +194,7 @@ void game_ctrl_u::update()
     environment->update();
     game_actor_u* actor = get_game_actor();
     if (actor) actor->update();
+    update_traffic(dt);
     if (mission_manager_u* missions = get_mission_manager()) missions->update_mission();
     update_police();
     if (actor && actor->get_vehicle()) query_box(actor->get_vehicle_placement().position, vec3_t(5, 5, 5));

@@ -40,6 +40,7 @@ class police_traffic_t;
 class police_truck_t;
 class reflection_traffic_t;
 class reflection_truck_t;
+class traffic_u;
 
 inline constexpr uint32_t GAME_SEGMENT_POOL = 1022;
 inline constexpr float GAME_QUERY_BUDGET_MS = 20.0f;
@@ -52,6 +53,7 @@ inline constexpr float GAME_START_VIEW_HALF_Z = 10.0f;
 // The classes of the three progress units, in the order of the saved game.
 inline constexpr const char* GAME_ACTOR_CLASS = "game_actor";
 inline constexpr const char* GAME_ENVIRONMENT_CLASS = "environment";
+inline constexpr const char* GAME_TRAFFIC_CLASS = "traffic";
 inline constexpr const char* GAME_MISSION_MANAGER_CLASS = "mission_manager";
 // The police file and the class of its root.
 inline constexpr const char* GAME_POLICE_FILE = "/unit/police/police.kvi";
@@ -236,11 +238,30 @@ class game_ctrl_u : public base_ctrl_u {
     // Whether "exit" was queued by this controller.
     bool is_exit_queued() const { return is_exit_queued_; }
 
+    // --- the AI traffic (game_traffic.cpp) ----------------------------------------------
+    // The traffic while it is alive, else null.
+    traffic_u* get_traffic() const;
+    // A new traffic (class "traffic", when registered) replacing the one held before, its
+    // pool loaded and its police side handed over; made before the map loads, so that the
+    // roads and prefabs register as their segments appear.
+    void create_traffic();
+    // The police side taken back and the traffic let go of.
+    void release_traffic();
+    // The traffic's frame: the player's lane, the clock and fog, and the truck.
+    void update_traffic(float dt);
+    // Road and prefab items register with the traffic unless their flag word says they
+    // carry none.
+    void on_road_item_added(kdop_item_u* item) override;
+    void on_road_item_removed(kdop_item_u* item) override;
+    void on_prefab_item_added(kdop_item_u* item) override;
+    void on_prefab_item_removed(kdop_item_u* item) override;
+
     float lane_width = GAME_LANE_WIDTH;  // metres, one lane
     police_traffic_t* traffic_link = nullptr;  // the AI traffic's side; set and cleared by the traffic
     reflection_traffic_t* traffic_drawing = nullptr;  // the AI traffic's drawing; set and cleared by the traffic
     owner_ptr_t<unit_base_t> mission_manager;  // class "mission_manager"; saved
     owner_ptr_t<unit_base_t> police;           // class "police_ctrl"; read at start, not saved
+    owner_ptr_t<unit_base_t> traffic;          // class "traffic": the AI traffic; made at start, not saved
     bool is_game_over = false;  // set when the player's money falls below 0
     environment_u* environment = nullptr;      // owned; the clock and weather; saved
     owner_ptr_t<unit_base_t> game_actor;       // class "game_actor": the player's truck; saved

@@ -188,9 +188,7 @@ void police_ctrl_u::place_car()
 {
     game_ctrl_u* game = police_world();
     police_traffic_t* traffic = game ? game->traffic_link : nullptr;
-    const unsigned count = traffic ? traffic->get_active_road_count() : 0;
-    if (count == 0) return;
-    road_item_u* road = as_road(traffic->get_active_road(v_rand_u(count)));
+    road_item_u* road = traffic ? as_road(traffic->pick_random_road_item()) : nullptr;
     if (!road || road->has_railing_18()) return;
     const road_look_t* look = road->get_look();
     if (!look || (look->flags & ROAD_LOOK_ONE_WAY)) return;

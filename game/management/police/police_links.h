@@ -54,9 +54,9 @@ protected:
 // The AI traffic as the police and the lane use it.
 class police_traffic_t {
 public:
-    // The roads the traffic drives on now: the count and each one (null past the count).
-    virtual unsigned get_active_road_count() const = 0;
-    virtual kdop_item_u* get_active_road(unsigned index) const = 0;
+    // A random road item of the roads the traffic drives on (a road drawn evenly, then
+    // one of its items); null while no road is registered.
+    virtual kdop_item_u* pick_random_road_item() const = 0;
     // Lets go of the traffic's best AI truck for the player's group of trucks.
     virtual void clear_group_partner() = 0;
 

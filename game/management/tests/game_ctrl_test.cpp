@@ -68,9 +68,11 @@ protected:
         game_->reset();
         game_->make_game_controller = game_ctrl_make;
         bank_ = &unit_system_t::get_default()->get_bank();
-        // The stand-in takes the truck's class name while the test runs.
+        // The stand-ins take the truck's and the traffic's class names while the test runs.
         real_actor_ = bank_->get_descriptor(string("game_actor"));
         if (real_actor_) bank_->unregister_class(*real_actor_);
+        real_traffic_ = bank_->get_descriptor(string("traffic"));
+        if (real_traffic_) bank_->unregister_class(*real_traffic_);
         for (bool (*register_class)(unit_bank_t&) :
              {&game_actor_u::register_class, &traffic_u::register_class})
             ASSERT_TRUE(register_class(*bank_));
@@ -85,6 +87,7 @@ protected:
         unit_system_t::clean_garbage();
         for (const unit_descriptor_t* d : stand_ins) bank_->unregister_class(*d);
         if (real_actor_) bank_->register_class(*real_actor_);
+        if (real_traffic_) bank_->register_class(*real_traffic_);
         game_video_world::TearDown();
     }
 
@@ -131,6 +134,7 @@ protected:
 
     unit_bank_t* bank_ = nullptr;
     const unit_descriptor_t* real_actor_ = nullptr;  // the game's own truck class, set aside
+    const unit_descriptor_t* real_traffic_ = nullptr;  // the game's own traffic class, set aside
 };
 
 // The unit text without the names the writer gives nameless units (their addresses).

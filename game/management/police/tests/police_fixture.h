@@ -16,6 +16,7 @@
 #include "game/management/police/police_links.h"
 #include "game/management/police/police_vehicle.h"
 #include "game/world/roads/road_item.h"
+#include "zxcore/runtime/random.h"
 
 // The game's types are hidden inside the module; so are the tests' own.
 #pragma GCC visibility push(hidden)
@@ -87,13 +88,12 @@ class vehicle_police_u : public unit_t, public police_car_t {
 }  // namespace police_stand_in
 using police_stand_in::vehicle_police_u;
 
-// The traffic's active roads and the times it let go of its group partner.
+// The traffic's roads, one drawn at random, and the times it let go of its group partner.
 class police_test_traffic_t : public police_traffic_t {
 public:
-    unsigned get_active_road_count() const override { return unsigned(roads.size()); }
-    kdop_item_u* get_active_road(unsigned index) const override
+    kdop_item_u* pick_random_road_item() const override
     {
-        return index < roads.size() ? roads[index] : nullptr;
+        return roads.empty() ? nullptr : roads[v_rand_u(unsigned(roads.size()))];
     }
     void clear_group_partner() override { ++partner_clears; }
 

@@ -1,0 +1,39 @@
+#include "game/traffic/traffic_player.h"
+
+#include "game/actors/game_actor.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr float KMH_TO_MS = 1.0f / 3.6f;
+
+}  // namespace
+
+bool actor_traffic_player_t::wheel_middle(unsigned a, unsigned b, vec3_t* out) const
+{
+    vec3_t pa, pb;
+    if (!truck_ || !truck_->get_wheel_position(&pa, a) || !truck_->get_wheel_position(&pb, b)) return false;
+    *out = (pa + pb) * 0.5f;
+    return true;
+}
+
+unsigned actor_traffic_player_t::get_obstacle_points(vec3_t out[3]) const
+{
+    unsigned n = 0;
+    if (wheel_middle(1, 0, &out[n])) ++n;
+    if (wheel_middle(3, 2, &out[n])) ++n;
+    return n;
+}
+
+bool actor_traffic_player_t::get_front_point(vec3_t* out) const
+{
+    return wheel_middle(0, 1, out);
+}
+
+float actor_traffic_player_t::get_speed() const
+{
+    return truck_ && truck_->has_vehicle() ? truck_->get_vehicle_speed_kmh() * KMH_TO_MS : 0.0f;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,33 @@
+// The player's truck as the traffic sees it: the points where it blocks a vehicle and its
+// speed, taken from the truck's live vehicle each time they are asked for.
+#pragma once
+
+#include "game/traffic/traffic_unit.h"
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class game_actor_u;
+
+// Holds the truck without a reference: the game controller makes one for each frame.
+class actor_traffic_player_t : public traffic_player_t {
+public:
+    explicit actor_traffic_player_t(const game_actor_u* truck) : truck_(truck) {}
+
+    // The middles of wheels 1 and 0 and of wheels 3 and 2. The trailer's point waits for
+    // the truck's trailer link.
+    unsigned get_obstacle_points(vec3_t out[3]) const override;
+    bool get_front_point(vec3_t* out) const override;
+    float get_speed() const override;
+
+private:
+    bool wheel_middle(unsigned a, unsigned b, vec3_t* out) const;
+
+    const game_actor_u* truck_;
+};
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop

@@ -1,0 +1,253 @@
+// The AI traffic of a game in progress.
+//
+// `traffic_u` (unit class "traffic", no attributes, never saved) keeps a fixed pool of 50
+// vehicle records with a free stack, an active list in order of spawning and the listed
+// vehicles (wrecks and lane changers, whom everybody treats as obstacles). The game
+// controller owns the one traffic of a game, registers every road and prefab item that
+// carries traffic with it, and updates it once a frame: the traffic runs whole AI steps of
+// 1/30 s and interpolates its records between them.
+//
+// Every active vehicle is in exactly one queue: one lane of one road (the chain of road
+// items sharing a road id) or one curve of one prefab. The items move the records along
+// their curves and hand them from queue to queue through route_traffic_t; driving
+// (traffic_drive.cpp) sets speeds, lanes and lights; the queues live in traffic_queue.cpp.
+//
+// Spawning, removal by distance, models, rendering, sounds, wrecks and the group of trucks
+// are not here yet: records come from take_vehicle and are placed with insert_vehicle or
+// enqueue_vehicle.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "game/management/police/police_links.h"
+#include "game/traffic/fuzzy_speed.h"
+#include "game/traffic/traffic_vehicle.h"
+#include "zxcore/units/unit.h"
+#include "zxcore/units/unit_declare.h"
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class prefab_item_u;
+class road_item_u;
+
+// The AI step: 30 a second.
+inline constexpr float TRAFFIC_AI_STEP = 1.0f / 30.0f;
+// Lanes -4..4 of a road have queues; index = lane + TRAFFIC_LANE_BASE.
+inline constexpr int32_t TRAFFIC_MAX_LANE = 4;
+inline constexpr int32_t TRAFFIC_LANE_BASE = 4;
+inline constexpr unsigned TRAFFIC_LANES = 9;
+// Flag word bit of road and prefab items that carry no traffic.
+inline constexpr uint32_t TRAFFIC_ITEM_NO_TRAFFIC = 1u << 22;
+// The one-shot horn of play_horn_at: positional, the vehicle sounds' tag.
+inline constexpr const char* TRAFFIC_HORN_SOUND = "/sound/ai/aihorn0.ogg";
+inline constexpr unsigned TRAFFIC_HORN_FLAGS = 1;
+inline constexpr int TRAFFIC_HORN_TAG = 10;
+// Seconds from the player's horn to the drivers' reply.
+inline constexpr float TRAFFIC_HORN_REPLY_DELAY = 1.75f;
+
+// The player's truck as traffic sees it.
+class traffic_player_t {
+public:
+    // The points that block a vehicle, in this order: the middle of wheels 1 and 0, the
+    // trailer body (while one is towed), the middle of wheels 3 and 2. Answers the count
+    // written (at most 3); 0 without a vehicle.
+    virtual unsigned get_obstacle_points(vec3_t out[3]) const = 0;
+    // The middle of the front wheels; false without a vehicle.
+    virtual bool get_front_point(vec3_t* out) const = 0;
+    // The truck's speed in m/s.
+    virtual float get_speed() const = 0;
+
+protected:
+    ~traffic_player_t() = default;
+};
+
+// What the game controller hands the traffic each frame.
+struct traffic_frame_t {
+    float player_lane = 0.0f;              // the player's signed lane; 0 off the roads
+    uint32_t day_minutes = 720;            // the environment's minute of the day
+    float fog_density = 0.0f;              // the environment's fog density
+    const traffic_player_t* player = nullptr;  // null: no truck
+};
+
+// One registered road: its items in reverse road order (an item further along the road
+// comes before one behind it) and the queues of its nine lanes.
+struct traffic_queue_t {
+    uint32_t road_id = 0;
+    std::list<unit_ref_t<road_item_u>> items;
+    uint32_t heads[TRAFFIC_LANES];
+    uint32_t tails[TRAFFIC_LANES];
+    float lane_length = 0.0f;  // Σ item length × lane count, metres
+    uint32_t vehicle_count = 0;
+};
+
+// One registered prefab: a queue per curve of its descriptor.
+struct traffic_route_queue_t {
+    unit_ref_t<prefab_item_u> prefab;
+    std::vector<uint32_t> heads;
+    std::vector<uint32_t> tails;
+    uint32_t vehicle_count = 0;
+};
+
+// Made by the game controller through the unit system, owned by it, released with the
+// game. Destroying it empties the queues and lets go of every record's references.
+class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t {
+    ZX_UNIT(traffic_u, unit_t);
+
+    explicit traffic_u(unit_system_t* system);
+    ~traffic_u() override;
+
+    // The free stack 0..49 with their pool indices, every record reset.
+    void load_colors_and_models();
+    // The frame: the horn reply, whole AI steps while the accumulator exceeds the step,
+    // the blink phase, then every record interpolated at accumulator / step and its body
+    // placed there.
+    void update(float dt, const traffic_frame_t& frame);
+    // One AI step (the frame update runs them).
+    void ai_step();
+
+    // --- registration (traffic_queue.cpp) ---
+    void add_road_item(road_item_u* item);
+    // False when the road has no queue. Removing its last item flags all its vehicles.
+    bool remove_road_item(road_item_u* item);
+    void add_prefab(prefab_item_u* item);
+    bool remove_prefab(prefab_item_u* item);
+
+    // --- queues (traffic_queue.cpp) ---
+    // Appends the record to the lane of the item's road; false for |lane| > 4 or an
+    // unregistered road (the record's item and lane are set all the same).
+    bool enqueue_vehicle(traffic_vehicle_t* vehicle, road_item_u* item, int32_t lane);
+    // Appends the record to the curve's queue; false when the prefab or the curve is not
+    // registered.
+    bool enter_prefab_route(traffic_vehicle_t* vehicle, prefab_item_u* item, uint32_t route);
+    // Takes the record, the head of its queue, out of it. A vehicle still recorded ahead of
+    // it is unlinked and flagged for removal.
+    void leave_road_item(traffic_vehicle_t* vehicle);
+    // Drops the record from the listed vehicles and clears its indicator requests.
+    void unlist_vehicle(traffic_vehicle_t* vehicle);
+    // Puts the record into the lane of a road item at curve parameter t among the vehicles
+    // there; false for |lane| > 4 or an unregistered road.
+    bool insert_vehicle(traffic_vehicle_t* vehicle, road_item_u* item, int32_t lane, float t);
+    // Whether b lies ahead of a along their road (forward) or behind it (!forward); false,
+    // with the malformed-map message, when the two are not of one chain.
+    bool is_ahead_on_road(road_item_u* a, road_item_u* b, bool forward) const;
+    // Links b directly behind (ahead of) a in a's queue.
+    void insert_behind(uint32_t a, uint32_t b);
+    void insert_ahead(uint32_t a, uint32_t b);
+    // Takes a record out of its queue, keeping its item and lane.
+    void unlink_vehicle(uint32_t index);
+    // Every queue from head to tail: each vehicle not yet moved, not a wreck and not
+    // flagged is advanced by its item for one AI step.
+    void move_vehicles();
+
+    traffic_queue_t* find_road_queue(uint32_t road_id) const;
+    traffic_route_queue_t* find_route_queue(const kdop_item_u* prefab) const;
+    // TRAFFIC_NO_VEHICLE when the key is not registered or the queue is empty.
+    uint32_t get_lane_head(uint32_t road_id, int32_t lane) const;
+    uint32_t get_lane_tail(uint32_t road_id, int32_t lane) const;
+    uint32_t get_route_head(const kdop_item_u* prefab, uint32_t route) const;
+    uint32_t get_route_tail(const kdop_item_u* prefab, uint32_t route) const;
+    float get_road_density(uint32_t road_id) const;
+
+    // --- driving (traffic_drive.cpp) ---
+    void drive(traffic_vehicle_t* vehicle);
+    void set_free_target_speed(traffic_vehicle_t* vehicle) const;
+    void update_road_class(traffic_vehicle_t* vehicle);
+    void update_lights(traffic_vehicle_t* vehicle) const;
+    void change_lane(traffic_vehicle_t* vehicle, int32_t lane);
+    bool can_change_lane(const traffic_vehicle_t* vehicle, int32_t lane) const;
+    void try_overtake(traffic_vehicle_t* vehicle);
+    void make_way(traffic_vehicle_t* vehicle);
+    void drift_lane(traffic_vehicle_t* vehicle);
+    // Speed control towards the record's obstacle.
+    void control_speed(traffic_vehicle_t* vehicle) const;
+    // Keeps the nearer obstacle; the length measure × 1.1 off slow roads.
+    void set_obstacle(traffic_vehicle_t* vehicle, float distance_sq, float length_measure, float speed) const;
+    // +10 m/s² towards a higher target, at once to a lower one with the brake light.
+    void accelerate(traffic_vehicle_t* vehicle) const;
+    void spin_wheels(traffic_vehicle_t* vehicle) const;
+
+    // --- records and what the game asks ---
+    // The last free record made active (its pool index kept), or null when the pool is
+    // used up. The spawner's first step; tests place the record themselves.
+    traffic_vehicle_t* take_vehicle();
+    // Unlinks the record from its queue (unless a wreck), resets it and frees it.
+    void remove_vehicle(uint32_t index);
+    // Flags every active vehicle for removal; how many.
+    unsigned flag_all_for_removal();
+    // Starts the 1.75 s until the drivers reply to the player's horn.
+    void start_horn_reply();
+    // A random registered road, then a random item of it; null without roads.
+    kdop_item_u* pick_random_road_item() const override;
+    // Empties out, then appends the interpolated placement of every active vehicle that is
+    // not a wreck and tows a live trailer.
+    void collect_vehicle_placements(std::vector<const placement_t*>* out) const;
+    // The AI horn once at the position.
+    void play_horn_at(const vec3_t& position) const;
+
+    // The record of a pool index, or null for an index outside the pool.
+    traffic_vehicle_t* vehicle_at(uint32_t index);
+    const traffic_vehicle_t* vehicle_at(uint32_t index) const;
+    // The record behind a route record, or null when it is not one of this pool's.
+    traffic_vehicle_t* record_of(traffic_route_t* route);
+
+    // --- route_traffic_t: the items' moves ---
+    bool enter_road_item(traffic_route_t* route, kdop_item_u* item, uint32_t curve) override;
+    void leave_road_item(traffic_route_t* route) override;
+    bool enqueue_vehicle(traffic_route_t* route, kdop_item_u* item, int32_t lane) override;
+    void update_route(traffic_route_t* route) override;
+
+    // --- police_traffic_t ---
+    // Nothing yet: the group of trucks is not kept.
+    void clear_group_partner() override {}
+
+    float slow_road_top_speed = 15.0f;
+    float turn_top_speed = 10.0f;
+    float free_road_min_speed = 10.0f;
+    float fast_road_min_speed = 20.0f;
+    float ai_step_seconds = TRAFFIC_AI_STEP;
+
+    std::vector<std::unique_ptr<traffic_queue_t>> road_queues;
+    std::vector<std::unique_ptr<traffic_route_queue_t>> route_queues;
+    traffic_vehicle_t vehicles[TRAFFIC_POOL_SIZE];
+    uint32_t free_list[TRAFFIC_POOL_SIZE] = {};
+    uint32_t free_count = 0;
+    uint32_t active_list[TRAFFIC_POOL_SIZE] = {};
+    uint32_t active_count = 0;
+    std::vector<uint32_t> listed;  // wrecks and lane changers
+    fuzzy_speed_t fuzzy;
+
+    traffic_frame_t frame;        // the frame's inputs; the truck only during update
+    float frame_seconds = 0.0f;   // the last frame's time
+    float accumulator = 0.0f;
+    float blink_phase = 0.0f;
+    uint32_t rotation_index = 0;
+    float horn_reply_timer = 0.0f;
+
+private:
+    // The queue of a lane of the item's road or of a prefab curve; all null when none.
+    traffic_queue_slot_t slot_of(kdop_item_u* item, int32_t lane) const;
+    bool is_valid_link(uint32_t index) const { return index < TRAFFIC_POOL_SIZE; }
+    void list_vehicle(uint32_t index);
+    // Flags every vehicle from head on and lets the queue go of them.
+    void flag_queue(uint32_t head);
+    void move_queue(uint32_t* head);
+    // Links the record as the only one of an empty slot, or behind its tail.
+    void append_to(const traffic_queue_slot_t& slot, uint32_t index);
+    void release_all();
+    void detect_player(traffic_vehicle_t* vehicle);
+    void detect_listed(traffic_vehicle_t* vehicle);
+    void detect_ahead_links(traffic_vehicle_t* vehicle);
+    void detect_light(traffic_vehicle_t* vehicle);
+    float distance_ahead(const traffic_vehicle_t* vehicle, const vec3_t& point) const;
+    void step_vehicle(traffic_vehicle_t* vehicle);
+};
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop

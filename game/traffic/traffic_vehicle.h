@@ -1,0 +1,100 @@
+// One AI vehicle of the traffic's pool.
+//
+// The traffic keeps 50 of these inside itself; a record is free or active, never
+// allocated. The items of the road network see its route part (traffic_route_t: item,
+// lane, curve, distance, placement, route steps); the traffic adds what driving needs:
+// the queue links, the placements between AI steps, speeds, the obstacle of the step, the
+// road-class flags, the lights and the step flags. References to items and nodes are
+// counted and never own.
+//
+// Route fields that driving reads as they are: indicator_first and indicator_second are
+// the left and right indicator requests, indicator the turn flag (set by turning prefab
+// curves, cleared by roads), leave_mark the stop timer, light_index and light_timer the
+// wanted light and its clock, steps the look-ahead links, second_steps the conflicting
+// curves, is_changing_lane the lane change and is_route_end the remove flag.
+#pragma once
+
+#include <cstdint>
+
+#include "game/world/items/traffic_route.h"
+#include "zxcore/math/placement.h"
+
+// The sound and unit classes of the libraries, visible beyond the module.
+namespace zelvo {
+class sound_u;
+class unit_base_t;
+}  // namespace zelvo
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class physics_actor_t;
+
+// The pool's size and the index that names no record.
+inline constexpr uint32_t TRAFFIC_POOL_SIZE = 50;
+inline constexpr uint32_t TRAFFIC_NO_VEHICLE = 0xFFFFFFFFu;
+
+// Bits of the light flag word shared with the truck, its trailers and the flares.
+inline constexpr uint32_t TRAFFIC_LIGHT_HEAD = 0x1;
+inline constexpr uint32_t TRAFFIC_LIGHT_BRAKE = 0x2;
+inline constexpr uint32_t TRAFFIC_LIGHT_LEFT = 0x4;
+inline constexpr uint32_t TRAFFIC_LIGHT_RIGHT = 0x8;
+
+// Where a record is linked: the head, tail and vehicle count of one lane or curve queue.
+struct traffic_queue_slot_t {
+    uint32_t* head = nullptr;
+    uint32_t* tail = nullptr;
+    uint32_t* count = nullptr;
+};
+
+struct traffic_vehicle_t : traffic_route_t {
+    // Everything back to its defaults, the pool index kept; counted references let go.
+    void reset();
+    // Whether the record stands on a live road (or prefab) item.
+    bool is_on_road() const;
+    bool is_on_prefab() const;
+    bool is_queued() const { return queue.head != nullptr; }
+
+    uint32_t pool_index = 0;                 // the record's place in the pool, fixed
+    uint32_t ahead = TRAFFIC_NO_VEHICLE;     // towards the queue's head; none: TRAFFIC_NO_VEHICLE
+    uint32_t behind = TRAFFIC_NO_VEHICLE;    // towards the tail
+    traffic_queue_slot_t queue;              // the queue the record is linked in; all null: none
+
+    placement_t current;                     // written by the item at each AI step
+    placement_t previous;                    // the placement of the step before
+    placement_t interpolated;                // the one drawn, between the two
+    physics_actor_t* body = nullptr;         // the kinematic body; made by the spawner, not owned here
+
+    float base_speed = 0.0f;                 // the model's speed, m/s
+    float speed_offset = 0.0f;               // random in (-5, 5)
+    float target_speed = 0.0f;
+    float wheel_angle = 0.0f;                // degrees, 0..360
+    float wheel_radius = 1.0f;               // metres
+    uint32_t speed_class = 1;                // the model's speed class: faster classes overtake slower ones
+
+    float length_measure = 0.0f;             // the squared vehicle length of every gap rule
+    uint32_t wreck = 0;                      // 1: a wreck, which never returns to normal
+    unit_base_t* trailer = nullptr;          // owned: the trailer of an AI truck, or none
+
+    bool has_obstacle = false;               // the nearest obstacle of this step
+    float obstacle_distance_sq = 0.0f;
+    float obstacle_speed = 0.0f;
+    float obstacle_length_measure = 0.0f;
+    float previous_gap = 0.0f;               // the gap of the last speed control, in vehicle lengths
+    float lane_change_cooldown = -1.0f;      // seconds; no lane change while above 0
+    bool is_slow_road = false;
+    bool is_fast_road = false;
+
+    uint32_t light_flags = 0;                // TRAFFIC_LIGHT_* bits
+    float brake_light_timer = 0.0f;          // seconds of brake light left
+    sound_u* horn = nullptr;                 // owned by the spawner's set-up; none until then
+    bool wave_done = false;
+
+    bool moved_this_step = false;
+};
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop
