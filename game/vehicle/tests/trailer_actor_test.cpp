@@ -17,6 +17,7 @@
 #include "trailer_sim.h"
 #include "zxcore/geometry/sphere.h"
 #include "zxcore/math/rotation.h"
+#include "zxcore/testing/capture_log.h"
 
 namespace zelvo {
 
@@ -288,6 +289,33 @@ TEST_F(trailer_actor_test, the_double_tows_its_second_trailer_at_the_rear_hook)
     // The second trailer's own update never ran: it never probed the ground.
     EXPECT_EQ(second->probe_timer, 0.0f);
     EXPECT_GT(pair->probe_timer, 0.0f);
+    truck->unhitch();
+}
+
+TEST_F(trailer_actor_test, a_double_whose_second_trailer_fails_tows_none)
+{
+    capture_log_t log;
+    trailer_double_actor_u* pair = make_trailer<trailer_double_actor_u>(waste(), sample_truck());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->get_second(), nullptr);
+    EXPECT_TRUE(log.contains("second trailer cannot be set up", message_t::TYPE_ERROR));
+    pair->set_position(vec3_t(1, 2, 3));
+    pair->update_frame(0.01f);
+    EXPECT_FALSE(pair->is_second_lost());
+}
+
+TEST_F(trailer_actor_test, jumping_to_the_free_camera_takes_the_trailer_along)
+{
+    trailer_actor_u* trailer = make_trailer<trailer_actor_u>(waste());
+    ASSERT_NE(trailer, nullptr);
+    couple(trailer);
+    ASSERT_TRUE(trailer->is_hitched());
+    const vec3_t offset = trailer->get_world_placement().position - truck->get_vehicle_placement().position;
+    truck->camera_mode = ACTOR_CAMERA_FREE;
+    truck->free_camera_position = vec3_t(100, 3, -50);
+    truck->jump_to_free_camera();
+    EXPECT_NEAR(length(truck->get_vehicle_placement().position - vec3_t(100, 3, -50)), 0.0f, 1e-3f);
+    EXPECT_NEAR(length(trailer->get_world_placement().position - (vec3_t(100, 3, -50) + offset)), 0.0f, 1e-3f);
     truck->unhitch();
 }
 
