@@ -7,6 +7,9 @@
 #include <cmath>
 
 #include "game/actors/game_actor.h"
+#include "game/management/game_ctrl_unit.h"
+#include "game/management/missions/base_mission_ctrl.h"
+#include "game/management/missions/mission_manager.h"
 #include "game/physics/physics_actor.h"
 #include "game/physics/physics_shape.h"
 #include "game/render/projected/projected_texture.h"
@@ -18,8 +21,28 @@
 #include "zxcore/geometry/sphere.h"
 #include "zxcore/math/rotation.h"
 #include "zxcore/testing/capture_log.h"
+#include "zxcore/units/unit_system.h"
+
+// The game's types are hidden inside the module; so are the tests' own.
+#pragma GCC visibility push(hidden)
 
 namespace zelvo {
+
+// A mission that says whether the truck is at its target and records its ends.
+class target_mission_u : public base_mission_ctrl_u {
+    ZX_UNIT(target_mission_u, base_mission_ctrl_u);
+
+    bool is_at_target() override { return at_target; }
+    void finish(bool is_success, bool stop_truck) override
+    {
+        finishes.push_back(std::string(is_success ? "success" : "failure") + (stop_truck ? " stop" : ""));
+    }
+
+    bool at_target = false;
+    std::vector<std::string> finishes;
+};
+
+ZX_UNIT_DEFINE(target_mission_u);
 
 namespace {
 
@@ -370,6 +393,34 @@ TEST_F(trailer_actor_test, replacing_the_truck_unhitches_its_trailer_first)
     run_steps(5);
 }
 
+TEST_F(trailer_actor_test, unhitching_at_the_mission_target_finishes_the_mission)
+{
+    auto* game = static_cast<game_ctrl_u*>(controller);
+    unit_system_t* system = unit_system_t::get_default();
+    game->mission_manager = mission_manager_u::create_instance(system);
+    mission_manager_u* missions = game->get_mission_manager();
+    ASSERT_NE(missions, nullptr);
+    trailer_actor_u* trailer = make_trailer<trailer_actor_u>(waste());
+    ASSERT_NE(trailer, nullptr);
+    const struct {
+        bool at_target;
+        std::vector<std::string> finishes;
+    } cases[] = {{false, {}}, {true, {"success stop"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at_target);
+        auto* mission = static_cast<target_mission_u*>(target_mission_u::create_instance(system));
+        mission->at_target = c.at_target;
+        missions->set_current_mission(mission);
+        couple(trailer);
+        ASSERT_TRUE(trailer->is_hitched());
+        truck->unhitch();
+        EXPECT_FALSE(trailer->is_hitched());
+        EXPECT_EQ(mission->finishes, c.finishes);
+    }
+    missions->set_current_mission(nullptr);
+    game->mission_manager.reset();
+}
+
 TEST_F(trailer_actor_test, a_destroyed_trailer_leaves_the_truck_without_a_link)
 {
     trailer_actor_u* trailer = static_cast<trailer_actor_u*>(trailer_actor_u::create_instance(unit_system_t::get_default()));
@@ -386,3 +437,5 @@ TEST_F(trailer_actor_test, a_destroyed_trailer_leaves_the_truck_without_a_link)
 }  // namespace
 
 }  // namespace zelvo
+
+#pragma GCC visibility pop
