@@ -79,6 +79,9 @@
 #include "game/world/roads/sign_overlay.h"
 #include "game/world/roads/stamp_item.h"
 #include "game/actors/game_actor.h"
+#include "game/vehicle/trailer.h"
+#include "game/vehicle/trailer_actor.h"
+#include "game/vehicle/trailer_double.h"
 #include "game/vehicle/vehicle_4wheel.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_particle.h"
@@ -182,8 +185,8 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"game_actor_glass", nullptr},  // unit_t
     {"vehicle_4wheel", &vehicle_4wheel_u::register_class},  // vehicle_u, unit_t
     {"vehicle_police", &vehicle_police_u::register_class},  // vehicle_4wheel_u
-    {"trailer", nullptr},  // unit_t
-    {"trailer_actor", nullptr},  // trailer_u
+    {"trailer", &trailer_u::register_class},  // unit_t
+    {"trailer_actor", &trailer_actor_u::register_class},  // trailer_u
     {"trailer_traffic", nullptr},  // trailer_u
     {"driveable_vehicle_data", &driveable_vehicle_data_u::register_class},  // base_vehicle_data_u, unit_t
     {"trailer_vehicle_data", &trailer_vehicle_data_u::register_class},  // base_vehicle_data_u
@@ -319,6 +322,8 @@ bool game_register_unit_classes()
         return false;
     }
     game_register_unit_rows(units->get_bank(), game_unit_rows, GAME_UNIT_ROW_COUNT);
+    // The double trailer has no row of its own; it follows the rows, after its parent.
+    trailer_double_actor_u::register_class(units->get_bank());
     game_register_unit_rows(units->get_bank(), game_item_unit_rows, GAME_ITEM_UNIT_ROW_COUNT);
     return true;
 }

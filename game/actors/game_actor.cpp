@@ -6,9 +6,11 @@
 #include "game/game_proc.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
+#include "game/management/missions/base_mission_ctrl.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/world_data_units.h"
 #include "game/physics/physics_actor.h"
+#include "game/vehicle/trailer.h"
 #include "game/vehicle/vehicle_4wheel.h"
 #include "game/vehicle/vehicle_data.h"
 #include "zxcore/log/message.h"
@@ -76,6 +78,8 @@ game_actor_u::~game_actor_u()
 {
     release_vehicle();
     hold_link(&vehicle_data, nullptr);
+    hold_link(&attach_candidate, nullptr);
+    hold_link(&trailer, nullptr);
 }
 
 void game_actor_u::release_vehicle()
@@ -90,6 +94,8 @@ void game_actor_u::destroy()
     destroy_force_effects();
     release_vehicle();
     hold_link(&vehicle_data, nullptr);
+    hold_link(&attach_candidate, nullptr);
+    hold_link(&trailer, nullptr);
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
 }
@@ -169,6 +175,9 @@ void game_actor_u::setup_vehicle()
 void game_actor_u::replace_truck(unit_base_t* data, const placement_t& placement)
 {
     driveable_vehicle_data_u* drivable = data && data->is_alive() ? dynamic_cast<driveable_vehicle_data_u*>(data) : nullptr;
+    // The trailer's joint holds the old vehicle's body: it comes off first.
+    if (trailer_u* towed = get_trailer()) towed->unhitch();
+    hold_link(&trailer, nullptr);
     if (vehicle_4wheel_u* truck = get_vehicle()) {
         const placement_t kept = truck->get_placement();
         create_truck(drivable, kept);
@@ -259,6 +268,9 @@ void game_actor_u::update_frame(float dt)
         update_cruise_control();
     }
     update_overrev(dt);
+    // 11: the trailer's lamps follow the truck's.
+    if (trailer_u* towed = get_trailer())
+        if (vehicle_4wheel_u* truck = get_vehicle()) towed->set_light_flag_word(truck->get_light_flag_word());
     // 18, 19: the force effects and the crash sound's cooldown.
     if (get_vehicle()) update_force_feedback(dt);
     crash_cooldown -= dt;
@@ -278,6 +290,58 @@ void game_actor_u::update_input(float dt)
     update_free_camera(dt);
     read_device();
     apply_driving_input(dt);
+    // A trailer offers itself again next frame while it stays within reach.
+    hold_link(&attach_candidate, nullptr);
+}
+
+// --- the trailer --------------------------------------------------------------------
+
+trailer_u* game_actor_u::get_trailer() const
+{
+    return trailer && trailer->is_alive() ? dynamic_cast<trailer_u*>(trailer) : nullptr;
+}
+
+trailer_u* game_actor_u::get_attach_candidate() const
+{
+    return attach_candidate && attach_candidate->is_alive() ? dynamic_cast<trailer_u*>(attach_candidate) : nullptr;
+}
+
+void game_actor_u::set_attach_candidate(trailer_u* candidate) { hold_link(&attach_candidate, candidate); }
+
+void game_actor_u::hitch()
+{
+    trailer_u* candidate = get_attach_candidate();
+    vehicle_4wheel_u* truck = get_vehicle();
+    if (!candidate || !truck || !truck->get_body()) return;
+    vec3_t hook;
+    get_hook_position(&hook);
+    candidate->hitch(truck->get_body(), hook);
+    hold_link(&trailer, candidate);
+    hold_link(&attach_candidate, nullptr);
+}
+
+void game_actor_u::unhitch()
+{
+    trailer_u* towed = get_trailer();
+    if (!towed) return;
+    towed->unhitch();
+    // A trailer that does not drop the link itself (no player's trailer) is let go here.
+    hold_link(&trailer, nullptr);
+    mission_manager_u* missions = game_mission_manager();
+    base_mission_ctrl_u* mission = missions ? missions->current_mission : nullptr;
+    if (mission && mission->is_alive() && mission->is_at_target()) mission->finish(true, true);
+}
+
+void game_actor_u::drop_trailer(const trailer_u* towed)
+{
+    if (towed && trailer == towed) hold_link(&trailer, nullptr);
+    if (towed && attach_candidate == towed) hold_link(&attach_candidate, nullptr);
+}
+
+uint32_t game_actor_u::get_scales_fine() const
+{
+    const trailer_u* towed = get_trailer();
+    return towed && towed->overweight ? GAME_ACTOR_SCALES_FINE : 0;
 }
 
 // --- queries ------------------------------------------------------------------------

@@ -16,8 +16,13 @@
 // (game_actor_gearbox.cpp) picks forward gears by engine speed, changes direction at a
 // standstill, softens changes with the clutch and wears an engine held over its limit.
 //
+// The truck tows one trailer (trailer_actor.h): a trailer within reach of the hook offers
+// itself every frame (set_attach_candidate), the "attach" action hitches it or, below
+// 5 km/h, unhitches the one towed; the trailer drops the truck's link itself when it comes
+// off or goes.
+//
 // What the truck does not have yet stays out rather than faked: the HUD, the cameras, the
-// cab, the trailer link, the sounds, the lights' packets and the decals.
+// cab, the sounds, the lights' packets and the decals.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +41,7 @@
 namespace zelvo {
 
 class driveable_vehicle_data_u;
+class trailer_u;
 class vehicle_4wheel_u;
 struct inp_trigger_t;
 
@@ -45,6 +51,10 @@ inline constexpr uint32_t GAME_ACTOR_COLOR = 0xFF0B0B8Bu;
 inline constexpr float GAME_ACTOR_START_RAISE = 2.0f;  // metres above the start position
 inline constexpr float GAME_ACTOR_STARTER_TIME = 1.25f;  // seconds
 inline constexpr float GAME_ACTOR_FOCUS_RAISE = 1.5f;
+// The "attach" action unhitches the trailer only below this speed, km/h.
+inline constexpr float GAME_ACTOR_UNHITCH_KMH = 5.0f;
+// The scales' fine of a hitched trailer with the overweight mark.
+inline constexpr uint32_t GAME_ACTOR_SCALES_FINE = 10000;
 
 // Impulse codes of the driving controls.
 enum game_actor_impulse_t : int {
@@ -196,6 +206,22 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     float get_damage() const;
     void move_truck_to(const vec3_t& position);
 
+    // --- the trailer ---
+
+    // The live trailer linked (towed), or null; the live candidate within reach, or null.
+    trailer_u* get_trailer() const;
+    trailer_u* get_attach_candidate() const;
+    // Holds trailer (a counted reference) as the candidate of this frame.
+    void set_attach_candidate(trailer_u* trailer);
+    // With a live candidate: its hitch (the vehicle's body, the hook), then it becomes the
+    // linked trailer and the candidate is dropped.
+    void hitch();
+    // The linked trailer's unhitch (it drops the link itself); then a live mission at its
+    // target is finished (success, truck stopped).
+    void unhitch();
+    // Drops the link when it is trailer's (the trailer came off or goes).
+    void drop_trailer(const trailer_u* trailer);
+
     // --- mission_truck_t ---
     float get_points() const override { return points; }
     void add_points(float amount) override;
@@ -220,7 +246,7 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     bool is_engine_running() const override { return engine_on; }
     bool is_parking_brake_engaged() const override { return parking_brake; }
     int get_gear() const override;
-    bool has_trailer() const override { return false; }
+    bool has_trailer() const override { return get_trailer() != nullptr; }
     void add_quest_passed() override { ++quest_passed; }
     void add_special_offer_income(float income) override { special_offer_income += income; }
     unit_base_t* take_vehicle() override;
@@ -238,7 +264,7 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     void refuel() override;
     void pay_damage() override;
     void pay_hotel() override;
-    uint32_t get_scales_fine() const override { return 0; }  // no trailer link yet
+    uint32_t get_scales_fine() const override;
     void pay_fine(uint32_t amount) override;
 
     // --- police_truck_t ---
@@ -321,6 +347,9 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     float crash_cooldown = 0.3f;
     float overrev_time = 0.0f;
     placement_t safe_truck_placement;
+    placement_t safe_trailer_placement;
+    unit_base_t* trailer = nullptr;           // counted link: the towed trailer_u
+    unit_base_t* attach_candidate = nullptr;  // counted link: a trailer_u within reach
 
     // The control set-up.
     int control_mode = ACTOR_CONTROL_KEYBOARD;

@@ -10,6 +10,7 @@
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/traffic/traffic_unit.h"
+#include "game/vehicle/trailer.h"
 #include "game/vehicle/vehicle_4wheel.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/rotation.h"
@@ -140,8 +141,14 @@ void game_actor_u::read_impulses(float)
         left_indicator = right_indicator = !both;
         blink_phase = 0.0f;
     }
-    // The coupling waits for the trailers; the activation is used up all the same.
-    (void)activated(ACTOR_IMPULSE_ATTACH);
+    if (activated(ACTOR_IMPULSE_ATTACH)) {
+        if (get_trailer()) {
+            if (truck && truck->get_speed_kmh() < GAME_ACTOR_UNHITCH_KMH) unhitch();
+        } else {
+            hitch();
+            if (trailer_u* towed = get_trailer()) safe_trailer_placement = towed->get_world_placement();
+        }
+    }
     if (activated(ACTOR_IMPULSE_HANDBRAKE)) set_parking_brake(!parking_brake);
     if (activated(ACTOR_IMPULSE_CRUISE)) {
         cruise_control = !cruise_control;
@@ -273,6 +280,12 @@ void game_actor_u::jump_to_free_camera()
 {
     vehicle_4wheel_u* truck = get_vehicle();
     if (!truck || camera_mode != ACTOR_CAMERA_FREE) return;
+    if (trailer_u* towed = get_trailer()) {
+        const vec3_t offset = towed->get_world_placement().position - truck->get_placement().position;
+        towed->set_position(free_camera_position + offset);
+        truck->set_position(free_camera_position);
+        return;
+    }
     truck->set_placement(placement_t(free_camera_position, quat_t::zero));
     truck->set_position(free_camera_position);
 }

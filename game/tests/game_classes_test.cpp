@@ -130,6 +130,10 @@ TEST_F(game_registration, the_module_registers_into_the_default_system_and_not_t
         EXPECT_EQ(bank.get_descriptor(row.name) != nullptr, row.register_class != nullptr) << row.name;
     // The bus line with the special model comes with the bus line's row.
     EXPECT_NE(bank.get_descriptor("bus_model_mission_ctrl"), nullptr);
+    // The double trailer, which has no row, follows the player's trailer.
+    const unit_descriptor_t* pair = bank.get_descriptor("trailer_double_actor");
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->parent, bank.get_descriptor("trailer_actor"));
     // The world items beyond the rows are there too, so a map's cities and movers load.
     for (const game_unit_row_t& row : game_item_unit_rows) EXPECT_NE(bank.get_descriptor(row.name), nullptr) << row.name;
 

@@ -1,6 +1,7 @@
 #include "game/traffic/traffic_player.h"
 
 #include "game/actors/game_actor.h"
+#include "game/vehicle/trailer.h"
 
 namespace zelvo {
 
@@ -22,6 +23,8 @@ unsigned actor_traffic_player_t::get_obstacle_points(vec3_t out[3]) const
 {
     unsigned n = 0;
     if (wheel_middle(1, 0, &out[n])) ++n;
+    if (const trailer_u* trailer = truck_ ? truck_->get_trailer() : nullptr; trailer && trailer->get_body())
+        out[n++] = trailer->get_world_placement().position;
     if (wheel_middle(3, 2, &out[n])) ++n;
     return n;
 }

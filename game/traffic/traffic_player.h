@@ -16,8 +16,8 @@ class actor_traffic_player_t : public traffic_player_t {
 public:
     explicit actor_traffic_player_t(const game_actor_u* truck) : truck_(truck) {}
 
-    // The middles of wheels 1 and 0 and of wheels 3 and 2. The trailer's point waits for
-    // the truck's trailer link.
+    // The middle of wheels 1 and 0, the towed trailer's body position (while one is
+    // towed), the middle of wheels 3 and 2.
     unsigned get_obstacle_points(vec3_t out[3]) const override;
     bool get_front_point(vec3_t* out) const override;
     float get_speed() const override;
