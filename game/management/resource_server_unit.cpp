@@ -17,6 +17,8 @@
 #include "zxcore/log/message.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
+#include "zxshared/effect/effect.h"
+#include "zxshared/effect/effect_registry.h"
 #include "zxshared/resource/c_item.h"
 
 namespace zelvo {
@@ -183,6 +185,7 @@ resource_server_u::resource_server_u(unit_system_t* system) : unit_base_t(system
     message("Loading movers data ....");
     load_movers();
     load_directories();
+    load_building_effects();
 }
 
 resource_server_u::~resource_server_u()
@@ -276,6 +279,16 @@ void resource_server_u::load_terrains()
         profile.name = object->get_value(entry_key_t("profile_name%d", i));
         terrain_profile_list_parse(object->get_value(entry_key_t("profile_height%d", i)), profile.heights);
         terrain_profile_list_parse(object->get_value(entry_key_t("profile_step%d", i)), profile.steps);
+    }
+}
+
+void resource_server_u::load_building_effects()
+{
+    const char* const names[2] = {"vek.building.day.fx", "vek.building.night.fx"};
+    for (unsigned k = 0; k < 2; ++k) {
+        effect_u* effect = r_effect_get(string(names[k]));
+        if (effect) effect->add_ref();
+        building_effects[k] = effect;
     }
 }
 
@@ -428,7 +441,11 @@ void resource_server_u::release_all()
         texture = nullptr;
         if (item) item->release();
     }
-    building_effects[0] = building_effects[1] = nullptr;
+    for (effect_u*& effect : building_effects) {
+        effect_u* held = effect;
+        effect = nullptr;
+        unit_base_t::release_link(held);
+    }
 }
 
 }  // namespace zelvo

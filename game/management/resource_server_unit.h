@@ -74,8 +74,8 @@ class resource_server_u : public unit_base_t {
     owned_units_t companies;  // company_data_u of "/def/mission/company"
     owned_units_t quests;     // quest_data_u of "/def/mission/quest"
 
-    // "vek.building.day.fx" and "vek.building.night.fx"; null while the world effects
-    // do not exist.
+    // "vek.building.day.fx" and "vek.building.night.fx" from the effect registry, one
+    // reference each; null when the registry has no such effect.
     effect_u* building_effects[2] = {nullptr, nullptr};
     array_dyn_t<int32_t> random_signs;  // sign record indices roads draw from
 
@@ -113,6 +113,7 @@ private:
     void load_stamps();
     void load_movers();
     void load_directories();
+    void load_building_effects();
     // Empties the unit arrays (the last first), then releases the records, ties and
     // items, then the effects. Safe to run again.
     void release_all();
