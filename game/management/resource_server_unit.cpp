@@ -165,7 +165,7 @@ resource_server_u::resource_server_u(unit_system_t* system) : unit_base_t(system
     message("Loading railing data ....");
     load_railings();
     message("Loading building data ....");
-    load_buildings();
+    load_buildings("/def/world/building.def");
     message("Loading model data ....");
     load_models();
     message("Loading prefab data ....");
@@ -304,9 +304,20 @@ void resource_server_u::load_railings()
     }
 }
 
-void resource_server_u::load_buildings()
+void resource_server_u::release_buildings()
 {
-    const def_file_t file("/def/world/building.def");
+    for (int32_t i = 0; i < building_models.count; ++i) {
+        release_unit(&building_models[i].cache_unit);
+        free_block(&building_models[i].cache_block);
+    }
+    free_records(&building_models);
+    free_records(&building_schemes);
+}
+
+void resource_server_u::load_buildings(const char* path)
+{
+    release_buildings();
+    const def_file_t file(path);
     const def_obj_t* object = file.find("buildings");
     if (!object) return;
     allocate_records(&building_models, file, *object, "model_count");
@@ -422,12 +433,7 @@ void resource_server_u::release_all()
         release_unit(&railings[i].cache_unit);
     }
     free_records(&railings);
-    for (int32_t i = 0; i < building_models.count; ++i) {
-        release_unit(&building_models[i].cache_unit);
-        free_block(&building_models[i].cache_block);
-    }
-    free_records(&building_models);
-    free_records(&building_schemes);
+    release_buildings();
     free_records(&models);
     free_records(&prefabs);
     free_records(&signs);
