@@ -366,7 +366,9 @@ bool buildings_segment_build(segment_t* segment, buildings_item_u* item, bool st
     row_layout_t layout;
     gather_buildings(&layout, item, data);
     gather_render_parts(&layout, item);
-    if (!fits_indices(item, layout)) return false;
+    // A row without geometry (no building fits, or none can be made) keeps no segment:
+    // an empty one would be drawn as an empty segment every frame.
+    if (layout.materials.empty() || !fits_indices(item, layout)) return false;
     const node_item_u* start = item->get_node(BUILDINGS_START);
     const node_item_u* end = item->get_node(BUILDINGS_END);
     segment->centre = start && end ? (start->position + end->position) * 0.5f : vec3_t(0, 0, 0);

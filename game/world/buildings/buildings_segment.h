@@ -45,7 +45,8 @@ inline constexpr uint32_t BUILDINGS_COLLISION_MATERIAL = 12;
 // segment first takes the item and the nearest city's shade map and the item goes to the
 // segment cache at the end. Every build gives the materials the day look while the
 // controller's lamps are off, else the night look. False when the item's length is
-// below 2.5 m or the build cannot be made: the caller gives the segment back.
+// below 2.5 m, the row has no geometry or the build cannot be made: the caller gives the
+// segment back.
 bool buildings_segment_build(segment_t* segment, buildings_item_u* item, bool standalone);
 // The collision above for the item's segment, then its built flag. False when the item
 // has no segment or its length is below 2.5 m.

@@ -251,6 +251,14 @@ TEST_F(buildings_item, segments_come_from_the_pool_and_short_edges_give_theirs_b
     short_row->ensure_collision();
     EXPECT_EQ(short_row->segment, nullptr);
     EXPECT_EQ(world->segment_pool.count, 1u);
+    // A 3.4 m edge takes no 10 m building: no geometry, no segment, nothing reported.
+    buildings_item_u* empty_row = row(vec3_t(0, 0, 80), vec3_t(3.4f, 0, 80), 0);
+    ASSERT_EQ(empty_row->buildings.count, 0u);
+    log.clear();
+    empty_row->build_segments(false);
+    EXPECT_EQ(empty_row->segment, nullptr);
+    EXPECT_EQ(world->segment_pool.count, 1u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 
     item->destroy();
     EXPECT_EQ(world->segment_pool.count, 0u) << "destroy deletes the segment";

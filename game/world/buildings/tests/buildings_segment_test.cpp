@@ -59,18 +59,24 @@ TEST_F(buildings_segment, completing_a_model_measures_factors_and_lengths_once)
     near_one.nominal = 10;
     building_spec_t without_coll;
     without_coll.missing = {"coll"};
+    building_spec_t nudged;
+    nudged.nudge = 0.005f;
     const struct {
         const char* name;
         building_spec_t spec;
         float nominal, def_depth;
         float length, centre, depth;
-        float end_factor;  // of the vertices at the far end of the first piece
+        float end_factor;     // of the vertices at the far end of the first piece
+        float nudged_factor;  // of vertex 1
     } cases[] = {
-        {"from the model", building_spec_t{}, 0, 0, 10, 0, 4, 1},
-        {"nominal kept", building_spec_t{}, 12, 3, 12, 0, 3, 10.0f / 12},
-        {"near 1 is 1", near_one, 10, 0, 10, 0, 4, 1},
-        {"no coll keeps the depth", without_coll, 0, 0, 10, 0, 0, 1},
-        {"segmented per part", segmented, 0, 0, 10, 5, 4, 1},
+        {"from the model", building_spec_t{}, 0, 0, 10, 0, 4, 1, 0},
+        {"nominal kept", building_spec_t{}, 12, 3, 12, 0, 3, 10.0f / 12, 0},
+        {"near 1 is 1", near_one, 10, 0, 10, 0, 4, 1, 0},
+        {"below 0.001 is 0", nudged, 0, 0, 10, 0, 4, 1, 0},
+        {"a nominal length below 0.01 divides, then gives way to the extent", building_spec_t{}, 0.005f, 0, 10, 0, 4,
+         2000, 0},
+        {"no coll keeps the depth", without_coll, 0, 0, 10, 0, 0, 1, 0},
+        {"segmented per part", segmented, 0, 0, 10, 5, 4, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +96,8 @@ TEST_F(buildings_segment, completing_a_model_measures_factors_and_lengths_once)
             const float* factors = building_model_factors(model, piece);
             ASSERT_NE(factors, nullptr);
             EXPECT_EQ(factors[0], 0.0f);
-            EXPECT_NEAR(factors[3], c.end_factor, 1e-6f) << piece;
+            EXPECT_EQ(factors[1], c.nudged_factor);
+            EXPECT_NEAR(factors[3], c.end_factor, c.end_factor * 1e-6f) << piece;
         }
         EXPECT_EQ(building_model_factors(model, made->get_piece_count()), nullptr);
         EXPECT_EQ(building_model_template(&model), made) << "completed once";

@@ -35,11 +35,13 @@ std::string number(float value)
 }
 
 // A piece of material m spanning x 0..depth and z 0..length at height y (four vertices,
-// two triangles; vertex 0 at (0, y, 0), vertex 3 at (depth, y + rise, length)).
-std::string piece(unsigned m, float depth, float length, float y, float rise)
+// two triangles; vertex 0 at (0, y, 0), vertex 1 at (depth, y, nudge), vertex 3 at
+// (depth, y + rise, length)).
+std::string piece(unsigned m, float depth, float length, float y, float rise, float nudge)
 {
     const std::string d = number(depth), l = number(length), y0 = number(y), y1 = number(y + rise);
-    return "piece " + std::to_string(m) + "\n  positions 0 " + y0 + " 0  " + d + " " + y0 + " 0  0 " + y1 + " " + l +
+    return "piece " + std::to_string(m) + "\n  positions 0 " + y0 + " 0  " + d + " " + y0 + " " + number(nudge) +
+           "  0 " + y1 + " " + l +
            "  " + d + " " + y1 + " " + l + "\n  normals 1 0 0  1 0 0  1 0 0  1 0 0\n" +
            "  texcoords 0 0  1 0  0 1  1 1\n  color 10 20 30 255\n  indices 0 1 2  2 1 3\nend\n";
 }
@@ -56,7 +58,7 @@ std::string building_recipe(const building_spec_t& spec)
     std::string text;
     auto part = [&](const std::string& name, unsigned m, float length, float y) {
         if (is_missing(spec, name)) return;
-        text += "part " + name + "\n" + piece(m, spec.depth, length, y, spec.height / 3);
+        text += "part " + name + "\n" + piece(m, spec.depth, length, y, spec.height / 3, spec.nudge);
     };
     if (spec.segmented) {
         part("start", 0, spec.length, 0);

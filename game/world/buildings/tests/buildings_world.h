@@ -29,6 +29,7 @@ struct building_spec_t {
     bool segmented = false;
     float nominal = 0.0f;  // the record's nominal length (0: from the model)
     float def_depth = 0.0f;
+    float nudge = 0.0f;    // the z of every piece's vertex 1 (its others lie at z 0 and length)
     std::vector<std::string> missing;  // parts the recipe leaves out
 };
 
