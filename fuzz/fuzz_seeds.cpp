@@ -572,6 +572,21 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
     const std::vector<std::string> model_nodes = {node_record(0, 0, -1, 0)};
     const std::string models = map_body(209, {model(0, 0), model(1, -1), model(9, 0)}, model_nodes);
     const std::string cut_model = model(0, 0).substr(0, 4 + common_part(0).size() + 30);
+    // Rows of buildings on nodes 0 to 3 (start, end, two corners): lists as they stand,
+    // empty corner slots, a list count past the body, a node past the node records.
+    auto buildings = [](const std::vector<int32_t>& nodes, const std::vector<uint32_t>& entries,
+                        const std::vector<uint32_t>& variants, uint32_t count_bias) {
+        std::string bytes = u32_field(1) + common_part(0) + u32_field(0);
+        for (int32_t node : nodes) bytes += u32_field(uint32_t(node));
+        bytes += f32_field(20.0f) + u32_field(0xFFFFFFFF) + u32_field(0) + u32_field(3) + f32_field(1.25f);
+        bytes += u32_field(uint32_t(entries.size()) + count_bias);
+        for (uint32_t entry : entries) bytes += u32_field(entry);
+        bytes += u32_field(uint32_t(variants.size()));
+        for (uint32_t entry : variants) bytes += u32_field(entry);
+        return bytes;
+    };
+    const std::vector<std::string> row_nodes = {node_record(0, 0, -1, 0), node_record(20, 0, 0, -1),
+                                                node_record(1, 1, -1, 0), node_record(21, 1, -1, 0)};
     std::string huge = map_body(209, {}, {});
     huge[4] = huge[5] = huge[6] = huge[7] = '\xFF';
     return {
@@ -596,6 +611,11 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
         {"models.mbd", models},
         {"model_past_the_nodes.mbd", map_body(209, {model(0, 7)}, model_nodes)},
         {"model_cut.mbd", map_body(209, {cut_model}, {})},
+        {"buildings.mbd", map_body(209, {buildings({0, 1, 2, 3}, {0x00010100u, 0x01000001u}, {0x00020301u, 0x00000002u}, 0)},
+                                   row_nodes)},
+        {"buildings_no_corners.mbd", map_body(209, {buildings({0, 1, -1, -1}, {7}, {}, 0)}, row_nodes)},
+        {"buildings_huge_count.mbd", map_body(209, {buildings({0, 1, 2, 3}, {1}, {}, 0x40000000)}, row_nodes)},
+        {"buildings_past_the_nodes.mbd", map_body(209, {buildings({0, 9, 2, 3}, {}, {}, 0)}, row_nodes)},
     };
 }
 

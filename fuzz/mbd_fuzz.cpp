@@ -2,7 +2,7 @@
 //
 // Every input is a map body, loaded into the map tools' world (tools/mapgen/map_world.h:
 // a world controller with the road, sign, stamp, city, cut plane, mover, no-weather,
-// mission point, prefab and model classes, a prefab list of one three-exit junction and a
+// mission point, prefab, model and buildings classes, a prefab list of one three-exit junction and a
 // model list of two entries) that already holds a small map of its own. Checked on every input:
 //   - the load neither crashes, reads outside its input (the sanitizers) nor leaks;
 //   - a load that fails leaves the item and node arrays as they were, unit for unit, and

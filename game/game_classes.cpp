@@ -59,6 +59,7 @@
 #include "game/world/environment/environment.h"
 #include "game/world/environment/rain.h"
 #include "game/world/environment/snow.h"
+#include "game/world/buildings/buildings_item.h"
 #include "game/world/points/city_item.h"
 #include "game/world/models/model_item.h"
 #include "game/world/prefabs/prefab_item.h"
@@ -168,7 +169,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"menu_ctrl", &menu_ctrl_u::register_class},  // base_ctrl_u, controller_u, unit_t
     {"game_ctrl", &game_ctrl_u::register_class},  // base_ctrl_u, controller_u, unit_t
     {"segment_cache", &segment_cache_u::register_class},  // unit_base_t
-    {"buildings_item", nullptr},  // kdop_item_u, unit_base_t
+    {"buildings_item", &buildings_item_u::register_class},  // kdop_item_u, unit_base_t
     {"kdop_item", &kdop_item_u::register_class},  // unit_base_t
     {"model_item", &model_item_u::register_class},  // kdop_item_u
     {"mission_point_item", &mission_point_item_u::register_class},  // mission_item_u, kdop_item_u

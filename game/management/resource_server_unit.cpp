@@ -17,6 +17,8 @@
 #include "zxcore/log/message.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
+#include "zxshared/effect/effect.h"
+#include "zxshared/effect/effect_registry.h"
 #include "zxshared/resource/c_item.h"
 
 namespace zelvo {
@@ -163,7 +165,7 @@ resource_server_u::resource_server_u(unit_system_t* system) : unit_base_t(system
     message("Loading railing data ....");
     load_railings();
     message("Loading building data ....");
-    load_buildings();
+    load_buildings("/def/world/building.def");
     message("Loading model data ....");
     load_models();
     message("Loading prefab data ....");
@@ -183,6 +185,7 @@ resource_server_u::resource_server_u(unit_system_t* system) : unit_base_t(system
     message("Loading movers data ....");
     load_movers();
     load_directories();
+    load_building_effects();
 }
 
 resource_server_u::~resource_server_u()
@@ -279,6 +282,16 @@ void resource_server_u::load_terrains()
     }
 }
 
+void resource_server_u::load_building_effects()
+{
+    const char* const names[2] = {"vek.building.day.fx", "vek.building.night.fx"};
+    for (unsigned k = 0; k < 2; ++k) {
+        effect_u* effect = r_effect_get(string(names[k]));
+        if (effect) effect->add_ref();
+        building_effects[k] = effect;
+    }
+}
+
 void resource_server_u::load_railings()
 {
     const def_file_t file("/def/world/railing.def");
@@ -291,9 +304,20 @@ void resource_server_u::load_railings()
     }
 }
 
-void resource_server_u::load_buildings()
+void resource_server_u::release_buildings()
 {
-    const def_file_t file("/def/world/building.def");
+    for (int32_t i = 0; i < building_models.count; ++i) {
+        release_unit(&building_models[i].cache_unit);
+        free_block(&building_models[i].cache_block);
+    }
+    free_records(&building_models);
+    free_records(&building_schemes);
+}
+
+void resource_server_u::load_buildings(const char* path)
+{
+    release_buildings();
+    const def_file_t file(path);
     const def_obj_t* object = file.find("buildings");
     if (!object) return;
     allocate_records(&building_models, file, *object, "model_count");
@@ -409,12 +433,7 @@ void resource_server_u::release_all()
         release_unit(&railings[i].cache_unit);
     }
     free_records(&railings);
-    for (int32_t i = 0; i < building_models.count; ++i) {
-        release_unit(&building_models[i].cache_unit);
-        free_block(&building_models[i].cache_block);
-    }
-    free_records(&building_models);
-    free_records(&building_schemes);
+    release_buildings();
     free_records(&models);
     free_records(&prefabs);
     free_records(&signs);
@@ -428,7 +447,11 @@ void resource_server_u::release_all()
         texture = nullptr;
         if (item) item->release();
     }
-    building_effects[0] = building_effects[1] = nullptr;
+    for (effect_u*& effect : building_effects) {
+        effect_u* held = effect;
+        effect = nullptr;
+        unit_base_t::release_link(held);
+    }
 }
 
 }  // namespace zelvo

@@ -66,6 +66,10 @@ class resource_server_u : public unit_base_t {
     // The first entry of the model of the unit "flare.lamp", the material of the world's
     // flare batch; null while there is none.
     material_u* get_lamp_flare_entry() const;
+    // Reads the building models and schemes from the definition file at path (object
+    // "buildings") in place of those held; the constructor reads "/def/world/building.def",
+    // the map tools a file of their own.
+    void load_buildings(const char* path);
 
     owned_units_t cities;     // city_data_u of "/def/city"
     owned_units_t roads;      // road_data_u of "/def/road", by ascending id
@@ -74,8 +78,8 @@ class resource_server_u : public unit_base_t {
     owned_units_t companies;  // company_data_u of "/def/mission/company"
     owned_units_t quests;     // quest_data_u of "/def/mission/quest"
 
-    // "vek.building.day.fx" and "vek.building.night.fx"; null while the world effects
-    // do not exist.
+    // "vek.building.day.fx" and "vek.building.night.fx" from the effect registry, one
+    // reference each; null when the registry has no such effect.
     effect_u* building_effects[2] = {nullptr, nullptr};
     array_dyn_t<int32_t> random_signs;  // sign record indices roads draw from
 
@@ -104,7 +108,7 @@ private:
     void load_roads();
     void load_terrains();
     void load_railings();
-    void load_buildings();
+    void release_buildings();
     void load_models();
     void load_prefabs();
     void load_signs();
@@ -113,6 +117,7 @@ private:
     void load_stamps();
     void load_movers();
     void load_directories();
+    void load_building_effects();
     // Empties the unit arrays (the last first), then releases the records, ties and
     // items, then the effects. Safe to run again.
     void release_all();

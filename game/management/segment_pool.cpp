@@ -90,9 +90,11 @@ void base_ctrl_u::step_light_refresh(float dt)
     light_refresh_timer += dt;
     if (light_refresh_timer <= LIGHT_REFRESH_STEP_S) return;
     if (light_refresh_position < segment_pool.count) {
-        // The day or night look of a buildings segment comes with the buildings' builder;
-        // here the pass only spends its second on it.
-        if (segment_pool.data[light_refresh_position]->kind == SEGMENT_BUILDINGS) light_refresh_timer = 0.0f;
+        segment_t* segment = segment_pool.data[light_refresh_position];
+        if (segment->kind == SEGMENT_BUILDINGS) {
+            segment->set_building_light(!lamps_lit);
+            light_refresh_timer = 0.0f;
+        }
         ++light_refresh_position;
     }
     if (light_refresh_position >= segment_pool.count) {

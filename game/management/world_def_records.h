@@ -77,15 +77,18 @@ struct railing_t {
     model_tie_t model;
 };
 
+// The buildings rows complete a record on its first use (building_model.h): the template,
+// the bend factors, and the lengths the file left at 0.
 struct building_model_t {
-    unit_base_t* cache_unit = nullptr;  // owned; filled by its user
+    unit_base_t* cache_unit = nullptr;  // owned model template; filled by its user
     model_tie_t model;
-    int32_t variant = 0;
-    void* cache_block = nullptr;  // filled by its user; freed with mem_sys_free
-    float real1 = 0;
-    float real2 = 0;
-    bool kind5 = false;  // the descriptor's sixth header word is 5
-    bool kind6 = false;  // ... is 6
+    int32_t variant = 0;          // the look the template is made with
+    void* cache_block = nullptr;  // the bend factors; filled by its user; freed with mem_sys_free
+    float real1 = 0;              // nominal length along the road, metres
+    float real2 = 0;              // depth behind the curve, metres
+    float centre_length = 0;      // a segmented model's centre piece; filled by its user
+    bool kind5 = false;  // the descriptor's sixth header word is 5: one layer
+    bool kind6 = false;  // ... is 6: segmented (start, centre and end pieces)
 };
 
 struct building_scheme_t {

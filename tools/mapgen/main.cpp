@@ -1,11 +1,11 @@
 // mapgen: makes a ".mbd" map body from its recipe.
 //
-//   mapgen RECIPE OUTPUT [FOLDER...]
+//   mapgen RECIPE OUTPUT [FOLDER | MOUNT=FOLDER ...]
 //
 // Reads the recipe (tools/mapgen/map_recipe.h), places its nodes and items in a world
 // controller of its own and writes the body that the controller saves to OUTPUT. Each
-// FOLDER is mounted at the root of the file tree, for the files a recipe names (the
-// prefab descriptors). Exit
+// FOLDER is mounted at the root of the file tree, or at the tree path MOUNT, for the files
+// a recipe names (the prefab descriptors, the building models and their definitions). Exit
 // status 0 when it was written, 1 when the recipe was refused or the file could not be
 // written (the reason on standard error), 2 for a wrong command line.
 #include <cstdio>
@@ -31,7 +31,7 @@ void tool_delete(void* block) { std::free(block); }
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mapgen RECIPE OUTPUT [FOLDER...]\n");
+        std::fprintf(stderr, "usage: mapgen RECIPE OUTPUT [FOLDER | MOUNT=FOLDER ...]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -51,8 +51,13 @@ int main(int argc, char** argv)
     {
         zelvo::map_world_t world;
         std::vector<zelvo::ufs_device_t*> folders;
-        for (int i = 3; i < argc; ++i)
-            folders.push_back(zelvo::ufs_mount(zelvo::FS_DEVICE_DIRECTORY, argv[i], "", true, 100 + i));
+        for (int i = 3; i < argc; ++i) {
+            const std::string arg = argv[i];
+            const size_t split = arg[0] == '/' ? arg.find('=') : std::string::npos;
+            const std::string mount = split == std::string::npos ? "" : arg.substr(0, split);
+            const std::string folder = split == std::string::npos ? arg : arg.substr(split + 1);
+            folders.push_back(zelvo::ufs_mount(zelvo::FS_DEVICE_DIRECTORY, folder.c_str(), mount.c_str(), true, 100 + i));
+        }
         if (!world.is_ready()) error = "the world could not be started";
         else if (!zelvo::map_recipe_body(&world, recipe, &bytes, &error)) error = std::string(argv[1]) + ": " + error;
         world.clear();

@@ -170,6 +170,23 @@ bool map_recipe_parse(const std::string& text, const std::string& source, map_re
             if (count > 6 && !r.vector(6, &item.scale)) return false;
             item.model = unsigned(index);
             recipe.items.push_back(item);
+        } else if (key == "building_def") {
+            if (count != 2) return r.fail("building_def takes PATH");
+            recipe.building_def = r.words[1];
+        } else if (key == "buildings") {
+            if (count != 4 && !(count == 6 && r.words[4] == "seed")) return r.fail("buildings takes SCHEME A B [seed S]");
+            if (recipe.building_def.empty()) return r.fail("buildings needs a building_def above");
+            map_recipe_item_t item{MAP_RECIPE_BUILDINGS, {0, 0}};
+            float scheme = 0, seed = 0;
+            if (!r.number(1, &scheme) || !node_of(2, &item.nodes[0]) || !node_of(3, &item.nodes[1])) return false;
+            if (count == 6 && !r.number(5, &seed)) return false;
+            if (scheme < 0 || scheme != std::floor(scheme) || scheme > 65535 || seed < 0 || seed != std::floor(seed) ||
+                seed > 16777215)
+                return r.fail("a row's scheme is a whole 0 to 65535 and its seed a whole 0 to 16777215");
+            item.scheme = unsigned(scheme);
+            item.has_seed = count == 6;
+            item.seed = unsigned(seed);
+            recipe.items.push_back(item);
         } else {
             return r.fail("unknown word '" + key + "'");
         }

@@ -33,6 +33,13 @@
 //                                a model of the world's model list entry INDEX on node A,
 //                                turned by RX RY RZ degrees (default 0 0 0) and scaled by
 //                                SX SY SZ (default 1 1 1)
+//   building_def PATH            the tree path of the buildings' definition file (object
+//                                "buildings", as "/def/world/building.def"): the world
+//                                data's building models and schemes the rows are drawn from
+//   buildings SCHEME A B [seed S]
+//                                a row of buildings of scheme SCHEME from node A to node B
+//                                (its corner nodes made behind them), drawn with seed S
+//                                (default: the item count + 1, as the editor seeds it)
 //
 // An empty recipe gives the empty body: 24 bytes.
 #pragma once
@@ -62,6 +69,7 @@ enum map_recipe_kind_t {
     MAP_RECIPE_SERVICE,
     MAP_RECIPE_QUEST,
     MAP_RECIPE_MODEL,
+    MAP_RECIPE_BUILDINGS,
 };
 
 struct map_recipe_item_t {
@@ -79,6 +87,9 @@ struct map_recipe_item_t {
     int railing = -1;             // road, both sides: -1 none
     int vegetation = -1;          // road, both sides: -1 none
     unsigned service_kind = 0;    // service
+    unsigned scheme = 0;          // buildings
+    bool has_seed = false;        // buildings: seed given
+    unsigned seed = 0;            // buildings
 };
 
 struct map_recipe_t {
@@ -86,6 +97,7 @@ struct map_recipe_t {
     std::vector<map_recipe_node_t> nodes;
     std::vector<map_recipe_item_t> items;
     std::vector<std::string> prefab_list;  // tree paths of the prefab descriptors
+    std::string building_def;              // tree path of the buildings' definitions
 };
 
 // Reads a recipe. False with *error naming the source, the line and the fault.

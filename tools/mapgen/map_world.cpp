@@ -7,6 +7,8 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
 #include "game/management/resource_server_unit.h"
+#include "game/world/buildings/building_row.h"
+#include "game/world/buildings/buildings_item.h"
 #include "game/world/items/item_factory.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
@@ -99,7 +101,7 @@ map_world_t::map_world_t()
           &cut_plane_item_u::register_class, &mover_item_u::register_class, &no_weather_item_u::register_class,
           &mission_point_item_u::register_class, &services_item_u::register_class,
           &quest_point_item_u::register_class,
-          &prefab_item_u::register_class, &model_item_u::register_class})
+          &prefab_item_u::register_class, &model_item_u::register_class, &buildings_item_u::register_class})
         register_class(bank);
     g_view_dist.set("1.0");
     world_ = static_cast<base_ctrl_u*>(base_ctrl_u::create_instance(unit_system_t::get_default()));
@@ -199,6 +201,15 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
         return false;
     }
     if (models && !set_model_count(models, error)) return false;
+    if (!recipe.building_def.empty()) {
+        resource_server_u* server = data(error);
+        if (!server) return false;
+        server->load_buildings(recipe.building_def.c_str());
+        if (server->building_schemes.count == 0) {
+            *error = "the building definitions '" + recipe.building_def + "' give no schemes";
+            return false;
+        }
+    }
     const unsigned node_base = world_->nodes.count;
     for (const map_recipe_node_t& from : recipe.nodes) {
         node_item_u* node = new_item<node_item_u>();
@@ -224,6 +235,7 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
         case MAP_RECIPE_SERVICE: item = new_item<services_item_u>(); break;
         case MAP_RECIPE_QUEST: item = new_item<quest_point_item_u>(); break;
         case MAP_RECIPE_MODEL: item = new_item<model_item_u>(); break;
+        case MAP_RECIPE_BUILDINGS: item = new_item<buildings_item_u>(); break;
         }
         if (!item || !world_->items.append(item)) {
             *error = "an item could not be made";
@@ -307,6 +319,18 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
                     prefab->bounds.extend(node->position + margin);
                 }
             }
+            break;
+        }
+        case MAP_RECIPE_BUILDINGS: {
+            auto* row = static_cast<buildings_item_u*>(item);
+            row->scheme = from.scheme;
+            row->set_nodes(node_at(from.nodes[0]), node_at(from.nodes[1]));
+            if (from.has_seed) {
+                row->random_seed = from.seed;
+                buildings_generate_row(row, static_cast<resource_server_u*>(world_->resource_server));
+            }
+            // The refresh below builds the row's preview, which gives the bounds and puts the
+            // corner nodes behind the row.
             break;
         }
         case MAP_RECIPE_MODEL: {

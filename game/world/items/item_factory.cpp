@@ -1,5 +1,6 @@
 #include "game/world/items/item_factory.h"
 
+#include "game/world/buildings/buildings_item.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/models/model_item.h"
 #include "game/world/network/node_item.h"
@@ -22,7 +23,7 @@ namespace {
 // The type codes that name a class, each bound to its descriptor by the code that builds
 // the class; a row without a descriptor is refused.
 const item_type_row_t item_type_rows[] = {
-    {ITEM_TYPE_BUILDINGS, nullptr},      // buildings_item_u
+    {ITEM_TYPE_BUILDINGS, &buildings_item_u::unit_descriptor},
     {ITEM_TYPE_ROAD, &road_item_u::unit_descriptor},
     {ITEM_TYPE_PREFAB, &prefab_item_u::unit_descriptor},
     {ITEM_TYPE_MODEL, &model_item_u::unit_descriptor},

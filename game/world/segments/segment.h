@@ -124,6 +124,12 @@ public:
     // Adds the segment's ground triangles to a mesh set (see the source for the slots of
     // each kind).
     void add_to_kdop_tree(kdop_tree_t* tree) const;
+    // A buildings segment's materials in their day look (day) or their night look: an
+    // effect flagged SEGMENT_EFFECT_BUILDING_NIGHT gives way to the world data's day
+    // building effect, one flagged SEGMENT_EFFECT_BUILDING_DAY to its night effect; other
+    // effects stay. The change is made on the shared materials, so every row drawn with
+    // them follows. Nothing for a segment of another kind (buildings/building_light.cpp).
+    void set_building_light(bool day);
     // Destroys the collision shapes.
     void destroy_shapes();
     // The proto slots that have a proto and indices.
@@ -171,6 +177,9 @@ inline constexpr uint32_t SEGMENT_EFFECT_NOT_GROUND = 0x10;
 // Whether the proto's material is resident and its effect has SEGMENT_EFFECT_NOT_GROUND;
 // false for a null proto or one without a readable material.
 bool segment_proto_is_not_ground(const r_proto_t* proto);
+// The effect flags of the buildings' day and night effects.
+inline constexpr uint32_t SEGMENT_EFFECT_BUILDING_DAY = 1u << 28;
+inline constexpr uint32_t SEGMENT_EFFECT_BUILDING_NIGHT = 1u << 29;
 
 // The least recently used segment of the list, or null when it is empty; and the number
 // of linked segments.

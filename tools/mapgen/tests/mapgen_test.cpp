@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "game/management/base_ctrl_unit.h"
+#include "game/world/buildings/buildings_item.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/network/node_item.h"
 #include "game/world/models/model_item.h"
@@ -17,6 +18,7 @@
 #include "game/world/roads/road_item.h"
 #include "tools/mapgen/map_recipe.h"
 #include "tools/mapgen/map_world.h"
+#include "tools/modelwrite/model_recipe.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/testing/temp_dir.h"
 
@@ -106,6 +108,13 @@ TEST(map_recipe, faulty_lines_are_refused_with_their_place)
          "x.map:3: a prefab's origin is an exit 0 to 5 and its rotation whole degrees"},
         {"node a 0 0 0\nmodel 0 a 90\n", "x.map:2: model takes INDEX A [RX RY RZ [SX SY SZ]]"},
         {"node a 0 0 0\nmodel -1 a\n", "x.map:2: a model's index is a whole number 0 or more"},
+        {"node a 0 0 0\nnode b 1 0 0\nbuildings 0 a b\n", "x.map:3: buildings needs a building_def above"},
+        {"building_def /b.def\nnode a 0 0 0\nbuildings 0 a\n", "x.map:3: buildings takes SCHEME A B [seed S]"},
+        {"building_def /b.def\nnode a 0 0 0\nnode b 1 0 0\nbuildings 0 a b 7\n",
+         "x.map:4: buildings takes SCHEME A B [seed S]"},
+        {"building_def /b.def\nnode a 0 0 0\nnode b 1 0 0\nbuildings 0.5 a b\n",
+         "x.map:4: a row's scheme is a whole 0 to 65535 and its seed a whole 0 to 16777215"},
+        {"building_def\n", "x.map:1: building_def takes PATH"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -248,6 +257,71 @@ TEST(map_body_of_recipe, a_model_keeps_its_index_turn_and_scale_through_the_body
     std::string again;
     ASSERT_TRUE(world->save(&again));
     EXPECT_EQ(again, body);
+}
+
+// A folder mounted at "/bt" with a one-layer building (four ground floors and its block, 10 m
+// along and 4 m deep) and its definition file: model 0, scheme 0 of it alone.
+class building_folder_t {
+public:
+    building_folder_t()
+    {
+        std::string recipe;
+        for (const char* part : {"base0", "base1", "base2", "base3", "coll"})
+            recipe += std::string("part ") + part + "\npiece 0\n  box 4 3 10  2 1.5 5\nend\n";
+        recipe += "look default -\nvariant default\n";
+        model_recipe_t parsed;
+        std::string why;
+        EXPECT_TRUE(model_recipe_parse(recipe, "b", &parsed, &why)) << why;
+        for (const char* name : {"b.pmg", "b.pmd"}) {
+            std::string bytes;
+            EXPECT_TRUE(model_recipe_bytes(parsed, name, &bytes, &why)) << why;
+            std::ofstream(std::filesystem::path(folder_.path()) / name, std::ios::binary) << bytes;
+        }
+        std::ofstream(std::filesystem::path(folder_.path()) / "building.def")
+            << "def buildings { model_count: \"1\" model0: \"/bt/b.pmd : 10 : 4\" scheme_count: \"1\" "
+               "scheme0: \"row : 0\" }\n";
+        device_ = ufs_mount(FS_DEVICE_DIRECTORY, string(folder_.path().c_str()), string("/bt"), true, 90);
+    }
+    ~building_folder_t() { ufs_unmount(device_); }
+
+private:
+    test::temp_dir_t folder_;
+    ufs_device_t* device_ = nullptr;
+};
+
+TEST(map_body_of_recipe, a_row_of_buildings_is_drawn_once_and_loads_back_as_it_stands)
+{
+    building_folder_t buildings;
+    map_recipe_t recipe;
+    std::string error;
+    ASSERT_TRUE(map_recipe_parse("building_def /bt/building.def\nnode a 0 0 0\nnode b 30 0 0\nbuildings 0 a b seed 9\n",
+                                 "b.map", &recipe, &error))
+        << error;
+    std::string body;
+    ASSERT_TRUE(map_recipe_body(world, recipe, &body, &error)) << error;
+    world->clear();
+    ASSERT_TRUE(world->load(body));
+    base_ctrl_u* controller = world->world();
+    ASSERT_EQ(controller->items.count, 1u);
+    auto* row = static_cast<buildings_item_u*>(controller->items.data[0]);
+    ASSERT_EQ(row->get_type(), ITEM_TYPE_BUILDINGS);
+    EXPECT_EQ(row->random_seed, 9u);
+    EXPECT_EQ(row->buildings.count, 3u) << "three 10 m buildings on the 30 m edge";
+    EXPECT_EQ(row->variants.count, 3u);
+    EXPECT_EQ(controller->nodes.count, 4u) << "the two corner nodes";
+    const node_item_u* corner = row->get_node(BUILDINGS_END_CORNER);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_NEAR(corner->position.x, 30.0f, 1e-3f);
+    EXPECT_NEAR(corner->position.z, -4.0f, 1e-3f) << "one depth behind the end";
+    std::string again;
+    ASSERT_TRUE(world->save(&again));
+    EXPECT_EQ(again, body);
+
+    world->clear();
+    map_recipe_t empty;
+    ASSERT_TRUE(map_recipe_parse("building_def /bt/none.def\n", "none.map", &empty, &error));
+    EXPECT_FALSE(map_recipe_body(world, empty, &body, &error));
+    EXPECT_EQ(error, "the building definitions '/bt/none.def' give no schemes");
 }
 
 std::string read_file(const std::filesystem::path& path)
