@@ -12,9 +12,12 @@
 #include "game/management/world_data_units.h"
 #include "game/management/world_def_fields.h"
 #include "game/model/model_load.h"
+#include "game/model/model_template.h"
+#include "game/render/flares/flares.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/def/def_obj.h"
 #include "zxshared/def/def_pool.h"
 #include "zxshared/effect/effect.h"
@@ -26,6 +29,9 @@ namespace zelvo {
 ZX_UNIT_DEFINE_OWN_DESTROY(resource_server_u);
 
 namespace {
+
+// The lamp flare whose model's first material the world's flare batch draws with.
+constexpr const char* LAMP_FLARE_UNIT = "flare.lamp";
 
 // The memory manager's request kind that loads the resource at once.
 constexpr unsigned RESOURCE_LOADED = 3;
@@ -409,9 +415,14 @@ void resource_server_u::load_movers()
 
 material_u* resource_server_u::get_lamp_flare_entry() const
 {
-    // The lamp unit and its model's entries come with the model hookups; until then the
-    // flare batch has no material.
-    return nullptr;
+    const flare_lamp_u* lamp = dynamic_cast<const flare_lamp_u*>(unit_system_t::find_unit(string(LAMP_FLARE_UNIT)));
+    if (!lamp) return nullptr;
+    const model_template_u* model = dynamic_cast<const model_template_u*>(lamp->model);
+    if (!model || model->get_material_count() == 0) {
+        error("[world] the lamp flare '%s' has no model material: the world's flares are not drawn", LAMP_FLARE_UNIT);
+        return nullptr;
+    }
+    return model->get_material(0);
 }
 
 void resource_server_u::release_all()

@@ -63,8 +63,8 @@ class resource_server_u : public unit_base_t {
     explicit resource_server_u(unit_system_t* system);
     ~resource_server_u() override;
 
-    // The first entry of the model of the unit "flare.lamp", the material of the world's
-    // flare batch; null while there is none.
+    // The first material of the model of the lamp flare unit "flare.lamp", the material of
+    // the world's flare batch; null without the unit (or, logged, without a material).
     material_u* get_lamp_flare_entry() const;
     // Reads the building models and schemes from the definition file at path (object
     // "buildings") in place of those held; the constructor reads "/def/world/building.def",

@@ -249,7 +249,7 @@ TEST_F(base_ctrl_unit, the_resource_server_comes_with_a_new_flare_batch)
     EXPECT_FALSE(controller->add_batch_packet(flare_packet_t())) << "no batch before the server";
     controller->create_resource_server();
     ASSERT_NE(controller->flares.batch, nullptr);
-    EXPECT_FALSE(controller->get_batch_material()) << "no lamp flare model yet";
+    EXPECT_FALSE(controller->get_batch_material()) << "no lamp flare unit in this world";
     controller->create_resource_server();
     EXPECT_NE(controller->flares.batch, nullptr) << "replaced";
     release(controller);

@@ -373,7 +373,8 @@ TEST_F(flares, the_sample_smoke_and_beacon_load_from_the_archive_as_the_game_loa
         const bool is_effects = entry.text.find("effect") != std::string::npos;
         EXPECT_TRUE(is_effects || entry.type != message_t::TYPE_ERROR) << entry.text;
     }
-    EXPECT_EQ(game->get_hookups().count, 5u) << "the sample unit, the smoke, the beacon and the police car's two";
+    EXPECT_EQ(game->get_hookups().count, 6u)
+        << "the sample unit, the smoke, the beacon, the lamp and the police car's two";
     for (const auto& [name, bit] : {std::pair{"police_a", 0x20u}, std::pair{"police_b", 0x40u}}) {
         auto* light = dynamic_cast<flare_vehicle_u*>(unit_system_t::find_unit(string(name)));
         ASSERT_NE(light, nullptr) << name;
@@ -382,8 +383,11 @@ TEST_F(flares, the_sample_smoke_and_beacon_load_from_the_archive_as_the_game_loa
     }
     auto* smoke = static_cast<particle_set_u*>(unit_system_t::find_unit(string("smoke")));
     auto* beacon = static_cast<flare_blink_u*>(unit_system_t::find_unit(string("beacon")));
+    // The lamp whose model's first material the world's flare batch draws with.
+    auto* lamp = dynamic_cast<flare_lamp_u*>(unit_system_t::find_unit(string("flare.lamp")));
     ASSERT_NE(smoke, nullptr);
     ASSERT_NE(beacon, nullptr);
+    ASSERT_NE(lamp, nullptr);
     ASSERT_EQ(smoke->get_descriptor(), &model_particle_u::unit_descriptor);
     ASSERT_EQ(beacon->get_descriptor(), &flare_blink_u::unit_descriptor);
     ASSERT_EQ(smoke->get_generator_count(), 1u);
@@ -391,7 +395,7 @@ TEST_F(flares, the_sample_smoke_and_beacon_load_from_the_archive_as_the_game_loa
     EXPECT_EQ(gen->particles_max_count, 16u);
     EXPECT_EQ(gen->get_ramp()[255], 0x00FFFFFFu) << "key 0 white";
     EXPECT_EQ(gen->get_ramp()[0], 0x00505050u) << "key 4 dark grey";
-    for (unit_base_t* model : {gen->model, beacon->model}) {
+    for (unit_base_t* model : {gen->model, beacon->model, lamp->model}) {
         ASSERT_NE(model, nullptr);
         auto* look = static_cast<model_template_u*>(model);
         ASSERT_EQ(look->get_piece_count(), 1u);
