@@ -34,14 +34,7 @@ const char* const DEFAULTED[] = {"s_sfx_enabled", "s_music_enabled", "s_reverse_
 
 ui_handler_menu_options_audio_t::ui_handler_menu_options_audio_t()
 {
-    row_ids = ROW_IDS;
-    row_count = ROW_COUNT;
-    highlight_id = UI_OPTIONS_HIGHLIGHT;
-    highlight_dy = -8.0f;
-    highlight_dx = -17.0f;
-    up_id = UI_OPTIONS_UP;
-    down_id = UI_OPTIONS_DOWN;
-    scrollbar_id = UI_OPTIONS_SCROLLBAR;
+    use_rows(ROW_IDS, ROW_COUNT, -17.0f, -8.0f);
 }
 
 ui_handler_menu_options_audio_t::~ui_handler_menu_options_audio_t() = default;

@@ -59,13 +59,7 @@ bool is_registered(const char* name)
 
 ui_handler_menu_options_controls_joy_t::ui_handler_menu_options_controls_joy_t()
 {
-    row_ids = joy_row_ids;
-    row_count = JOY_ROW_COUNT;
-    highlight_id = UI_OPTIONS_HIGHLIGHT;
-    highlight_dx = HIGHLIGHT_DX;
-    up_id = UI_OPTIONS_UP;
-    down_id = UI_OPTIONS_DOWN;
-    scrollbar_id = UI_OPTIONS_SCROLLBAR;
+    use_rows(joy_row_ids, JOY_ROW_COUNT, HIGHLIGHT_DX, 0.0f);
 }
 
 ui_handler_menu_options_controls_joy_t::~ui_handler_menu_options_controls_joy_t() = default;

@@ -84,14 +84,7 @@ int lowest_bit(uint32_t mask, unsigned limit)
 
 ui_handler_menu_options_controls_kbd_t::ui_handler_menu_options_controls_kbd_t()
 {
-    row_ids = kbd_row_view_ids;
-    row_count = KBD_ROW_COUNT;
-    highlight_id = UI_OPTIONS_HIGHLIGHT;
-    highlight_dx = HIGHLIGHT_DX;
-    highlight_dy = HIGHLIGHT_DY_FIRST;
-    up_id = UI_OPTIONS_UP;
-    down_id = UI_OPTIONS_DOWN;
-    scrollbar_id = UI_OPTIONS_SCROLLBAR;
+    use_rows(kbd_row_view_ids, KBD_ROW_COUNT, HIGHLIGHT_DX, HIGHLIGHT_DY_FIRST);
 }
 
 ui_handler_menu_options_controls_kbd_t::~ui_handler_menu_options_controls_kbd_t() = default;

@@ -110,14 +110,7 @@ bool has_size(const gfx_mode_info_t& m, int width, int height)
 
 ui_handler_menu_options_display_t::ui_handler_menu_options_display_t()
 {
-    row_ids = ROW_IDS;
-    row_count = ROW_COUNT;
-    highlight_id = UI_OPTIONS_HIGHLIGHT;
-    highlight_dy = -8.0f;
-    highlight_dx = -17.0f;
-    up_id = UI_OPTIONS_UP;
-    down_id = UI_OPTIONS_DOWN;
-    scrollbar_id = UI_OPTIONS_SCROLLBAR;
+    use_rows(ROW_IDS, ROW_COUNT, -17.0f, -8.0f);
 }
 
 ui_handler_menu_options_display_t::~ui_handler_menu_options_display_t() = default;

@@ -96,6 +96,18 @@ ui_options_submenu_t::ui_options_submenu_t() = default;
 
 ui_options_submenu_t::~ui_options_submenu_t() = default;
 
+void ui_options_submenu_t::use_rows(const int32_t* ids, uint32_t count, float dx, float dy)
+{
+    row_ids = ids;
+    row_count = count;
+    highlight_id = UI_OPTIONS_HIGHLIGHT;
+    highlight_dx = dx;
+    highlight_dy = dy;
+    up_id = UI_OPTIONS_UP;
+    down_id = UI_OPTIONS_DOWN;
+    scrollbar_id = UI_OPTIONS_SCROLLBAR;
+}
+
 bool ui_options_submenu_t::in_game()
 {
     return ui_game_controller() != nullptr;

@@ -110,6 +110,9 @@ public:
     int slider_value(int id, int fallback);
     // Whether the active controller is a game's.
     static bool in_game();
+    // The screen's rows (ids, count) with the views every row screen names, the highlight
+    // offset by (dx, dy) from a row.
+    void use_rows(const int32_t* ids, uint32_t count, float dx, float dy);
 
     uint32_t row = 0;
     const int32_t* row_ids = nullptr;
