@@ -312,12 +312,6 @@ void game_actor_u::update_frame(float dt)
         const cvar_t* atrans = engine_api_table.cvar_get("g_atrans");
         if (atrans && atrans->get_int() == 1) update_automatic_gearbox();
     }
-    // 8, 9, 10: the brakes, the cruise control and the engine's wear.
-    if (get_vehicle()) {
-        apply_brakes();
-        update_cruise_control();
-    }
-    update_overrev(dt);
     // 4: the HUD's frame and the vehicle's state.
     if (hud) {
         hud->update(dt);
@@ -330,6 +324,12 @@ void game_actor_u::update_frame(float dt)
         hud->set_brake_lamp(parking_brake);
         hud->set_motor_brake_lamp(motor_brake);
     }
+    // 8, 9, 10: the brakes, the cruise control and the engine's wear.
+    if (get_vehicle()) {
+        apply_brakes();
+        update_cruise_control();
+    }
+    update_overrev(dt);
     // 18, 19: the force effects and the crash sound's cooldown.
     if (get_vehicle()) update_force_feedback(dt);
     crash_cooldown -= dt;

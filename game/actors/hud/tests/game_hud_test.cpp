@@ -5,16 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "game/actors/game_actor.h"
 #include "game/actors/hud/game_hud.h"
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/game_vars.h"
+#include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
 #include "host/cvar_registry.h"
 #include "game/ui/testing/ui_harness.h"
 #include "game/world/items/kdop_item.h"
 #include "host/inp_bindings.h"
 #include "host/inp_frontend.h"
 #include "zxcore/units/unit_system.h"
+#include "zxshared/console/cmd_record.h"
 #include "zxshared/console/cvar.h"
 #include "zxshared/host_api/inp_record.h"
 #include "zxshared/ui/ui_api.h"
@@ -53,6 +57,11 @@ protected:
         cvar_t* v = cvar_get(name);
         ASSERT_NE(v, nullptr) << name;
         v->set(text);
+    }
+    static bool shown_in(game_hud_t* other, int id)
+    {
+        ui_view_t* v = as(view(other->get_window(), id));
+        return v && v->shown;
     }
     static void activate(int impulse) { _inp_get_impulse_code(unsigned(impulse))->is_activated = true; }
 
@@ -360,6 +369,36 @@ TEST_F(game_hud, an_element_the_hud_file_lacks_is_skipped_and_reported_once)
         EXPECT_EQ(line.find("element 200"), std::string::npos) << line;
     }
     EXPECT_EQ(reports, 1);
+}
+
+TEST_F(game_hud, a_screenshot_is_taken_without_the_hud_and_shows_a_shown_hud_again)
+{
+    hud.close();
+    auto* game = static_cast<game_ctrl_u*>(game_ctrl_u::create_instance(unit_system_t::get_default()));
+    game_process_->set_controller(game);
+    set_current_controller(game);
+    game->game_actor = unit_system_t::create_unit(unit_system_t::get_default(), game_actor_u::unit_descriptor);
+    game_actor_u* actor = game->get_game_actor();
+    ASSERT_NE(actor, nullptr);
+    game_hud_t* truck_hud = actor->hud;
+    ASSERT_NE(truck_hud, nullptr);
+    ASSERT_TRUE(truck_hud->is_visible());
+    EXPECT_TRUE(shown_in(truck_hud, HUD_GAME_PANEL)) << "a game shows its panel";
+    EXPECT_EQ(game->active_camera, actor->actor_camera) << "the truck's camera is current";
+    struct row_t {
+        bool is_shown_before;
+    };
+    for (const row_t& row : {row_t{true}, row_t{false}}) {
+        truck_hud->set_visible(row.is_shown_before);
+        ASSERT_EQ(game_process_->cmd_screenshot(nullptr), CMD_DONE);
+        EXPECT_FALSE(truck_hud->is_visible()) << "hidden for the capture";
+        step();
+        engine_api_table.gfx_try_capture(render_context());  // the frame's end takes the capture
+        EXPECT_EQ(truck_hud->is_visible(), row.is_shown_before) << "as it was once the capture is taken";
+    }
+    set_current_controller(nullptr);
+    game_process_->set_controller(nullptr);
+    unit_system_t::clean_garbage();
 }
 
 }  // namespace
