@@ -403,3 +403,49 @@ TEST_F(game_hud, a_screenshot_is_taken_without_the_hud_and_shows_a_shown_hud_aga
 
 }  // namespace
 }  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+// The HUD as the "gl" driver draws it.
+class game_hud_screen : public ui_screen_harness {
+protected:
+    void SetUp() override
+    {
+        ui_screen_harness::SetUp();
+        game_register_variables();
+    }
+    void TearDown() override
+    {
+        for (cvar_t* v : game_variables) {
+            v->set_default();
+            cvar_unregister_variable(v);
+        }
+        ui_screen_harness::TearDown();
+    }
+};
+
+TEST_F(game_hud_screen, a_drive_at_88_kmh_in_fifth_with_money_the_clock_and_a_message_matches_its_reference)
+{
+    cvar_get("g_mph")->set("0");
+    cvar_get("g_clock_24")->set("1");
+    game_hud_t hud;
+    hud.open();
+    ASSERT_NE(hud.get_window(), nullptr);
+    hud.set_vehicle_state(88.0f, 900.0f, 0.75f, 0.2f, 10.0f, 5, false);
+    hud.set_money(12345.0f);
+    hud.set_clock(14 * 60 + 45);
+    hud.set_light_lamp(true, true);
+    hud.set_brake_lamp(false);
+    hud.set_motor_brake_lamp(false);
+    hud.show_message("Deliver the cargo", 8.0f);
+    run(0.1);
+    hud.update(4.0f);  // the message fully shown
+    run(0.1);
+    expect_screenshot("hud_drive");
+    hud.close();
+    run(0.1);
+}
+
+}  // namespace
+}  // namespace zelvo
