@@ -40,7 +40,7 @@ ZX_UNIT_DEFINE_OWN_DESTROY(mission_camera_u);
 
 mission_camera_u::mission_camera_u(unit_system_t* system) : base_camera_u(system)
 {
-    if (ui_proc()) window.set(ui_winsert("cut_scene", "camera", 36, MISSION_CAMERA_WINDOW_SCRIPT, true));
+    if (ui_proc()) window.set(ui_winsert("camera", "cut_scene", 36, MISSION_CAMERA_WINDOW_SCRIPT, true));
 }
 
 mission_camera_u::~mission_camera_u() { release_window(); }
