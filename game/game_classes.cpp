@@ -1,5 +1,8 @@
 #include "game/game_classes.h"
 
+#include "game/actors/base_camera.h"
+#include "game/actors/hud/game_hud.h"
+
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_system.h"
@@ -326,6 +329,9 @@ bool game_register_unit_classes()
     // The double trailer has no row of its own; it follows the rows, after its parent.
     trailer_double_actor_u::register_class(units->get_bank());
     game_register_unit_rows(units->get_bank(), game_item_unit_rows, GAME_ITEM_UNIT_ROW_COUNT);
+    // The cameras name no row: they follow the rows under their own names.
+    cameras_register_classes(units->get_bank());
+    ui_options_game_hud = &game_hud_of;
     return true;
 }
 

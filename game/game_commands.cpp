@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/actors/game_actor.h"
+#include "game/actors/hud/game_hud.h"
 #include "game/engine_api.h"
 #include "game/game_bindings.h"
 #include "game/management/controller_unit.h"
@@ -83,8 +85,32 @@ void game_unregister_commands()
     }
 }
 
+namespace {
+
+// The HUD of the game controller's truck, or null.
+game_hud_t* screenshot_hud()
+{
+    game_proc_t* game = game_proc();
+    auto* controller = game ? dynamic_cast<game_ctrl_u*>(game->get_controller()) : nullptr;
+    game_actor_u* actor = controller ? controller->get_game_actor() : nullptr;
+    return actor ? actor->hud : nullptr;
+}
+
+// The HUD was shown when the capture was asked for: the capture shows it again.
+bool is_hud_hidden_for_capture = false;
+
+void show_hud_after_capture()
+{
+    if (!is_hud_hidden_for_capture) return;
+    is_hud_hidden_for_capture = false;
+    if (game_hud_t* hud = screenshot_hud()) hud->set_visible(true);
+}
+
+}  // namespace
+
 void game_screenshot_capture(const hbmp_t* image)
 {
+    show_hud_after_capture();
     char name[sizeof GAME_SCREENSHOT_NAME + 8];
     for (unsigned number = 0; number < GAME_SCREENSHOT_LIMIT; ++number) {
         std::snprintf(name, sizeof name, GAME_SCREENSHOT_NAME, number);
@@ -249,8 +275,15 @@ int game_proc_t::cmd_pause(cmd_call_t*)
 
 int game_proc_t::cmd_screenshot(cmd_call_t*)
 {
+    // The capture is taken without the HUD; the callback shows it again.
+    if (game_hud_t* hud = screenshot_hud(); hud && hud->is_visible()) {
+        is_hud_hidden_for_capture = true;
+        hud->set_visible(false);
+    }
     // The host reports a request it cannot take.
-    return engine_api_table.gfx_screen_capture(game_screenshot_capture) ? CMD_DONE : CMD_FAILED;
+    if (engine_api_table.gfx_screen_capture(game_screenshot_capture)) return CMD_DONE;
+    show_hud_after_capture();
+    return CMD_FAILED;
 }
 
 int game_proc_t::cmd_g_mode(cmd_call_t* call)

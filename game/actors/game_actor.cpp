@@ -2,10 +2,16 @@
 
 #include <algorithm>
 
+#include "game/actors/base_camera.h"
+#include "game/actors/hud/game_hud.h"
+#include "game/actors/truck_cameras.h"
+
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
+#include "game/management/police/police_ctrl.h"
 #include "game/management/missions/base_mission_ctrl.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/world_data_units.h"
@@ -63,6 +69,21 @@ driveable_vehicle_data_u* game_actor_find_truck(const char* name)
 
 game_actor_u::game_actor_u(unit_system_t* system) : unit_t(system)
 {
+    hud = new game_hud_t();
+    hud->open();
+    if (dynamic_cast<game_ctrl_u*>(current_controller())) hud->show_game_panel(true);
+    hud->set_money(money);
+    set_camera_mode(ACTOR_CAMERA_CHASE);
+    if (unit_system_t* units = unit_system_t::get_default()) {
+        actor_camera = units->create_unit(actor_camera_u::unit_descriptor);
+        mirror_camera = units->create_unit(mirror_camera_u::unit_descriptor);
+        for (unit_base_t* camera : {actor_camera, mirror_camera}) {
+            if (!camera) continue;
+            camera->add_ref();
+            camera->set_owned(true);
+        }
+    }
+    camera_set_current(world(), actor_camera);
     high_beam_light.light.diffuse = vec4_t(6, 6, 6, 0);
     high_beam_light.light.position = vec4_t(0, 0, 0, 1);
     high_beam_light.light.spot_exponent = 12.0f;
@@ -80,6 +101,27 @@ game_actor_u::~game_actor_u()
     hold_link(&vehicle_data, nullptr);
     hold_link(&attach_candidate, nullptr);
     hold_link(&trailer, nullptr);
+    release_view();
+}
+
+void game_actor_u::release_view()
+{
+    if (hud) {
+        hud->close();
+        delete hud;
+        hud = nullptr;
+    }
+    for (unit_base_t** camera : {&actor_camera, &mirror_camera}) {
+        unit_base_t* held = *camera;
+        *camera = nullptr;
+        unit_base_t::release_owned(held);
+    }
+}
+
+bool game_actor_u::is_own_camera_current() const
+{
+    const base_ctrl_u* controller = world();
+    return controller && actor_camera && controller->active_camera == actor_camera && actor_camera->is_alive();
 }
 
 void game_actor_u::release_vehicle()
@@ -96,6 +138,7 @@ void game_actor_u::destroy()
     hold_link(&vehicle_data, nullptr);
     hold_link(&attach_candidate, nullptr);
     hold_link(&trailer, nullptr);
+    release_view();
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
 }
@@ -110,6 +153,11 @@ bool game_actor_u::_call_post_load()
 vehicle_4wheel_u* game_actor_u::get_vehicle() const
 {
     return vehicle && vehicle->is_alive() ? static_cast<vehicle_4wheel_u*>(vehicle) : nullptr;
+}
+
+driveable_vehicle_data_u* game_actor_u::get_truck_data() const
+{
+    return vehicle_data && vehicle_data->is_alive() ? dynamic_cast<driveable_vehicle_data_u*>(vehicle_data) : nullptr;
 }
 
 void game_actor_u::start()
@@ -256,11 +304,33 @@ void game_actor_u::update_frame(float dt)
 {
     ++frame;
     frame_dt = dt;
-    // 1, 2: the attach hint and the input wait for the HUD and the truck's own camera.
+    // 1: the attach hint (the hitch's candidate joins with the trailers).
+    if (hud) {
+        const mission_manager_u* missions = game_mission_manager();
+        base_mission_ctrl_u* mission = missions ? missions->current_mission : nullptr;
+        hud->show_attach_hint(mission && mission->is_alive() && mission->is_at_target());
+    }
+    // 2: the input, only while the truck's own camera is current.
+    if (is_own_camera_current()) {
+        handle_camera_input();
+        update_input(dt);
+    }
     // 3: the automatic gearbox.
     if (engine_api_table.cvar_get && get_vehicle()) {
         const cvar_t* atrans = engine_api_table.cvar_get("g_atrans");
         if (atrans && atrans->get_int() == 1) update_automatic_gearbox();
+    }
+    // 4: the HUD's frame and the vehicle's state.
+    if (hud) {
+        hud->update(dt);
+        const game_ctrl_u* game = dynamic_cast<const game_ctrl_u*>(current_controller());
+        const police_ctrl_u* police = game ? game->get_police() : nullptr;
+        hud->set_vehicle_state(get_vehicle_speed_kmh(), engine_on ? get_rpm_needle() : 0.0f, tank, get_damage(),
+                               police ? police->total : 0.0f, get_gear(), cruise_control);
+        // 5: the lamps.
+        hud->set_light_lamp(hlights, low_beam);
+        hud->set_brake_lamp(parking_brake);
+        hud->set_motor_brake_lamp(motor_brake);
     }
     // 8, 9, 10: the brakes, the cruise control and the engine's wear.
     if (get_vehicle()) {
@@ -471,7 +541,51 @@ void game_actor_u::set_job_statistics(const mission_job_statistics_t& figures)
 
 // --- money and points ---------------------------------------------------------------
 
-void game_actor_u::add_money(float amount) { money += amount; }
+void game_actor_u::add_money(float amount)
+{
+    money += amount;
+    if (hud) hud->set_money(money);
+}
+
+// --- the HUD ------------------------------------------------------------------------
+
+void game_actor_u::show_hud_message(const string& text, float seconds)
+{
+    if (hud) hud->show_message(text.c_str(), seconds);
+}
+
+void game_actor_u::show_mission_time(bool is_shown)
+{
+    if (hud) hud->show_mission_time(is_shown);
+}
+
+void game_actor_u::set_mission_time(float seconds)
+{
+    if (hud) hud->set_mission_time(seconds);
+}
+
+void game_actor_u::show_action_hint(kdop_item_u* point)
+{
+    if (hud) hud->show_action_hint(point);
+}
+
+void game_actor_u::hide_action_hint(kdop_item_u* point)
+{
+    if (hud) hud->hide_action_hint(point);
+}
+
+void game_actor_u::set_hud_visible(bool is_visible)
+{
+    if (hud) hud->set_visible(is_visible);
+}
+
+placement_t game_actor_u::update_mirror_camera()
+{
+    base_camera_u* camera = camera_of(mirror_camera);
+    if (!camera) return get_vehicle_placement();
+    camera->update();
+    return *camera->get_placement();
+}
 
 void game_actor_u::add_points(float amount)
 {

@@ -21,8 +21,13 @@
 // 5 km/h, unhitches the one towed; the trailer drops the truck's link itself when it comes
 // off or goes.
 //
-// What the truck does not have yet stays out rather than faked: the HUD, the cameras, the
-// cab, the sounds, the lights' packets and the decals.
+// The view modes (game_actor_view.cpp) place the truck's actor camera: free, cab, chase,
+// bumper, top and roadside, switched by the camera impulses, with the chase view's heading
+// smoothing and the pull-in of the chase and top views while a wall blocks the view. The
+// truck owns its HUD (hud/game_hud.h) and feeds it every frame.
+//
+// What the truck does not have yet stays out rather than faked: the cab, the sounds, the
+// lights' packets and the decals.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +46,7 @@
 namespace zelvo {
 
 class driveable_vehicle_data_u;
+class game_hud_t;
 class trailer_u;
 class vehicle_4wheel_u;
 struct inp_trigger_t;
@@ -80,6 +86,13 @@ enum game_actor_impulse_t : int {
     ACTOR_IMPULSE_HAZARD = 164,
     ACTOR_IMPULSE_WIPERS = 166,
     ACTOR_IMPULSE_FREE_CAMERA_JUMP = 91,
+    ACTOR_IMPULSE_CAMERA1 = 130,
+    ACTOR_IMPULSE_CAMERA2 = 131,
+    ACTOR_IMPULSE_CAMERA3 = 132,
+    ACTOR_IMPULSE_CAMERA4 = 133,
+    ACTOR_IMPULSE_CAMERA5 = 134,
+    ACTOR_IMPULSE_CAMERA_FREE = 141,
+    ACTOR_IMPULSE_CAMERA_CYCLE = 142,
 };
 
 // Control modes.
@@ -183,6 +196,26 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     void destroy_force_effects();
     void jump_to_free_camera();
 
+    // --- the view modes (game_actor_view.cpp) ---
+
+    // The mode's field of view and near value, its smoothing state and (for the cab) the
+    // head and the wipers at rest.
+    void set_camera_mode(int mode);
+    // The camera impulses: "cycle" steps 1 to 5 (and anything else to 1), then the free
+    // and the five mode impulses in order, the last one winning.
+    void handle_camera_input();
+    // This frame's view with the pull-in: what actor_camera_u shows.
+    placement_t get_camera_placement();
+    // The current mode's placement after dt of smoothing.
+    placement_t get_mode_placement(float dt);
+    // True unless the chase or top view at view is blocked by the world's geometry.
+    bool is_camera_view_free(const placement_t& view);
+    // The chase camera's distance from the truck now.
+    float get_chase_distance() const;
+    // The world controller's field of view (fov 0 keeps it) and the view's near value.
+    void set_view_values(float fov, float near_distance);
+    void choose_roadside_point(const vec3_t& truck);
+
     // --- the gearbox and the engine's wear (game_actor_gearbox.cpp) ---
 
     void update_automatic_gearbox();
@@ -198,6 +231,7 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     // --- queries ---
 
     vehicle_4wheel_u* get_vehicle() const;  // the live vehicle, or null
+    driveable_vehicle_data_u* get_truck_data() const;  // the live vehicle data, or null
     quat_t get_vehicle_orientation() const;
     void get_focus_point(vec3_t* out) const;
     void get_listener_velocity(vec3_t* out) const;
@@ -233,13 +267,13 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     model_desc_u* get_vehicle_model() const override;
     placement_t get_vehicle_placement() const override;
     void stop_vehicle() override;
-    bool has_hud() const override { return false; }
-    void show_hud_message(const string&, float) override {}
-    void show_mission_time(bool) override {}
-    void set_mission_time(float) override {}
-    void show_action_hint(kdop_item_u*) override {}
-    void hide_action_hint(kdop_item_u*) override {}
-    void set_hud_visible(bool) override {}
+    bool has_hud() const override { return hud != nullptr; }
+    void show_hud_message(const string& text, float seconds) override;
+    void show_mission_time(bool is_shown) override;
+    void set_mission_time(float seconds) override;
+    void show_action_hint(kdop_item_u* point) override;
+    void hide_action_hint(kdop_item_u* point) override;
+    void set_hud_visible(bool is_visible) override;
     void set_vehicle_damage(float damage) override;
     float get_tank() const override { return tank; }
     void set_tank(float level) override { tank = level; }
@@ -277,7 +311,7 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     void get_cab_camera_matrices(mat4_t* view, mat4_t* projection) const override;
     void get_mirror_corners(bool left, vec3_t out[4]) const override;
     void render_interior_mirrors(r_context_t*) override {}
-    placement_t update_mirror_camera() override { return get_vehicle_placement(); }
+    placement_t update_mirror_camera() override;
     void update_model_placement(r_context_t* context) override;
 
     // --- saved attributes ---
@@ -324,12 +358,25 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     bool engine_change_target = false;
     float engine_change_timer = 0.0f;
 
-    // The cameras' state that the controls write.
+    // The HUD and the two cameras, owned.
+    game_hud_t* hud = nullptr;
+    unit_base_t* actor_camera = nullptr;
+    unit_base_t* mirror_camera = nullptr;
+
+    // The cameras' state; the controls write the free camera and the head.
     int camera_mode = ACTOR_CAMERA_CHASE;
     vec3_t free_camera_position;
-    float free_camera_yaw = 0.0f;    // degrees, 0..360
+    float free_camera_yaw = 0.0f;    // degrees, 0..360; the chase camera's orbit angle
     float free_camera_pitch = 0.0f;  // degrees
+    float free_camera_roll = 0.0f;   // degrees
     float head_yaw = 0.0f;           // degrees, right limit .. left limit
+    float pull_in = 1.0f;            // 0..1: how far out the chase and top views stand
+    vec3_t chase_heading;            // the smoothed heading angles of the chase view
+    float speed_state = 0.0f;        // 0..1: the chase view's speed factor
+    float top_slide = -1.0f;         // -1..1: the top view's slide ahead or behind
+    vec3_t roadside_point;           // the roadside camera's fixed point
+    float view_fov = 57.0f;          // the field of view the mode set last
+    float view_near = 1.0f;          // the near value the mode set last
 
     float steering = 0.0f;  // -1..1
     float clutch = 0.0f;    // 0..1
@@ -372,12 +419,24 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     int32_t ff_speed_params[ACTOR_FF_PARAMS] = {};
     float ff_timer = 0.0f;
 
+    // Whether the controller's current camera is this truck's actor camera.
+    bool is_own_camera_current() const;
+
 private:
     float affordable(float cost) const;
+    // Closes and deletes the HUD, releases the two cameras.
+    void release_view();
     // The engine-brake switch turned off with its lamp.
     void release_vehicle();
     float rest_wiper_angle() const { return modern_interior ? modern_wiper_rest : classic_wiper_rest; }
 };
+
+// The chase view's heading state after dt of smoothing towards the truck's heading target
+// (degrees): the signed difference is corrected at min(|d| x 0.05, 1) x d x 1.2 a second
+// unless it is 0.1 or less.
+float game_actor_chase_heading_step(float state, float target, float dt);
+// The chase camera's base distance D' at orbit angle orbit (degrees).
+float game_actor_chase_base_distance(float orbit, bool has_trailer);
 
 // The live vehicle data unit found by name, as drivable vehicle data, or null.
 driveable_vehicle_data_u* game_actor_find_truck(const char* name);

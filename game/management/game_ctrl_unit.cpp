@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/actors/base_camera.h"
 #include "game/actors/game_actor.h"
 #include "game/engine_api.h"
 #include "game/game_proc.h"
@@ -264,8 +265,10 @@ void game_ctrl_u::render()
     engine_api_table.gfx_set_time(context, float(process->running_time));
     engine_api_table.gfx_clear_color(context, vec4_t(0.0f, 0.0f, 0.0f, 1.0f));
     engine_api_table.gfx_clear(context, true, true, true);
-    // Without a camera the frame is seen from the world's origin.
-    const placement_t camera(vec3_t(0, 0, 0), quat_t::zero);
+    // The current camera follows first; without one the frame is seen from the origin.
+    base_camera_u* current = camera_of(active_camera);
+    if (current) current->update();
+    const placement_t camera = current ? *current->get_placement() : placement_t(vec3_t(0, 0, 0), quat_t::zero);
     apply_camera(camera, context, false, false, false);
     environment->render_sun(context, false, false);
     update_visibility();
@@ -288,9 +291,8 @@ void game_ctrl_u::render()
 
 placement_t game_ctrl_u::get_camera_placement() const
 {
-    // The camera classes give their placement here; none is built into the game yet, so
-    // there is never a camera to ask.
-    return placement_t(vec3_t(0, 0, 0), quat_t(0, 0, 0, 0));
+    const base_camera_u* current = camera_of(active_camera);
+    return current ? *current->get_placement() : placement_t(vec3_t(0, 0, 0), quat_t(0, 0, 0, 0));
 }
 
 void game_ctrl_u::add_service_check(kdop_item_u* point)

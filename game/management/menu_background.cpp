@@ -8,6 +8,7 @@
 #include "game/management/reflection_cubes.h"
 #include "game/management/reflection_links.h"
 #include "game/management/typed_tree_load.h"
+#include "game/actors/base_camera.h"
 #include "game/render/packets/camera_feed.h"
 #include "game/render/packets/global_packets.h"
 #include "game/render/packets/packet_classes.h"
@@ -77,6 +78,7 @@ void menu_ctrl_u::release_scene()
     release_owned_field(&environment);
     release_owned_field(&truck);
     release_owned_field(&truck_data);
+    release_owned_field(&menu_camera);
     if (shadow_proto) {
         shadow_proto->free();
         shadow_proto = nullptr;
@@ -178,8 +180,10 @@ void menu_ctrl_u::render()
     engine_api_table.gfx_set_time(context, float(process->running_time));
     engine_api_table.gfx_clear_color(context, vec4_t(0.0f, 0.0f, 0.0f, 1.0f));
     engine_api_table.gfx_clear(context, true, true, true);
-    // No menu camera yet: the scene is seen from the identity placement.
-    const placement_t camera;
+    // The menu camera follows first; without one the scene is seen from the identity.
+    base_camera_u* current = camera_of(active_camera);
+    if (current) current->update();
+    const placement_t camera = current ? *current->get_placement() : placement_t();
     apply_camera(camera, context, false, false, false);
     if (environment) environment->render_sun(context, false, false);
     const float listener[7] = {camera.position.x, camera.position.y, camera.position.z, camera.rotation.w,

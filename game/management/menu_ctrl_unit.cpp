@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "game/actors/base_camera.h"
+#include "game/actors/menu_camera.h"
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/physics/physics_server.h"
@@ -10,6 +12,7 @@
 #include "game/vehicle/vehicle_data.h"
 #include "game/world/environment/environment.h"
 #include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
 #include "zxshared/host_api/inp_record.h"
 #include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_group.h"
@@ -115,6 +118,14 @@ menu_ctrl_u::menu_ctrl_u(unit_system_t* system) : base_ctrl_u(system)
         process->set_reflections_off(false);
         process->set_water_reflection(false);
     }
+    if (unit_system_t* units = unit_system_t::get_default()) {
+        menu_camera = units->create_unit(menu_camera_u::unit_descriptor);
+        if (menu_camera) {
+            menu_camera->add_ref();
+            menu_camera->set_owned(true);
+        }
+    }
+    camera_set_current(this, menu_camera);
 }
 
 menu_ctrl_u::~menu_ctrl_u()
@@ -242,8 +253,8 @@ void menu_ctrl_u::update()
     update_idle_slide();
     update_logo_fade();
     reset_time += game_frame_seconds();
-    // The truck is put back only while the menu camera is in its menu shot; without the
-    // camera the timer runs on.
+    // The truck is put back (after 240 s, while the menu camera is in its menu shot) once
+    // the menu has its truck.
 }
 
 bool menu_ctrl_u::no_input_held()

@@ -8,10 +8,10 @@
 //
 // Behind the menus lies a small world (menu_background.cpp): "/map/ui.mbd" in the
 // early-morning environment, with the truck data of "/unit/unsorted/menutr.kvi". What the
-// scene shows of a truck (the vehicle, its trailer, the driver and the shadow quad) and the
-// menu camera's tour join with the classes that make them; until then there is no active
-// camera and the frame is drawn from the identity placement. The truck, once there is one,
-// gets the vehicle reflection cube in every frame (prepare_frame).
+// scene shows of a truck (the vehicle, its trailer, the driver and the shadow quad) joins
+// with the classes that make them. The menu camera (game/actors/menu_camera.h) is the
+// active camera; it tours around the truck once there is one. The truck, once there is
+// one, gets the vehicle reflection cube in every frame (prepare_frame).
 //
 // Unit class "menu_ctrl" with an empty attribute table.
 #pragma once
@@ -194,6 +194,7 @@ class menu_ctrl_u : public base_ctrl_u {
     // Owned: the truck of truck_data, made with the vehicle classes; its side of the
     // reflections is reflection_vehicle_t (reflection_links.h).
     unit_base_t* truck = nullptr;
+    unit_base_t* menu_camera = nullptr;  // owned menu_camera_u: the active camera
     vec3_t truck_extents{5.0f, 1.0f, 10.0f};
     float reset_time = 0.0f;
     // The background's files; tests point them elsewhere.

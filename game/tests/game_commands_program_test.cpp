@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,34 @@ TEST(game_commands_program, a_game_with_reflections_on_runs_its_frames_without_a
     EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 1u) << log;
     EXPECT_EQ(count_texts(texts, "Unable to find initial truck."), 0u) << log;
     EXPECT_EQ(count_texts(texts, "[game_proc]"), 0u) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
+}
+
+// A game on the one-road map, in a window: the truck's chase camera draws the frames and
+// its HUD's windows come up; nothing of the HUD, the cameras or the views is reported and
+// no line repeats frame after frame.
+TEST(game_commands_program, a_game_on_the_one_road_map_draws_from_the_chase_camera_with_the_hud)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
+    temp_folder_t work;
+    temp_folder_t documents;
+    documents.write("Sample Hauler/mod/small.qar", read_file(bin_dir() + "/test_small_mod.qar"));
+    work.write("script.cfg", "tp_then map small\ntp_wait 30\n");
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "testplug", "-exec", "game", "-lenv", "r_fullscreen=0",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(),
+                         windowed_game_environment(display.display(), work.path(), documents.path())),
+              0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 1u) << log;
+    for (const char* area : {"[hud]", "[mission_camera]", "[math]", "[ui] ui_winsert", "invalid script"})
+        EXPECT_EQ(count_texts(texts, area), 0u) << area << "\n" << log;
+    std::map<std::string, unsigned> seen;
+    for (const std::string& text : texts) ++seen[text];
+    for (const auto& [text, count] : seen) EXPECT_LE(count, 5u) << text;
     EXPECT_EQ(count_texts(texts, "[testplug] done"), 1u) << log;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/actors/base_camera.h"
 #include "game/game_vars.h"
 #include "game/model/model_classes.h"
 #include "host/cvar_registry.h"
@@ -39,7 +40,11 @@ void game_actor_sim::TearDown()
 
 game_actor_u* game_actor_sim::make_actor()
 {
-    return static_cast<game_actor_u*>(make_unit(game_actor_u::unit_descriptor));
+    auto* truck = static_cast<game_actor_u*>(make_unit(game_actor_u::unit_descriptor));
+    // The tests run the input step themselves (drive); the frame reads it only while the
+    // truck's camera is current, which a test makes so when it needs to.
+    camera_set_current(controller, nullptr);
+    return truck;
 }
 
 game_actor_u* game_actor_sim::started_actor()

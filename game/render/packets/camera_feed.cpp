@@ -37,8 +37,14 @@ void mirror(pp_camera_u* camera, unsigned axis)
 
 void set_projection_packets(const viewport_t* view, r_context_t* context)
 {
+    // A view without a field of view (the UI's flat view, which the map components restore
+    // after their own) has no frustum: the packets get the identity, as for every view
+    // without volume, but it is no fault to report.
     mat4_t projection;
-    r_frustum_projection_matrix(&projection, view->rect, view->near_distance, view->far_distance, view->fov);
+    if (!(view->fov > 0.0f))
+        matrix_set_identity(&projection);
+    else
+        r_frustum_projection_matrix(&projection, view->rect, view->near_distance, view->far_distance, view->fov);
     for (pp_camera_u* camera : {pp_global_camera.get(), pp_global_sky_camera.get(), pp_global_view_camera.get(),
                                 pp_global_eye_camera.get()}) {
         if (camera) camera->projection = projection;

@@ -23,7 +23,8 @@ namespace zelvo {
 // The projection of pp_global_camera, pp_global_sky_camera, pp_global_view_camera and
 // pp_global_eye_camera = r_frustum_projection_matrix of the view's rectangle, near, far and
 // field of view; then the view is set on the context (gfx_viewport). A camera packet that
-// does not exist is passed over.
+// does not exist is passed over. A view without a field of view (the UI's flat view) gives
+// the packets the identity without a report.
 void set_projection_packets(const viewport_t* view, r_context_t* context);
 
 // The main camera's matrix = the inverse of the placement's matrix, matrix_inv = its

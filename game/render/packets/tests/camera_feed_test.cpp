@@ -8,6 +8,8 @@
 #include "game/render/packets/global_packets.h"
 #include "packet_world.h"
 #include "zxcore/geometry/projection.h"
+#include "zxcore/math/matrix_kernels.h"
+#include "zxcore/testing/capture_log.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/render/matrix_stack.h"
 #include "zxshared/render/viewport.h"
@@ -86,6 +88,20 @@ TEST_F(camera_feed, the_projection_packets_follow_the_view_and_the_context_gets_
     const viewport_t got = call->record_as<viewport_t>();
     EXPECT_EQ(got.rect.right, 800.0f);
     EXPECT_EQ(got.fov, 70.0f);
+
+    // The UI's flat view: the packets get the identity, the context gets the view, and no
+    // empty volume is reported.
+    viewport_t flat;
+    flat.rect = rect_t{0.0f, 800.0f, 600.0f, 0.0f};
+    flat.near_distance = -1.0f;
+    flat.far_distance = 1.0f;
+    capture_log_t log;
+    set_projection_packets(&flat, &context_);
+    mat4_t identity;
+    matrix_set_identity(&identity);
+    EXPECT_EQ(floats(pp_global_camera.get()->projection), floats(identity));
+    EXPECT_EQ(context_.calls.last("viewport")->record_as<viewport_t>().near_distance, -1.0f);
+    EXPECT_FALSE(log.contains("empty volume", message_t::TYPE_ERROR));
 }
 
 TEST_F(camera_feed, the_camera_loads_into_the_packets_mirrored_as_asked_and_into_the_context_unmirrored)
