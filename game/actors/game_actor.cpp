@@ -304,16 +304,19 @@ void game_actor_u::update_frame(float dt)
 {
     ++frame;
     frame_dt = dt;
-    // 1: the attach hint (the hitch's candidate joins with the trailers).
+    // 1: the attach hint, at a mission's target or with a trailer within reach.
     if (hud) {
         const mission_manager_u* missions = game_mission_manager();
         base_mission_ctrl_u* mission = missions ? missions->current_mission : nullptr;
-        hud->show_attach_hint(mission && mission->is_alive() && mission->is_at_target());
+        hud->show_attach_hint((mission && mission->is_alive() && mission->is_at_target()) ||
+                              get_attach_candidate() != nullptr);
     }
-    // 2: the input, only while the truck's own camera is current.
+    // 2: the input, only while the truck's own camera is current; a trailer offers itself
+    // again each frame.
     if (is_own_camera_current()) {
         handle_camera_input();
         update_input(dt);
+        hold_link(&attach_candidate, nullptr);
     }
     // 3: the automatic gearbox.
     if (engine_api_table.cvar_get && get_vehicle()) {
@@ -552,6 +555,16 @@ void game_actor_u::add_money(float amount)
 void game_actor_u::show_hud_message(const string& text, float seconds)
 {
     if (hud) hud->show_message(text.c_str(), seconds);
+}
+
+void game_actor_u::show_hud_trailer_icon(bool is_shown)
+{
+    if (hud) hud->show_trailer_icon(is_shown);
+}
+
+void game_actor_u::set_hud_trailer_damage(float damage)
+{
+    if (hud) hud->set_trailer_damage(damage);
 }
 
 void game_actor_u::show_mission_time(bool is_shown)

@@ -269,6 +269,9 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     void stop_vehicle() override;
     bool has_hud() const override { return hud != nullptr; }
     void show_hud_message(const string& text, float seconds) override;
+    // The HUD's trailer icon and the towed trailer's load damage bar (nothing without a HUD).
+    virtual void show_hud_trailer_icon(bool is_shown);
+    virtual void set_hud_trailer_damage(float damage);
     void show_mission_time(bool is_shown) override;
     void set_mission_time(float seconds) override;
     void show_action_hint(kdop_item_u* point) override;

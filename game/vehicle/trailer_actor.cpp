@@ -116,8 +116,10 @@ void trailer_actor_u::show_message(const char* text, float seconds)
 
 void trailer_actor_u::leave_truck()
 {
-    // The HUD's trailer icon goes with the truck's link (the truck hides it).
-    if (game_actor_u* truck = player_truck()) truck->drop_trailer(this);
+    game_actor_u* truck = player_truck();
+    if (!truck) return;
+    truck->drop_trailer(this);
+    truck->show_hud_trailer_icon(false);
 }
 
 // --- set-up and the frame ---
@@ -160,6 +162,10 @@ void trailer_actor_u::hitch(physics_actor_t* tractor, const vec3_t& hook)
                 sound->play();
     }
     trailer_u::hitch(tractor, hook);
+    if (game_actor_u* truck = player_truck()) {
+        truck->show_hud_trailer_icon(true);
+        truck->set_hud_trailer_damage(damage);
+    }
     first_hitch = false;
 }
 
@@ -207,6 +213,8 @@ void trailer_actor_u::on_contact(physics_shape_t* a, physics_shape_t* b)
     const trailer_vehicle_data_u* own = get_data();
     const float fragility = own ? own->fragility : 0.0f;
     damage = trailer_damage_after(damage, fragility, length(velocity_of(b) - velocity_of(a)));
+    if (!is_hitched()) return;
+    if (game_actor_u* truck = player_truck()) truck->set_hud_trailer_damage(damage);
 }
 
 // --- the shadow ---

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/actors/game_actor.h"
+#include "game/actors/hud/game_hud.h"
 #include "game/engine_api.h"
 #include "game/game_commands.h"
 #include "game/management/game_ctrl_unit.h"
@@ -22,7 +24,18 @@
 
 namespace zelvo {
 
-void (*ui_options_adapt_hud_aspect)(game_ctrl_u* game) = nullptr;
+namespace {
+
+// The HUD of the game's truck, when there is one, takes the new aspect ratio.
+void adapt_truck_hud(game_ctrl_u* game)
+{
+    game_actor_u* truck = game->get_game_actor();
+    if (truck && truck->hud) truck->hud->adjust_to_aspect_ratio();
+}
+
+}  // namespace
+
+void (*ui_options_adapt_hud_aspect)(game_ctrl_u* game) = adapt_truck_hud;
 
 namespace {
 

@@ -40,7 +40,7 @@ namespace zelvo {
 class game_ctrl_u;
 
 // Adapts the running game's HUD (the HUD of the player's truck, when it exists) to the
-// aspect ratio of the screen mode just kept. Null until the game's HUD sets it.
+// aspect ratio of the screen mode just kept; tests put their own in its place.
 extern void (*ui_options_adapt_hud_aspect)(game_ctrl_u* game);
 
 // The rows and their views.

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "game/actors/base_camera.h"
 #include "game/actors/game_actor.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/missions/base_mission_ctrl.h"
@@ -190,6 +191,27 @@ TEST_F(trailer_actor_test, collisions_raise_the_load_damage_up_to_one)
     EXPECT_NEAR(trailer->get_damage(), 1.5f * 5.0f * 0.0001f, 1e-6f);
 }
 
+TEST_F(trailer_actor_test, the_hud_shows_the_towed_trailer_and_its_load_damage)
+{
+    trailer_actor_u* trailer = make_trailer<trailer_actor_u>(waste());
+    ASSERT_NE(trailer, nullptr);
+    physics_shape_t* still = box(vec3_t(0, -50, 0), vec3_t(1, 1, 1));
+    trailer->get_body()->set_linear_velocity(vec3_t(3, 0, 4));
+    trailer->on_contact(trailer->collision_shapes[0], still);
+    EXPECT_EQ(truck->trailer_damage, -1.0f) << "a trailer not towed is not shown";
+
+    couple(trailer);
+    EXPECT_TRUE(truck->trailer_icon);
+    EXPECT_FLOAT_EQ(truck->trailer_damage, trailer->get_damage()) << "the damage it had before";
+    trailer->get_body()->set_linear_velocity(vec3_t(3, 0, 4));
+    trailer->on_contact(trailer->collision_shapes[0], still);
+    EXPECT_FLOAT_EQ(truck->trailer_damage, trailer->get_damage());
+    EXPECT_GT(truck->trailer_damage, 1.5f * 5.0f * 0.0001f);
+
+    truck->unhitch();
+    EXPECT_FALSE(truck->trailer_icon);
+}
+
 TEST_F(trailer_actor_test, the_drag_opposes_the_motion_along_the_trailer_without_pushing_down)
 {
     const struct {
@@ -240,11 +262,11 @@ TEST_F(trailer_actor_test, the_shadow_spans_the_trailer_and_is_not_drawn_on_its_
     EXPECT_NEAR(trailer->shadow_scale.x, 1.0f / (1.3f * 2.4f), 1e-5f);
     EXPECT_NEAR(trailer->shadow_scale.z, 1.0f / (2.35f * r), 1e-5f);
 
-    // Without a current camera nothing is updated.
+    // Without a current camera nothing is updated (the truck's own camera is current
+    // since the truck was made).
+    camera_set_current(controller, nullptr);
     EXPECT_FALSE(trailer->update_shadow(0.1f));
-    unit_base_t* camera = make_unit(trailer_u::unit_descriptor);
-    camera->add_ref();
-    controller->active_camera = camera;
+    camera_set_current(controller, make_unit(trailer_u::unit_descriptor));
     const struct {
         const char* name;
         quat_t rotation;

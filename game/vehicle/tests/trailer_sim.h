@@ -23,8 +23,12 @@ class hud_actor_u : public game_actor_u {
 
     bool has_hud() const override { return true; }
     void show_hud_message(const string& text, float seconds) override;
+    void show_hud_trailer_icon(bool is_shown) override { trailer_icon = is_shown; }
+    void set_hud_trailer_damage(float damage) override { trailer_damage = damage; }
 
     std::vector<std::string> messages;
+    bool trailer_icon = false;
+    float trailer_damage = -1.0f;  // -1 until the HUD is given one
 };
 
 // The one-shot sounds asked for ("path flags tag").

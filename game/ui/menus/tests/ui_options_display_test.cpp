@@ -66,6 +66,7 @@ protected:
             lines_run.push_back(std::to_string(queue) + " " + line.c_str());
             return true;
         };
+        saved_adapt_ = ui_options_adapt_hud_aspect;
         ui_options_adapt_hud_aspect = [](game_ctrl_u*) { ++hud_adaptations; };
         move_pointer(4.0f, 4.0f);
         step();
@@ -83,7 +84,7 @@ protected:
             for (cvar_t* v : game_gfx_variables) engine_api_table.cvar_unregister_variable(v);
             gfx_driver_unregister(&driver_);
         }
-        ui_options_adapt_hud_aspect = nullptr;
+        if (saved_adapt_) ui_options_adapt_hud_aspect = saved_adapt_;
         ui_harness::TearDown();
     }
 
@@ -150,6 +151,7 @@ protected:
     c_item_t* window_ = nullptr;
     c_item_t* dialog_ = nullptr;
     decltype(engine_api_table._cmd_execute) saved_execute_ = nullptr;
+    void (*saved_adapt_)(game_ctrl_u*) = nullptr;
 };
 
 // --- stepping the pending mode --------------------------------------------------------------
