@@ -24,6 +24,8 @@ protected:
             ASSERT_TRUE(reg(bank_));
         truck = static_cast<career_test_truck_u*>(career_test_truck_u::create_instance(system_));
         game->game_actor = truck;
+        // The HUD hides itself while a point's window is open; these pictures are the windows'.
+        truck->set_hud_visible(false);
         ASSERT_TRUE(lang_pack_load("en"));
         lcl_api_request();
         lcl_callback(lang_pack_translate);

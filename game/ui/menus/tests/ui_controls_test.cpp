@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/actors/game_actor.h"
+#include "game/actors/hud/game_hud.h"
 #include "game/engine_api.h"
 #include "game/game_bindings.h"
 #include "game/game_proc.h"
@@ -172,6 +173,9 @@ protected:
         game->game_actor = unit_system_t::get_default()->create_unit(string(GAME_ACTOR_CLASS));
         game_actor_u* truck = game->get_game_actor();
         if (truck) truck->steer_rate = MARKED_STEER_RATE;
+        // The truck's HUD brings the pause menu with an options menu of its own; these
+        // tests drive the pages they inserted.
+        if (truck && truck->hud) truck->hud->close();
         return truck;
     }
     static bool controls_were_set_up(game_actor_u* truck)
