@@ -1,5 +1,6 @@
 #include "game/ui/showroom/ui_comp_model.h"
 
+#include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
 #include "game/model/model_desc.h"
 #include "game/model/model_object.h"
@@ -8,7 +9,6 @@
 #include "game/ui/components/ui_held_view.h"
 #include "game/ui/showroom/ui_comp_vehicle.h"
 #include "game/world/items/current_world.h"
-#include "game/management/base_ctrl_unit.h"
 #include "zxshared/render/matrix_stack.h"
 #include "zxshared/render/view_stack.h"
 #include "zxshared/ui/ui_api.h"

@@ -33,8 +33,8 @@ namespace zelvo {
 namespace {
 
 const char* const PLATE_FILES[6] = {
-    "/model/showroom/plate_truck.pmd",        "/model/showroom/plate_trailer.pmd",
-    "/model/showroom/plate_truck_mask.pmd",   "/model/showroom/plate_trailer_mask.pmd",
+    "/model/showroom/plate_truck.pmd",         "/model/showroom/plate_trailer.pmd",
+    "/model/showroom/plate_truck_mask.pmd",    "/model/showroom/plate_trailer_mask.pmd",
     "/model/showroom/plate_truck_overlay.pmd", "/model/showroom/plate_trailer_overlay.pmd",
 };
 
@@ -114,7 +114,7 @@ int ui_comp_vehicle_t::init(int level)
     const int result = ui_view_t::init(level);
     if (result != 0 || level != 0) return result;
     busy.raise();
-    owner_ptr_t<model_object_u>* plates[6] = {&plate_truck,        &plate_trailer,        &plate_truck_mask,
+    owner_ptr_t<model_object_u>* plates[6] = {&plate_truck,        &plate_trailer,       &plate_truck_mask,
                                               &plate_trailer_mask, &plate_truck_overlay, &plate_trailer_overlay};
     for (unsigned i = 0; i < 6; ++i) *plates[i] = showroom_model_create(PLATE_FILES[i]);
     return 0;

@@ -101,9 +101,10 @@ TEST_F(showroom_room, draws_in_its_own_perspective_and_restores_the_ui_view_and_
 
 TEST_F(showroom_room, takes_the_camera_of_the_showroom_window_first)
 {
-    c_item_t* stop = open("stop");
-    c_item_t* truck = open("truck");
+    // The last shown (the one drawn) is the truck stop's; the others stay in the group.
     c_item_t* showroom = open("showroom");
+    c_item_t* truck = open("truck");
+    c_item_t* stop = open("stop");
     ASSERT_TRUE(stop && truck && showroom);
     turntable(stop)->camera_position = vec3_t(0, -3, -30);
     turntable(truck)->camera_position = vec3_t(0, -4, -40);
@@ -122,6 +123,7 @@ TEST_F(showroom_room, draws_nothing_without_a_window_of_the_three_names_or_when_
 
     c_item_t* showroom = open("showroom");
     ui_comp_model_t* r = room(showroom);
+    pp_global_camera->projection.m[0] = 7.0f;
     r->show(false);
     const size_t before = context()->calls.calls.size();
     draw_room(r);

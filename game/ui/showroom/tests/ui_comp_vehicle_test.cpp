@@ -59,9 +59,9 @@ protected:
         ASSERT_NE(window_, nullptr);
         v = turntable(window_);
         ASSERT_NE(v, nullptr);
-        for (model_object_u* plate : {v->plate_truck.get(), v->plate_trailer.get(), v->plate_truck_mask.get(),
-                                      v->plate_trailer_mask.get(), v->plate_truck_overlay.get(),
-                                      v->plate_trailer_overlay.get()})
+        for (model_object_u* plate :
+             {v->plate_truck.get(), v->plate_trailer.get(), v->plate_truck_mask.get(), v->plate_trailer_mask.get(),
+              v->plate_truck_overlay.get(), v->plate_trailer_overlay.get()})
             ASSERT_NE(plate, nullptr) << "the sample plates";
     }
     void TearDown() override
@@ -101,9 +101,11 @@ protected:
         ASSERT_NE(v->truck.get(), nullptr);
         ASSERT_EQ(v->slide_time, 0.0f);
     }
+
 public:
     const placement_t& truck_plates() const { return v->plate_truck->get_placement_node()->get_relative(); }
     const placement_t& trailer_plates() const { return v->plate_trailer->get_placement_node()->get_relative(); }
+
 protected:
     void pointer(int type, uint32_t buttons, float x)
     {
@@ -114,7 +116,8 @@ protected:
     }
 
     // Steps the frames, checking each after its step.
-    void expect_frames(const placement_t& (showroom_turntable::*plates)() const, const std::vector<slide_frame_t>& frames)
+    void expect_frames(const placement_t& (showroom_turntable::*plates)() const,
+                       const std::vector<slide_frame_t>& frames)
     {
         for (size_t k = 0; k < frames.size(); ++k) {
             SCOPED_TRACE("frame " + std::to_string(k));
@@ -320,9 +323,7 @@ TEST_F(showroom_turntable, the_indicators_blink_in_the_first_half_of_each_second
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.is_trailer ? v->show_trailer(0) : v->show_truck(0));
         run(1.0, 0.05);
-        auto word = [&] {
-            return c.is_trailer ? v->trailer->get_light_flag_word() : v->truck->get_light_flag_word();
-        };
+        auto word = [&] { return c.is_trailer ? v->trailer->get_light_flag_word() : v->truck->get_light_flag_word(); };
         v->blink_phase = 0.0f;
         const struct {
             double dt;
@@ -353,7 +354,8 @@ TEST_F(showroom_turntable, a_copy_of_the_players_truck_stands_at_rest_lit_by_the
     source->add_ref();
     owned_.push_back(source);
     source->use_truck_light = false;
-    ASSERT_TRUE(source->setup(scene, static_cast<driveable_vehicle_data_u*>(controller->truck_storage->get_vehicle(0))));
+    ASSERT_TRUE(
+        source->setup(scene, static_cast<driveable_vehicle_data_u*>(controller->truck_storage->get_vehicle(0))));
 
     v->slide_time = 0.125f;
     ASSERT_TRUE(v->show_vehicle_copy(source));
@@ -431,18 +433,18 @@ TEST_F(showroom_turntable, the_floor_pass_draws_plates_masks_the_mirrored_vehicl
     for (model_object_u* m : trailer_side) set_aside(m);
     set_aside(v->truck->get_model());
     const std::vector<viewport_t> views = record();
-    // Pushed, at the masks' depth, back to 0..1, mirrored, and the room's again.
-    ASSERT_EQ(views.size(), 5u);
-    EXPECT_EQ(views[1].depth_near, 0.9999f);
-    EXPECT_EQ(views[1].depth_far, 1.0f);
+    // At the masks' depth, back to 0..1, mirrored, and the room's again.
+    ASSERT_EQ(views.size(), 4u);
+    EXPECT_EQ(views[0].depth_near, 0.9999f);
+    EXPECT_EQ(views[0].depth_far, 1.0f);
+    EXPECT_FALSE(views[0].driver_flag);
+    EXPECT_EQ(views[1].depth_near, 0.0f);
     EXPECT_FALSE(views[1].driver_flag);
+    EXPECT_TRUE(views[2].driver_flag);
     EXPECT_EQ(views[2].depth_near, 0.0f);
-    EXPECT_FALSE(views[2].driver_flag);
-    EXPECT_TRUE(views[3].driver_flag);
-    EXPECT_EQ(views[3].depth_near, 0.0f);
-    EXPECT_EQ(views[3].near_distance, 5.0f);
-    EXPECT_FALSE(views[4].driver_flag);
-    EXPECT_EQ(views[4].rect.right, 512.0f) << "the room's view";
+    EXPECT_EQ(views[2].near_distance, 5.0f);
+    EXPECT_FALSE(views[3].driver_flag);
+    EXPECT_EQ(views[3].rect.right, 512.0f) << "the room's view";
     EXPECT_LT(pp_global_camera->matrix[5], 0.0f) << "the mirrored camera flips the world's y";
     for (model_object_u* m : truck_side) EXPECT_TRUE(drawn(m));
     for (model_object_u* m : trailer_side) EXPECT_FALSE(drawn(m)) << "no trailer shown";
@@ -451,7 +453,7 @@ TEST_F(showroom_turntable, the_floor_pass_draws_plates_masks_the_mirrored_vehicl
     // Nothing shown and nothing waiting: the views alone.
     v->truck.reset();
     for (model_object_u* m : truck_side) set_aside(m);
-    EXPECT_EQ(record().size(), 5u);
+    EXPECT_EQ(record().size(), 4u);
     for (model_object_u* m : truck_side) EXPECT_FALSE(drawn(m));
 }
 
