@@ -32,6 +32,8 @@
 #include "game/ui/components/ui_comp_text.h"
 #include "game/ui/map/ui_comp_map.h"
 #include "game/ui/map/ui_comp_map_overlay.h"
+#include "game/ui/showroom/ui_comp_model.h"
+#include "game/ui/showroom/ui_comp_vehicle.h"
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
@@ -124,6 +126,8 @@ const entity_reg_t ui_handler_system_console_record =
 const entity_reg_t ui_handler_system_bugreport_record =
     game_entity_reg_of<ui_handler_system_bugreport_t>("ui.handler.system.bugreport");
 const entity_reg_t ui_comp_map_record = game_entity_reg_of<ui_comp_map_t>("ui.comp.map");
+const entity_reg_t ui_comp_vehicle_record = game_entity_reg_of<ui_comp_vehicle_t>("ui.comp.vehicle");
+const entity_reg_t ui_comp_model_record = game_entity_reg_of<ui_comp_model_t>("ui.comp.model");
 const entity_reg_t ui_comp_map_overlay_record = game_entity_reg_of<ui_comp_map_overlay_t>("ui.comp.map.overlay");
 const entity_reg_t ui_handler_menu_worldmap_record =
     game_entity_reg_of<ui_handler_menu_worldmap_t>("ui.handler.menu.worldmap");
@@ -290,8 +294,8 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.button.blinking", &ui_comp_button_blinking_record},
     {"ui.comp.map", &ui_comp_map_record},
     {"ui.comp.map.overlay", &ui_comp_map_overlay_record},
-    {"ui.comp.vehicle", nullptr},
-    {"ui.comp.model", nullptr},
+    {"ui.comp.vehicle", &ui_comp_vehicle_record},
+    {"ui.comp.model", &ui_comp_model_record},
     {"ui.comp.gauge", &ui_comp_gauge_record},
     {"ui.handler.editor.hud", nullptr},
     {"ui.handler.editor.help", nullptr},

@@ -118,4 +118,15 @@ void axis_to_matrix(mat4_t* m, const vec3_t& x_axis, const vec3_t& y_axis, const
     m->m[15] = 1.0f;
 }
 
+vec3_t vec3_lerp(const vec3_t& a, const vec3_t& b, float t)
+{
+    const float u = 1.0f - t;
+    return vec3_t(a.x * u + b.x * t, a.y * u + b.y * t, a.z * u + b.z * t);
+}
+
+vec3_t vec3_lerp_smooth(const vec3_t& a, const vec3_t& b, float t)
+{
+    return vec3_lerp(a, b, 3.0f * t * t - 2.0f * t * t * t);
+}
+
 }  // namespace zelvo

@@ -27,6 +27,11 @@ float vec3_angle(const vec3_t& a, const vec3_t& b);
 // vectors even when rounding pushes the cosine below -1.
 float vec4_angle(const vec3_t& a, const vec3_t& b);
 
+// a*(1 - t) + b*t per component.
+vec3_t vec3_lerp(const vec3_t& a, const vec3_t& b, float t);
+// vec3_lerp at s = 3t² - 2t³: eases in and out between a (t = 0) and b (t = 1).
+vec3_t vec3_lerp_smooth(const vec3_t& a, const vec3_t& b, float t);
+
 // True when |x|, |y| and |z| are each at most limit.
 bool valid_point(const vec3_t& p, float limit);
 // True when every component of a and b differs by less than 0.01 (or tolerance).

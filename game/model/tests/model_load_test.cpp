@@ -140,6 +140,18 @@ TEST_F(model_load, each_file_is_checked_whole_and_refused_with_its_message)
     EXPECT_EQ(locks - unlocks, 2) << "the two files that loaded stay bound";
 }
 
+TEST_F(model_load, a_descriptor_cut_to_10_bytes_answers_no_looks)
+{
+    write("cut.pmd", model_fixture_pmd());
+    model_desc_u* descriptor = model_desc_obtain("/model/fx/cut.pmd");
+    ASSERT_NE(descriptor, nullptr);
+    ASSERT_GT(descriptor->get_look_count(), 0u);
+    write("cut.pmd", model_fixture_pmd().substr(0, 10));
+    descriptor->unload_memory();
+    capture_log_t log;
+    EXPECT_EQ(descriptor->get_look_count(), 0u) << "the look count lies past the data";
+}
+
 TEST_F(model_load, a_path_that_failed_loads_once_it_holds_a_good_file)
 {
     write("later.pmg", with_u32(model_fixture_pmg(), 36, 2000));

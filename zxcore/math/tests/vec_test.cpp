@@ -56,6 +56,25 @@ TEST(scalar_helpers, bit_sizes_counts_and_truncation)
     EXPECT_FLOAT_EQ(0.8f, sin_2_cos(-0.6));
 }
 
+TEST(vector_helpers, lerps_meet_their_ends_and_the_smooth_one_eases)
+{
+    const vec3_t a(1, -2, 4), b(3, 2, -4);
+    struct case_t {
+        float t;
+        vec3_t linear, smooth;
+    };
+    const case_t cases[] = {
+        {0.0f, a, a},
+        {1.0f, b, b},
+        {0.5f, vec3_t(2, 0, 0), vec3_t(2, 0, 0)},
+        {0.25f, vec3_t(1.5f, -1, 2), vec3_t(1.3125f, -1.375f, 2.75f)},  // s = 0.15625
+    };
+    for (const case_t& c : cases) {
+        EXPECT_EQ(vec3_lerp(a, b, c.t), c.linear) << c.t;
+        EXPECT_EQ(vec3_lerp_smooth(a, b, c.t), c.smooth) << c.t;
+    }
+}
+
 TEST(vector_helpers, cosines_and_angles_stay_in_range)
 {
     const vec3_t zero(0, 0, 0), x(1, 0, 0), y(0, 2, 0);

@@ -167,6 +167,19 @@ TEST_F(packets, a_new_array_holds_the_seven_globals_in_slot_order_and_refuses_sl
     EXPECT_EQ(pp_global_camera->get_ref_count(), camera_refs) << "the array's references went with it";
 }
 
+TEST_F(packets, a_truck_light_is_refused_by_an_array_without_its_slot)
+{
+    pp_array_t array;
+    array.release_all();
+    for (int k = 0; k < 4; ++k) ASSERT_TRUE(array.append_ref(pp_global_fog.get()));
+    const uint16_t light_refs = pp_global_truck_light->get_ref_count();
+    capture_log_t log;
+    EXPECT_FALSE(array.set_truck_light(pp_global_truck_light.get()));
+    EXPECT_TRUE(log.contains(BOUNDARY, message_t::TYPE_ERROR));
+    EXPECT_EQ(array.get_count(), 4u);
+    EXPECT_EQ(pp_global_truck_light->get_ref_count(), light_refs) << "nothing written";
+}
+
 TEST_F(packets, new_packets_of_an_array_take_their_slots_or_leave_the_array_unchanged)
 {
     pp_array_t array;
