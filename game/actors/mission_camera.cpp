@@ -102,8 +102,7 @@ void mission_camera_u::start()
         text = quest ? string(quest->description.c_str()) : string();
         shown = 0;
         type_timer = MISSION_CAMERA_TYPE_STEP;
-        bool is_reported = false;
-        write_text(window.get(), "", &is_reported);
+        write_text(window.get(), "", &is_text_view_reported);
     }
     if (window.get()) ui_wshow(window.get(), 0);
     if (engine_api_table.snd_set_current_tag) engine_api_table.snd_set_current_tag(int(MISSION_CAMERA_SOUND_TAG));
@@ -131,8 +130,7 @@ void mission_camera_u::type(float dt)
         // A colour tag appears whole with the character before it; never past the text's end.
         if (shown < length && strncasecmp(text.c_str() + shown, "<color", 6) == 0)
             shown = std::min(shown + MISSION_CAMERA_TAG_LENGTH, length);
-        bool is_reported = false;
-        write_text(window.get(), shown_text().c_str(), &is_reported);
+        write_text(window.get(), shown_text().c_str(), &is_text_view_reported);
         while (type_timer <= 0.0f) type_timer += MISSION_CAMERA_TYPE_STEP;
     }
     if (length == 0 || shown >= length) type_timer = 0.0f;

@@ -67,7 +67,8 @@ class mission_camera_u : public base_camera_u, public mission_camera_link_t {
     string_dyn_t text;    // the quest's description
     unsigned shown = 0;   // characters shown
     float type_timer = 0.0f;
-    float time = 0.0f;    // the cut-scene time
+    bool is_text_view_reported = false;  // a window without the text view is told once
+    float time = 0.0f;                   // the cut-scene time
     float saved_distance = 0.0f;
     bool is_running = false;
 

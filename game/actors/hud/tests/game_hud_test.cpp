@@ -7,6 +7,7 @@
 
 #include "game/actors/game_actor.h"
 #include "game/actors/hud/game_hud.h"
+#include "game/actors/mission_camera.h"
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/game_vars.h"
@@ -369,6 +370,26 @@ TEST_F(game_hud, an_element_the_hud_file_lacks_is_skipped_and_reported_once)
         EXPECT_EQ(line.find("element 200"), std::string::npos) << line;
     }
     EXPECT_EQ(reports, 1);
+}
+
+TEST_F(game_hud, a_cut_scene_window_without_its_text_view_is_reported_once)
+{
+    auto* intro = static_cast<mission_camera_u*>(
+        unit_system_t::create_unit(unit_system_t::get_default(), mission_camera_u::unit_descriptor));
+    ASSERT_NE(intro, nullptr);
+    intro->add_ref();
+    if (intro->window.get()) ui_wremove(intro->window.get());
+    intro->window.set(insert("/ui/hud_lacking.esc", "cut_scene", "camera"));
+    take_log();
+    intro->text = string("typed");
+    intro->type_timer = MISSION_CAMERA_TYPE_STEP;
+    for (int i = 0; i < 6; ++i) intro->type(MISSION_CAMERA_TYPE_STEP);
+    EXPECT_EQ(intro->shown, 5u);
+    int reports = 0;
+    for (const std::string& line : take_log())
+        if (line.find("has no text view") != std::string::npos) ++reports;
+    EXPECT_EQ(reports, 1);
+    unit_base_t::release_link(intro);
 }
 
 TEST_F(game_hud, a_screenshot_is_taken_without_the_hud_and_shows_a_shown_hud_again)

@@ -150,7 +150,7 @@ TEST_F(buildings_item, attaching_seeds_the_row_makes_its_corner_nodes_and_measur
 {
     set_model_count(1);
     set_schemes({{0}});
-    set_building(0, building_spec_t{});
+    set_building(0, building_shape_t{});
     add_row();  // an item before: the count the seed is made of
     node_item_u* a = add_node(vec3_t(0, 0, 0), vec3_t(1, 0, 0));
     node_item_u* b = add_node(vec3_t(20, 0, 0), vec3_t(1, 0, 0));
@@ -175,7 +175,7 @@ TEST_F(buildings_item, refresh_draws_the_row_anew_only_when_the_length_moved_by_
 {
     set_model_count(1);
     set_schemes({{0}});
-    set_building(0, building_spec_t{});
+    set_building(0, building_shape_t{});
     buildings_item_u* item = row(vec3_t(0, 0, 0), vec3_t(30, 0, 0), 0);
     ASSERT_EQ(item->buildings.count, 3u);
     node_item_u* end = item->get_node(BUILDINGS_END);
@@ -197,7 +197,7 @@ TEST_F(buildings_item, copy_properties_takes_the_row_and_clone_only_the_item_bas
 {
     set_model_count(1);
     set_schemes({{0}});
-    set_building(0, building_spec_t{});
+    set_building(0, building_shape_t{});
     buildings_item_u* source = row(vec3_t(0, 0, 0), vec3_t(25, 0, 0), 0);
     source->first_look = 1;
     source->item_flags = BUILDINGS_NO_ACCESSORY;
@@ -230,7 +230,7 @@ TEST_F(buildings_item, segments_come_from_the_pool_and_short_edges_give_theirs_b
 {
     set_model_count(1);
     set_schemes({{0}});
-    set_building(0, building_spec_t{});
+    set_building(0, building_shape_t{});
     buildings_item_u* item = row(vec3_t(0, 0, 0), vec3_t(20, 0, 0), 0);
     item->build_segments(true);
     EXPECT_EQ(item->segment, nullptr) << "existing only";

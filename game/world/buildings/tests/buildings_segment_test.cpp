@@ -38,11 +38,11 @@ effect_u* effect_of(material_u* material)
 class buildings_segment : public buildings_world {
 protected:
     // A row of the one model of scheme 0 from a to b, its segment built.
-    buildings_item_u* built_row(const building_spec_t& spec, const vec3_t& a, const vec3_t& b)
+    buildings_item_u* built_row(const building_shape_t& shape, const vec3_t& a, const vec3_t& b)
     {
         set_model_count(1);
         set_schemes({{0}});
-        set_building(0, spec);
+        set_building(0, shape);
         buildings_item_u* item = row(a, b, 0);
         item->build_segments(false);
         EXPECT_NE(item->segment, nullptr);
@@ -52,39 +52,39 @@ protected:
 
 TEST_F(buildings_segment, completing_a_model_measures_factors_and_lengths_once)
 {
-    building_spec_t segmented;
+    building_shape_t segmented;
     segmented.segmented = true;
-    building_spec_t near_one;
+    building_shape_t near_one;
     near_one.length = 9.995f;
     near_one.nominal = 10;
-    building_spec_t without_coll;
+    building_shape_t without_coll;
     without_coll.missing = {"coll"};
-    building_spec_t nudged;
+    building_shape_t nudged;
     nudged.nudge = 0.005f;
     const struct {
         const char* name;
-        building_spec_t spec;
+        building_shape_t shape;
         float nominal, def_depth;
         float length, centre, depth;
         float end_factor;     // of the vertices at the far end of the first piece
         float nudged_factor;  // of vertex 1
     } cases[] = {
-        {"from the model", building_spec_t{}, 0, 0, 10, 0, 4, 1, 0},
-        {"nominal kept", building_spec_t{}, 12, 3, 12, 0, 3, 10.0f / 12, 0},
+        {"from the model", building_shape_t{}, 0, 0, 10, 0, 4, 1, 0},
+        {"nominal kept", building_shape_t{}, 12, 3, 12, 0, 3, 10.0f / 12, 0},
         {"near 1 is 1", near_one, 10, 0, 10, 0, 4, 1, 0},
         {"below 0.001 is 0", nudged, 0, 0, 10, 0, 4, 1, 0},
-        {"a nominal length below 0.01 divides, then gives way to the extent", building_spec_t{}, 0.005f, 0, 10, 0, 4,
+        {"a nominal length below 0.01 divides, then gives way to the extent", building_shape_t{}, 0.005f, 0, 10, 0, 4,
          2000, 0},
         {"no coll keeps the depth", without_coll, 0, 0, 10, 0, 0, 1, 0},
         {"segmented per part", segmented, 0, 0, 10, 5, 4, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        building_spec_t spec = c.spec;
-        spec.nominal = c.nominal;
-        spec.def_depth = c.def_depth;
+        building_shape_t shape = c.shape;
+        shape.nominal = c.nominal;
+        shape.def_depth = c.def_depth;
         set_model_count(1);
-        set_building(0, spec);
+        set_building(0, shape);
         building_model_t& model = record(0);
         ASSERT_TRUE(complete_building_model(&model));
         EXPECT_FLOAT_EQ(model.real1, c.length);
@@ -106,9 +106,9 @@ TEST_F(buildings_segment, completing_a_model_measures_factors_and_lengths_once)
 
 TEST_F(buildings_segment, one_building_on_a_straight_edge_stands_between_its_cross_sections)
 {
-    building_spec_t spec;
-    spec.length = 20;
-    buildings_item_u* item = built_row(spec, vec3_t(0, 0, 0), vec3_t(20, 0, 0));
+    building_shape_t shape;
+    shape.length = 20;
+    buildings_item_u* item = built_row(shape, vec3_t(0, 0, 0), vec3_t(20, 0, 0));
     ASSERT_NE(item->segment, nullptr);
     ASSERT_EQ(item->buildings.count, 1u);
     const segment_t& segment = *item->segment;
@@ -144,10 +144,10 @@ TEST_F(buildings_segment, on_a_slope_ordinary_buildings_stay_level_segmented_one
     } cases[] = {{false, 2, 6}, {true, 6, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.segmented);
-        building_spec_t spec;
-        spec.length = 20;
-        spec.segmented = c.segmented;
-        buildings_item_u* item = built_row(spec, vec3_t(0, 0, 0), vec3_t(20, 4, 0));
+        building_shape_t shape;
+        shape.length = 20;
+        shape.segmented = c.segmented;
+        buildings_item_u* item = built_row(shape, vec3_t(0, 0, 0), vec3_t(20, 4, 0));
         ASSERT_NE(item->segment, nullptr);
         ASSERT_EQ(item->buildings.count, 1u);
         const segment_vertex_t* v = item->segment->vertex_data[0];
@@ -165,7 +165,7 @@ TEST_F(buildings_segment, the_row_draws_with_one_proto_per_material_in_the_order
 {
     set_model_count(1);
     set_schemes({{0}});
-    set_building(0, building_spec_t{});
+    set_building(0, building_shape_t{});
     buildings_item_u* item = row(vec3_t(0, 0, 0), vec3_t(20, 0, 0), 0);
     // Building 0: looks (1, 0, 0), base1, top0, no accessory; building 1: looks (0, 1, 0),
     // base2, top3, acc1. Met: base1 under look 1 (day2), base2 (day), top0 (day2), top3
@@ -196,11 +196,11 @@ TEST_F(buildings_segment, the_row_draws_with_one_proto_per_material_in_the_order
 
 TEST_F(buildings_segment, missing_models_and_parts_are_left_out_and_short_edges_build_nothing)
 {
-    building_spec_t spec;
-    spec.missing = {"top0", "top1", "top2", "top3"};
+    building_shape_t shape;
+    shape.missing = {"top0", "top1", "top2", "top3"};
     set_model_count(1);
     set_schemes({{0}});
-    set_building(0, spec);
+    set_building(0, shape);
     buildings_item_u* item = row(vec3_t(0, 0, 0), vec3_t(20, 0, 0), 0);
     item->buildings.append(0x17);  // a model the list does not have
     log.clear();
@@ -223,7 +223,7 @@ TEST_F(buildings_segment, a_material_past_the_16_bit_indices_fails_the_build)
 {
     set_model_count(1);
     set_schemes({{0}});
-    set_building(0, building_spec_t{});
+    set_building(0, building_shape_t{});
     buildings_item_u* item = row(vec3_t(0, 0, 0), vec3_t(20, 0, 0), 0);
     item->buildings.clear();
     item->variants.clear();
@@ -240,10 +240,10 @@ TEST_F(buildings_segment, a_material_past_the_16_bit_indices_fails_the_build)
 
 TEST_F(buildings_segment, the_collision_is_one_mesh_with_the_schemes_material)
 {
-    building_spec_t spec;
-    spec.length = 20;
+    building_shape_t shape;
+    shape.length = 20;
     set_model_count(1);
-    set_building(0, spec);
+    set_building(0, shape);
     set_schemes(std::vector<std::vector<int32_t>>(40, std::vector<int32_t>{0}));
     const struct {
         uint32_t scheme, material;
@@ -271,7 +271,7 @@ TEST_F(buildings_segment, day_and_night_switch_flagged_effects_on_the_shared_mat
     world->lamps_lit = 1;
     set_model_count(1);
     set_schemes({{0}});
-    set_building(0, building_spec_t{});
+    set_building(0, building_shape_t{});
     buildings_item_u* first = row(vec3_t(0, 0, 0), vec3_t(40, 0, 0), 0);
     buildings_item_u* second = row(vec3_t(0, 0, 50), vec3_t(40, 0, 50), 0);
     first->build_segments(false);

@@ -46,36 +46,36 @@ std::string piece(unsigned m, float depth, float length, float y, float rise, fl
            "  texcoords 0 0  1 0  0 1  1 1\n  color 10 20 30 255\n  indices 0 1 2  2 1 3\nend\n";
 }
 
-bool is_missing(const building_spec_t& spec, const std::string& name)
+bool is_missing(const building_shape_t& shape, const std::string& name)
 {
-    for (const std::string& missing : spec.missing)
+    for (const std::string& missing : shape.missing)
         if (missing == name) return true;
     return false;
 }
 
-std::string building_recipe(const building_spec_t& spec)
+std::string building_recipe(const building_shape_t& shape)
 {
     std::string text;
     auto part = [&](const std::string& name, unsigned m, float length, float y) {
-        if (is_missing(spec, name)) return;
-        text += "part " + name + "\n" + piece(m, spec.depth, length, y, spec.height / 3, spec.nudge);
+        if (is_missing(shape, name)) return;
+        text += "part " + name + "\n" + piece(m, shape.depth, length, y, shape.height / 3, shape.nudge);
     };
-    if (spec.segmented) {
-        part("start", 0, spec.length, 0);
-        part("center", 1, spec.length / 2, 0);
-        part("end", 0, spec.length, 0);
-        part("startcol", 0, spec.length, 0);
-        part("centercol", 0, spec.length / 2, 0);
-        part("endcol", 0, spec.length, 0);
+    if (shape.segmented) {
+        part("start", 0, shape.length, 0);
+        part("center", 1, shape.length / 2, 0);
+        part("end", 0, shape.length, 0);
+        part("startcol", 0, shape.length, 0);
+        part("centercol", 0, shape.length / 2, 0);
+        part("endcol", 0, shape.length, 0);
     } else {
-        for (int v = 0; v < 4; ++v) part("base" + std::to_string(v), 0, spec.length, 0);
-        if (!spec.one_layer) {
-            for (int v = 0; v < 4; ++v) part("top" + std::to_string(v), 1, spec.length, spec.height / 3);
-            for (int v = 0; v < 4; ++v) part("acc" + std::to_string(v), 2, spec.length, 2 * spec.height / 3);
+        for (int v = 0; v < 4; ++v) part("base" + std::to_string(v), 0, shape.length, 0);
+        if (!shape.one_layer) {
+            for (int v = 0; v < 4; ++v) part("top" + std::to_string(v), 1, shape.length, shape.height / 3);
+            for (int v = 0; v < 4; ++v) part("acc" + std::to_string(v), 2, shape.length, 2 * shape.height / 3);
         }
-        part("coll", 0, spec.length, 0);
+        part("coll", 0, shape.length, 0);
     }
-    for (unsigned k = 0; k < spec.looks; ++k)
+    for (unsigned k = 0; k < shape.looks; ++k)
         text += "look l" + std::to_string(k) + (k % 2 ? " /m/day2.mat /m/day.mat" : " /m/day.mat /m/day2.mat") +
                 " /m/plain.mat\n";
     text += "variant default\n";
@@ -144,20 +144,20 @@ void buildings_world::set_schemes(const std::vector<std::vector<int32_t>>& schem
         for (int32_t index : schemes[s]) server->building_schemes[int32_t(s)].models.append(index);
 }
 
-void buildings_world::set_building(unsigned index, const building_spec_t& spec)
+void buildings_world::set_building(unsigned index, const building_shape_t& shape)
 {
     // Loaded resources stay cached by name: every model gets names of its own.
     const std::string base = "/model/b" + std::to_string(written_++);
-    const std::string recipe = building_recipe(spec);
+    const std::string recipe = building_recipe(shape);
     write(base + ".pmg", recipe_bytes(recipe, "b.pmg"));
     write(base + ".pmd", recipe_bytes(recipe, "b.pmd"));
     building_model_t& entry = record(index);
     entry.model.set(model_desc_obtain(string((base + ".pmd").c_str())));
     ASSERT_NE(entry.model.get(), nullptr);
-    entry.real1 = spec.nominal;
-    entry.real2 = spec.def_depth;
-    entry.kind5 = spec.one_layer;
-    entry.kind6 = spec.segmented;
+    entry.real1 = shape.nominal;
+    entry.real2 = shape.def_depth;
+    entry.kind5 = shape.one_layer;
+    entry.kind6 = shape.segmented;
 }
 
 building_model_t& buildings_world::record(unsigned index) const

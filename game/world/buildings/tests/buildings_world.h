@@ -20,7 +20,7 @@ class physics_scene_t;
 struct building_model_t;
 
 // One building model of a test: its kind and the parts its recipe gets.
-struct building_spec_t {
+struct building_shape_t {
     float length = 10.0f;  // z extent of its pieces
     float depth = 4.0f;    // x extent
     float height = 6.0f;
@@ -42,9 +42,9 @@ protected:
     // indices (not checked, as the loader would).
     void set_model_count(unsigned count);
     void set_schemes(const std::vector<std::vector<int32_t>>& schemes);
-    // Writes the model of record index from the spec under a new name and fills the
+    // Writes the model of record index from the shape under a new name and fills the
     // record as the loader would.
-    void set_building(unsigned index, const building_spec_t& spec);
+    void set_building(unsigned index, const building_shape_t& shape);
     building_model_t& record(unsigned index) const;
     // A new buildings item owned by the world's items, its save index its position; not
     // attached to nodes.
