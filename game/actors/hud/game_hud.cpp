@@ -168,8 +168,9 @@ void game_hud_t::set_element_visible(bool is_shown, int id)
 void game_hud_t::set_mission_time(float seconds)
 {
     char text[32];
-    const unsigned whole = seconds > 0.0f ? unsigned(seconds) : 0u;
-    std::snprintf(text, sizeof text, "%02u : %02u", unsigned(seconds * 0.016666668f), whole % 60u);
+    // A time run out (below 0) shows 00 : 00.
+    const float left = seconds > 0.0f ? seconds : 0.0f;
+    std::snprintf(text, sizeof text, "%02u : %02u", unsigned(left * 0.016666668f), unsigned(left) % 60u);
     set_member(HUD_MISSION_TIME, "value", text);
 }
 

@@ -164,6 +164,8 @@ TEST_F(game_hud, speed_gear_mission_time_money_and_lamps_are_written_as_text)
 
     hud.set_mission_time(3725.9f);
     EXPECT_EQ(value(HUD_MISSION_TIME), "62 : 05");
+    hud.set_mission_time(-75.0f);
+    EXPECT_EQ(value(HUD_MISSION_TIME), "00 : 00") << "a time run out";
     hud.set_money(12345.0f);
     EXPECT_EQ(value(HUD_MONEY), "12.345");
 
