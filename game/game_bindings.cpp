@@ -253,6 +253,11 @@ bool game_bindings_apply_editor(bool is_camera_set, bool is_mouse_look)
     return engine_api_table._inp_restore_bindings(is_camera_set ? editor_camera_pool : editor_pool, nullptr, nullptr);
 }
 
+bool game_impulse_activated(int code)
+{
+    return engine_api_table.inp_impulse_is_activated && engine_api_table.inp_impulse_is_activated(code);
+}
+
 bool game_bindings_save()
 {
     if (!user_pool) return false;

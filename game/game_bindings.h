@@ -50,6 +50,9 @@ bool game_bindings_apply_editor(bool is_camera_set, bool is_mouse_look);
 // Stores the current bindings into the user's set and writes it to GAME_BINDINGS_FILE;
 // "[inp] Cannot save '%s'" when that fails.
 bool game_bindings_save();
+// Whether the impulse of code was activated this frame; false before the host's input is
+// bound.
+bool game_impulse_activated(int code);
 // Frees the built-in sets, writes the user's set unchanged to GAME_BINDINGS_FILE (the same
 // error when that fails) and frees it. Nothing without a load.
 void game_bindings_free();

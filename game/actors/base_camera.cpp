@@ -33,6 +33,13 @@ quat_t camera_look_along(const vec3_t& dir)
     return q;
 }
 
+quat_t camera_turn_y(float degrees)
+{
+    quat_t q;
+    q.set(vec3_t(0, 1, 0), degrees);
+    return q;
+}
+
 bool vec3_normalize_checked(vec3_t& v)
 {
     const float squared = length_squared(v);

@@ -43,6 +43,8 @@ void camera_set_current(base_ctrl_u* world, unit_base_t* camera);
 
 // The rotation that turns the forward axis (0, 0, -1) into the direction dir.
 quat_t camera_look_along(const vec3_t& dir);
+// The turn by degrees about the up axis (0, 1, 0).
+quat_t camera_turn_y(float degrees);
 
 // Divides v by its length when its squared length is above the vector epsilon (true);
 // otherwise v stays as it is (false).

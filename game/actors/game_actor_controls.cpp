@@ -6,6 +6,7 @@
 
 #include "game/actors/game_actor.h"
 #include "game/engine_api.h"
+#include "game/game_bindings.h"
 #include "game/game_vars.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
@@ -47,11 +48,6 @@ float float_of(const char* name, float otherwise)
     return v ? float(std::strtod(v->get_string(), nullptr)) : otherwise;
 }
 float impulse(int code) { return engine_api_table.inp_impulse_value ? engine_api_table.inp_impulse_value(code) : 0.0f; }
-bool activated(int code)
-{
-    return engine_api_table.inp_impulse_is_activated && engine_api_table.inp_impulse_is_activated(code);
-}
-
 // An axis number as the joystick record holds it: 0 to 6, anything else none (-1).
 int axis_of(int number) { return number >= 0 && number < int(INP_JOYSTICK_AXES) ? number : -1; }
 
@@ -113,10 +109,10 @@ void game_actor_u::read_impulses(float)
     throttle_input = impulse(ACTOR_IMPULSE_FORWARD) != 0.0f ? 1.0f : 0.0f;
     brake_input = impulse(ACTOR_IMPULSE_BACKWARD) != 0.0f ? 1.0f : 0.0f;
     vehicle_4wheel_u* truck = get_vehicle();
-    if (activated(ACTOR_IMPULSE_GEARUP) && truck) truck->set_gear(truck->get_gear() + 1);
-    if (activated(ACTOR_IMPULSE_GEARDOWN) && truck) truck->set_gear(truck->get_gear() - 1);
-    if (activated(ACTOR_IMPULSE_WIPERS)) wipers_active = !wipers_active;
-    if (activated(ACTOR_IMPULSE_LIGHT)) {
+    if (game_impulse_activated(ACTOR_IMPULSE_GEARUP) && truck) truck->set_gear(truck->get_gear() + 1);
+    if (game_impulse_activated(ACTOR_IMPULSE_GEARDOWN) && truck) truck->set_gear(truck->get_gear() - 1);
+    if (game_impulse_activated(ACTOR_IMPULSE_WIPERS)) wipers_active = !wipers_active;
+    if (game_impulse_activated(ACTOR_IMPULSE_LIGHT)) {
         if (!hlights) {
             hlights = true;
             low_beam = true;
@@ -126,22 +122,22 @@ void game_actor_u::read_impulses(float)
             hlights = false;
         }
     }
-    if (activated(ACTOR_IMPULSE_LBLINKER)) {
+    if (game_impulse_activated(ACTOR_IMPULSE_LBLINKER)) {
         left_indicator = !left_indicator;
         right_indicator = false;
         blink_phase = 0.0f;
     }
-    if (activated(ACTOR_IMPULSE_RBLINKER)) {
+    if (game_impulse_activated(ACTOR_IMPULSE_RBLINKER)) {
         right_indicator = !right_indicator;
         left_indicator = false;
         blink_phase = 0.0f;
     }
-    if (activated(ACTOR_IMPULSE_HAZARD)) {
+    if (game_impulse_activated(ACTOR_IMPULSE_HAZARD)) {
         const bool both = left_indicator && right_indicator;
         left_indicator = right_indicator = !both;
         blink_phase = 0.0f;
     }
-    if (activated(ACTOR_IMPULSE_ATTACH)) {
+    if (game_impulse_activated(ACTOR_IMPULSE_ATTACH)) {
         if (get_trailer()) {
             if (truck && truck->get_speed_kmh() < GAME_ACTOR_UNHITCH_KMH) unhitch();
         } else {
@@ -149,16 +145,16 @@ void game_actor_u::read_impulses(float)
             if (trailer_u* towed = get_trailer()) safe_trailer_placement = towed->get_world_placement();
         }
     }
-    if (activated(ACTOR_IMPULSE_HANDBRAKE)) set_parking_brake(!parking_brake);
-    if (activated(ACTOR_IMPULSE_CRUISE)) {
+    if (game_impulse_activated(ACTOR_IMPULSE_HANDBRAKE)) set_parking_brake(!parking_brake);
+    if (game_impulse_activated(ACTOR_IMPULSE_CRUISE)) {
         cruise_control = !cruise_control;
         cruise_timer = 0.0f;
         if (cruise_control) cruise_speed = get_vehicle_speed_kmh() - CRUISE_OFFSET_KMH;
     }
-    if (activated(ACTOR_IMPULSE_MOTORBRAKE)) motor_brake = !motor_brake;
-    if (activated(ACTOR_IMPULSE_FREE_CAMERA_JUMP)) jump_to_free_camera();
-    if (activated(ACTOR_IMPULSE_START_ENGINE) && tank > 0.0f) set_engine(!engine_on);
-    if (activated(ACTOR_IMPULSE_HORN)) {
+    if (game_impulse_activated(ACTOR_IMPULSE_MOTORBRAKE)) motor_brake = !motor_brake;
+    if (game_impulse_activated(ACTOR_IMPULSE_FREE_CAMERA_JUMP)) jump_to_free_camera();
+    if (game_impulse_activated(ACTOR_IMPULSE_START_ENGINE) && tank > 0.0f) set_engine(!engine_on);
+    if (game_impulse_activated(ACTOR_IMPULSE_HORN)) {
         const game_ctrl_u* game = dynamic_cast<const game_ctrl_u*>(current_controller());
         if (traffic_u* ai = game ? game->get_traffic() : nullptr) ai->start_horn_reply();
     }

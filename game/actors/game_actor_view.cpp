@@ -7,6 +7,7 @@
 #include "game/actors/base_camera.h"
 #include "game/actors/game_actor.h"
 #include "game/engine_api.h"
+#include "game/game_bindings.h"
 #include "game/game_proc.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
@@ -29,19 +30,7 @@ constexpr float OUTSIDE_NEAR = 1.0f;
 constexpr float ROADSIDE_RADIUS2 = 4900.0f;  // 70 m, squared
 constexpr unsigned VIEW_RAY_MATERIAL = 20;
 
-bool activated(int code)
-{
-    return engine_api_table.inp_impulse_is_activated && engine_api_table.inp_impulse_is_activated(code);
-}
-
 base_ctrl_u* view_world() { return dynamic_cast<base_ctrl_u*>(current_controller()); }
-
-quat_t about_y(float degrees)
-{
-    quat_t q;
-    q.set(vec3_t(0, 1, 0), degrees);
-    return q;
-}
 
 quat_t ypr(const vec3_t& angles)
 {
@@ -122,7 +111,7 @@ void game_actor_u::set_camera_mode(int mode)
 
 void game_actor_u::handle_camera_input()
 {
-    if (activated(ACTOR_IMPULSE_CAMERA_CYCLE)) {
+    if (game_impulse_activated(ACTOR_IMPULSE_CAMERA_CYCLE)) {
         if (camera_mode >= ACTOR_CAMERA_CAB && camera_mode <= ACTOR_CAMERA_ROADSIDE) {
             set_camera_mode(camera_mode == ACTOR_CAMERA_ROADSIDE ? ACTOR_CAMERA_CAB : camera_mode + 1);
         } else {
@@ -133,7 +122,7 @@ void game_actor_u::handle_camera_input()
     const int impulses[] = {ACTOR_IMPULSE_CAMERA_FREE, ACTOR_IMPULSE_CAMERA1, ACTOR_IMPULSE_CAMERA2,
                             ACTOR_IMPULSE_CAMERA3,     ACTOR_IMPULSE_CAMERA4, ACTOR_IMPULSE_CAMERA5};
     for (int mode = ACTOR_CAMERA_FREE; mode <= ACTOR_CAMERA_ROADSIDE; ++mode)
-        if (activated(impulses[mode])) set_camera_mode(mode);
+        if (game_impulse_activated(impulses[mode])) set_camera_mode(mode);
 }
 
 float game_actor_u::get_chase_distance() const
@@ -155,7 +144,7 @@ placement_t game_actor_u::get_mode_placement(float dt)
     case ACTOR_CAMERA_FREE:
         return placement_t(free_camera_position, ypr(vec3_t(free_camera_pitch, free_camera_yaw, free_camera_roll)));
     case ACTOR_CAMERA_CAB:
-        return placement_t(p + vec3_t(-0.51f, 2.7f, 0.0f), r * about_y(head_yaw));
+        return placement_t(p + vec3_t(-0.51f, 2.7f, 0.0f), r * camera_turn_y(head_yaw));
     case ACTOR_CAMERA_CHASE: {
         vec3_t h;
         cartes_2_ypr(&h, flat_forward(r));
@@ -169,7 +158,7 @@ placement_t game_actor_u::get_mode_placement(float dt)
         const float distance = get_chase_distance();
         quat_t pitch;
         pitch.set(vec3_t(1, 0, 0), -12.0f);
-        const quat_t q = ypr(chase_heading) * about_y(a) * pitch;
+        const quat_t q = ypr(chase_heading) * camera_turn_y(a) * pitch;
         vec3_t at = p + normal_rotate(vec3_t(0.0f, 2.5f, distance), q);
         at.y -= e + (data ? data->camera_Y_ofs : 0.0f);
         return placement_t(at, q);

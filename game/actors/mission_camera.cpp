@@ -27,13 +27,6 @@ constexpr float PHASE_C = 10.0f;
 constexpr float PHASE_HOLD = 16.0f;
 constexpr float TARGET_QUERY_HALF = 50.0f;
 
-quat_t about_y(float degrees)
-{
-    quat_t q;
-    q.set(vec3_t(0, 1, 0), degrees);
-    return q;
-}
-
 }  // namespace
 
 ZX_UNIT_DEFINE_OWN_DESTROY(mission_camera_u);
@@ -143,7 +136,7 @@ placement_t mission_camera_u::circle(float t, const placement_t& object)
     vec3_normalize_checked(f);
     const quat_t q1 = camera_look_along(-f);
     const vec3_t base = object.position + normal_rotate(vec3_t(0, 0, -3.0f), q1);
-    const quat_t q = q1 * about_y(175.0f + 10.0f * t);
+    const quat_t q = q1 * camera_turn_y(175.0f + 10.0f * t);
     vec3_t at = base + normal_rotate(vec3_t(0.0f, 0.0f, 30.0f - 3.2f * t), q);
     at.y += 6.0f - 0.67f * t;
     return placement_t(at, q);
@@ -151,7 +144,7 @@ placement_t mission_camera_u::circle(float t, const placement_t& object)
 
 placement_t mission_camera_u::approach(float u, const placement_t& target)
 {
-    const quat_t q = target.rotation * about_y(180.0f);
+    const quat_t q = target.rotation * camera_turn_y(180.0f);
     vec3_t at = target.position + normal_rotate(vec3_t(0.0f, 0.0f, 30.0f - 3.2f * u), q);
     at.y += 6.0f - 0.67f * u;
     return placement_t(at, q);

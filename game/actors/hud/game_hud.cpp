@@ -7,6 +7,7 @@
 #include "game/actors/game_actor.h"
 #include "game/actors/mission_camera.h"
 #include "game/engine_api.h"
+#include "game/game_bindings.h"
 #include "game/game_proc.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/ui/components/format_thousands.h"
@@ -43,11 +44,6 @@ constexpr const char* LOOK_DEVICE = "8";
 constexpr const char* LOOK_SHORT = "7";
 constexpr const char* LOOK_KEY = "6";
 constexpr uint32_t FIRST_DEVICE_TRIGGER = 280;
-
-bool activated(int code)
-{
-    return engine_api_table.inp_impulse_is_activated && engine_api_table.inp_impulse_is_activated(code);
-}
 
 game_ctrl_u* game_world() { return dynamic_cast<game_ctrl_u*>(game_proc() ? game_proc()->get_controller() : nullptr); }
 
@@ -461,7 +457,7 @@ void game_hud_t::update_minimap(float dt)
 
 void game_hud_t::handle_input()
 {
-    if (activated(HUD_IMPULSE_USE)) {
+    if (game_impulse_activated(HUD_IMPULSE_USE)) {
         if (is_alive(hint_point)) {
             set_visible(false);
             auto* point = dynamic_cast<kdop_item_u*>(hint_point);
@@ -472,13 +468,13 @@ void game_hud_t::handle_input()
         }
     }
     if (is_alive(mission_camera)) return;
-    if (activated(HUD_IMPULSE_WORLD_MAP) && map_window.get()) {
+    if (game_impulse_activated(HUD_IMPULSE_WORLD_MAP) && map_window.get()) {
         menu_opened = true;
         set_visible(false);
         ui_wshow(map_window.get(), 0);
     }
     const game_proc_t* process = game_proc();
-    if (activated(HUD_IMPULSE_CANCEL) && !(process && process->get_game_mode() == GAME_MODE_EDITOR) &&
+    if (game_impulse_activated(HUD_IMPULSE_CANCEL) && !(process && process->get_game_mode() == GAME_MODE_EDITOR) &&
         pause_window.get()) {
         menu_opened = true;
         set_visible(false);
