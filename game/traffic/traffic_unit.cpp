@@ -122,6 +122,8 @@ void traffic_u::release_all()
         map_vehicle_source = nullptr;
     }
     for (traffic_vehicle_t& v : vehicles) v.reset();
+    release_models();
+    colors.clear();
     road_queues.clear();
     route_queues.clear();
     listed.clear();
@@ -131,6 +133,7 @@ void traffic_u::release_all()
 
 void traffic_u::load_colors_and_models()
 {
+    load_colors();
     for (traffic_vehicle_t& v : vehicles) v.reset();
     listed.clear();
     active_count = 0;
@@ -140,6 +143,7 @@ void traffic_u::load_colors_and_models()
         vehicles[i].traffic = this;
         free_list[i] = i;
     }
+    init_model_storage();
     fuzzy = fuzzy_speed_t();
     map_traffic = this;
     map_vehicle_source = map_vehicles;

@@ -1,0 +1,158 @@
+// The traffic's colour table, its model storage and the pool records' slots.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "game/management/def_file.h"
+#include "game/model/model_object.h"
+#include "game/traffic/traffic_model.h"
+#include "game/traffic/traffic_unit.h"
+#include "zxcore/files/fs.h"
+#include "zxcore/log/message.h"
+#include "zxcore/units/unit_system.h"
+#include "zxcore/units/unit_text_load.h"
+#include "zxshared/def/def_obj.h"
+
+namespace zelvo {
+
+namespace {
+
+const char* const MODEL_FOLDERS[] = {"/vehicle/ai", "/vehicle/truck"};
+
+// The tree's listings come in no fixed order: the sub-folders in name order, those whose
+// names begin with "." left out.
+std::vector<std::string> model_folder_names(const char* folder, bool* listed)
+{
+    std::vector<std::string> names;
+    list_t<fs_direntry_t>* listing = fs_read_dir(string(folder), false, FS_TYPE_TREE);
+    fs_stat_t status;
+    // The tree lists a folder that no device has as empty.
+    *listed = listing && !(listing->is_empty() && !(fs_stat(string(folder), &status, FS_TYPE_TREE) &&
+                                                      status.kind == FS_KIND_DIRECTORY));
+    if (listing) {
+        for (auto node = listing->begin(); node != listing->end(); ++node)
+            if (node->kind == FS_KIND_DIRECTORY && node->name.c_str()[0] != '.') names.emplace_back(node->name.c_str());
+        delete listing;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+void traffic_u::load_colors()
+{
+    colors.clear();
+    const def_file_t file(TRAFFIC_COLOR_FILE);
+    const def_obj_t* object = file.find(TRAFFIC_COLOR_OBJECT);
+    if (!object) return;
+    for (unsigned n = 0; n < TRAFFIC_COLOR_COUNT; ++n) {
+        char key[16];
+        std::snprintf(key, sizeof key, "color%u", n);
+        const char* text = object->get_value(key);
+        const uint32_t packed = text && *text ? object->get_unsigned(key) : 0xFFFFFFFFu;
+        colors.push_back(traffic_unpack_color(packed));
+    }
+}
+
+void traffic_u::release_models()
+{
+    for (traffic_model_u* model : models) unit_base_t::release_owned(model);
+    models.clear();
+    plain_model_count = 0;
+    for (traffic_slot_t& slot : slots) slot = traffic_slot_t();
+    unusable_reported = false;
+}
+
+void traffic_u::init_model_storage()
+{
+    release_models();
+    for (const char* folder : MODEL_FOLDERS) {
+        bool listed = false;
+        const std::vector<std::string> names = model_folder_names(folder, &listed);
+        if (!listed) {
+            error("can't init model storage");
+            release_models();
+            return;
+        }
+        for (const std::string& name : names) {
+            const std::string base = std::string(folder) + "/" + name;
+            load_model(base + "/" + name + ".pmd", base + "/" + name + ".pmc", base);
+        }
+    }
+    // Plain models first, attachable ones after them, each in the order they were read.
+    std::stable_partition(models.begin(), models.end(), [](const traffic_model_u* m) { return !m->attachable; });
+    plain_model_count = unsigned(std::count_if(models.begin(), models.end(),
+                                               [](const traffic_model_u* m) { return !m->attachable; }));
+    build_slots();
+}
+
+bool traffic_u::load_model(const std::string& pmd, const std::string& pmc, const std::string& folder)
+{
+    const std::string unit_path = folder + "/!desc.kvi";
+    file_t* file = fs_open(string(unit_path.c_str()), FS_TYPE_TREE);
+    if (!file) return false;
+    traffic_model_u* model = nullptr;
+    {
+        unit_load_t loader(*file, *unit_system_t::get_default());
+        if (loader.load() && loader.get_root_count() > 0) {
+            unit_base_t* root = loader.take_root(0).detach();
+            if (root) {
+                root->set_owned(true);
+                root->add_ref();
+            }
+            if (root && root->is_alive() &&
+                unit_system_t::inherits_from(root->get_descriptor(), &traffic_model_u::unit_descriptor)) {
+                model = static_cast<traffic_model_u*>(root);
+            } else {
+                if (root) loader.report_bad_type(root, &traffic_model_u::unit_descriptor);
+                unit_base_t::release_owned(root);
+            }
+        }
+    }
+    delete file;
+    if (!model) return false;
+
+    model->model_desc.set(model_desc_obtain(string(pmd.c_str())));
+    model->collision.set(model_coll_obtain(string(pmc.c_str())));
+    const std::string front = "/vehicle/wheel/" + std::string(model->wheel_f.c_str()) + "/wheel.pmd";
+    const std::string rear = "/vehicle/wheel/" + std::string(model->wheel_r.c_str()) + "/wheel.pmd";
+    model->wheel_f_desc.set(model_desc_obtain(string(front.c_str())));
+    model->wheel_r_desc.set(model_desc_obtain(string(rear.c_str())));
+    if (!model->model_desc || !model->collision || !model->wheel_f_desc || !model->wheel_r_desc) {
+        unit_base_t::release_owned(model);
+        return false;
+    }
+    // Making an object once checks that the model can be drawn at all.
+    if (model_object_u* object = model->model_desc->create_object(0, 0, nullptr, false)) {
+        object->add_ref();
+        object->set_owned(true);
+        unit_base_t::release_owned(object);
+    }
+    models.push_back(model);
+    return true;
+}
+
+void traffic_u::build_slots()
+{
+    std::vector<uint32_t> counts;
+    for (unsigned i = 0; i < plain_model_count; ++i) counts.push_back(models[i]->allowed_count);
+    traffic_build_slots(counts, unsigned(colors.size()), slots, TRAFFIC_POOL_SIZE);
+    traffic_shuffle_slots(slots, TRAFFIC_POOL_SIZE);
+    unusable_reported = false;
+}
+
+bool traffic_u::is_spawnable(uint32_t index)
+{
+    if (index >= TRAFFIC_POOL_SIZE) return false;
+    if (slots[index].is_usable()) return true;
+    if (!unusable_reported) {
+        unusable_reported = true;
+        warning("Traffic vehicle %u has no model or colour to wear (%u plain models, %u colours): it is never "
+                "spawned.",
+                index, plain_model_count, unsigned(colors.size()));
+    }
+    return false;
+}
+
+}  // namespace zelvo
