@@ -190,7 +190,7 @@ TEST_F(traffic_storage, reads_the_model_folders_in_name_order_plain_models_first
     EXPECT_EQ(ai->models[1]->speed_class, 1u);
     EXPECT_TRUE(ai->models[3]->attachable);
     EXPECT_EQ(ai->models[1]->allowed_count, 5u);
-    EXPECT_TRUE(log.contains("[unit] The unit 'test.other' in file"));
+    EXPECT_TRUE(log.contains("has type 'node_item', but the code expected 'traffic_model' type."));
     // No colour file: the records have models but nothing to wear.
     EXPECT_TRUE(ai->colors.empty());
     unsigned b_slots = 0;

@@ -11,6 +11,7 @@
 #include "game/traffic/trailer_traffic.h"
 #include "game/traffic/traffic_unit.h"
 #include "trailer_sim.h"
+#include "zxcore/math/rotation.h"
 #include "zxcore/units/unit_system.h"
 
 namespace zelvo {
@@ -29,6 +30,13 @@ protected:
         trailer_traffic_u* trailer = make_trailer<trailer_traffic_u>(waste());
         if (trailer) place(trailer, vec3_t(0, 0.2f, 0));
         return trailer;
+    }
+    // The kingpin where the last physics step left the body (the placement drawn lags a step).
+    static vec3_t kingpin_now(const trailer_u* trailer)
+    {
+        physics_dynamic_actor_t* body = trailer->get_body();
+        return trailer->scene->to_world_point(body->get_current_position()) +
+               normal_rotate(trailer->kingpin, body->get_current_rotation());
     }
     // The physics steps of one AI step.
     void run_ai_step() { run_steps(int(std::lround(TRAFFIC_AI_STEP / dt))); }
@@ -70,7 +78,7 @@ TEST_F(trailer_traffic_test, follows_a_hook_at_twenty_metres_a_second_and_keeps_
         trailer->ai_step(hook);
         run_ai_step();
     }
-    EXPECT_LT(length(trailer->get_kingpin_position() - hook), 0.5f);
+    EXPECT_LT(length(kingpin_now(trailer) - hook), 0.5f);
     EXPECT_NEAR(trailer->motor_velocity.z, -20.0f, 0.2f);
 
     // A jump of 100 m in one step is faster than 55.56 m/s: the motor keeps its velocity,
