@@ -30,6 +30,12 @@ inline constexpr uint32_t TRAFFIC_NO_MODEL = 0xFFFFFFFFu;
 inline constexpr char TRAFFIC_COLOR_FILE[] = "/def/car_colors.def";
 inline constexpr char TRAFFIC_COLOR_OBJECT[] = "colors";
 inline constexpr unsigned TRAFFIC_COLOR_COUNT = 39;
+// Trucks: fewer than this many live for the truck lane to take another; a truck's driver
+// waves with this probability.
+inline constexpr uint32_t TRAFFIC_MAX_TRUCKS = 8;
+inline constexpr float TRAFFIC_TRUCK_WAVE_CHANCE = 0.9f;
+// Seconds before a new vehicle is drawn.
+inline constexpr float TRAFFIC_RENDER_DELAY = 2.0f;
 
 class traffic_model_u : public unit_t {
     ZX_UNIT(traffic_model_u, unit_t);

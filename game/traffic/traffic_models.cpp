@@ -7,8 +7,10 @@
 #include "game/model/model_object.h"
 #include "game/traffic/traffic_model.h"
 #include "game/traffic/traffic_unit.h"
+#include "game/vehicle/vehicle_data.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
+#include "zxcore/runtime/random.h"
 #include "zxcore/units/unit_system.h"
 #include "zxcore/units/unit_text_load.h"
 #include "zxshared/def/def_obj.h"
@@ -153,6 +155,48 @@ bool traffic_u::is_spawnable(uint32_t index)
                 index, plain_model_count, unsigned(colors.size()));
     }
     return false;
+}
+
+bool traffic_u::choose_model(traffic_vehicle_t* v, bool truck_lane)
+{
+    v->has_hook = false;
+    const unsigned attachable = unsigned(models.size()) - plain_model_count;
+    uint32_t index = TRAFFIC_NO_MODEL;
+    // Without an attachable model the truck lane takes the slot's model.
+    if (truck_lane && truck_count < TRAFFIC_MAX_TRUCKS && attachable > 0) {
+        index = v_rand_u(attachable) + plain_model_count;
+        v->wave_done = v_rand() < TRAFFIC_TRUCK_WAVE_CHANCE;
+    } else if (v->pool_index < TRAFFIC_POOL_SIZE) {
+        index = slots[v->pool_index].model;
+    }
+    if (index >= models.size()) return false;
+    const traffic_model_u* model = models[index];
+    v->model_index = index;
+    v->base_speed = model->speed;
+    v->speed_class = model->speed_class;
+    v->render_delay = TRAFFIC_RENDER_DELAY;
+    v->wheel_count = 0;
+    model_desc_u* desc = model->model_desc.get();
+    for (unsigned i = 0; i < 6; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%u", i < 2 ? "wheel_f_" : "wheel_r_", i < 2 ? i : i - 2);
+        if (get_locator_position(&v->wheel_positions[i], desc, string(name))) {
+            ++v->wheel_count;
+        } else {
+            v->wheel_positions[i] = vec3_t(0, -1, 0);
+        }
+    }
+    v->has_hook = get_locator_position(&v->hook, desc, string("hook_t"));
+    if (!v->has_hook) v->hook = vec3_t(0, 0, 0);
+    if (!get_locator_position(&v->driver_position, desc, string("driver"))) v->driver_position = vec3_t(0, 0, 0);
+    vec3_t bb;
+    if (get_locator_position(&bb, model->wheel_f_desc.get(), string("bb"))) {
+        v->wheel_radius = bb.z;
+    } else {
+        v->wheel_radius = 1.0f;
+        error("Unable to find wheel bb locator.");
+    }
+    return true;
 }
 
 }  // namespace zelvo

@@ -64,6 +64,12 @@ void traffic_vehicle_t::reset()
     queue = traffic_queue_slot_t();
     current = previous = interpolated = placement_t();
     body = nullptr;
+    model_index = 0xFFFFFFFFu;
+    for (vec3_t& w : wheel_positions) w = vec3_t(0, -1, 0);
+    wheel_count = 0;
+    hook = driver_position = vec3_t(0, 0, 0);
+    has_hook = false;
+    render_delay = 0.0f;
     base_speed = speed_offset = target_speed = wheel_angle = 0.0f;
     wheel_radius = 1.0f;
     speed_class = 1;

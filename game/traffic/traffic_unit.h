@@ -125,6 +125,12 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     // Whether the record's slot has a model and a colour; the first one without is
     // reported once.
     bool is_spawnable(uint32_t index);
+    // The record's model: in the truck lane, while fewer than 8 trucks live and an
+    // attachable model is loaded, a random attachable one (the driver waves with
+    // probability 0.9), else its slot's. Then its speed, speed class, wheel, hook and
+    // driver locators and the front wheel's radius ("bb"; 1 and "Unable to find wheel bb
+    // locator." without it). False, nothing set, when the slot has no model.
+    bool choose_model(traffic_vehicle_t* vehicle, bool truck_lane);
     void release_models();
     // The frame: the horn reply, whole AI steps while the accumulator exceeds the step,
     // the blink phase, then every record interpolated at accumulator / step and its body
@@ -256,6 +262,7 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     unsigned plain_model_count = 0;
     traffic_slot_t slots[TRAFFIC_POOL_SIZE];  // slot i belongs to pool record i
     bool unusable_reported = false;
+    uint32_t truck_count = 0;                 // live vehicles of attachable models
 
 private:
     // The queue of a lane of the item's road or of a prefab curve; all null when none.

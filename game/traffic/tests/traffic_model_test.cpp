@@ -239,6 +239,84 @@ TEST_F(traffic_storage, records_without_a_model_or_colour_are_reported_once_and_
     EXPECT_EQ(log.count(message_t::TYPE_WARNING), warnings);
 }
 
+TEST_F(traffic_storage, a_record_takes_its_model_with_the_locators_or_in_the_truck_lane_a_truck)
+{
+    // Model 0 "car" on wheel w1 (radius 0.4), model 1 "odd" on a wheel without "bb",
+    // attachable model 2 "big" with its hook and driver.
+    write_car(*ai_, "car", " speed: 21\n speed_class: 2\n");
+    write_model(*wheel_, "w0", "wheel", "", "part wheel\npiece 0\n  cylinder 0.4 0.3 8 x\nend\n"
+                                            "look default /material/sample/white.mat\nvariant default\n");
+    write_car(*ai_, "odd", " speed: 18\n wheel_f: w0\n");
+    write_model(*truck_, "big", "big",
+                "traffic_model : test.big {\n wheel_f: w1\n wheel_r: w1\n speed: 19\n attachable: true\n}",
+                "part body\npiece 0\n  box 2 2 6  0 1.4 0\nend\n"
+                "locator wheel_f_0 -1 0.5 -2\nlocator wheel_f_1 1 0.5 -2\nlocator wheel_r_0 -1 0.5 1.5\n"
+                "locator wheel_r_1 1 0.5 1.5\nlocator wheel_r_2 -1 0.5 2.5\nlocator wheel_r_3 1 0.5 2.5\n"
+                "locator hook_t 0 1.2 2.5\nlocator driver -0.5 1.8 -2.2\n"
+                "look default /material/sample/white.mat\nvariant default\nmaterials 1\nset\n"
+                "box 0 0  0 1.4 0  1 0 0 0  2 2 6\n");
+    ai->init_model_storage();
+    ASSERT_EQ(ai->models.size(), 3u);
+    ASSERT_EQ(ai->plain_model_count, 2u);
+    ASSERT_FLOAT_EQ(ai->models[0]->speed, 21.0f);
+    ai->slots[0].model = 0;
+    ai->slots[1].model = 1;
+    ai->slots[2].model = TRAFFIC_NO_MODEL;
+
+    const struct {
+        const char* name;
+        uint32_t record;
+        bool truck_lane;
+        uint32_t trucks;  // live before the choice
+        bool no_trucks_loaded;
+        uint32_t model;
+        unsigned wheels;
+        float radius;
+        bool has_hook;
+    } cases[] = {
+        {"the slot's model", 0, false, 0, false, 0, 4, 0.4f, false},
+        {"a wheel without bb", 1, false, 0, false, 1, 4, 1.0f, false},
+        {"the truck lane", 0, true, 7, false, 2, 6, 0.4f, true},
+        {"the truck lane with eight trucks", 0, true, 8, false, 0, 4, 0.4f, false},
+        {"the truck lane without trucks loaded", 0, true, 0, true, 0, 4, 0.4f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ai->truck_count = c.trucks;
+        const unsigned keep_plain = ai->plain_model_count;
+        traffic_model_u* truck = ai->models.back();
+        if (c.no_trucks_loaded) ai->models.pop_back();
+        traffic_vehicle_t& v = ai->vehicles[c.record];
+        v.reset();
+        log.clear();
+        ASSERT_TRUE(ai->choose_model(&v, c.truck_lane));
+        if (c.no_trucks_loaded) ai->models.push_back(truck);
+        EXPECT_EQ(ai->plain_model_count, keep_plain);
+        EXPECT_EQ(v.model_index, c.model);
+        EXPECT_FLOAT_EQ(v.base_speed, ai->models[c.model]->speed);
+        EXPECT_EQ(v.wheel_count, c.wheels);
+        EXPECT_FLOAT_EQ(v.wheel_radius, c.radius);
+        EXPECT_EQ(log.contains("Unable to find wheel bb locator."), c.radius == 1.0f);
+        EXPECT_EQ(v.has_hook, c.has_hook);
+        EXPECT_FLOAT_EQ(v.render_delay, 2.0f);
+        if (c.wheels == 4) {
+            EXPECT_EQ(v.wheel_positions[4], vec3_t(0, -1, 0));
+            EXPECT_EQ(v.wheel_positions[5], vec3_t(0, -1, 0));
+        }
+        if (c.has_hook) {
+            EXPECT_EQ(v.hook, vec3_t(0, 1.2f, 2.5f));
+            EXPECT_EQ(v.driver_position, vec3_t(-0.5f, 1.8f, -2.2f));
+            EXPECT_EQ(v.wheel_positions[5], vec3_t(1, 0.5f, 2.5f));
+        } else {
+            EXPECT_EQ(v.hook, vec3_t(0, 0, 0));
+        }
+    }
+    // A record whose slot has no model gets none.
+    ai->truck_count = 0;
+    EXPECT_FALSE(ai->choose_model(&ai->vehicles[2], false));
+    EXPECT_EQ(ai->vehicles[2].model_index, TRAFFIC_NO_MODEL);
+}
+
 TEST_F(traffic_storage, a_model_folder_that_cannot_be_listed_leaves_no_models)
 {
     write_car(*ai_, "a_car", "");
