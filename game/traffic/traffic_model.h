@@ -36,6 +36,12 @@ inline constexpr uint32_t TRAFFIC_MAX_TRUCKS = 8;
 inline constexpr float TRAFFIC_TRUCK_WAVE_CHANCE = 0.9f;
 // Seconds before a new vehicle is drawn.
 inline constexpr float TRAFFIC_RENDER_DELAY = 2.0f;
+// The engine sound loops and is positional; the distances of the engine and the horn, m.
+inline constexpr unsigned TRAFFIC_ENGINE_FLAGS = 5;
+inline constexpr float TRAFFIC_ENGINE_MIN_DISTANCE = 10.0f;
+inline constexpr float TRAFFIC_ENGINE_MAX_DISTANCE = 50.0f;
+inline constexpr float TRAFFIC_HORN_MIN_DISTANCE = 30.0f;
+inline constexpr float TRAFFIC_HORN_MAX_DISTANCE = 100.0f;
 
 class traffic_model_u : public unit_t {
     ZX_UNIT(traffic_model_u, unit_t);

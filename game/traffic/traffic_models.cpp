@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/engine_api.h"
 #include "game/management/def_file.h"
 #include "game/model/model_object.h"
 #include "game/traffic/traffic_model.h"
@@ -13,6 +14,7 @@
 #include "zxcore/runtime/random.h"
 #include "zxcore/units/unit_system.h"
 #include "zxcore/units/unit_text_load.h"
+#include "soundbase/sound_unit.h"
 #include "zxshared/def/def_obj.h"
 
 namespace zelvo {
@@ -20,6 +22,17 @@ namespace zelvo {
 namespace {
 
 const char* const MODEL_FOLDERS[] = {"/vehicle/ai", "/vehicle/truck"};
+
+// A new sound held by its caller, or null.
+sound_u* make_sound(const char* name, unsigned flags)
+{
+    if (!engine_api_table._snd_create) return nullptr;
+    sound_u* sound = engine_api_table._snd_create(string(name), flags, TRAFFIC_HORN_TAG);
+    if (!sound) return nullptr;
+    sound->add_ref();
+    sound->set_owned(true);
+    return sound;
+}
 
 // The tree's listings come in no fixed order: the sub-folders in name order, those whose
 // names begin with "." left out.
@@ -197,6 +210,35 @@ bool traffic_u::choose_model(traffic_vehicle_t* v, bool truck_lane)
         error("Unable to find wheel bb locator.");
     }
     return true;
+}
+
+void traffic_u::create_sounds(traffic_vehicle_t* v)
+{
+    for (sound_u** sound : {&v->engine, &v->horn}) {
+        sound_u* former = *sound;
+        *sound = nullptr;
+        unit_base_t::release_owned(former);
+    }
+    if (v->model_index >= models.size()) return;
+    const bool is_first_class = models[v->model_index]->speed_class == 1;
+    const unsigned number = is_first_class ? v_rand_u(3) : v_rand_u(3) + 3;
+    const char* horn = is_first_class ? "/sound/ai/aihorn0.ogg"
+                                      : (v_rand() <= 0.5f ? "/sound/ai/aihorn2.ogg" : "/sound/ai/aihorn1.ogg");
+    char engine[32];
+    std::snprintf(engine, sizeof engine, "%s%u.ogg", "/sound/ai/ai", number);
+    v->engine = make_sound(engine, TRAFFIC_ENGINE_FLAGS);
+    v->horn = make_sound(horn, TRAFFIC_HORN_FLAGS);
+    if (!v->engine || !v->horn) return;
+    v->engine->min_distance = TRAFFIC_ENGINE_MIN_DISTANCE;
+    v->engine->state |= SOUND_CHANGED;
+    v->engine->max_distance = TRAFFIC_ENGINE_MAX_DISTANCE;
+    v->engine->state |= SOUND_CHANGED;
+    v->engine->gain = 1.0f;
+    v->engine->state |= SOUND_CHANGED;
+    v->horn->min_distance = TRAFFIC_HORN_MIN_DISTANCE;
+    v->horn->state |= SOUND_CHANGED;
+    v->horn->max_distance = TRAFFIC_HORN_MAX_DISTANCE;
+    v->horn->state |= SOUND_CHANGED;
 }
 
 }  // namespace zelvo

@@ -83,7 +83,11 @@ void traffic_vehicle_t::reset()
     is_slow_road = is_fast_road = false;
     light_flags = 0;
     brake_light_timer = 0.0f;
-    horn = nullptr;
+    for (sound_u** sound : {&engine, &horn}) {
+        sound_u* former = *sound;
+        *sound = nullptr;
+        unit_base_t::release_owned(former);
+    }
     wave_done = false;
     moved_this_step = false;
 }

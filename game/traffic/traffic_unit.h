@@ -131,6 +131,11 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     // driver locators and the front wheel's radius ("bb"; 1 and "Unable to find wheel bb
     // locator." without it). False, nothing set, when the slot has no model.
     bool choose_model(traffic_vehicle_t* vehicle, bool truck_lane);
+    // The record's engine and horn (those before let go): speed class 1 one of the engines
+    // "/sound/ai/ai0.ogg" .. "ai2.ogg" with the horn "aihorn0.ogg", other classes one of
+    // "ai3.ogg" .. "ai5.ogg" with "aihorn1.ogg" or "aihorn2.ogg"; the engine heard from 10
+    // to 50 m, the horn from 30 to 100 m. Nothing without a model.
+    void create_sounds(traffic_vehicle_t* vehicle);
     void release_models();
     // The frame: the horn reply, whole AI steps while the accumulator exceeds the step,
     // the blink phase, then every record interpolated at accumulator / step and its body

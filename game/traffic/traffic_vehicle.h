@@ -96,7 +96,8 @@ struct traffic_vehicle_t : traffic_route_t {
 
     uint32_t light_flags = 0;                // TRAFFIC_LIGHT_* bits
     float brake_light_timer = 0.0f;          // seconds of brake light left
-    sound_u* horn = nullptr;                 // owned by the spawner's set-up; none until then
+    sound_u* engine = nullptr;               // owned: made with the model, let go with the record
+    sound_u* horn = nullptr;                 // owned, like the engine
     bool wave_done = false;
 
     bool moved_this_step = false;

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "game/engine_api.h"
 #include "game/model/model_classes.h"
 #include "game/traffic/tests/traffic_world.h"
 #include "game/traffic/traffic_model.h"
+#include "soundbase/sound_unit.h"
 #include "tools/modelwrite/model_recipe.h"
 #include "zxcore/runtime/random.h"
 
@@ -315,6 +318,66 @@ TEST_F(traffic_storage, a_record_takes_its_model_with_the_locators_or_in_the_tru
     ai->truck_count = 0;
     EXPECT_FALSE(ai->choose_model(&ai->vehicles[2], false));
     EXPECT_EQ(ai->vehicles[2].model_index, TRAFFIC_NO_MODEL);
+}
+
+// The sounds asked for ("path flags tag"), made in the test's unit system.
+std::vector<std::string> asked_sounds;
+unit_system_t* sound_system = nullptr;
+
+sound_u* record_sound(const string& name, unsigned flags, int tag)
+{
+    asked_sounds.push_back(std::string(name.c_str()) + " " + std::to_string(flags) + " " + std::to_string(tag));
+    return static_cast<sound_u*>(sound_u::create_instance(sound_system));
+}
+
+TEST_F(traffic_storage, the_sounds_follow_the_speed_class_with_their_distances)
+{
+    write_car(*ai_, "a_slow", " speed_class: 1\n");
+    write_car(*ai_, "b_fast", " speed_class: 2\n");
+    ai->init_model_storage();
+    ASSERT_EQ(ai->models.size(), 2u);
+    const auto saved = engine_api_table._snd_create;
+    engine_api_table._snd_create = record_sound;
+    sound_system = system;
+    const struct {
+        uint32_t model;
+        std::vector<std::string> engines, horns;
+    } cases[] = {
+        {0, {"/sound/ai/ai0.ogg", "/sound/ai/ai1.ogg", "/sound/ai/ai2.ogg"}, {"/sound/ai/aihorn0.ogg"}},
+        {1, {"/sound/ai/ai3.ogg", "/sound/ai/ai4.ogg", "/sound/ai/ai5.ogg"},
+         {"/sound/ai/aihorn1.ogg", "/sound/ai/aihorn2.ogg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        std::set<std::string> engines, horns;
+        traffic_vehicle_t& v = ai->vehicles[0];
+        for (int n = 0; n < 60; ++n) {
+            asked_sounds.clear();
+            v.model_index = c.model;
+            ai->create_sounds(&v);
+            ASSERT_EQ(asked_sounds.size(), 2u);
+            ASSERT_NE(v.engine, nullptr);
+            ASSERT_NE(v.horn, nullptr);
+            const std::string engine = asked_sounds[0], horn = asked_sounds[1];
+            ASSERT_EQ(engine.substr(engine.size() - 5), " 5 10");
+            ASSERT_EQ(horn.substr(horn.size() - 5), " 1 10");
+            engines.insert(engine.substr(0, engine.size() - 5));
+            horns.insert(horn.substr(0, horn.size() - 5));
+            EXPECT_FLOAT_EQ(v.engine->min_distance, 10.0f);
+            EXPECT_FLOAT_EQ(v.engine->max_distance, 50.0f);
+            EXPECT_FLOAT_EQ(v.engine->gain, 1.0f);
+            EXPECT_TRUE(v.engine->state & SOUND_CHANGED);
+            EXPECT_FLOAT_EQ(v.horn->min_distance, 30.0f);
+            EXPECT_FLOAT_EQ(v.horn->max_distance, 100.0f);
+        }
+        EXPECT_EQ(engines, std::set<std::string>(c.engines.begin(), c.engines.end()));
+        EXPECT_EQ(horns, std::set<std::string>(c.horns.begin(), c.horns.end()));
+        // The record lets its sounds go when it is reset.
+        v.reset();
+        EXPECT_EQ(v.engine, nullptr);
+        EXPECT_EQ(v.horn, nullptr);
+    }
+    engine_api_table._snd_create = saved;
 }
 
 TEST_F(traffic_storage, a_model_folder_that_cannot_be_listed_leaves_no_models)
