@@ -69,6 +69,7 @@
 #include "game/world/models/model_item.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/prefabs/tr_light_item.h"
+#include "game/traffic/trailer_traffic.h"
 #include "game/traffic/traffic_unit.h"
 #include "game/world/prefabs/traffic_light_timer.h"
 #include "game/world/points/cut_plane_item.h"
@@ -195,7 +196,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"vehicle_police", &vehicle_police_u::register_class},  // vehicle_4wheel_u
     {"trailer", &trailer_u::register_class},  // unit_t
     {"trailer_actor", &trailer_actor_u::register_class},  // trailer_u
-    {"trailer_traffic", nullptr},  // trailer_u
+    {"trailer_traffic", &trailer_traffic_u::register_class},  // trailer_u
     {"driveable_vehicle_data", &driveable_vehicle_data_u::register_class},  // base_vehicle_data_u, unit_t
     {"trailer_vehicle_data", &trailer_vehicle_data_u::register_class},  // base_vehicle_data_u
     {"chasis_data", &chasis_data_u::register_class},  // unit_t
@@ -210,7 +211,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"accessory_data", &accessory_data_u::register_class},  // unit_t
     {"vehicle_storage", &vehicle_storage_u::register_class},  // unit_t
     {"traffic", &traffic_u::register_class},  // unit_t
-    {"traffic_model", nullptr},  // unit_t
+    {"traffic_model", &traffic_model_u::register_class},  // unit_t
     {"traffic_light_timer", &traffic_light_timer_u::register_class},  // unit_t
     {"sign_item", &sign_item_u::register_class},  // unit_base_t
     {"sign_overlay", &sign_overlay_u::register_class},  // model_hookup_u, unit_t

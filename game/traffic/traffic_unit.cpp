@@ -64,6 +64,12 @@ void traffic_vehicle_t::reset()
     queue = traffic_queue_slot_t();
     current = previous = interpolated = placement_t();
     body = nullptr;
+    model_index = 0xFFFFFFFFu;
+    for (vec3_t& w : wheel_positions) w = vec3_t(0, -1, 0);
+    wheel_count = 0;
+    hook = driver_position = vec3_t(0, 0, 0);
+    has_hook = false;
+    render_delay = 0.0f;
     base_speed = speed_offset = target_speed = wheel_angle = 0.0f;
     wheel_radius = 1.0f;
     speed_class = 1;
@@ -77,7 +83,11 @@ void traffic_vehicle_t::reset()
     is_slow_road = is_fast_road = false;
     light_flags = 0;
     brake_light_timer = 0.0f;
-    horn = nullptr;
+    for (sound_u** sound : {&engine, &horn}) {
+        sound_u* former = *sound;
+        *sound = nullptr;
+        unit_base_t::release_owned(former);
+    }
     wave_done = false;
     moved_this_step = false;
 }
@@ -122,6 +132,8 @@ void traffic_u::release_all()
         map_vehicle_source = nullptr;
     }
     for (traffic_vehicle_t& v : vehicles) v.reset();
+    release_models();
+    colors.clear();
     road_queues.clear();
     route_queues.clear();
     listed.clear();
@@ -131,6 +143,7 @@ void traffic_u::release_all()
 
 void traffic_u::load_colors_and_models()
 {
+    load_colors();
     for (traffic_vehicle_t& v : vehicles) v.reset();
     listed.clear();
     active_count = 0;
@@ -140,6 +153,7 @@ void traffic_u::load_colors_and_models()
         vehicles[i].traffic = this;
         free_list[i] = i;
     }
+    init_model_storage();
     fuzzy = fuzzy_speed_t();
     map_traffic = this;
     map_vehicle_source = map_vehicles;

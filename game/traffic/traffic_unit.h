@@ -12,18 +12,21 @@
 // their curves and hand them from queue to queue through route_traffic_t; driving
 // (traffic_drive.cpp) sets speeds, lanes and lights; the queues live in traffic_queue.cpp.
 //
-// Spawning, removal by distance, models, rendering, sounds, wrecks and the group of trucks
-// are not here yet: records come from take_vehicle and are placed with insert_vehicle or
-// enqueue_vehicle.
+// At its start it loads the models, the colour table and the records' slots
+// (traffic_models.cpp, traffic_model.h). Spawning, removal by distance, rendering, sounds,
+// wrecks and the group of trucks are not here yet: records come from take_vehicle and are
+// placed with insert_vehicle or enqueue_vehicle.
 #pragma once
 
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/management/police/police_links.h"
 #include "game/traffic/fuzzy_speed.h"
+#include "game/traffic/traffic_model.h"
 #include "game/traffic/traffic_vehicle.h"
 #include "zxcore/units/unit.h"
 #include "zxcore/units/unit_declare.h"
@@ -102,8 +105,38 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     explicit traffic_u(unit_system_t* system);
     ~traffic_u() override;
 
-    // The free stack 0..49 with their pool indices, every record reset.
+    // The colours, the free stack 0..49 with their pool indices (every record reset), the
+    // models and the slots.
     void load_colors_and_models();
+
+    // --- models and slots (traffic_models.cpp) ---
+    // The 39 colours of the car colour file (a missing key white); none without the file.
+    void load_colors();
+    // The models of "/vehicle/ai" then "/vehicle/truck" (sub-folders in name order), plain
+    // ones first, then the slots. A folder that cannot be listed: "can't init model
+    // storage", no models and no slots.
+    void init_model_storage();
+    // The folder's "!desc.kvi" unit with its model, collision and wheel descriptors
+    // appended to the models; false (nothing kept) when any of them is missing or the unit
+    // is of another class (the loader's report).
+    bool load_model(const std::string& pmd, const std::string& pmc, const std::string& folder);
+    // Divides the records among the plain models and shuffles the slots.
+    void build_slots();
+    // Whether the record's slot has a model and a colour; the first one without is
+    // reported once.
+    bool is_spawnable(uint32_t index);
+    // The record's model: in the truck lane, while fewer than 8 trucks live and an
+    // attachable model is loaded, a random attachable one (the driver waves with
+    // probability 0.9), else its slot's. Then its speed, speed class, wheel, hook and
+    // driver locators and the front wheel's radius ("bb"; 1 and "Unable to find wheel bb
+    // locator." without it). False, nothing set, when the slot has no model.
+    bool choose_model(traffic_vehicle_t* vehicle, bool truck_lane);
+    // The record's engine and horn (those before let go): speed class 1 one of the engines
+    // "/sound/ai/ai0.ogg" .. "ai2.ogg" with the horn "aihorn0.ogg", other classes one of
+    // "ai3.ogg" .. "ai5.ogg" with "aihorn1.ogg" or "aihorn2.ogg"; the engine heard from 10
+    // to 50 m, the horn from 30 to 100 m. Nothing without a model.
+    void create_sounds(traffic_vehicle_t* vehicle);
+    void release_models();
     // The frame: the horn reply, whole AI steps while the accumulator exceeds the step,
     // the blink phase, then every record interpolated at accumulator / step and its body
     // placed there.
@@ -228,6 +261,13 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     float blink_phase = 0.0f;
     uint32_t rotation_index = 0;
     float horn_reply_timer = 0.0f;
+
+    std::vector<vec4_t> colors;               // the colour table
+    std::vector<traffic_model_u*> models;     // owned; the plain ones first
+    unsigned plain_model_count = 0;
+    traffic_slot_t slots[TRAFFIC_POOL_SIZE];  // slot i belongs to pool record i
+    bool unusable_reported = false;
+    uint32_t truck_count = 0;                 // live vehicles of attachable models
 
 private:
     // The queue of a lane of the item's road or of a prefab curve; all null when none.

@@ -67,6 +67,13 @@ struct traffic_vehicle_t : traffic_route_t {
     placement_t interpolated;                // the one drawn, between the two
     physics_actor_t* body = nullptr;         // the kinematic body; made by the spawner, not owned here
 
+    uint32_t model_index = 0xFFFFFFFFu;      // into the traffic's models; none: all ones
+    vec3_t wheel_positions[6];               // the model's wheel locators; (0, -1, 0) where missing
+    uint32_t wheel_count = 0;                // how many of them the model has
+    vec3_t hook{0, 0, 0};                    // the model's "hook_t"; zero without one
+    bool has_hook = false;
+    vec3_t driver_position{0, 0, 0};         // the model's "driver"; zero without one
+    float render_delay = 0.0f;               // seconds before a new vehicle is drawn
     float base_speed = 0.0f;                 // the model's speed, m/s
     float speed_offset = 0.0f;               // random in (-5, 5)
     float target_speed = 0.0f;
@@ -89,7 +96,8 @@ struct traffic_vehicle_t : traffic_route_t {
 
     uint32_t light_flags = 0;                // TRAFFIC_LIGHT_* bits
     float brake_light_timer = 0.0f;          // seconds of brake light left
-    sound_u* horn = nullptr;                 // owned by the spawner's set-up; none until then
+    sound_u* engine = nullptr;               // owned: made with the model, let go with the record
+    sound_u* horn = nullptr;                 // owned, like the engine
     bool wave_done = false;
 
     bool moved_this_step = false;
