@@ -6,6 +6,8 @@
 #include <ctime>
 #include <numbers>
 
+#include "game/actors/game_actor.h"
+#include "game/actors/hud/game_hud.h"
 #include "game/engine_api.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/world_data_units.h"
@@ -240,6 +242,9 @@ void environment_u::update_lights()
     place_sun();
     choose_sky_type(hour);
     switch_lamps(hour);
+    // The truck's HUD shows the game's clock.
+    if (base_ctrl_u* world = current_world())
+        if (game_actor_u* truck = world->get_game_actor(); truck && truck->hud) truck->hud->set_clock(minute);
 }
 
 void environment_u::interpolate_hours()

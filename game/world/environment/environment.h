@@ -141,8 +141,8 @@ class environment_u : public unit_t {
 
     // --- light -----------------------------------------------------------------------
     // The light update for the current time: the hour colours into the sun light packet
-    // and the sky colour, the sun's direction, position and flare size, the sky type, and
-    // the current world's street lamps.
+    // and the sky colour, the sun's direction, position and flare size, the sky type, the
+    // current world's street lamps and the clock on its truck's HUD.
     void update_lights();
     // false: the specular colours of the sun and the tunnel light become (0, 0, 0, 0);
     // true: the hour colours go to the sun light packet again and the tunnel light's

@@ -13,6 +13,7 @@
 #include "game/game_vars.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/world/environment/environment.h"
 #include "host/cvar_registry.h"
 #include "game/ui/testing/ui_harness.h"
 #include "game/world/items/kdop_item.h"
@@ -392,6 +393,31 @@ TEST_F(game_hud, a_cut_scene_window_without_its_text_view_is_reported_once)
         if (line.find("has no text view") != std::string::npos) ++reports;
     EXPECT_EQ(reports, 1);
     unit_base_t::release_link(intro);
+}
+
+TEST_F(game_hud, the_environments_clock_shows_on_the_trucks_hud)
+{
+    hud.close();
+    auto* game = static_cast<game_ctrl_u*>(game_ctrl_u::create_instance(unit_system_t::get_default()));
+    game_process_->set_controller(game);
+    set_current_controller(game);
+    game->game_actor = unit_system_t::create_unit(unit_system_t::get_default(), game_actor_u::unit_descriptor);
+    game_actor_u* actor = game->get_game_actor();
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(actor->hud, nullptr);
+    set_var("g_clock_24", "1");
+    actor->hud->read_clock_mode();
+    auto* environment =
+        static_cast<environment_u*>(unit_system_t::create_unit(unit_system_t::get_default(), environment_u::unit_descriptor));
+    ASSERT_NE(environment, nullptr);
+    environment->add_ref();
+    environment->set_time_hours(14);
+    environment->add_minutes(47.0f);
+    EXPECT_EQ(member(view(actor->hud->get_window(), HUD_CLOCK), "value"), "<color value=96714A46>14 : 45");
+    unit_base_t::release_link(environment);
+    set_current_controller(nullptr);
+    game_process_->set_controller(nullptr);
+    unit_system_t::clean_garbage();
 }
 
 TEST_F(game_hud, a_screenshot_is_taken_without_the_hud_and_shows_a_shown_hud_again)
