@@ -10,6 +10,7 @@
 #include "game/world/network/node_item.h"
 #include "game/world/points/point_nodes.h"
 #include "game/world/segments/segment.h"
+#include "game/world/segments/pooled_segment.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_system.h"
 
@@ -23,17 +24,6 @@ namespace {
 constexpr float LENGTH_CHANGE = 0.01f;
 // Where a corner node is made off its edge node.
 const vec3_t CORNER_OFFSET(1.0f, 1.0f, 1.0f);
-
-// Gives a segment that holds no build back to the pool, without telling the item.
-void give_back(base_ctrl_u* world, segment_t* segment)
-{
-    segment->item.reset();
-    if (world) {
-        world->free_segment(segment);
-    } else {
-        delete segment;
-    }
-}
 
 bool write_list(file_t* file, const array_dyn_t<uint32_t>& list)
 {
@@ -197,7 +187,7 @@ void buildings_item_u::refresh()
     segment = fresh;
     if (!buildings_segment_build(fresh, this, false)) {
         segment = nullptr;
-        give_back(world, fresh);
+        pooled_segment_give_back(world, fresh);
         return;
     }
     fresh->update_item_bounds(this);
@@ -210,7 +200,7 @@ bool buildings_item_u::build_pooled(base_ctrl_u* world)
     if (buildings_segment_build(segment, this, false)) return true;
     segment_t* failed = segment;
     segment = nullptr;
-    give_back(world, failed);
+    pooled_segment_give_back(world, failed);
     return false;
 }
 
@@ -218,12 +208,7 @@ void buildings_item_u::build_segments(bool existing_only)
 {
     base_ctrl_u* world = current_world();
     if (segment) {
-        if (world && world->is_cut_away(this)) {
-            if (segment->is_visible()) segment->set_visible(false);
-            return;
-        }
-        if (!segment->is_visible()) segment->set_visible(true);
-        segment->move_to_head();
+        pooled_segment_show(world, segment, this);
         return;
     }
     if (existing_only || !world || world->is_cut_away(this)) return;

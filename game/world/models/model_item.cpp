@@ -9,6 +9,7 @@
 #include "game/world/network/node_item.h"
 #include "game/world/points/point_nodes.h"
 #include "game/world/segments/segment.h"
+#include "game/world/segments/pooled_segment.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_system.h"
 
@@ -22,17 +23,6 @@ const resource_server_u* world_data()
 {
     base_ctrl_u* world = current_world();
     return world ? static_cast<const resource_server_u*>(world->resource_server) : nullptr;
-}
-
-// Gives a segment that holds no build back to the pool, without telling the item.
-void give_back(base_ctrl_u* world, segment_t* segment)
-{
-    segment->item.reset();
-    if (world) {
-        world->free_segment(segment);
-    } else {
-        delete segment;
-    }
 }
 
 }  // namespace
@@ -153,7 +143,7 @@ bool model_item_u::build_pooled(base_ctrl_u* world)
     if (build_model_segment(segment, this, false)) return true;
     segment_t* failed = segment;
     segment = nullptr;
-    give_back(world, failed);
+    pooled_segment_give_back(world, failed);
     return false;
 }
 
@@ -161,12 +151,7 @@ void model_item_u::build_segments(bool existing_only)
 {
     base_ctrl_u* world = current_world();
     if (segment) {
-        if (world && world->is_cut_away(this)) {
-            if (segment->is_visible()) segment->set_visible(false);
-            return;
-        }
-        if (!segment->is_visible()) segment->set_visible(true);
-        segment->move_to_head();
+        pooled_segment_show(world, segment, this);
         return;
     }
     if (existing_only || !world || world->is_cut_away(this)) return;
@@ -214,7 +199,7 @@ void model_item_u::refresh()
     segment = fresh;
     if (!build_model_segment(fresh, this, false)) {
         segment = nullptr;
-        give_back(world, fresh);
+        pooled_segment_give_back(world, fresh);
         return;
     }
     fresh->update_item_bounds(this);

@@ -18,6 +18,7 @@
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/road_surface_build.h"
 #include "game/world/segments/segment.h"
+#include "game/world/segments/pooled_segment.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/rotation.h"
 #include "zxcore/signal/curves.h"
@@ -214,17 +215,6 @@ void prefab_item_u::update_placement()
 
 namespace {
 
-// Gives a segment that holds no build back to the pool, without telling the prefab.
-void give_back(base_ctrl_u* world, segment_t* segment)
-{
-    segment->item.reset();
-    if (world) {
-        world->free_segment(segment);
-    } else {
-        delete segment;
-    }
-}
-
 }  // namespace
 
 bool prefab_item_u::build_pooled(base_ctrl_u* world)
@@ -235,7 +225,7 @@ bool prefab_item_u::build_pooled(base_ctrl_u* world)
     if (!build_prefab_segment(segment, this, false)) {
         segment_t* failed = segment;
         segment = nullptr;
-        give_back(world, failed);
+        pooled_segment_give_back(world, failed);
         return false;
     }
     make_traffic_lights();
@@ -247,12 +237,7 @@ void prefab_item_u::build_segments(bool existing_only)
 {
     base_ctrl_u* world = current_world();
     if (segment) {
-        if (world && world->is_cut_away(this)) {
-            if (segment->is_visible()) segment->set_visible(false);
-            return;
-        }
-        if (!segment->is_visible()) segment->set_visible(true);
-        segment->move_to_head();
+        if (!pooled_segment_show(world, segment, this)) return;
     } else {
         if (existing_only || !world || world->is_cut_away(this)) return;
         if (build_pooled(world)) segment->set_visible(true);
@@ -308,7 +293,7 @@ void prefab_item_u::refresh()
     segment = fresh;
     if (!build_prefab_segment(fresh, this, false)) {
         segment = nullptr;
-        give_back(world, fresh);
+        pooled_segment_give_back(world, fresh);
         return;
     }
     make_traffic_lights();

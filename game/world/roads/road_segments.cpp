@@ -14,6 +14,7 @@
 #include "game/world/roads/roadside_signs.h"
 #include "game/world/roads/sign_item.h"
 #include "game/world/segments/segment.h"
+#include "game/world/segments/pooled_segment.h"
 #include "zxcore/log/message.h"
 
 namespace zelvo {
@@ -26,17 +27,6 @@ void release_signs_of(array_dyn_t<sign_item_u*>* signs)
         sign_item_u* sign = signs->data[signs->count - 1];
         signs->resize(signs->count - 1);
         unit_base_t::release_owned(sign);
-    }
-}
-
-// Gives a segment that holds no build back to the pool, without telling the road.
-void give_back(base_ctrl_u* world, segment_t* segment)
-{
-    segment->item.reset();
-    if (world) {
-        world->free_segment(segment);
-    } else {
-        delete segment;
     }
 }
 
@@ -64,7 +54,7 @@ bool road_item_u::build_pooled(base_ctrl_u* world, bool show)
     if (!build_into(segment, false)) {
         segment_t* failed = segment;
         segment = nullptr;
-        give_back(world, failed);
+        pooled_segment_give_back(world, failed);
         return false;
     }
     if (show) segment->set_visible(true);
@@ -78,12 +68,7 @@ void road_item_u::build_segments(bool existing_only)
 {
     base_ctrl_u* world = current_world();
     if (segment) {
-        if (world && world->is_cut_away(this)) {
-            if (segment->is_visible()) segment->set_visible(false);
-            return;
-        }
-        if (!segment->is_visible()) segment->set_visible(true);
-        segment->move_to_head();
+        if (!pooled_segment_show(world, segment, this)) return;
     } else {
         if (existing_only || !world || world->is_cut_away(this)) return;
         if (!build_pooled(world, true)) return;
@@ -161,7 +146,7 @@ void road_item_u::refresh()
     segment = fresh;
     if (!build_into(fresh, false)) {
         segment = nullptr;
-        give_back(world, fresh);
+        pooled_segment_give_back(world, fresh);
         return;
     }
     if (!(item_flags & ROAD_TERRAIN)) {
