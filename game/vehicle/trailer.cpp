@@ -18,6 +18,7 @@
 #include "game/render/packets/global_packets.h"
 #include "game/render/packets/pp_array.h"
 #include "game/render/packets/scene_light.h"
+#include "game/vehicle/owned_units.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/world/items/hookup_map.h"
 #include "game/world/items/kdop_item.h"
@@ -46,35 +47,6 @@ constexpr float RADIANS_TO_DEGREES = 57.295776f;
 constexpr float INTENSITY_STEP = 0.01f;
 
 base_ctrl_u* world() { return dynamic_cast<base_ctrl_u*>(current_controller()); }
-
-template <class T>
-T* adopt(typename owner_ptr_t<T>::ret_t&& made)
-{
-    T* unit = made.detach();
-    if (unit) {
-        unit->add_ref();
-        unit->set_owned(true);
-    }
-    return unit;
-}
-
-template <class T>
-T* adopt_plain(T* unit)
-{
-    if (unit) {
-        unit->add_ref();
-        unit->set_owned(true);
-    }
-    return unit;
-}
-
-template <class T>
-void release(T** unit)
-{
-    T* held = *unit;
-    *unit = nullptr;
-    unit_base_t::release_owned(held);
-}
 
 quat_t axis_rotation(const vec3_t& axis, float degrees)
 {
@@ -130,11 +102,11 @@ void trailer_u::destroy()
 void trailer_u::destroy_members()
 {
     delete_physics();
-    release(&low_model);
-    release(&model);
-    for (unsigned i = wheel_models.count; i-- > 0;) release(&wheel_models.data[i]);
+    owned_release(&low_model);
+    owned_release(&model);
+    for (unsigned i = wheel_models.count; i-- > 0;) owned_release(&wheel_models.data[i]);
     wheel_models.resize(0);
-    release(&scene_light);
+    owned_release(&scene_light);
     data.reset();
     ground_item.reset();
 }
@@ -196,9 +168,9 @@ bool trailer_u::setup(physics_scene_t* into, unit_base_t* data_unit, unit_base_t
 
 bool trailer_u::load_models(trailer_vehicle_data_u* own)
 {
-    release(&low_model);
-    release(&model);
-    for (unsigned i = wheel_models.count; i-- > 0;) release(&wheel_models.data[i]);
+    owned_release(&low_model);
+    owned_release(&model);
+    for (unsigned i = wheel_models.count; i-- > 0;) owned_release(&wheel_models.data[i]);
     wheel_models.resize(0);
     model_desc_u* desc = own->model.get();
     model_object_u* object = nullptr;
@@ -209,9 +181,9 @@ bool trailer_u::load_models(trailer_vehicle_data_u* own)
         error("[trailer] Wrong trailer model! (%s)", own->name.c_str());
         return false;
     }
-    model = adopt_plain(object);
+    model = owned_adopt_plain(object);
     if (model_desc_u* low = own->low_model.get(); low && low->is_alive())
-        low_model = adopt_plain(low->create_object(own->look_name, own->variant_name, nullptr, false));
+        low_model = owned_adopt_plain(low->create_object(own->look_name, own->variant_name, nullptr, false));
 
     hookup_map_t states;
     states.insert(&flare_vehicle_u::unit_descriptor, &light_flags);
@@ -220,14 +192,14 @@ bool trailer_u::load_models(trailer_vehicle_data_u* own)
 
     pp_array_t* packets = new pp_array_t();
     owner_ptr_t<vek4pp_model_u>::ret_t model_packet = pp_array_new_model_packet(packets);
-    release(&scene_light);
-    scene_light = adopt<pp_scene_light_u>(pp_array_new_scene_light(packets));
+    owned_release(&scene_light);
+    scene_light = owned_adopt<pp_scene_light_u>(pp_array_new_scene_light(packets));
     model->set_parameter_packets(packets, static_cast<owner_ptr_t<vek4pp_model_u>::ret_t&&>(model_packet));
     if (low_model) bind_wheel_packets(low_model, scene_light);
     model_desc_u* wheel_desc = own->rwheel_model.get();
     for (unsigned i = 0; i < own->rwheel_positions.count; ++i) {
         model_object_u* wheel =
-            wheel_desc && wheel_desc->is_alive() ? adopt_plain(wheel_desc->create_object(0, 0, nullptr, false)) : nullptr;
+            wheel_desc && wheel_desc->is_alive() ? owned_adopt_plain(wheel_desc->create_object(0, 0, nullptr, false)) : nullptr;
         if (!wheel) continue;
         wheel_models.append(wheel);
         bind_wheel_packets(wheel, scene_light);

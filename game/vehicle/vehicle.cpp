@@ -14,6 +14,7 @@
 #include "game/render/flares/flares.h"
 #include "game/render/packets/global_packets.h"
 #include "game/render/packets/pp_array.h"
+#include "game/vehicle/owned_units.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_particle.h"
 #include "game/world/items/hookup_map.h"
@@ -40,36 +41,6 @@ quat_t axis_rotation(const vec3_t& axis, float degrees)
     return q;
 }
 
-// Takes over a unit handed back without a reference: owned, one reference.
-template <class T>
-T* adopt(typename owner_ptr_t<T>::ret_t&& made)
-{
-    T* unit = made.detach();
-    if (unit) {
-        unit->add_ref();
-        unit->set_owned(true);
-    }
-    return unit;
-}
-
-template <class T>
-T* adopt_plain(T* unit)
-{
-    if (unit) {
-        unit->add_ref();
-        unit->set_owned(true);
-    }
-    return unit;
-}
-
-template <class T>
-void release(T** unit)
-{
-    T* held = *unit;
-    *unit = nullptr;
-    unit_base_t::release_owned(held);
-}
-
 void release_all(array_dyn_t<unit_base_t*>* units)
 {
     for (unsigned i = units->count; i-- > 0;) {
@@ -90,7 +61,7 @@ model_object_u* plain_object(const resource_tie_t<model_desc_u>& model)
 {
     model_desc_u* desc = model.get();
     if (!desc || !desc->is_alive()) return nullptr;
-    return adopt_plain(desc->create_object(0, 0, nullptr, false));
+    return owned_adopt_plain(desc->create_object(0, 0, nullptr, false));
 }
 
 }  // namespace
@@ -128,9 +99,9 @@ unit_base_t* vehicle_u::clone() const
 bool vehicle_u::clone_packets_to(vehicle_u* target) const
 {
     target->use_truck_light = use_truck_light;
-    if (paint) target->paint = adopt_plain(static_cast<vek4pp_paint_u*>(paint->clone()));
+    if (paint) target->paint = owned_adopt_plain(static_cast<vek4pp_paint_u*>(paint->clone()));
     if (scene_light) {
-        target->scene_light = adopt_plain(static_cast<pp_scene_light_u*>(scene_light->clone()));
+        target->scene_light = owned_adopt_plain(static_cast<pp_scene_light_u*>(scene_light->clone()));
         if (target->scene_light) target->scene_light->set_master(pp_global_scene_light.get());
     }
     target->bind_all_packets();
@@ -170,8 +141,8 @@ bool vehicle_u::setup(physics_scene_t* into, driveable_vehicle_data_u* data)
         error("[vehicle] The vehicle data %s cannot be copied.", data->name.c_str());
         return false;
     }
-    adopt_plain(copy);
-    release(&vehicle_data);
+    owned_adopt_plain(copy);
+    owned_release(&vehicle_data);
     vehicle_data = copy;
     scene = into;
     driveable_vehicle_data_u* own = get_data();
@@ -210,7 +181,7 @@ bool vehicle_u::load_visual_model()
         error("[vehicle] Wrong vehicle model! (%s:%d)", __FILE__, __LINE__);
         return false;
     }
-    model_instance = adopt_plain(object);
+    model_instance = owned_adopt_plain(object);
     if (data->wiper_model) wiper_model_instance = plain_object(data->wiper_model);
     create_hookups();
     create_model_packets();
@@ -234,10 +205,10 @@ void vehicle_u::create_model_packets()
     if (!model || !data) return;
     pp_array_t* packets = new pp_array_t();
     owner_ptr_t<vek4pp_model_u>::ret_t model_packet = pp_array_new_model_packet(packets);
-    release(&paint);
-    paint = adopt<vek4pp_paint_u>(pp_array_new_paint_packet(packets));
-    release(&scene_light);
-    scene_light = adopt<pp_scene_light_u>(pp_array_new_scene_light(packets));
+    owned_release(&paint);
+    paint = owned_adopt<vek4pp_paint_u>(pp_array_new_paint_packet(packets));
+    owned_release(&scene_light);
+    scene_light = owned_adopt<pp_scene_light_u>(pp_array_new_scene_light(packets));
     if (!use_truck_light) packets->set_truck_light(pp_global_unlit_truck_light.get());
     model->set_parameter_packets(packets, static_cast<owner_ptr_t<vek4pp_model_u>::ret_t&&>(model_packet));
 
@@ -286,14 +257,14 @@ void vehicle_u::destroy_members()
         driven[i] = contact[i] = false;
         spin[i] = slip[i] = omega[i] = 0.0f;
     }
-    release(&vehicle_data);
+    owned_release(&vehicle_data);
     delete_bodies();
-    release(&paint);
-    release(&scene_light);
+    owned_release(&paint);
+    owned_release(&scene_light);
     release_all(&rwheel_model_instance);
     release_all(&fwheel_model_instance);
-    release(&wiper_model_instance);
-    release(&model_instance);
+    owned_release(&wiper_model_instance);
+    owned_release(&model_instance);
 }
 
 void vehicle_u::delete_bodies()
