@@ -20,7 +20,7 @@ namespace {
 
 constexpr int NORMAL_POINTER = 0;
 constexpr int NO_POINTER = -1;
-constexpr const char* SPECIAL_FACE = "special";
+constexpr const char* CAUTION_FACE = "caution";
 
 // The common list of the dialog's window, held for one scope.
 struct held_list_t {
@@ -125,7 +125,7 @@ void ui_handler_mission_question_t::on_wshow()
     answer_yes = false;
     // No is the default.
     focus_view(UI_MISSION_NO_BUTTON);
-    set_view_value(UI_MISSION_FACE_VIEW, special_face ? SPECIAL_FACE : item ? item->face_text.c_str() : "");
+    set_view_value(UI_MISSION_FACE_VIEW, special_face ? CAUTION_FACE : item ? item->face_text.c_str() : "");
 }
 
 void ui_handler_mission_question_t::on_whide()

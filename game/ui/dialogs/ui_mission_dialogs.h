@@ -7,7 +7,7 @@
 //   - question ("ui.handler.mission.question"): the message with yes (100) and no (110),
 //     no focused; Left and Right move the choice; the chosen answer's text follows with the
 //     continue button (120), then the positive or negative answer. The time-limit and
-//     overweight questions show the face "special".
+//     overweight questions show the face "caution".
 //   - select ("ui.handler.mission.select"): the message over the mission point's offers
 //     (list 210; rows "trailer|city|cargo|$reward|weight mark|fragility mark", each row's
 //     data its offer's index); Up and Down press the arrow buttons (220, 230) for 0.1 s and

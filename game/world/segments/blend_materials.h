@@ -23,7 +23,7 @@ class material_u;
 namespace zelvo {
 
 // The blend effects, found by name in the effect registry.
-inline constexpr const char* BLEND_TRANSITION_EFFECT = "vek.dif_spec.mask.dif_spec.fx";
+inline constexpr const char* BLEND_TRANSITION_EFFECT = "vek.dif_gloss.mask.dif_gloss.fx";
 inline constexpr const char* BLEND_TERRAIN_BOTH_EFFECT = "vek.dif.weight.dif.tg0.tg1.fx";
 inline constexpr const char* BLEND_TERRAIN_EFFECT = "vek.dif.weight.dif.tg1.fx";
 

@@ -144,7 +144,7 @@ TEST_F(mission_dialogs, question_answers_no_by_default_and_yes_after_left)
 TEST_F(mission_dialogs, the_time_limit_question_shows_the_special_face)
 {
     open(quest, branching(CHAT_TIMED, "In time?"));
-    EXPECT_EQ(value(UI_MISSION_FACE_VIEW), "special");
+    EXPECT_EQ(value(UI_MISSION_FACE_VIEW), "caution");
     open(quest, branching(CHAT_QUESTION, "Plain question"));
     EXPECT_EQ(value(UI_MISSION_FACE_VIEW), "company");
 }
