@@ -195,13 +195,7 @@ void buildings_item_u::refresh()
 
 bool buildings_item_u::build_pooled(base_ctrl_u* world)
 {
-    segment = world->alloc_segment();
-    if (!segment) return false;
-    if (buildings_segment_build(segment, this, false)) return true;
-    segment_t* failed = segment;
-    segment = nullptr;
-    pooled_segment_give_back(world, failed);
-    return false;
+    return pooled_segment_build(world, &segment, [&](segment_t* into) { return buildings_segment_build(into, this, false); });
 }
 
 void buildings_item_u::build_segments(bool existing_only)

@@ -138,13 +138,7 @@ void model_item_u::set_nodes(node_item_u* to, node_item_u*)
 
 bool model_item_u::build_pooled(base_ctrl_u* world)
 {
-    segment = world->alloc_segment();
-    if (!segment) return false;
-    if (build_model_segment(segment, this, false)) return true;
-    segment_t* failed = segment;
-    segment = nullptr;
-    pooled_segment_give_back(world, failed);
-    return false;
+    return pooled_segment_build(world, &segment, [&](segment_t* into) { return build_model_segment(into, this, false); });
 }
 
 void model_item_u::build_segments(bool existing_only)

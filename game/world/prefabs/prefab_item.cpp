@@ -213,21 +213,13 @@ void prefab_item_u::update_placement()
     position = first->position - normal_rotate(exit.position, orientation);
 }
 
-namespace {
-
-}  // namespace
-
 bool prefab_item_u::build_pooled(base_ctrl_u* world)
 {
-    segment = world->alloc_segment();
-    if (!segment) return false;
-    update_placement();
-    if (!build_prefab_segment(segment, this, false)) {
-        segment_t* failed = segment;
-        segment = nullptr;
-        pooled_segment_give_back(world, failed);
-        return false;
-    }
+    const auto build = [&](segment_t* into) {
+        update_placement();
+        return build_prefab_segment(into, this, false);
+    };
+    if (!pooled_segment_build(world, &segment, build)) return false;
     make_traffic_lights();
     world->on_prefab_item_added(this);
     return true;

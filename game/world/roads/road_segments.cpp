@@ -49,14 +49,7 @@ bool road_item_u::build_into(segment_t* into, bool no_cache)
 // segment given back, when nothing was built.
 bool road_item_u::build_pooled(base_ctrl_u* world, bool show)
 {
-    segment = world->alloc_segment();
-    if (!segment) return false;
-    if (!build_into(segment, false)) {
-        segment_t* failed = segment;
-        segment = nullptr;
-        pooled_segment_give_back(world, failed);
-        return false;
-    }
+    if (!pooled_segment_build(world, &segment, [&](segment_t* into) { return build_into(into, false); })) return false;
     if (show) segment->set_visible(true);
     if (item_flags & ROAD_TERRAIN) return true;
     generate_roadside();

@@ -16,6 +16,11 @@ void pooled_segment_give_back(base_ctrl_u* world, segment_t* segment)
     }
 }
 
+segment_t* pooled_segment_alloc(base_ctrl_u* world)
+{
+    return world->alloc_segment();
+}
+
 bool pooled_segment_show(base_ctrl_u* world, segment_t* segment, const kdop_item_u* item)
 {
     if (world && world->is_cut_away(item)) {

@@ -1,5 +1,6 @@
 // What every item with a pooled segment (roads, prefabs, models, rows of buildings) does
-// with it: give back a segment that holds no build, and show or hide the segment it has.
+// with it: take one from the pool and build it, give back a segment that holds no build,
+// and show or hide the segment it has.
 #pragma once
 
 // The module's own names stay inside it (see game_entry.h).
@@ -18,6 +19,24 @@ void pooled_segment_give_back(base_ctrl_u* world, segment_t* segment);
 // The item's segment in this frame: hidden while the world cuts the item away, else shown
 // and moved to the head of the pool. Whether it is shown.
 bool pooled_segment_show(base_ctrl_u* world, segment_t* segment, const kdop_item_u* item);
+
+// A segment from the world's pool (null when it is exhausted).
+segment_t* pooled_segment_alloc(base_ctrl_u* world);
+
+// Takes a segment from the world's pool into *slot (the item's own, which the build may
+// read) and builds it with build(segment) -> bool; a failed build gives the segment back
+// and leaves *slot null. Whether it was built.
+template <class build_fn>
+bool pooled_segment_build(base_ctrl_u* world, segment_t** slot, build_fn&& build)
+{
+    *slot = pooled_segment_alloc(world);
+    if (!*slot) return false;
+    if (build(*slot)) return true;
+    segment_t* failed = *slot;
+    *slot = nullptr;
+    pooled_segment_give_back(world, failed);
+    return false;
+}
 
 }  // namespace zelvo
 
