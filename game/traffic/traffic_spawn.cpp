@@ -146,13 +146,18 @@ void traffic_u::spawn()
     const traffic_vehicle_t* behind = vehicle_at(v->behind);
     if (distance_sq(v->interpolated.position, camera) < TRAFFIC_TOO_CLOSE_SQ || (behind && behind->is_changing_lane))
         v->is_route_end = true;
-    if (trailer_u* trailer = dynamic_cast<trailer_u*>(v->trailer)) {
-        const quat_t& rotation = v->current.rotation;
-        const vec3_t offset(TRAFFIC_TRAILER_OFFSET[0], TRAFFIC_TRAILER_OFFSET[1], TRAFFIC_TRAILER_OFFSET[2]);
-        trailer->set_placement(placement_t(v->current.position + normal_rotate(offset, rotation), rotation));
-        trailer->hitch(v->body, v->current.position + normal_rotate(v->hook, rotation));
-        v->length_measure *= TRAFFIC_TRAILER_LENGTH_FACTOR;
-    }
+    hitch_new_trailer(v);
+}
+
+void traffic_u::hitch_new_trailer(traffic_vehicle_t* v)
+{
+    trailer_u* trailer = dynamic_cast<trailer_u*>(v->trailer);
+    if (!trailer) return;
+    const quat_t& rotation = v->current.rotation;
+    const vec3_t offset(TRAFFIC_TRAILER_OFFSET[0], TRAFFIC_TRAILER_OFFSET[1], TRAFFIC_TRAILER_OFFSET[2]);
+    trailer->set_placement(placement_t(v->current.position + normal_rotate(offset, rotation), rotation));
+    trailer->hitch(v->body, v->current.position + normal_rotate(v->hook, rotation));
+    v->length_measure *= TRAFFIC_TRAILER_LENGTH_FACTOR;
 }
 
 uint32_t traffic_u::spawn_vehicle(bool truck_lane)

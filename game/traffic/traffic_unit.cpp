@@ -219,7 +219,9 @@ void traffic_u::remove_vehicle(uint32_t index)
     uint32_t* end = active_list + active_count;
     uint32_t* at = std::find(active_list, end, index);
     if (at == end) return;
-    if (!v->wreck && v->is_queued()) unlink_vehicle(index);
+    // A wreck left its queue when it crashed; one still linked is taken out all the same,
+    // so that the queue keeps no link to a freed record.
+    if (v->is_queued()) unlink_vehicle(index);
     if (v->model_index < models.size() && models[v->model_index]->attachable && truck_count > 0) --truck_count;
     listed.erase(std::remove(listed.begin(), listed.end(), index), listed.end());
     v->reset();

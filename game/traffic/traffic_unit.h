@@ -289,6 +289,9 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     uint32_t spawn_vehicle(bool truck_lane);
     // Puts the record at t on its item's lane and writes its current placement.
     void place_on_item(traffic_vehicle_t* vehicle, float t);
+    // A new vehicle's trailer stands at (0, 1, 10) in the vehicle's frame, hitched at its
+    // hook; the vehicle counts 1.44 times as long. Nothing without a trailer.
+    void hitch_new_trailer(traffic_vehicle_t* vehicle);
     // Removes every vehicle whose remove flag is set.
     void remove_flagged_vehicles();
     // Sets the detail levels by camera distance, flags vehicles beyond 750 m and removes
@@ -315,8 +318,8 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     // The last free record made active (its pool index kept, its remove flag clear), or
     // null when the pool is used up. The spawner's first step.
     traffic_vehicle_t* take_vehicle();
-    // Unlinks the record from its queue (unless a wreck: it left when it crashed), lets its
-    // sounds go, counts a truck off, resets it and frees it.
+    // Unlinks the record from the queue it is still linked in (a wreck left its queue when
+    // it crashed), lets its sounds go, counts a truck off, resets it and frees it.
     void remove_vehicle(uint32_t index);
     // Flags every active vehicle for removal; how many.
     unsigned flag_all_for_removal();
