@@ -328,6 +328,25 @@ TEST_F(traffic_storage, the_sounds_follow_the_speed_class_with_their_distances)
     engine_api_table._snd_create = saved;
 }
 
+TEST_F(traffic_storage, a_model_whose_collision_has_no_solid_is_left_out_by_name)
+{
+    // A plane alone gives the body nothing to weigh nor a length.
+    const std::string body = "part body\npiece 0\n  box 1.6 1.2 4  0 1 0\nend\n"
+                             "look default /material/sample/white.mat\nvariant default\nmaterials 1\nset\n";
+    const std::string flat = body + "plane 0 0  0 1 0 0\n";
+    const std::string ball = body + "sphere 0 0  0 1 0  0.8\n";
+    write_car(*ai_, "a_flat", " speed: 21\n", flat.c_str());
+    write_car(*ai_, "b_ball", " speed: 22\n", ball.c_str());
+    write_car(*ai_, "c_car", " speed: 23\n");
+    log.clear();
+
+    ai->init_model_storage();
+
+    EXPECT_EQ(model_speeds(), (std::vector<float>{22, 23}));
+    EXPECT_TRUE(log.contains("Traffic model /vehicle/ai/a_flat has no collision box, capsule or sphere: it is left out.",
+                             message_t::TYPE_ERROR));
+}
+
 TEST_F(traffic_storage, a_model_folder_that_cannot_be_listed_leaves_no_models)
 {
     write_car(*ai_, "a_car", "");

@@ -10,6 +10,7 @@
 
 #include "game/physics/physics_scene.h"
 #include "game/physics/physics_server.h"
+#include "game/traffic/tests/test_host.h"
 #include "game/traffic/traffic_unit.h"
 #include "game/world/roads/tests/road_path_world.h"
 
@@ -81,25 +82,6 @@ protected:
         "look default /material/sample/white.mat\nvariant default\n";
 
     std::unique_ptr<mounted_folder_t> ai_, truck_, wheel_, def_;
-};
-
-// What the traffic asks of the game, kept for the test to read and set.
-struct test_host_t : traffic_host_t {
-    vec3_t get_camera_position() const override { return camera; }
-    physics_scene_t* get_physics_scene() const override { return scene; }
-    unsigned get_trailer_count() const override { return unsigned(trailers.size()); }
-    unit_base_t* get_trailer(unsigned index) const override
-    {
-        return index < trailers.size() ? trailers[index] : nullptr;
-    }
-    void add_offence(int kind, float amount) override { offences.emplace_back(kind, amount); }
-    void query_box(const vec3_t& centre, const vec3_t&) override { queries.push_back(centre); }
-
-    vec3_t camera{0, 0, 0};
-    physics_scene_t* scene = nullptr;
-    std::vector<unit_base_t*> trailers;
-    std::vector<std::pair<int, float>> offences;
-    std::vector<vec3_t> queries;
 };
 
 // The spawner's world: two cars "car" and "car2" (unlimited, speed 20, class 2; 25 records
