@@ -3,6 +3,7 @@
 // removal.
 #include <ode/ode.h>
 
+#include <cmath>
 #include <memory>
 
 #include "game/physics/physics_actor.h"
@@ -190,6 +191,31 @@ TEST_F(traffic_wrecks, the_wheels_come_at_the_next_ai_step_and_the_wreck_slows)
         EXPECT_EQ(wheel->get_angular_velocity(), vec3_t(0, 0, 0));
         EXPECT_LT(length(wheel->get_force() - c.force * k), 1e-2f);
     }
+}
+
+TEST_F(traffic_wrecks, a_wreck_rolls_out_on_the_ground_and_slows_down)
+{
+    physics_shape_t* ground = scene->create_shape();
+    ground->set_plane(nullptr, 0, 1, 0, 0, nullptr);
+    ground->set_material(13);
+    traffic_vehicle_t* v = car(0.5f, 10.0f);
+    ASSERT_NE(v, nullptr);
+    host->camera = v->current.position;
+    ai->make_wreck(v);
+    const vec3_t start = v->body->get_world_placement().position;
+    for (int step = 0; step < 60; ++step) {
+        ai->ai_step();
+        run_physics(1);
+    }
+    const vec3_t at = v->body->get_world_placement().position;
+    const vec3_t velocity = v->body->get_linear_velocity();
+    ASSERT_TRUE(physics_is_finite(at));
+    EXPECT_GT(at.y, -0.5f) << "on its wheels, not through the ground";
+    EXPECT_GT(dot(at - start, v->tangent), 3.0f) << "it rolled on";
+    EXPECT_LT(length(vec3_t(velocity.x, 0, velocity.z)), 10.0f * std::pow(0.99f, 60.0f) + 0.1f);
+    EXPECT_TRUE(v->wreck) << "still near the camera";
+    ai->remove_vehicle(v->pool_index);
+    delete ground;
 }
 
 TEST_F(traffic_wrecks, a_wreck_still_in_its_queue_is_taken_out_before_its_record_goes)
