@@ -2,14 +2,46 @@
 // its items come and go, and updated once a frame after the truck.
 #include "game/actors/game_actor.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/police/police_ctrl.h"
+#include "game/traffic/traffic_host.h"
 #include "game/traffic/traffic_player.h"
 #include "game/traffic/traffic_unit.h"
 #include "game/world/environment/environment.h"
 #include "game/world/prefabs/prefab_item.h"
+#include "game/vehicle/vehicle_storage.h"
 #include "game/world/roads/road_item.h"
 #include "zxcore/units/unit_system.h"
 
 namespace zelvo {
+
+namespace {
+
+// The game controller as the traffic's host; the traffic it made goes before it.
+class game_traffic_host_t : public traffic_host_t {
+public:
+    explicit game_traffic_host_t(game_ctrl_u* game) : game_(game) {}
+
+    vec3_t get_camera_position() const override { return game_->get_camera_placement().position; }
+    physics_scene_t* get_physics_scene() const override { return game_->physics_scene; }
+    unsigned get_trailer_count() const override
+    {
+        return game_->trailer_storage ? game_->trailer_storage->get_count() : 0;
+    }
+    unit_base_t* get_trailer(unsigned index) const override
+    {
+        return game_->trailer_storage ? game_->trailer_storage->get_vehicle(index) : nullptr;
+    }
+    void add_offence(int kind, float amount) override
+    {
+        if (police_ctrl_u* police = game_->get_police()) police->add_offence(kind, amount);
+    }
+    void query_box(const vec3_t& centre, const vec3_t& half) override { game_->query_box(centre, half); }
+
+private:
+    game_ctrl_u* game_;
+};
+
+}  // namespace
 
 traffic_u* game_ctrl_u::get_traffic() const
 {
@@ -29,6 +61,7 @@ void game_ctrl_u::create_traffic()
         traffic.reset();
         return;
     }
+    created->host = std::make_unique<game_traffic_host_t>(this);
     created->load_colors_and_models();
     traffic_link = created;
 }

@@ -1,5 +1,6 @@
 // The traffic's colour table, its model storage and the pool records' slots.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -51,6 +52,41 @@ std::vector<std::string> model_folder_names(const char* folder, bool* listed)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Whether a collision reports a solid the spawner can weigh: a box, capped cylinder or
+// sphere of finite positive size (the body's mass and the vehicle's length come from it).
+class solid_probe_t : public model_coll_sink_t {
+public:
+    bool box(const uint8_t*, uint32_t, uint32_t, const float*, const float*, const float* extents) override
+    {
+        found = found || (is_size(extents[0]) && is_size(extents[1]) && is_size(extents[2]));
+        return true;
+    }
+    bool capped_cylinder(const uint8_t*, uint32_t, uint32_t, const float*, const float*, float radius,
+                         float length) override
+    {
+        found = found || (is_size(radius) && std::isfinite(length) && length >= 0.0f);
+        return true;
+    }
+    bool sphere(const uint8_t*, uint32_t, uint32_t, const float*, float radius) override
+    {
+        found = found || is_size(radius);
+        return true;
+    }
+    bool plane(const uint8_t*, uint32_t, uint32_t, const float*) override { return true; }
+    bool mesh(uint32_t, uint32_t, uint32_t, uint32_t, const float*, const uint16_t*) override { return true; }
+
+    bool found = false;
+
+private:
+    static bool is_size(float value) { return std::isfinite(value) && value > 0.0f; }
+};
+
+bool has_solid(model_coll_u* collision)
+{
+    solid_probe_t probe;
+    return collision && collision->enumerate(&probe, 0, 0) && probe.found;
 }
 
 }  // namespace
@@ -135,6 +171,11 @@ bool traffic_u::load_model(const std::string& pmd, const std::string& pmc, const
     model->wheel_f_desc.set(model_desc_obtain(string(front.c_str())));
     model->wheel_r_desc.set(model_desc_obtain(string(rear.c_str())));
     if (!model->model_desc || !model->collision || !model->wheel_f_desc || !model->wheel_r_desc) {
+        unit_base_t::release_owned(model);
+        return false;
+    }
+    if (!has_solid(model->collision.get())) {
+        error("Traffic model %s has no collision box, capsule or sphere: it is left out.", folder.c_str());
         unit_base_t::release_owned(model);
         return false;
     }

@@ -5,10 +5,14 @@
 
 #include "game/engine_api.h"
 #include "game/physics/physics_actor.h"
+#include "game/physics/physics_joint.h"
+#include "game/physics/physics_shape.h"
 #include "game/ui/map/ui_comp_map_overlay.h"
+#include "game/vehicle/trailer.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/roads/road_item.h"
 #include "soundbase/sound_unit.h"
+#include "zxcore/math/rotation.h"
 #include "zxcore/runtime/random.h"
 
 namespace zelvo {
@@ -63,7 +67,11 @@ void traffic_vehicle_t::reset()
     ahead = behind = TRAFFIC_NO_VEHICLE;
     queue = traffic_queue_slot_t();
     current = previous = interpolated = placement_t();
-    body = nullptr;
+    // The trailer hangs on a pulling body of its own: it goes first, then the physics.
+    if (trailer) unit_base_t::release_owned(trailer);
+    trailer = nullptr;
+    delete_physics();
+    first_shape_size = vec3_t(0, 0, 0);
     model_index = 0xFFFFFFFFu;
     for (vec3_t& w : wheel_positions) w = vec3_t(0, -1, 0);
     wheel_count = 0;
@@ -75,8 +83,8 @@ void traffic_vehicle_t::reset()
     speed_class = 1;
     length_measure = 0.0f;
     wreck = 0;
-    if (trailer) unit_base_t::release_owned(trailer);
-    trailer = nullptr;
+    is_crashed = make_wheels = false;
+    detail_level = 0;
     has_obstacle = false;
     obstacle_distance_sq = obstacle_speed = obstacle_length_measure = previous_gap = 0.0f;
     lane_change_cooldown = -1.0f;
@@ -90,6 +98,22 @@ void traffic_vehicle_t::reset()
     }
     wave_done = false;
     moved_this_step = false;
+}
+
+void traffic_vehicle_t::delete_physics()
+{
+    // Joints before the bodies they hold, shapes before theirs.
+    for (unsigned i = 0; i < TRAFFIC_WRECK_WHEELS; ++i) {
+        delete wheel_joints[i];
+        wheel_joints[i] = nullptr;
+        delete wheel_shapes[i];
+        wheel_shapes[i] = nullptr;
+        delete wheel_bodies[i];
+        wheel_bodies[i] = nullptr;
+    }
+    phys_delete_shapes(&shapes);
+    delete body;
+    body = nullptr;
 }
 
 bool traffic_vehicle_t::is_on_road() const
@@ -106,6 +130,8 @@ bool traffic_vehicle_t::is_on_prefab() const
 
 traffic_u::traffic_u(unit_system_t* system) : unit_t(system)
 {
+    contact_listener.traffic = this;
+    wheel_listener.traffic = this;
     for (uint32_t i = 0; i < TRAFFIC_POOL_SIZE; ++i) {
         vehicles[i].pool_index = i;
         vehicles[i].traffic = this;
@@ -193,7 +219,10 @@ void traffic_u::remove_vehicle(uint32_t index)
     uint32_t* end = active_list + active_count;
     uint32_t* at = std::find(active_list, end, index);
     if (at == end) return;
-    if (!v->wreck && v->is_queued()) unlink_vehicle(index);
+    // A wreck left its queue when it crashed; one still linked is taken out all the same,
+    // so that the queue keeps no link to a freed record.
+    if (v->is_queued()) unlink_vehicle(index);
+    if (v->model_index < models.size() && models[v->model_index]->attachable && truck_count > 0) --truck_count;
     listed.erase(std::remove(listed.begin(), listed.end(), index), listed.end());
     v->reset();
     std::copy(at + 1, end, at);
@@ -246,6 +275,8 @@ void traffic_u::update(float dt, const traffic_frame_t& inputs)
 {
     frame = inputs;
     frame_seconds = dt;
+    // What touched the vehicles during the last physics steps.
+    convert_crashed();
     if (horn_reply_timer > 0.0f) {
         horn_reply_timer -= dt;
         if (horn_reply_timer <= 0.0f)
@@ -272,7 +303,27 @@ void traffic_u::update(float dt, const traffic_frame_t& inputs)
 void traffic_u::spin_wheels(traffic_vehicle_t* v) const
 {
     if (v->wheel_radius <= 0.0f) return;
-    v->wheel_angle = std::fmod(v->wheel_angle + ai_step_seconds / v->wheel_radius * v->speed * RAD_TO_DEG, 360.0f);
+    float speed = v->speed;
+    if (v->wreck) {
+        // A wreck's wheels turn with the body's speed along its forward direction.
+        speed = 0.0f;
+        if (v->body) {
+            vec3_t forward = normal_rotate(vec3_t(0, 0, -1), v->body->get_current_rotation());
+            if (normalize(&forward)) speed = dot(v->body->get_linear_velocity(), forward);
+            if (std::fabs(speed) < 0.1f) speed = 0.0f;
+        }
+    }
+    v->wheel_angle = std::fmod(v->wheel_angle + ai_step_seconds / v->wheel_radius * speed * RAD_TO_DEG, 360.0f);
+}
+
+void traffic_u::step_trailer(traffic_vehicle_t* v)
+{
+    trailer_u* trailer = dynamic_cast<trailer_u*>(v->trailer);
+    if (!trailer || !trailer->is_alive()) return;
+    const vec3_t hook = v->current.position + normal_rotate(v->hook, v->current.rotation);
+    trailer->update();
+    trailer->ai_step(hook);
+    trailer->set_light_flag_word(v->light_flags);
 }
 
 void traffic_u::accelerate(traffic_vehicle_t* v) const
@@ -289,35 +340,32 @@ void traffic_u::step_vehicle(traffic_vehicle_t* v)
 {
     spin_wheels(v);
     update_lights(v);
-    if (v->wreck) return;
+    if (v->wreck) {
+        step_wreck(v);
+        return;
+    }
+    step_trailer(v);
     if (v_rand() > DRIFT_CHANCE && v->is_on_road() && !v->is_changing_lane) drift_lane(v);
 }
 
 void traffic_u::ai_step()
 {
-    const auto sweep = [this] {
-        for (uint32_t i = 0; i < active_count;) {
-            const uint32_t index = active_list[i];
-            if (vehicles[index].is_route_end)
-                remove_vehicle(index);
-            else
-                ++i;
-        }
-    };
-    sweep();
+    remove_flagged_vehicles();
     for (uint32_t i = 0; i < active_count; ++i) step_vehicle(&vehicles[active_list[i]]);
+    spawn();
     for (uint32_t i = 0; i < active_count; ++i) {
         traffic_vehicle_t& v = vehicles[active_list[i]];
         v.previous = v.current;
     }
     move_vehicles();
+    update_distances();
     if (active_count > 0) {
         rotation_index = (rotation_index + 1) % active_count;
         traffic_vehicle_t& v = vehicles[active_list[rotation_index]];
         if (kdop_item_u* on = v.item.get()) on->plan_route(&v);
         update_road_class(&v);
     }
-    sweep();
+    remove_flagged_vehicles();
     for (uint32_t i = 0; i < active_count; ++i) {
         traffic_vehicle_t& v = vehicles[active_list[i]];
         if (v.wreck) continue;

@@ -13,9 +13,11 @@
 // (traffic_drive.cpp) sets speeds, lanes and lights; the queues live in traffic_queue.cpp.
 //
 // At its start it loads the models, the colour table and the records' slots
-// (traffic_models.cpp, traffic_model.h). Spawning, removal by distance, rendering, sounds,
-// wrecks and the group of trucks are not here yet: records come from take_vehicle and are
-// placed with insert_vehicle or enqueue_vehicle.
+// (traffic_models.cpp, traffic_model.h). Each AI step may spawn one vehicle in a ring
+// around the camera and removes those gone too far (traffic_spawn.cpp); the first contact
+// of a vehicle's body makes it a wreck (traffic_wreck.cpp). What the traffic needs of the
+// game comes through its host (traffic_host.h). Rendering, the vehicles' sounds while they
+// drive and the group of trucks are not here yet.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,8 @@
 #include <vector>
 
 #include "game/management/police/police_links.h"
+#include "game/physics/physics_types.h"
+#include "game/traffic/traffic_host.h"
 #include "game/traffic/fuzzy_speed.h"
 #include "game/traffic/traffic_model.h"
 #include "game/traffic/traffic_vehicle.h"
@@ -53,6 +57,64 @@ inline constexpr unsigned TRAFFIC_HORN_FLAGS = 1;
 inline constexpr int TRAFFIC_HORN_TAG = 10;
 // Seconds from the player's horn to the drivers' reply.
 inline constexpr float TRAFFIC_HORN_REPLY_DELAY = 1.75f;
+
+// Spawning: the ring of squared camera distances to an item's node that receives vehicles,
+// the densest road that still does (vehicles per metre of lane), and the squared distance
+// within which a new vehicle is taken away again.
+inline constexpr float TRAFFIC_SPAWN_NEAR_SQ = 78400.0f;   // 280 m
+inline constexpr float TRAFFIC_SPAWN_FAR_SQ = 490000.0f;   // 700 m
+inline constexpr float TRAFFIC_SPAWN_MAX_DENSITY = 0.01f;
+inline constexpr float TRAFFIC_TOO_CLOSE_SQ = 160000.0f;   // 400 m
+// An occupied item takes another vehicle only when at least this long (metres).
+inline constexpr float TRAFFIC_OCCUPIED_ITEM_LENGTH = 3600.0f;
+// Removal: a vehicle beyond 750 m, a wreck beyond 200 m.
+inline constexpr float TRAFFIC_FAR_SQ = 562500.0f;
+inline constexpr float TRAFFIC_WRECK_FAR_SQ = 40000.0f;
+// Detail levels 0..3 by squared camera distance: beyond 350, 150 and 50 m.
+inline constexpr float TRAFFIC_DETAIL_SQ[3] = {122500.0f, 22500.0f, 2500.0f};
+// A spawned truck pulls a trailer when a random number is above this.
+inline constexpr float TRAFFIC_NO_TRAILER_CHANCE = 0.2f;
+inline constexpr float TRAFFIC_BODY_MASS = 400.0f;
+// The length measure: (first shape's size z × 2.25)², × 1.44 with a trailer.
+inline constexpr float TRAFFIC_LENGTH_FACTOR = 2.25f;
+inline constexpr float TRAFFIC_TRAILER_LENGTH_FACTOR = 1.44f;
+// Where a new trailer stands in its truck's frame.
+inline constexpr float TRAFFIC_TRAILER_OFFSET[3] = {0.0f, 1.0f, 10.0f};
+// The distance a placed vehicle is moved on, seconds at its speed.
+inline constexpr float TRAFFIC_PLACE_STEP = 0.01f;
+
+// Physics materials: a vehicle's shapes, a wreck's, a wreck's wheels, and the player's truck.
+inline constexpr unsigned TRAFFIC_MATERIAL = 6;
+inline constexpr unsigned TRAFFIC_WRECK_MATERIAL = 7;
+inline constexpr unsigned TRAFFIC_WHEEL_MATERIAL = 5;
+inline constexpr unsigned TRAFFIC_PLAYER_MATERIAL = 1;
+inline constexpr unsigned TRAFFIC_BODY_SURFACE = 1;
+// The offence of hitting a vehicle: kind and amount.
+inline constexpr int TRAFFIC_OFFENCE_KIND = 0;
+inline constexpr float TRAFFIC_OFFENCE_AMOUNT = 20.0f;
+// A wreck keeps at most this speed; each AI step leaves it this share of its velocity.
+inline constexpr float TRAFFIC_WRECK_MAX_SPEED = 10.0f;
+inline constexpr float TRAFFIC_WRECK_DAMPING = 0.99f;
+// A wreck's wheels: sphere mass, suspension, how far below their locators.
+inline constexpr float TRAFFIC_WHEEL_MASS = 10.0f;
+inline constexpr float TRAFFIC_WHEEL_CFM = 0.002f;
+inline constexpr float TRAFFIC_WHEEL_ERP = 0.9f;
+inline constexpr float TRAFFIC_WHEEL_DROP = 0.1f;
+// The world's collision is brought in within this half size around a wreck.
+inline constexpr float TRAFFIC_WRECK_QUERY_HALF[3] = {2.0f, 2.0f, 6.0f};
+
+class traffic_u;
+
+// The contact listener of every vehicle shape and the step listener of a wreck's wheels.
+struct traffic_contact_listener_t : physics_contact_listener_t {
+    void on_contact(physics_shape_t* shape, physics_shape_t* other, const vec3_t& position,
+                    const vec3_t& normal) override;
+    traffic_u* traffic = nullptr;
+};
+struct traffic_wheel_listener_t : physics_actor_listener_t {
+    void on_step(physics_actor_t* actor) override;
+    traffic_u* traffic = nullptr;  // null: the wheels are left alone
+};
 
 // The player's truck as traffic sees it.
 class traffic_player_t {
@@ -205,11 +267,59 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     void accelerate(traffic_vehicle_t* vehicle) const;
     void spin_wheels(traffic_vehicle_t* vehicle) const;
 
+    // --- spawning and removal (traffic_spawn.cpp) ---
+    // The AI step's spawner: at most one new vehicle on the least dense road reaching into
+    // the ring around the camera, in a random lane and item, in the largest gap.
+    void spawn();
+    // The least dense registered road (at most 0.01, the earlier on a tie) with an item
+    // whose node lies in the ring; null when none.
+    traffic_queue_t* choose_spawn_road(const vec3_t& camera) const;
+    // A random lane of the road (positive only on a one-way road): 1..lanes, weighted
+    // towards the outer lane; 0 when the road has no lanes.
+    int32_t choose_spawn_lane(const traffic_queue_t& queue) const;
+    // A random item of the road whose node lies in the ring; null when none does.
+    road_item_u* choose_spawn_item(const traffic_queue_t& queue, const vec3_t& camera) const;
+    // The curve parameter of a new vehicle on the lane of the item: 0.5 when the lane has
+    // none there, else the middle of the largest gap; false when the item is occupied and
+    // shorter than TRAFFIC_OCCUPIED_ITEM_LENGTH.
+    bool choose_spawn_position(const traffic_queue_t& queue, road_item_u* item, int32_t lane, float* t) const;
+    // A record taken from the pool and set up: model, sounds, speed, body and shapes, and
+    // for a truck maybe a trailer. The pool index, or TRAFFIC_NO_VEHICLE when the pool is
+    // used up or the record cannot be set up (then it is free again).
+    uint32_t spawn_vehicle(bool truck_lane);
+    // Puts the record at t on its item's lane and writes its current placement.
+    void place_on_item(traffic_vehicle_t* vehicle, float t);
+    // A new vehicle's trailer stands at (0, 1, 10) in the vehicle's frame, hitched at its
+    // hook; the vehicle counts 1.44 times as long. Nothing without a trailer.
+    void hitch_new_trailer(traffic_vehicle_t* vehicle);
+    // Removes every vehicle whose remove flag is set.
+    void remove_flagged_vehicles();
+    // Sets the detail levels by camera distance, flags vehicles beyond 750 m and removes
+    // wrecks beyond 200 m at once.
+    void update_distances();
+    void set_detail_level(traffic_vehicle_t* vehicle, float distance_sq) const;
+
+    // --- wrecks (traffic_wreck.cpp) ---
+    // A contact of a vehicle shape: the touched record is marked to become a wreck at the
+    // next update; touched by the player's truck (and not yet a wreck) it is an offence.
+    void on_contact(physics_shape_t* a, physics_shape_t* b);
+    // Every marked record becomes a wreck (the start of the frame update).
+    void convert_crashed();
+    // Out of its queue, rolling on at its speed (at most 10), listed, its trailer loose,
+    // its hazard lights on; its wheels come at the next AI step.
+    void make_wreck(traffic_vehicle_t* vehicle);
+    // The AI step of a wreck: its wheels made when due, its velocity damped, the world's
+    // collision brought in around it.
+    void step_wreck(traffic_vehicle_t* vehicle);
+    // After each physics step: a wheel of a wreck rolls without spinning and slides little.
+    void wreck_wheel_step(physics_actor_t* wheel);
+
     // --- records and what the game asks ---
-    // The last free record made active (its pool index kept), or null when the pool is
-    // used up. The spawner's first step; tests place the record themselves.
+    // The last free record made active (its pool index kept, its remove flag clear), or
+    // null when the pool is used up. The spawner's first step.
     traffic_vehicle_t* take_vehicle();
-    // Unlinks the record from its queue (unless a wreck), resets it and frees it.
+    // Unlinks the record from the queue it is still linked in (a wreck left its queue when
+    // it crashed), lets its sounds go, counts a truck off, resets it and frees it.
     void remove_vehicle(uint32_t index);
     // Flags every active vehicle for removal; how many.
     unsigned flag_all_for_removal();
@@ -255,6 +365,12 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     std::vector<uint32_t> listed;  // wrecks and lane changers
     fuzzy_speed_t fuzzy;
 
+    std::unique_ptr<traffic_host_t> host;     // the game around the traffic; none: nothing spawns
+    traffic_contact_listener_t contact_listener;
+    traffic_wheel_listener_t wheel_listener;
+    bool no_trailer_reported = false;
+    bool shapeless_reported = false;
+
     traffic_frame_t frame;        // the frame's inputs; the truck only during update
     float frame_seconds = 0.0f;   // the last frame's time
     float accumulator = 0.0f;
@@ -286,6 +402,11 @@ private:
     void detect_light(traffic_vehicle_t* vehicle);
     float distance_ahead(const traffic_vehicle_t* vehicle, const vec3_t& point) const;
     void step_vehicle(traffic_vehicle_t* vehicle);
+    // A trailer of the host's storage set up for the truck; none (reported once) when the
+    // storage is empty.
+    void attach_trailer(traffic_vehicle_t* vehicle, physics_scene_t* scene);
+    // The hook's world position, the trailer's frame and AI step, and the truck's lights.
+    void step_trailer(traffic_vehicle_t* vehicle);
 };
 
 }  // namespace zelvo

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "game/render/collision/collision_shapes.h"
 #include "game/world/items/traffic_route.h"
 #include "zxcore/math/placement.h"
 
@@ -30,9 +31,12 @@ class unit_base_t;
 
 namespace zelvo {
 
-class physics_actor_t;
+class physics_dynamic_actor_t;
+class physics_joint_t;
+class physics_shape_t;
 
 // The pool's size and the index that names no record.
+inline constexpr unsigned TRAFFIC_WRECK_WHEELS = 4;
 inline constexpr uint32_t TRAFFIC_POOL_SIZE = 50;
 inline constexpr uint32_t TRAFFIC_NO_VEHICLE = 0xFFFFFFFFu;
 
@@ -52,6 +56,8 @@ struct traffic_queue_slot_t {
 struct traffic_vehicle_t : traffic_route_t {
     // Everything back to its defaults, the pool index kept; counted references let go.
     void reset();
+    // Deletes the wreck's wheels, then the shapes and the body.
+    void delete_physics();
     // Whether the record stands on a live road (or prefab) item.
     bool is_on_road() const;
     bool is_on_prefab() const;
@@ -65,7 +71,9 @@ struct traffic_vehicle_t : traffic_route_t {
     placement_t current;                     // written by the item at each AI step
     placement_t previous;                    // the placement of the step before
     placement_t interpolated;                // the one drawn, between the two
-    physics_actor_t* body = nullptr;         // the kinematic body; made by the spawner, not owned here
+    physics_dynamic_actor_t* body = nullptr; // owned: the kinematic body the spawner made (free once a wreck)
+    physics_shape_array_t shapes;            // owned: the model's collision on the body
+    vec3_t first_shape_size{0, 0, 0};        // the sizes of shapes[0], game units
 
     uint32_t model_index = 0xFFFFFFFFu;      // into the traffic's models; none: all ones
     vec3_t wheel_positions[6];               // the model's wheel locators; (0, -1, 0) where missing
@@ -83,6 +91,12 @@ struct traffic_vehicle_t : traffic_route_t {
 
     float length_measure = 0.0f;             // the squared vehicle length of every gap rule
     uint32_t wreck = 0;                      // 1: a wreck, which never returns to normal
+    bool is_crashed = false;                 // touched: becomes a wreck at the next update
+    bool make_wheels = false;                // a new wreck: its wheels come at the next AI step
+    physics_dynamic_actor_t* wheel_bodies[TRAFFIC_WRECK_WHEELS] = {};  // owned, a wreck's
+    physics_shape_t* wheel_shapes[TRAFFIC_WRECK_WHEELS] = {};          // owned
+    physics_joint_t* wheel_joints[TRAFFIC_WRECK_WHEELS] = {};          // owned
+    uint32_t detail_level = 0;               // 0 (not drawn) .. 3 (nearest), by camera distance
     unit_base_t* trailer = nullptr;          // owned: the trailer of an AI truck, or none
 
     bool has_obstacle = false;               // the nearest obstacle of this step

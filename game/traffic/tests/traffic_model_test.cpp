@@ -107,49 +107,9 @@ TEST(traffic_slots, a_packed_colour_is_red_in_the_lowest_byte)
     }
 }
 
-// The storage's folders: "/vehicle/ai", "/vehicle/truck", the wheels and the colour file,
-// written by each test.
-class traffic_storage : public traffic_world {
+// The storage's folders, written by each test.
+class traffic_storage : public traffic_model_world {
 protected:
-    void SetUp() override
-    {
-        traffic_world::SetUp();
-        ASSERT_TRUE(models_register_classes());
-        ASSERT_TRUE(traffic_model_u::register_class(bank));
-        ai_ = std::make_unique<mounted_folder_t>("/vehicle/ai");
-        truck_ = std::make_unique<mounted_folder_t>("/vehicle/truck");
-        wheel_ = std::make_unique<mounted_folder_t>("/vehicle/wheel");
-        def_ = std::make_unique<mounted_folder_t>("/def");
-        write_model(*wheel_, "w1", "wheel", "", wheel_recipe);
-    }
-    void TearDown() override
-    {
-        ai->release_models();
-        run_to_the_end();
-        traffic_world::TearDown();
-    }
-
-    // A model folder: its unit file (none when empty) and the recipe's files named
-    // file.pmg, .pmd and .pmc.
-    static void write_model(const mounted_folder_t& into, const std::string& folder, const std::string& file,
-                            const std::string& unit, const char* recipe_text)
-    {
-        std::filesystem::create_directories(into.path() + "/" + folder);
-        if (!unit.empty()) into.write(folder + "/!desc.kvi", "KviNunit{\n" + unit + "\n}\n");
-        model_recipe_t recipe;
-        std::string failure;
-        ASSERT_TRUE(model_recipe_parse(recipe_text, file, &recipe, &failure)) << failure;
-        for (const char* extension : {".pmg", ".pmd", ".pmc"}) {
-            std::string bytes;
-            if (model_recipe_bytes(recipe, file + extension, &bytes, &failure))
-                into.write(folder + "/" + file + extension, bytes);
-        }
-    }
-    void write_car(const mounted_folder_t& into, const std::string& name, const std::string& keys)
-    {
-        write_model(into, name, name,
-                    "traffic_model : test." + name + " {\n wheel_f: w1\n wheel_r: w1\n" + keys + "}", car_recipe);
-    }
     // The models' speeds, which the tests make tell them apart.
     std::vector<float> model_speeds() const
     {
@@ -157,18 +117,6 @@ protected:
         for (const traffic_model_u* m : ai->models) speeds.push_back(m->speed);
         return speeds;
     }
-
-    static constexpr const char* car_recipe =
-        "part body\npiece 0\n  box 1.6 1.2 4  0 1 0\nend\n"
-        "locator wheel_f_0 -0.8 0.35 -1.3\nlocator wheel_f_1 0.8 0.35 -1.3\n"
-        "locator wheel_r_0 -0.8 0.35 1.3\nlocator wheel_r_1 0.8 0.35 1.3\n"
-        "look default /material/sample/white.mat\nvariant default\n"
-        "materials 1\nset\nbox 0 0  0 1 0  1 0 0 0  1.6 1.2 4\n";
-    static constexpr const char* wheel_recipe =
-        "part wheel\npiece 0\n  cylinder 0.4 0.3 8 x\nend\nlocator bb 0 0 0.4\n"
-        "look default /material/sample/white.mat\nvariant default\n";
-
-    std::unique_ptr<mounted_folder_t> ai_, truck_, wheel_, def_;
 };
 
 TEST_F(traffic_storage, reads_the_model_folders_in_name_order_plain_models_first)
@@ -378,6 +326,25 @@ TEST_F(traffic_storage, the_sounds_follow_the_speed_class_with_their_distances)
         EXPECT_EQ(v.horn, nullptr);
     }
     engine_api_table._snd_create = saved;
+}
+
+TEST_F(traffic_storage, a_model_whose_collision_has_no_solid_is_left_out_by_name)
+{
+    // A plane alone gives the body nothing to weigh nor a length.
+    const std::string body = "part body\npiece 0\n  box 1.6 1.2 4  0 1 0\nend\n"
+                             "look default /material/sample/white.mat\nvariant default\nmaterials 1\nset\n";
+    const std::string flat = body + "plane 0 0  0 1 0 0\n";
+    const std::string ball = body + "sphere 0 0  0 1 0  0.8\n";
+    write_car(*ai_, "a_flat", " speed: 21\n", flat.c_str());
+    write_car(*ai_, "b_ball", " speed: 22\n", ball.c_str());
+    write_car(*ai_, "c_car", " speed: 23\n");
+    log.clear();
+
+    ai->init_model_storage();
+
+    EXPECT_EQ(model_speeds(), (std::vector<float>{22, 23}));
+    EXPECT_TRUE(log.contains("Traffic model /vehicle/ai/a_flat has no collision box, capsule or sphere: it is left out.",
+                             message_t::TYPE_ERROR));
 }
 
 TEST_F(traffic_storage, a_model_folder_that_cannot_be_listed_leaves_no_models)

@@ -52,14 +52,16 @@ TEST_F(traffic_update, the_body_stands_at_the_interpolated_placement)
     ode_physics_server_t server;
     std::unique_ptr<physics_scene_t> scene(server.create_scene(1.0f));
     ASSERT_NE(scene, nullptr);
-    std::unique_ptr<physics_dynamic_actor_t> body(scene->create_dynamic_actor());
     road_item_u* road = add_chain(1, 1, 400.0f)[0];
     ai->add_road_item(road);
     traffic_vehicle_t* v = place(road, 1, 100.0f, 10.0f);
-    v->body = body.get();
+    // The record owns its body and deletes it when it goes.
+    physics_dynamic_actor_t* body = v->body = scene->create_dynamic_actor();
     ai->update(0.05f, traffic_frame_t());
     EXPECT_LT(length(body->get_current_placement().position - v->interpolated.position), 1e-3f);
     EXPECT_NE(v->previous.position.z, v->current.position.z);
+    ai->remove_vehicle(v->pool_index);
+    EXPECT_EQ(v->body, nullptr);
 }
 
 TEST_F(traffic_update, speeds_rise_by_ten_a_second_and_drop_at_once_with_the_brake_light)

@@ -1,6 +1,12 @@
 #include "game/traffic/tests/traffic_world.h"
 
+#include <filesystem>
+
+#include "game/management/world_physics.h"
+#include "game/model/model_classes.h"
+#include "game/physics/ode_server.h"
 #include "game/world/network/node_item.h"
+#include "tools/modelwrite/model_recipe.h"
 
 namespace zelvo {
 
@@ -91,6 +97,99 @@ void traffic_world::drive(traffic_vehicle_t* v, const traffic_frame_t& frame)
 {
     ai->frame = frame;
     ai->drive(v);
+}
+
+void traffic_model_world::SetUp()
+{
+    traffic_world::SetUp();
+    ASSERT_TRUE(models_register_classes());
+    ASSERT_TRUE(traffic_model_u::register_class(bank));
+    ai_ = std::make_unique<mounted_folder_t>("/vehicle/ai");
+    truck_ = std::make_unique<mounted_folder_t>("/vehicle/truck");
+    wheel_ = std::make_unique<mounted_folder_t>("/vehicle/wheel");
+    def_ = std::make_unique<mounted_folder_t>("/def");
+    write_model(*wheel_, "w1", "wheel", "", wheel_recipe);
+}
+
+void traffic_model_world::TearDown()
+{
+    if (ai) ai->release_models();
+    run_to_the_end();
+    traffic_world::TearDown();
+}
+
+void traffic_model_world::write_model(const mounted_folder_t& into, const std::string& folder,
+                                      const std::string& file, const std::string& unit, const char* recipe_text)
+{
+    std::filesystem::create_directories(into.path() + "/" + folder);
+    if (!unit.empty()) into.write(folder + "/!desc.kvi", "KviNunit{\n" + unit + "\n}\n");
+    model_recipe_t recipe;
+    std::string failure;
+    ASSERT_TRUE(model_recipe_parse(recipe_text, file, &recipe, &failure)) << failure;
+    for (const char* extension : {".pmg", ".pmd", ".pmc"}) {
+        std::string bytes;
+        if (model_recipe_bytes(recipe, file + extension, &bytes, &failure))
+            into.write(folder + "/" + file + extension, bytes);
+    }
+}
+
+void traffic_model_world::write_car(const mounted_folder_t& into, const std::string& name, const std::string& keys,
+                                    const char* recipe)
+{
+    write_model(into, name, name, "traffic_model : test." + name + " {\n wheel_f: w1\n wheel_r: w1\n" + keys + "}",
+                recipe);
+}
+
+void traffic_model_world::write_colors(unsigned n)
+{
+    std::string text = "def colors {\n";
+    for (unsigned i = 0; i < n; ++i) text += " color" + std::to_string(i) + ": \"0xFF808080\"\n";
+    def_->write("car_colors.def", text + "}\n");
+}
+
+void traffic_spawn_world::SetUp()
+{
+    traffic_model_world::SetUp();
+    write_car(*ai_, "car", " speed: 20\n speed_class: 2\n");
+    write_car(*ai_, "car2", " speed: 20\n speed_class: 2\n");
+    write_car(*truck_, "truck", " speed: 18\n speed_class: 2\n attachable: true\n",
+              "part body\npiece 0\n  box 2.5 3 8  0 1.5 0\nend\n"
+              "locator wheel_f_0 -1 0.4 -3\nlocator wheel_f_1 1 0.4 -3\n"
+              "locator wheel_r_0 -1 0.4 2.5\nlocator wheel_r_1 1 0.4 2.5\nlocator hook_t 0 1.2 3\n"
+              "look default /material/sample/white.mat\nvariant default\n"
+              "materials 1\nset\nbox 0 0  0 1.5 0  1 0 0 0  2.5 3 8\n");
+    write_colors();
+    physics = std::make_unique<ode_physics_server_t>();
+    scene = physics->create_scene(1.0f);
+    ASSERT_NE(scene, nullptr);
+    world_physics_set_up(scene);
+    auto made = std::make_unique<test_host_t>();
+    host = made.get();
+    host->scene = scene;
+    ai->host = std::move(made);
+    ai->load_colors_and_models();
+    ASSERT_EQ(ai->models.size(), 3u);
+    log.clear();
+}
+
+void traffic_spawn_world::TearDown()
+{
+    // The records' bodies and shapes go before the scene.
+    if (ai) {
+        ai->release_models();
+        unit_base_t::release_owned(ai);
+        ai = nullptr;
+    }
+    unit_system_t::clean_garbage();
+    delete scene;
+    scene = nullptr;
+    physics.reset();
+    traffic_model_world::TearDown();
+}
+
+void traffic_spawn_world::run_physics(int steps)
+{
+    for (int i = 0; i < steps; ++i) scene->step(scene->get_step() * 1.0001f);
 }
 
 }  // namespace zelvo

@@ -1,6 +1,6 @@
 // The AI truck's trailer in the real ODE scene: the pulling body and its motor, the pull
-// after a moving hook, a jump of the hook, coming loose when rolled, and the frame of one
-// AI step.
+// after a moving hook, a jump of the hook, coming loose when rolled, the frame of one AI
+// step, and the trailer a spawned sample truck pulls until it is wrecked.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,10 +8,12 @@
 #include "game/physics/physics_actor.h"
 #include "game/physics/physics_joint.h"
 #include "game/physics/physics_shape.h"
+#include "game/traffic/tests/test_host.h"
 #include "game/traffic/trailer_traffic.h"
 #include "game/traffic/traffic_unit.h"
 #include "trailer_sim.h"
 #include "zxcore/math/rotation.h"
+#include "zxcore/runtime/random.h"
 #include "zxcore/units/unit_system.h"
 
 namespace zelvo {
@@ -120,6 +122,73 @@ TEST_F(trailer_traffic_test, its_update_runs_the_timers_by_one_ai_step)
     trailer->probe_timer = 10.0f;
     for (int i = 0; i < 3; ++i) trailer->update();
     EXPECT_NEAR(trailer->probe_timer, 10.0f - 3.0f * TRAFFIC_AI_STEP, 1e-5f);
+}
+
+TEST_F(trailer_traffic_test, a_spawned_truck_pulls_a_trailer_of_the_storage_until_it_is_wrecked)
+{
+    unit_bank_t& bank = unit_system_t::get_default()->get_bank();
+    ASSERT_TRUE(traffic_u::register_class(bank));
+    ASSERT_TRUE(traffic_model_u::register_class(bank));
+    auto* ai = static_cast<traffic_u*>(make_unit(traffic_u::unit_descriptor));
+    ASSERT_NE(ai, nullptr);
+    auto made = std::make_unique<test_host_t>();
+    test_host_t* host = made.get();
+    host->scene = scene;
+    host->trailers.push_back(waste());
+    ai->host = std::move(made);
+    ai->load_colors_and_models();
+
+    // Four in five trucks pull a trailer.
+    v_seed(4);
+    traffic_vehicle_t* truck = nullptr;
+    for (int i = 0; i < 20 && !truck; ++i) {
+        traffic_vehicle_t* v = ai->vehicle_at(ai->spawn_vehicle(true));
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(ai->models[v->model_index]->attachable);
+        if (v->trailer)
+            truck = v;
+        else
+            ai->remove_vehicle(v->pool_index);
+    }
+    ASSERT_NE(truck, nullptr);
+    auto* trailer = dynamic_cast<trailer_traffic_u*>(truck->trailer);
+    ASSERT_NE(trailer, nullptr);
+    EXPECT_EQ(trailer->get_data(), waste());
+    EXPECT_FALSE(trailer->is_hitched());
+
+    // Placed behind the truck in its frame, then hitched to its hook; the truck counts
+    // 1.44 times as long.
+    const placement_t at(vec3_t(5, 0.5f, -3), turned(90.0f));
+    truck->current = at;
+    const float alone = truck->length_measure;
+    ai->hitch_new_trailer(truck);
+    EXPECT_TRUE(trailer->is_hitched());
+    const vec3_t hook = at.position + normal_rotate(truck->hook, at.rotation);
+    EXPECT_EQ(trailer->last_hook, hook);
+    EXPECT_LT(length(trailer->get_kingpin_position() - hook), 1e-3f);
+    const quat_t turned_as = trailer->get_world_placement().rotation;
+    EXPECT_NEAR(std::fabs(turned_as.w * at.rotation.w + turned_as.x * at.rotation.x + turned_as.y * at.rotation.y +
+                          turned_as.z * at.rotation.z),
+                1.0f, 1e-4f);
+    EXPECT_NEAR(truck->length_measure, alone * 1.44f, 1e-3f);
+
+    // Each AI step drags the trailer after the hook and hands it the truck's lights.
+    trailer->set_light_flag_word(0xF0);
+    truck->current.position = at.position + vec3_t(-0.5f, 0, 0);
+    ai->ai_step();
+    EXPECT_EQ(trailer->get_light_flag_word(), truck->light_flags);
+    EXPECT_LT(length(trailer->last_hook - (hook + vec3_t(-0.5f, 0, 0))), 1e-4f);
+    EXPECT_NEAR(trailer->motor_velocity.x, -0.5f / TRAFFIC_AI_STEP, 0.2f);
+
+    // A wreck lets its trailer go with its lights off.
+    trailer->set_light_flag_word(TRAFFIC_LIGHT_HEAD | TRAFFIC_LIGHT_BRAKE);
+    ai->make_wreck(truck);
+    EXPECT_FALSE(trailer->is_hitched());
+    EXPECT_EQ(trailer->pulling_body, nullptr);
+    EXPECT_EQ(trailer->get_light_flag_word(), 0u);
+    ai->remove_vehicle(truck->pool_index);
+    EXPECT_EQ(truck->trailer, nullptr);
+    EXPECT_EQ(ai->truck_count, 0u);
 }
 
 }  // namespace
