@@ -352,7 +352,8 @@ int game_proc_t::cmd_cheat(cmd_call_t* call)
         actor->add_money(GAME_CHEAT_MONEY);
         message("CHEAT - $ %f money added.", double(GAME_CHEAT_MONEY));
     }
-    if (is_all || std::strcmp(word, "points") == 0) {
+    const bool is_award = is_all || std::strcmp(word, "points") == 0;
+    if (is_award) {
         actor->add_points(GAME_CHEAT_POINTS);
         message("CHEAT - %f points added.", double(GAME_CHEAT_POINTS));
     }
@@ -361,7 +362,8 @@ int game_proc_t::cmd_cheat(cmd_call_t* call)
         const long index = cheat_quest(game, actor, n);
         if (index >= 0) message("CHEAT - MOVED TO QUEST #%u (%u).", unsigned(n), unsigned(index));
     }
-    missions->update_quest_points();
+    // The award has just updated the quest points; once is enough.
+    if (!is_award) missions->update_quest_points();
     return CMD_DONE;
 }
 

@@ -398,6 +398,9 @@ void game_actor_u::hitch()
     candidate->hitch(truck->get_body(), hook);
     hold_link(&trailer, candidate);
     hold_link(&attach_candidate, nullptr);
+    // The emergency call brings a trailer back where it was hitched until it has stood
+    // anywhere safer.
+    safe_trailer_placement = candidate->get_world_placement();
 }
 
 void game_actor_u::unhitch()

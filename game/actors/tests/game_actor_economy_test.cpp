@@ -297,7 +297,7 @@ TEST_F(truck_cheats, each_cheat_changes_its_amount_or_place_and_decides_the_ques
             if (entry.type == message_t::TYPE_MESSAGE) messages.push_back(entry.text);
         EXPECT_EQ(messages, c.messages);
         EXPECT_LT(length(truck->get_vehicle_placement().position - c.at), 1e-3f);
-        EXPECT_GT(quests[0]->evaluations, evaluations) << "the quest points are decided again";
+        EXPECT_EQ(quests[0]->evaluations, evaluations + 1) << "the quest points are decided again, once";
     }
     EXPECT_FALSE(game()->is_game_over);
 }
