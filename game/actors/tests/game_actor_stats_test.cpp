@@ -12,6 +12,7 @@
 #include "game/vehicle/trailer_actor.h"
 #include "game/world/points/city_item.h"
 #include "truck_economy_fixture.h"
+#include "zxcore/math/rotation.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/localize/lcl.h"
 
@@ -64,6 +65,12 @@ protected:
     {
         trailer_actor_u* trailer = make_trailer<trailer_actor_u>(waste());
         if (!trailer) return nullptr;
+        // Level behind the truck, its kingpin at the truck's hook.
+        const quat_t rotation = truck->get_vehicle_orientation();
+        trailer->set_placement(placement_t(vec3_t(0, 0, 0), rotation));
+        vec3_t hook;
+        truck->get_hook_position(&hook);
+        trailer->set_position(hook - normal_rotate(trailer->kingpin, rotation));
         truck->set_attach_candidate(trailer);
         truck->hitch();
         return truck->get_trailer() == trailer ? trailer : nullptr;
@@ -77,6 +84,8 @@ TEST_F(truck_stats, only_an_upright_truck_on_safe_ground_with_four_wheels_down_m
 {
     trailer_actor_u* trailer = hitched_trailer();
     ASSERT_NE(trailer, nullptr);
+    EXPECT_LT(length(truck->safe_trailer_placement.position - trailer->get_world_placement().position), 1e-3f)
+        << "a trailer is safe where it was hitched";
     drive(truck, 1.0f, false);
     vehicle_4wheel_u* vehicle = truck->get_vehicle();
     ASSERT_TRUE(vehicle->all_grounded) << "at rest on the ground";
