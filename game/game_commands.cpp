@@ -1,6 +1,7 @@
 #include "game/game_commands.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/actors/game_actor.h"
@@ -10,6 +11,9 @@
 #include "game/management/controller_unit.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/missions/mission_manager.h"
+#include "game/world/items/kdop_item.h"
+#include "game/world/network/node_item.h"
 #include "zxcore/files/fs.h"
 #include "zxcore/log/message.h"
 #include "zxcore/text/path.h"
@@ -86,6 +90,24 @@ void game_unregister_commands()
 }
 
 namespace {
+
+// Moves the truck to node 0 of the n-th quest point (from 0) of the world items in array
+// order: the point's index in the array, or -1 when there is no such point.
+long cheat_quest(game_ctrl_u* game, game_actor_u* actor, long n)
+{
+    long seen = 0;
+    for (unsigned index = 0; index < game->items.get_count(); ++index) {
+        unit_base_t* unit = game->items[index];
+        if (!unit || !unit->is_alive()) continue;
+        const kdop_item_u* item = static_cast<const kdop_item_u*>(unit);
+        if (item->get_type() != ITEM_TYPE_QUEST_POINT || seen++ != n) continue;
+        const node_item_u* node = item->get_node(0);
+        if (!node) return -1;
+        actor->move_truck_to(node->position);
+        return long(index);
+    }
+    return -1;
+}
 
 // The HUD of the game controller's truck, or null.
 game_hud_t* screenshot_hud()
@@ -319,8 +341,30 @@ int game_proc_t::cmd_cheat(cmd_call_t* call)
 {
     if (call->args.count < 2) return CMD_FAILED;
     // A cheat needs a game in progress: a current game controller with its truck and a
-    // live mission manager. Until the game controller exists, no controller qualifies.
-    return CMD_FAILED;
+    // live mission manager.
+    auto* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    game_actor_u* actor = game && game->is_alive() ? game->get_game_actor() : nullptr;
+    mission_manager_u* missions = actor ? game->get_mission_manager() : nullptr;
+    if (!missions) return CMD_FAILED;
+    const char* word = call->args.data[1].c_str();
+    const bool is_all = std::strcmp(word, "all") == 0;
+    if (is_all || std::strcmp(word, "money") == 0) {
+        actor->add_money(GAME_CHEAT_MONEY);
+        message("CHEAT - $ %f money added.", double(GAME_CHEAT_MONEY));
+    }
+    const bool is_award = is_all || std::strcmp(word, "points") == 0;
+    if (is_award) {
+        actor->add_points(GAME_CHEAT_POINTS);
+        message("CHEAT - %f points added.", double(GAME_CHEAT_POINTS));
+    }
+    if (std::strcmp(word, "quest") == 0) {
+        const long n = std::strtol(arg_at(call, 2).c_str(), nullptr, 0);
+        const long index = cheat_quest(game, actor, n);
+        if (index >= 0) message("CHEAT - MOVED TO QUEST #%u (%u).", unsigned(n), unsigned(index));
+    }
+    // The award has just updated the quest points; once is enough.
+    if (!is_award) missions->update_quest_points();
+    return CMD_DONE;
 }
 
 int game_proc_t::cmd_profiler(cmd_call_t*)

@@ -12,7 +12,8 @@
 // game_proc_t::is_controller_switched); "pause" toggles the update pause; "screenshot"
 // queues a capture of the next frame, written as the lowest free
 // "/home/screenshot/trekla_%05d.png"; "g_mode" and "g_path" change the video mode and the
-// render path; "cheat" needs a game in progress; "profiler" hides the profiler window when
+// render path; "cheat" (with a game in progress) adds money or points or moves the truck
+// to a quest point, then updates the quest points; "profiler" hides the profiler window when
 // it is shown and shows it when it is hidden, and fails without the window.
 #pragma once
 
@@ -51,6 +52,9 @@ bool game_append_argument(mstring_t* line, const char* argument);
 
 // The screenshot names and how many numbers are tried.
 inline constexpr char GAME_SCREENSHOT_NAME[] = "/home/screenshot/trekla_%05d.png";
+// What the "money" and "points" cheats add.
+inline constexpr float GAME_CHEAT_MONEY = 500000.0f;
+inline constexpr float GAME_CHEAT_POINTS = 100.0f;
 inline constexpr unsigned GAME_SCREENSHOT_LIMIT = 100000;
 
 // The capture callback of "screenshot": writes the frame as PNG under the lowest number

@@ -335,6 +335,8 @@ void game_actor_u::update_frame(float dt)
         hud->set_brake_lamp(parking_brake);
         hud->set_motor_brake_lamp(motor_brake);
     }
+    // 7: the fuel.
+    update_fuel(dt);
     // 8, 9, 10: the brakes, the cruise control and the engine's wear.
     if (get_vehicle()) {
         apply_brakes();
@@ -344,9 +346,14 @@ void game_actor_u::update_frame(float dt)
     // 11: the trailer's lamps follow the truck's.
     if (trailer_u* towed = get_trailer())
         if (vehicle_4wheel_u* truck = get_vehicle()) towed->set_light_flag_word(truck->get_light_flag_word());
+    // 13: the safe placements; 15: the statistics.
+    update_safe_placement();
+    update_statistics(dt);
     // 18, 19: the force effects and the crash sound's cooldown.
     if (get_vehicle()) update_force_feedback(dt);
     crash_cooldown -= dt;
+    // 21: the city and the speed limits.
+    update_city(dt);
     // 22: the starter.
     if (engine_change_pending) {
         engine_change_timer -= dt;
@@ -391,6 +398,9 @@ void game_actor_u::hitch()
     candidate->hitch(truck->get_body(), hook);
     hold_link(&trailer, candidate);
     hold_link(&attach_candidate, nullptr);
+    // The emergency call brings a trailer back where it was hitched until it has stood
+    // anywhere safer.
+    safe_trailer_placement = candidate->get_world_placement();
 }
 
 void game_actor_u::unhitch()
@@ -409,12 +419,6 @@ void game_actor_u::drop_trailer(const trailer_u* towed)
 {
     if (towed && trailer == towed) hold_link(&trailer, nullptr);
     if (towed && attach_candidate == towed) hold_link(&attach_candidate, nullptr);
-}
-
-uint32_t game_actor_u::get_scales_fine() const
-{
-    const trailer_u* towed = get_trailer();
-    return towed && towed->overweight ? GAME_ACTOR_SCALES_FINE : 0;
 }
 
 // --- queries ------------------------------------------------------------------------
@@ -542,14 +546,6 @@ void game_actor_u::set_job_statistics(const mission_job_statistics_t& figures)
     min_job_income = figures.min_job_income;
 }
 
-// --- money and points ---------------------------------------------------------------
-
-void game_actor_u::add_money(float amount)
-{
-    money += amount;
-    if (hud) hud->set_money(money);
-}
-
 // --- the HUD ------------------------------------------------------------------------
 
 void game_actor_u::show_hud_message(const string& text, float seconds)
@@ -599,39 +595,6 @@ placement_t game_actor_u::update_mirror_camera()
     camera->update();
     return *camera->get_placement();
 }
-
-void game_actor_u::add_points(float amount)
-{
-    points += std::min(amount, 100.0f);
-    if (mission_manager_u* missions = game_mission_manager()) missions->update_quest_points();
-}
-
-void game_actor_u::pay_fine(uint32_t amount)
-{
-    add_money(-float(amount));
-    total_fine_amount += float(amount);
-}
-
-void game_actor_u::pay_police_fine() { pay_fine(500); }
-
-// What a service costs, never more than the money left (none when it is gone).
-float game_actor_u::affordable(float cost) const { return std::min(cost, std::max(money, 0.0f)); }
-
-void game_actor_u::refuel()
-{
-    add_money(-affordable((1.0f - tank) * 100.0f));
-    tank = 1.0f;
-}
-
-void game_actor_u::pay_damage()
-{
-    const float cost = affordable(get_damage() * 3000.0f);
-    add_money(-cost);
-    set_vehicle_damage(0.0f);
-    total_service_amount += cost;
-}
-
-void game_actor_u::pay_hotel() { add_money(-affordable(200.0f)); }
 
 void game_actor_u::set_parking_brake(bool is_engaged) { parking_brake = is_engaged; }
 

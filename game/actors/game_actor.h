@@ -26,15 +26,21 @@
 // smoothing and the pull-in of the chase and top views while a wall blocks the view. The
 // truck owns its HUD (hud/game_hud.h) and feeds it every frame.
 //
+// The economy (game_actor_economy.cpp) earns and spends the money and points, burns the
+// fuel and prices the services; the statistics (game_actor_stats.cpp) count the career
+// figures, keep the safe placements and watch the city limits.
+//
 // What the truck does not have yet stays out rather than faked: the cab, the sounds, the
 // lights' packets and the decals.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "game/management/missions/mission_links.h"
 #include "game/management/police/police_links.h"
 #include "game/management/reflection_links.h"
+#include "game/ui/dialogs/secretary_truck_link.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/units/unit.h"
 #include "zxcore/units/unit_declare.h"
@@ -46,6 +52,7 @@
 namespace zelvo {
 
 class driveable_vehicle_data_u;
+class driver_data_u;
 class game_hud_t;
 class trailer_u;
 class vehicle_4wheel_u;
@@ -61,6 +68,34 @@ inline constexpr float GAME_ACTOR_FOCUS_RAISE = 1.5f;
 inline constexpr float GAME_ACTOR_UNHITCH_KMH = 5.0f;
 // The scales' fine of a hitched trailer with the overweight mark.
 inline constexpr uint32_t GAME_ACTOR_SCALES_FINE = 10000;
+
+// The prices: repair per unit of damage, a full tank, the emergency call's flat fee, the
+// hotel and the police's fine.
+inline constexpr float GAME_ACTOR_REPAIR_PRICE = 3000.0f;
+inline constexpr float GAME_ACTOR_FUEL_PRICE = 100.0f;
+inline constexpr float GAME_ACTOR_SERVICE_FEE = 1500.0f;
+inline constexpr float GAME_ACTOR_HOTEL_PRICE = 200.0f;
+inline constexpr uint32_t GAME_ACTOR_POLICE_FINE = 500;
+// The most points one award adds.
+inline constexpr float GAME_ACTOR_POINTS_CAP = 100.0f;
+// Tank used a second: under load (throttle above ACTOR_PEDAL_THRESHOLD) on top of running.
+inline constexpr float GAME_ACTOR_FUEL_UNDER_LOAD = 1.0f / 2400.0f;
+inline constexpr float GAME_ACTOR_FUEL_RUNNING = 1.0f / 24000.0f;
+inline constexpr float GAME_ACTOR_OUT_OF_FUEL_TIME = 5.0f;  // seconds of the HUD message
+// Every change of money plays the coin sound under its tag.
+inline constexpr const char* GAME_ACTOR_COIN_SOUND = "/sound/ui/coin.ogg";
+inline constexpr int GAME_ACTOR_COIN_TAG = 10;
+// The game-over box's buttons and default button.
+inline constexpr int GAME_ACTOR_GAME_OVER_BUTTONS = 2;
+inline constexpr int GAME_ACTOR_GAME_OVER_DEFAULT = 2;
+// The ground materials a safe placement stands on.
+inline constexpr uint32_t GAME_ACTOR_SAFE_GROUND_ROAD = 13;
+inline constexpr uint32_t GAME_ACTOR_SAFE_GROUND_OTHER = 14;
+// The speed limits in and out of cities, mph, and the welcome message's time.
+inline constexpr float GAME_ACTOR_MPH_PER_KMH = 0.621371f;
+inline constexpr float GAME_ACTOR_CITY_LIMIT_MPH = 50.0f;
+inline constexpr float GAME_ACTOR_ROAD_LIMIT_MPH = 85.0f;
+inline constexpr float GAME_ACTOR_WELCOME_TIME = 10.0f;
 
 // Impulse codes of the driving controls.
 enum game_actor_impulse_t : int {
@@ -136,7 +171,11 @@ struct game_actor_light_t {
     vec3_t attenuation;
 };
 
-class game_actor_u : public unit_t, public mission_truck_t, public police_truck_t, public reflection_truck_t {
+class game_actor_u : public unit_t,
+                     public mission_truck_t,
+                     public police_truck_t,
+                     public reflection_truck_t,
+                     public secretary_truck_t {
     ZX_UNIT(game_actor_u, unit_t);
 
     // Every field at its initial value, the camera mode 2, the controls set up and the
@@ -239,6 +278,37 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     bool get_wheel_position(vec3_t* out, unsigned wheel) const;
     float get_damage() const;
     void move_truck_to(const vec3_t& position);
+
+    // --- money, points and fuel (game_actor_economy.cpp) ---
+
+    // 3000 x damage + 100 x the empty part of the tank + the flat fee of 1500.
+    float get_service_cost() const override;
+    // The emergency call: counted, the flat fee in full, the fuel and the repair as refuel
+    // and pay_damage charge them, the truck and the trailer back at their safe placements
+    // and every active AI vehicle flagged for removal.
+    void call_911() override;
+    // Step 7: while the engine runs the tank empties (faster under load); at 0 the engine
+    // stops with the HUD's out-of-fuel message.
+    void update_fuel(float dt);
+
+    // --- statistics, safe placements and the city (game_actor_stats.cpp) ---
+
+    // Step 13: upright, four wheels down on ground 13 or 14: the truck's placement (and
+    // the towed trailer's) become the safe ones.
+    void update_safe_placement();
+    // Step 15: the game time by the host's last delta, the distance by speed x dt.
+    void update_statistics(float dt);
+    // One frame's figures: distance driven (hauled too with a trailer), the host's delta,
+    // and the group of trucks' closeness and length (counted while the closeness is above 0).
+    void add_statistics(float distance, float host_dt, float group_closeness, uint32_t group_length);
+    // Step 21: the city the truck stands in (welcomed on entry) and the offence of
+    // speeding above the limit in or out of a city.
+    void update_city(float dt);
+
+    // --- the hired drivers (game_actor_drivers.cpp) ---
+    const std::vector<driver_data_u*>& get_hired_drivers() const override;
+    void hire_driver(driver_data_u* driver) override;
+    void fire_driver(driver_data_u* driver) override;
 
     // --- the trailer ---
 
@@ -426,7 +496,12 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     bool is_own_camera_current() const;
 
 private:
+    // What a capped charge takes of cost: never more than the money held, nothing once the
+    // money is below 0.
     float affordable(float cost) const;
+    // The HUD's welcome with the nearest city's name; nothing without a city item.
+    void welcome_to_city();
+    mutable std::vector<driver_data_u*> hired_view_;  // get_hired_drivers' answer
     // Closes and deletes the HUD, releases the two cameras.
     void release_view();
     // The engine-brake switch turned off with its lamp.

@@ -1,5 +1,7 @@
 #include "game/world/points/city_item.h"
 
+#include "game/management/base_ctrl_unit.h"
+#include "game/management/world_data_units.h"
 #include "game/world/items/def_tokens.h"
 #include "game/world/items/record_io.h"
 #include "game/world/network/node_item.h"
@@ -83,6 +85,28 @@ void city_item_u::copy_properties(const kdop_item_u* source)
     width = from->width;
     depth = from->depth;
     item_flags = from->item_flags;
+}
+
+const city_data_u* city_item_nearest(const base_ctrl_u* world, const vec3_t& position)
+{
+    if (!world) return nullptr;
+    const city_data_u* nearest = nullptr;
+    float best = 3.37e38f;
+    for (unit_base_t* unit : world->items) {
+        if (!unit || !unit->is_alive()) continue;
+        const kdop_item_u* item = static_cast<const kdop_item_u*>(unit);
+        if (item->get_type() != ITEM_TYPE_CITY) continue;
+        const node_item_u* at = item->get_node(0);
+        if (!at) continue;
+        const float distance = length_squared(at->position - position);
+        if (!(distance < best)) continue;
+        const unit_t* city = static_cast<const city_item_u*>(item)->city.get();
+        best = distance;
+        nearest = city && unit_system_t::inherits_from(city->get_descriptor(), &city_data_u::unit_descriptor)
+                      ? static_cast<const city_data_u*>(city)
+                      : nullptr;
+    }
+    return nearest;
 }
 
 }  // namespace zelvo

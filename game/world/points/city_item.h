@@ -27,6 +27,9 @@ class unit_t;
 
 namespace zelvo {
 
+class base_ctrl_u;
+class city_data_u;
+
 // The size of the city's own fields in its record.
 inline constexpr unsigned CITY_RECORD_BYTES = 20;
 // The colour of the rectangle's edges in the editor (0xAARRGGBB).
@@ -69,6 +72,11 @@ class city_item_u : public kdop_item_u {
     float depth = 100.0f;     // metres along z
     unit_ref_t<node_item_u> node;
 };
+
+// The city of the city item among world's items whose node stands nearest to position (by
+// squared distance, the first of equals winning), or null: without a city item with a
+// node, or when the nearest one names no live city definition.
+const city_data_u* city_item_nearest(const base_ctrl_u* world, const vec3_t& position);
 
 }  // namespace zelvo
 

@@ -193,26 +193,9 @@ void mission_point_item_u::copy_properties(const kdop_item_u* source)
 
 void mission_point_item_u::assign_nearest_city()
 {
-    const base_ctrl_u* world = current_world();
     const node_item_u* point = nodes[0].get();
-    if (!world || !point) return;
-    const city_data_u* nearest = nullptr;
-    float best = 3.37e38f;
-    for (unit_base_t* unit : world->items) {
-        if (!unit || !unit->is_alive()) continue;
-        const kdop_item_u* item = static_cast<const kdop_item_u*>(unit);
-        if (item->get_type() != ITEM_TYPE_CITY) continue;
-        const node_item_u* node = item->get_node(0);
-        if (!node) continue;
-        const float distance = length_squared(node->position - point->position);
-        if (!(distance < best)) continue;
-        const unit_t* city = static_cast<const city_item_u*>(item)->city.get();
-        best = distance;
-        nearest = city && unit_system_t::inherits_from(city->get_descriptor(), &city_data_u::unit_descriptor)
-                      ? static_cast<const city_data_u*>(city)
-                      : nullptr;
-    }
-    if (nearest) city_name = nearest->city_name;
+    if (!point) return;
+    if (const city_data_u* nearest = city_item_nearest(current_world(), point->position)) city_name = nearest->city_name;
 }
 
 }  // namespace zelvo

@@ -1,13 +1,9 @@
 // The player's truck of the statistics and service window tests: a game_actor_u whose
-// scales fine the test sets, and which the secretary can hire drivers into (its hired
-// drivers are the truck's own counted list).
+// scales fine the test sets, whose points are 100 and whose emergency call does nothing.
 #pragma once
-
-#include <vector>
 
 #include "game/actors/game_actor.h"
 #include "game/management/world_data_units.h"
-#include "game/ui/dialogs/secretary_truck_link.h"
 #include "zxcore/units/unit_declare.h"
 
 // The game's types are hidden inside the module; so are the tests' own.
@@ -15,21 +11,17 @@
 
 namespace zelvo {
 
-class career_test_truck_u : public game_actor_u, public secretary_truck_t {
+class career_test_truck_u : public game_actor_u {
     ZX_UNIT(career_test_truck_u, game_actor_u);
 
     float get_points() const override { return 100.0f; }
     float get_service_cost() const override { return 0.0f; }
     void call_911() override {}
-    const std::vector<driver_data_u*>& get_hired_drivers() const override { return hired; }
-    void hire_driver(driver_data_u* driver) override;
-    void fire_driver(driver_data_u* driver) override;
     uint32_t get_scales_fine() const override { return scales_fine; }
     // The hired drivers let go, before the test's units go.
     void fire_all();
 
     uint32_t scales_fine = 0;
-    std::vector<driver_data_u*> hired;
 };
 
 }  // namespace zelvo

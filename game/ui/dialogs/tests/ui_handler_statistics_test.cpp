@@ -223,7 +223,7 @@ TEST_F(statistics, the_hired_drivers_follow_the_secretary_at_the_next_showing)
     choose(UI_SECRETARY_ROW_HIRE);
     run(4.0, 0.05);
     choose(UI_SECRETARY_ROW_DRIVER);
-    ASSERT_EQ(truck->hired.size(), 1u);
+    ASSERT_EQ(truck->get_hired_drivers().size(), 1u);
     EXPECT_EQ(member(view(opened, 116), "value"), "0") << "filled when shown, not before";
     ui_wshow(opened, 0);
     step(0.0);
