@@ -225,6 +225,14 @@ struct game_actor_decal_t {
     vec3_t offset;
 };
 
+// The scissor rectangle (left, right, top = the largest screen y, bottom = the smallest)
+// of a decal's box corners seen through vp on a view of width x height, each limited to
+// it: every corner's y is first limited to the receivers' heights [lowest, highest] (no
+// limit when lowest > highest, the bounds of no receiver), and a corner behind the near
+// plane counts at screen y 0.
+rect_t game_actor_decal_scissor(const vec3_t corners[8], float lowest, float highest, const mat4_t& vp, float width,
+                                float height);
+
 class game_actor_u : public unit_t, public mission_truck_t, public police_truck_t, public reflection_truck_t {
     ZX_UNIT(game_actor_u, unit_t);
 
@@ -369,6 +377,10 @@ class game_actor_u : public unit_t, public mission_truck_t, public police_truck_
     // the head lights on), each drawn at once through its scissor.
     void render_shadow_decal(r_context_t* context);
     void render_beam_decal(r_context_t* context);
+    // The decal the shadow's (is_beam false) or the beam's pass draws with its projector
+    // position p (the truck's position plus the offset turned, the beam's z x 0.92 in the
+    // bumper view), or null when that pass draws nothing.
+    game_actor_decal_t* get_decal_pass(bool is_beam, vec3_t* p);
     // The segment leaves the receivers of the three decals.
     void remove_decal_receiver(const void* segment);
 
@@ -585,8 +597,8 @@ private:
     float affordable(float cost) const;
     // Drops the sound set and the three decals.
     void release_sounds_and_decals();
-    // The decal drawn at once through its scissor; z_scale multiplies the offset's z.
-    void render_decal(r_context_t* context, game_actor_decal_t& decal, float z_scale);
+    // The shadow's or the beam's pass drawn at once through its scissor.
+    void render_decal(r_context_t* context, bool is_beam);
     // Closes and deletes the HUD, releases the two cameras.
     void release_view();
     // The engine-brake switch turned off with its lamp.

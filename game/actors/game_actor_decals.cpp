@@ -56,6 +56,33 @@ float inverse_or_zero(float x) { return x != 0.0f ? 1.0f / x : 0.0f; }
 
 }  // namespace
 
+rect_t game_actor_decal_scissor(const vec3_t corners[8], float lowest, float highest, const mat4_t& vp, float width,
+                                float height)
+{
+    vec4_t near_plane;
+    plane_normalize(&near_plane, vec4_t(vp[8] + vp[12], vp[9] + vp[13], vp[10] + vp[14], vp[11] + vp[15]));
+    float left = 3.37e38f, right = -3.37e38f, bottom = 3.37e38f, top = -3.37e38f;
+    for (unsigned i = 0; i < 8; ++i) {
+        vec3_t corner = corners[i];
+        if (lowest <= highest) corner.y = std::clamp(corner.y, lowest, highest);
+        const bool behind = point_left(corner, near_plane);
+        vec3_t projected;
+        _mult_point_matrix(&projected, &corner, vp, 1, sizeof(vec3_t), sizeof(vec3_t));
+        const float x = (projected.x + 1.0f) * width * 0.5f;
+        const float y = behind ? 0.0f : (projected.y + 1.0f) * height * 0.5f;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::max(top, y);
+        bottom = std::min(bottom, y);
+    }
+    rect_t scissor;
+    scissor.left = std::clamp(left, 0.0f, width);
+    scissor.right = std::clamp(right, 0.0f, width);
+    scissor.top = std::clamp(top, 0.0f, height);
+    scissor.bottom = std::clamp(bottom, 0.0f, height);
+    return scissor;
+}
+
 void game_actor_u::create_decals()
 {
     struct made_t {
@@ -142,26 +169,8 @@ void game_actor_u::project_decal(rect_t* scissor, mat4_t* texture, const viewpor
     eye.compute_inverse_matrix(&camera);
     mat4_t vp;
     mult_matrix_matrix(&vp, camera, projection);
-    vec4_t near_plane;
-    plane_normalize(&near_plane, vec4_t(vp[8] + vp[12], vp[9] + vp[13], vp[10] + vp[14], vp[11] + vp[15]));
     // 4: the corners limited to the receivers' heights, on screen.
-    float left = 3.37e38f, right = -3.37e38f, bottom = 3.37e38f, top = -3.37e38f;
-    for (vec3_t corner : corners) {
-        if (lowest <= highest) corner.y = std::clamp(corner.y, lowest, highest);
-        const bool behind = point_left(corner, near_plane);
-        vec3_t projected;
-        _mult_point_matrix(&projected, &corner, vp, 1, sizeof(vec3_t), sizeof(vec3_t));
-        const float x = (projected.x + 1.0f) * width * 0.5f;
-        const float y = behind ? 0.0f : (projected.y + 1.0f) * height * 0.5f;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::max(top, y);
-        bottom = std::min(bottom, y);
-    }
-    scissor->left = std::clamp(left, 0.0f, width);
-    scissor->right = std::clamp(right, 0.0f, width);
-    scissor->top = std::clamp(top, 0.0f, height);
-    scissor->bottom = std::clamp(bottom, 0.0f, height);
+    *scissor = game_actor_decal_scissor(corners, lowest, highest, vp, width, height);
     // 5: world to texture: into the projector's frame, scaled to the box, centred, with y
     // and z exchanged so that the texture falls downwards.
     placement_t(p, q).compute_inverse_matrix(texture);
@@ -170,41 +179,51 @@ void game_actor_u::project_decal(rect_t* scissor, mat4_t* texture, const viewpor
     for (unsigned c = 0; c < 4; ++c) std::swap((*texture)[4 + c], (*texture)[8 + c]);
 }
 
-void game_actor_u::render_decal(r_context_t* context, game_actor_decal_t& decal, float z_scale)
+game_actor_decal_t* game_actor_u::get_decal_pass(bool is_beam, vec3_t* p)
 {
     vehicle_4wheel_u* truck = get_vehicle();
+    if (!truck) return nullptr;
+    game_actor_decal_t* decal = nullptr;
+    float z_scale = 1.0f;
+    if (!is_beam) {
+        if (camera_mode == ACTOR_CAMERA_CAB || camera_mode == ACTOR_CAMERA_BUMPER) return nullptr;
+        decal = &shadow_decal;
+    } else {
+        if (!hlights) return nullptr;
+        decal = low_beam ? &low_beam_decal : &high_beam_decal;
+        if (camera_mode == ACTOR_CAMERA_BUMPER) z_scale = ACTOR_BUMPER_BEAM_SCALE;
+    }
+    if (!decal->unit) return nullptr;
+    const placement_t at = truck->get_placement();
+    const vec3_t offset(decal->offset.x, decal->offset.y, decal->offset.z * z_scale);
+    *p = at.position + normal_rotate(offset, at.rotation);
+    return decal;
+}
+
+void game_actor_u::render_decal(r_context_t* context, bool is_beam)
+{
+    vec3_t p;
+    game_actor_decal_t* decal = get_decal_pass(is_beam, &p);
     game_proc_t* process = game_proc();
-    if (!truck || !decal.unit || !process) return;
+    if (!decal || !process) return;
     viewport_t view;
     process->get_view_desc(&view);
-    const placement_t at = truck->get_placement();
-    const vec3_t offset(decal.offset.x, decal.offset.y, decal.offset.z * z_scale);
-    const vec3_t p = at.position + normal_rotate(offset, at.rotation);
     rect_t scissor;
     mat4_t texture;
-    project_decal(&scissor, &texture, view, decal, p);
+    project_decal(&scissor, &texture, view, *decal, p);
     view.set_scissor(scissor);
     set_projection_packets(&view, context);
     gfx_view_push(&view);
-    decal.unit->queue_render(texture);
+    decal->unit->queue_render(texture);
     shaderlib_queue_render_and_flush(context);
     gfx_view_pop();
     process->get_view_desc(&view);
     set_projection_packets(&view, context);
 }
 
-void game_actor_u::render_shadow_decal(r_context_t* context)
-{
-    if (camera_mode == ACTOR_CAMERA_CAB || camera_mode == ACTOR_CAMERA_BUMPER) return;
-    render_decal(context, shadow_decal, 1.0f);
-}
+void game_actor_u::render_shadow_decal(r_context_t* context) { render_decal(context, false); }
 
-void game_actor_u::render_beam_decal(r_context_t* context)
-{
-    if (!hlights) return;
-    render_decal(context, low_beam ? low_beam_decal : high_beam_decal,
-                 camera_mode == ACTOR_CAMERA_BUMPER ? ACTOR_BUMPER_BEAM_SCALE : 1.0f);
-}
+void game_actor_u::render_beam_decal(r_context_t* context) { render_decal(context, true); }
 
 void game_actor_u::remove_decal_receiver(const void* receiver)
 {

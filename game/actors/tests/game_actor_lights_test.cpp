@@ -2,6 +2,9 @@
 // reversing and indicator lamps, the particle flags, the tunnel's light and the decals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/police/police_ctrl.h"
 #include "game/render/packets/eye_space_packets.h"
@@ -11,6 +14,7 @@
 #include "game/world/environment/environment.h"
 #include "game/world/roads/road_item.h"
 #include "game_actor_sim.h"
+#include "zxcore/geometry/projection.h"
 #include "zxcore/math/rotation.h"
 #include "zxcore/units/unit_system.h"
 
@@ -270,11 +274,82 @@ TEST_F(game_actor_lights, the_decals_take_their_boxes_from_the_truck_and_draw_on
     EXPECT_FLOAT_EQ(truck->high_beam_decal.box_min.z, -35.0f);
     EXPECT_FLOAT_EQ(truck->high_beam_decal.scale.x, 1.0f / 60.0f);
 
+    // Which pass draws: the shadow outside the cab and bumper views, the selected beam only
+    // with the head lights on, its pool closer in the bumper view.
+    truck->set_vehicle_placement(placement_t(vec3_t(5, 1, 7), quat_t::zero));
+    const vec3_t at = truck->get_vehicle()->get_placement().position;
+    struct pass_t {
+        int mode;
+        bool hlights, low_beam, is_beam;
+        const game_actor_decal_t* decal;
+        float z;  // the projector's z offset from the truck
+    } passes[] = {
+        {ACTOR_CAMERA_CHASE, false, true, false, &truck->shadow_decal, 0.0f},
+        {ACTOR_CAMERA_CAB, true, true, false, nullptr, 0.0f},
+        {ACTOR_CAMERA_BUMPER, true, true, false, nullptr, 0.0f},
+        {ACTOR_CAMERA_CHASE, false, true, true, nullptr, 0.0f},
+        {ACTOR_CAMERA_CHASE, true, true, true, &truck->low_beam_decal, truck->low_beam_decal.offset.z},
+        {ACTOR_CAMERA_CAB, true, false, true, &truck->high_beam_decal, truck->high_beam_decal.offset.z},
+        {ACTOR_CAMERA_BUMPER, true, true, true, &truck->low_beam_decal, truck->low_beam_decal.offset.z * 0.92f},
+    };
+    for (const pass_t& pass : passes) {
+        SCOPED_TRACE(testing::Message() << "mode " << pass.mode << " lights " << pass.hlights << " beam " << pass.is_beam);
+        truck->camera_mode = pass.mode;
+        truck->hlights = pass.hlights;
+        truck->low_beam = pass.low_beam;
+        vec3_t p(0, 0, 0);
+        EXPECT_EQ(truck->get_decal_pass(pass.is_beam, &p), pass.decal);
+        if (pass.decal) {
+            EXPECT_NEAR(p.x, at.x, 1e-4f);
+            EXPECT_NEAR(p.z, at.z + pass.z, 1e-3f);
+        }
+    }
+
     // Replacing the truck keeps the decals and fits them again; destroying it drops them.
     projected_texture_u* kept = truck->shadow_decal.unit;
     truck->on_vehicle_changed();
     EXPECT_EQ(truck->shadow_decal.unit, kept);
     EXPECT_FLOAT_EQ(truck->shadow_decal.box_max.z, r);
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+TEST(game_actor_decal_scissor, corners_are_lifted_to_the_receivers_before_projection_so_the_rectangle_hugs_them)
+{
+    // A camera at the origin looking down -z onto a view of 200 x 100.
+    mat4_t vp;
+    r_frustum_projection_matrix(&vp, rect_t{0, 200, 0, 100}, 1.0f, 100.0f, 60.0f);
+    vec3_t corners[8];
+    for (unsigned i = 0; i < 8; ++i)
+        corners[i] = vec3_t((i & 1) ? 2.0f : -2.0f, (i & 2) ? 2.0f : -30.0f, (i & 4) ? -20.0f : -10.0f);
+    const rect_t hugged = game_actor_decal_scissor(corners, -1.0f, 0.5f, vp, 200.0f, 100.0f);
+    vec3_t lifted[8];
+    for (unsigned i = 0; i < 8; ++i) lifted[i] = vec3_t(corners[i].x, std::clamp(corners[i].y, -1.0f, 0.5f), corners[i].z);
+    const rect_t by_hand = game_actor_decal_scissor(lifted, 1.0f, 0.0f, vp, 200.0f, 100.0f);  // no receivers
+    EXPECT_FLOAT_EQ(hugged.left, by_hand.left);
+    EXPECT_FLOAT_EQ(hugged.right, by_hand.right);
+    EXPECT_FLOAT_EQ(hugged.top, by_hand.top);
+    EXPECT_FLOAT_EQ(hugged.bottom, by_hand.bottom);
+    EXPECT_GT(hugged.bottom, 0.0f) << "the box's floor 30 m down does not widen it";
+    EXPECT_LT(hugged.top, 100.0f);
+    EXPECT_LT(hugged.left, hugged.right);
+    EXPECT_LT(hugged.bottom, hugged.top);
+
+    // Without receivers the whole box counts: it reaches the screen's lower edge.
+    const rect_t whole = game_actor_decal_scissor(corners, 1.0f, 0.0f, vp, 200.0f, 100.0f);
+    EXPECT_EQ(whole.bottom, 0.0f);
+    EXPECT_GE(whole.top, hugged.top);
+
+    // A corner behind the camera counts at the screen's lower edge; all stay on screen.
+    corners[7].z = 5.0f;
+    const rect_t behind = game_actor_decal_scissor(corners, -1.0f, 0.5f, vp, 200.0f, 100.0f);
+    EXPECT_EQ(behind.bottom, 0.0f);
+    EXPECT_GE(behind.left, 0.0f);
+    EXPECT_LE(behind.right, 200.0f);
 }
 
 }  // namespace

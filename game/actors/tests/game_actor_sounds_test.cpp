@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/engine_api.h"
+#include "game/management/game_ctrl_unit.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_sound_data.h"
 #include "game_actor_sim.h"
@@ -261,6 +262,53 @@ TEST_F(game_actor_sounds, crashes_play_metal_above_15_kmh_and_scratch_while_cont
     truck->update_frame(dt);
     EXPECT_EQ(any_metal(), nullptr);
     EXPECT_FALSE(is_playing(scratch));
+}
+
+std::vector<std::string> answers;
+
+sound_u* record_oneshot(const string& name, unsigned, int)
+{
+    answers.push_back(std::string("oneshot ") + name.c_str());
+    return nullptr;
+}
+
+bool record_play(int c, int effect, int iterations, int flags)
+{
+    answers.push_back("play " + std::to_string(c) + " " + std::to_string(effect) + " " + std::to_string(iterations) +
+                      " " + std::to_string(flags));
+    return true;
+}
+
+TEST_F(game_actor_sounds, a_crash_into_an_ai_trailer_sounds_its_horn_and_every_contact_shakes_the_joystick)
+{
+    game_actor_u* truck = running_truck();
+    game_ctrl_u* game = dynamic_cast<game_ctrl_u*>(controller);
+    ASSERT_NE(game, nullptr);
+    game->create_traffic();
+    ASSERT_NE(game->get_traffic(), nullptr);
+    const engine_api_t saved = engine_api_table;
+    engine_api_table._snd_create_oneshot = record_oneshot;
+    engine_api_table.inp_force_play = record_play;
+    answers.clear();
+    truck->force_feedback = true;
+    truck->joystick_index = 1;
+    truck->ff_effects[2] = 42;  // the third effect, the crash's
+    physics_shape_t* ai_trailer = box(vec3_t(50, 0, 50), vec3_t(1, 1, 1), ACTOR_AI_TRAILER_MATERIAL);
+    physics_shape_t* wall = box(vec3_t(60, 0, 50), vec3_t(1, 1, 1), 12);
+    truck->get_vehicle()->speed = 16.0f / 3.6f;
+    truck->play_crash_sound(ai_trailer, vec3_t(1, 2, 3));
+    truck->crash_cooldown = 0.0f;
+    truck->play_crash_sound(wall, vec3_t(1, 2, 3));
+    truck->get_vehicle()->speed = 10.0f / 3.6f;
+    truck->crash_cooldown = 0.0f;
+    truck->play_crash_sound(ai_trailer, vec3_t(1, 2, 3));
+    engine_api_table = saved;
+    truck->force_feedback = false;
+    truck->ff_effects[2] = -1;
+    game->release_traffic();
+    EXPECT_EQ(answers, (std::vector<std::string>{"oneshot /sound/ai/aihorn0.ogg", "play 324 42 1 0", "play 324 42 1 0",
+                                                 "play 324 42 1 0"}))
+        << "the horn only for the AI trailer above 15 km/h; the joystick at every contact";
 }
 
 TEST_F(game_actor_sounds, the_air_brake_hisses_once_a_second_after_release_and_the_horn_sounds_while_held)
