@@ -379,8 +379,11 @@ TEST_F(trailer_actor_test, the_truck_hitches_on_attach_and_lets_go_only_when_slo
     const placement_t safe = trailer->get_world_placement();
     EXPECT_NEAR(length(truck->safe_trailer_placement.position - safe.position), 0.0f, 1e-4f);
 
-    // The lamps follow the truck's; the scales fine an overweight load.
-    truck->get_vehicle()->set_light_flag_word(0x5);
+    // The lamps follow the truck's (head lights and the left indicator's first half
+    // second); the scales fine an overweight load.
+    truck->hlights = true;
+    truck->left_indicator = true;
+    truck->blink_phase = 0.0f;
     truck->update_frame(dt);
     EXPECT_EQ(trailer->get_light_flag_word(), 0x5u);
     EXPECT_EQ(truck->get_scales_fine(), 0u);
