@@ -97,6 +97,7 @@ game_actor_u::game_actor_u(unit_system_t* system) : unit_t(system)
 
 game_actor_u::~game_actor_u()
 {
+    release_sounds_and_decals();
     release_vehicle();
     hold_link(&vehicle_data, nullptr);
     hold_link(&attach_candidate, nullptr);
@@ -139,6 +140,7 @@ void game_actor_u::destroy()
     hold_link(&attach_candidate, nullptr);
     hold_link(&trailer, nullptr);
     release_view();
+    release_sounds_and_decals();
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
 }
@@ -173,6 +175,7 @@ void game_actor_u::start()
     start.position.y += GAME_ACTOR_START_RAISE;
     create_truck(data, start);
     if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_paint_rgba(truck_color);
+    create_decals();
 }
 
 void game_actor_u::create_truck(driveable_vehicle_data_u* data, const placement_t& placement)
@@ -193,6 +196,7 @@ void game_actor_u::create_truck(driveable_vehicle_data_u* data, const placement_
     }
     truck->set_placement(placement);
     hold_link(&vehicle_data, truck->get_data());
+    reload_sound_sets();
     safe_truck_placement = truck->get_placement();
     truck->set_paint_rgba(truck_color);
 }
@@ -201,6 +205,7 @@ bool game_actor_u::finish_load()
 {
     wipers_active = false;
     wiper_angle = rest_wiper_angle();
+    update_truck_light_packet();
     vehicle_4wheel_u* truck = get_vehicle();
     if (!truck || !truck->get_data()) {
         error("[game_actor] The saved truck has no vehicle to drive.");
@@ -217,7 +222,9 @@ void game_actor_u::setup_vehicle()
     truck->create_model_packets();
     truck->set_paint_rgba(truck_color);
     hold_link(&vehicle_data, truck->get_data());
+    reload_sound_sets();
     safe_truck_placement = truck->get_placement();
+    create_decals();
 }
 
 void game_actor_u::replace_truck(unit_base_t* data, const placement_t& placement)
@@ -235,6 +242,7 @@ void game_actor_u::replace_truck(unit_base_t* data, const placement_t& placement
         create_truck(drivable, placement);
     }
     set_engine(false);
+    fit_decals();
 }
 
 void game_actor_u::on_vehicle_changed()
@@ -243,6 +251,7 @@ void game_actor_u::on_vehicle_changed()
     hold_link(&vehicle_data, truck ? truck->get_data() : nullptr);
     if (truck) truck->set_gear(1);
     set_engine(false);
+    fit_decals();
 }
 
 unit_base_t* game_actor_u::take_vehicle()
@@ -274,8 +283,10 @@ void game_actor_u::set_engine(bool is_on)
     if (is_on) {
         engine_change_pending = true;
         engine_change_target = true;
+        play_engine_change_sounds(true);
         engine_change_timer = GAME_ACTOR_STARTER_TIME;
     } else {
+        play_engine_change_sounds(false);
         engine_on = false;
     }
 }
@@ -335,6 +346,9 @@ void game_actor_u::update_frame(float dt)
         hud->set_brake_lamp(parking_brake);
         hud->set_motor_brake_lamp(motor_brake);
     }
+    // 5, 6: the lights and indicators, the particle flags.
+    update_lights();
+    update_effect_flags();
     // 7: the fuel.
     update_fuel(dt);
     // 8, 9, 10: the brakes, the cruise control and the engine's wear.
@@ -346,8 +360,10 @@ void game_actor_u::update_frame(float dt)
     // 11: the trailer's lamps follow the truck's.
     if (trailer_u* towed = get_trailer())
         if (vehicle_4wheel_u* truck = get_vehicle()) towed->set_light_flag_word(truck->get_light_flag_word());
-    // 13: the safe placements; 15: the statistics.
+    // 12: the tunnel's light; 13: the safe placements; 14: the sounds; 15: the statistics.
+    update_tunnel_light();
     update_safe_placement();
+    update_sounds();
     update_statistics(dt);
     // 18, 19: the force effects and the crash sound's cooldown.
     if (get_vehicle()) update_force_feedback(dt);

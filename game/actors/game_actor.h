@@ -30,8 +30,14 @@
 // fuel and prices the services; the statistics (game_actor_stats.cpp) count the career
 // figures, keep the safe placements and watch the city limits.
 //
-// What the truck does not have yet stays out rather than faked: the cab, the sounds, the
-// lights' packets and the decals.
+// The sounds (game_actor_sounds.cpp) follow the engine-speed needle and the smoothed
+// throttle with the vehicle data's two sound sets (inside and outside the cab), and play
+// the starter, the horn, the air brake and the crashes. The lights (game_actor_lights.cpp)
+// keep the vehicle's light and particle flag words, the head lights' packet and the blend
+// into the tunnel light; the decals (game_actor_decals.cpp) project the truck's shadow and
+// its beams' pool onto the world items below it.
+//
+// What the truck does not have yet stays out rather than faked: the cab.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +52,13 @@
 #include "zxcore/units/unit_declare.h"
 #include "zxshared/render/r_light.h"
 
+namespace zelvo {
+class r_context_t;
+class sound_u;
+struct rect_t;
+struct viewport_t;
+}  // namespace zelvo
+
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
@@ -54,6 +67,11 @@ namespace zelvo {
 class driveable_vehicle_data_u;
 class driver_data_u;
 class game_hud_t;
+class physics_shape_t;
+class pp_scene_light_u;
+class projected_texture_u;
+class sound_engine_data_u;
+class sound_group_data_u;
 class trailer_u;
 class vehicle_4wheel_u;
 struct inp_trigger_t;
@@ -171,6 +189,85 @@ struct game_actor_light_t {
     vec3_t attenuation;
 };
 
+// The truck's sound rules: the crash needs a speed above CRASH_KMH, scratching one above
+// SCRATCH_KMH; a contact arms scratching for CRASH_COOLDOWN; the air brake hisses
+// AIR_BRAKE_DELAY after the pedal comes off (above PEDAL_THRESHOLD).
+inline constexpr float ACTOR_CRASH_KMH = 15.0f;
+inline constexpr float ACTOR_SCRATCH_KMH = 1.0f;
+inline constexpr float ACTOR_CRASH_COOLDOWN = 0.25f;
+inline constexpr float ACTOR_AIR_BRAKE_DELAY = 1.0f;
+inline constexpr float ACTOR_SOUND_VOLUME = 0.5f;
+// The material of an AI truck's trailer, whose driver answers a crash with the horn.
+inline constexpr uint32_t ACTOR_AI_TRAILER_MATERIAL = 10;
+
+// The volumes and frequencies of the four engine sounds at needle n (rpm, the gauge's
+// value) and smoothed throttle s with master volume V; low is motor_brake's while the
+// motor brake is on, else low_freq's. Idle keeps its frequency.
+struct game_actor_engine_mix_t {
+    float idle_volume, tick_volume, tick_frequency, high_volume, high_frequency, low_volume, low_frequency;
+};
+// t(e) = clamp((n - min_rpm) / (max_rpm - min_rpm), 0, 1); an empty span gives 0.
+float game_actor_engine_t(const sound_engine_data_u& entry, float n);
+// min_frequency + t(e) x (max_frequency - min_frequency).
+float game_actor_engine_frequency(const sound_engine_data_u& entry, float n);
+// The table of the four sounds; a missing entry leaves its values 0 (idle: V). An idle
+// without a max_rpm above 0 plays at V.
+game_actor_engine_mix_t game_actor_engine_mix(const sound_group_data_u& set, bool motor_brake, float n, float s,
+                                              float volume);
+
+// The head lights' place and aim relative to the truck (its frame: forward -z).
+inline constexpr vec3_t ACTOR_HEAD_LIGHT_POSITION(0.0f, 2.5f, -2.0f);
+inline constexpr vec3_t ACTOR_HEAD_LIGHT_DIRECTION(0.0f, -0.4f, -1.0f);
+// The day's minutes without the no-lights offence, inclusive.
+inline constexpr uint32_t ACTOR_DAY_FIRST_MINUTE = 240;
+inline constexpr uint32_t ACTOR_DAY_LAST_MINUTE = 1260;
+// A change of the segment factor under the truck smaller than this keeps the light.
+inline constexpr float ACTOR_LIGHT_FACTOR_STEP = 0.01f;
+// The bumper view's beam pool stands this much closer.
+inline constexpr float ACTOR_BUMPER_BEAM_SCALE = 0.92f;
+
+// Light flag bits of the vehicle that the truck sets (the trailer copies the word).
+enum game_actor_light_bit_t : uint32_t {
+    ACTOR_LIGHT_HEAD = 0x1,
+    ACTOR_LIGHT_BRAKE = 0x2,
+    ACTOR_LIGHT_LEFT = 0x4,
+    ACTOR_LIGHT_RIGHT = 0x8,
+    ACTOR_LIGHT_REVERSE = 0x10,
+};
+
+// Particle flag bits of the vehicle that the truck sets.
+enum game_actor_particle_t : uint32_t {
+    ACTOR_PARTICLE_SMOKE = 0x1,
+    ACTOR_PARTICLE_DUST = 0x2,    // ground materials 15, 17 and 18
+    ACTOR_PARTICLE_GRAVEL = 0x4,  // ground material 16
+    ACTOR_PARTICLE_SPRAY = 0x8,
+    ACTOR_PARTICLE_SLIP = 0x10,
+};
+
+// The effect flag word of the vehicle's state: needle n (the gauge's value), throttle,
+// speed (km/h), the environment's rain intensity, whether the truck is under a no-weather
+// item, the third wheel's slip and the ground material.
+uint32_t game_actor_effect_flags(float n, float throttle, float speed_kmh, float rain, bool sheltered, float slip,
+                                 uint32_t ground_material);
+
+// One of the truck's projected decals: the owned unit, its box (two opposite corners in
+// the truck's frame), the texture scale and the projector's offset from the truck.
+struct game_actor_decal_t {
+    projected_texture_u* unit = nullptr;
+    vec3_t box_min;
+    vec3_t box_max;
+    vec3_t scale;
+    vec3_t offset;
+};
+
+// The scissor rectangle (left, right, top = the largest screen y, bottom = the smallest)
+// of a decal's box corners seen through vp on a view of width x height, each limited to
+// it: every corner's y is first limited to the receivers' heights [lowest, highest] (no
+// limit when lowest > highest, the bounds of no receiver), and a corner behind the near
+// plane counts at screen y 0.
+rect_t game_actor_decal_scissor(const vec3_t corners[8], float lowest, float highest, const mat4_t& vp, float width,
+                                float height);
+
 class game_actor_u : public unit_t,
                      public mission_truck_t,
                      public police_truck_t,
@@ -266,6 +363,65 @@ class game_actor_u : public unit_t,
     // on the first evaluation of a frame (by at most 800 dt up, 400 dt down) and later
     // evaluations in the same frame answer the same value.
     float get_rpm_needle();
+
+    // --- the sounds (game_actor_sounds.cpp) ---
+
+    // The smoothed throttle after one frame: up by at most 1.7 dt while the vehicle's
+    // clutch is at most 0.05, else down by at most 1.8 dt, never past the throttle.
+    float get_smooth_throttle();
+    // The set in use, while alive.
+    sound_group_data_u* get_sound_set() const;
+    // The sound's position and velocity (the truck body's), marked changed; null ignored.
+    void place_sound(sound_u* sound, const vec3_t& position) const;
+    // The five engine sounds played silent, while the engine runs or a change is pending.
+    void start_engine_sounds(sound_group_data_u* set);
+    // Every sound of set stopped (the crashes' metal and soft ones play out).
+    void stop_all_sounds(sound_group_data_u* set);
+    // The motor brake's sound in place of the low one (on), or back.
+    void set_motor_brake_sound(bool is_on);
+    // 0 the inside set, 1 the outside one, another mode keeps the set; the old set is
+    // stopped and the new one's engine sounds started.
+    void select_sound_set(int mode);
+    // The sounds of both sets made anew, then the outside set selected.
+    void reload_sound_sets();
+    // A contact of the truck or its trailer with other at position.
+    void play_crash_sound(const physics_shape_t* other, const vec3_t& position);
+    // The per-frame sounds (step 14).
+    void update_sounds();
+    // The starter's or the stop's sound and fade (set_engine's half).
+    void play_engine_change_sounds(bool is_on);
+
+    // --- the lights (game_actor_lights.cpp) ---
+
+    // The light flag word, the head light's packet and the no-lights offence (step 5).
+    void update_lights();
+    // The particle flag word (step 6).
+    void update_effect_flags();
+    // The blend of the truck's scene lights into and out of a tunnel (step 12).
+    void update_tunnel_light();
+    // The head lights' colours into the global truck light packet (zero while off).
+    void update_truck_light_packet();
+
+    // --- the decals (game_actor_decals.cpp) ---
+
+    // The three decals made anew with their materials, then fit_decals.
+    void create_decals();
+    // The boxes, scales and offsets from the vehicle's shape extents and model radius.
+    void fit_decals();
+    // The receivers in the decal's box at projector p, the scissor rectangle they cover on
+    // view and the world-to-texture matrix.
+    void project_decal(rect_t* scissor, mat4_t* texture, const viewport_t& view, game_actor_decal_t& decal,
+                       const vec3_t& p);
+    // The shadow (not in the cab or bumper views) and the selected beam's pool (only with
+    // the head lights on), each drawn at once through its scissor.
+    void render_shadow_decal(r_context_t* context);
+    void render_beam_decal(r_context_t* context);
+    // The decal the shadow's (is_beam false) or the beam's pass draws with its projector
+    // position p (the truck's position plus the offset turned, the beam's z x 0.92 in the
+    // bumper view), or null when that pass draws nothing.
+    game_actor_decal_t* get_decal_pass(bool is_beam, vec3_t* p);
+    // The segment leaves the receivers of the three decals.
+    void remove_decal_receiver(const void* segment);
 
     // --- queries ---
 
@@ -465,6 +621,18 @@ class game_actor_u : public unit_t,
     uint64_t frame = 0;                  // frames stepped by update_frame
     float frame_dt = 0.0f;               // the frame time of the current frame
     float crash_cooldown = 0.3f;
+    float smooth_throttle = 0.0f;
+    unit_base_t* sound_data = nullptr;  // counted link: the sound_group_data_u in use
+    uint32_t scratch_index = 0;
+    vec3_t last_crash_position;
+    float air_brake_timer = -1.0f;
+    float start_fade = -1.0f;
+    float stop_fade = -1.0f;
+    float sound_volume = ACTOR_SOUND_VOLUME;
+    pp_scene_light_u* cab_scene_light = nullptr;  // owned by the cab; null without one
+    game_actor_decal_t shadow_decal;
+    game_actor_decal_t low_beam_decal;
+    game_actor_decal_t high_beam_decal;
     float overrev_time = 0.0f;
     placement_t safe_truck_placement;
     placement_t safe_trailer_placement;
@@ -502,6 +670,10 @@ private:
     // The HUD's welcome with the nearest city's name; nothing without a city item.
     void welcome_to_city();
     mutable std::vector<driver_data_u*> hired_view_;  // get_hired_drivers' answer
+    // Drops the sound set and the three decals.
+    void release_sounds_and_decals();
+    // The shadow's or the beam's pass drawn at once through its scissor.
+    void render_decal(r_context_t* context, bool is_beam);
     // Closes and deletes the HUD, releases the two cameras.
     void release_view();
     // The engine-brake switch turned off with its lamp.

@@ -121,6 +121,7 @@ void game_actor_u::read_impulses(float)
         } else {
             hlights = false;
         }
+        update_truck_light_packet();
     }
     if (game_impulse_activated(ACTOR_IMPULSE_LBLINKER)) {
         left_indicator = !left_indicator;
@@ -151,7 +152,10 @@ void game_actor_u::read_impulses(float)
         cruise_timer = 0.0f;
         if (cruise_control) cruise_speed = get_vehicle_speed_kmh() - CRUISE_OFFSET_KMH;
     }
-    if (game_impulse_activated(ACTOR_IMPULSE_MOTORBRAKE)) motor_brake = !motor_brake;
+    if (game_impulse_activated(ACTOR_IMPULSE_MOTORBRAKE)) {
+        motor_brake = !motor_brake;
+        set_motor_brake_sound(motor_brake);
+    }
     if (game_impulse_activated(ACTOR_IMPULSE_FREE_CAMERA_JUMP)) jump_to_free_camera();
     if (game_impulse_activated(ACTOR_IMPULSE_START_ENGINE) && tank > 0.0f) set_engine(!engine_on);
     if (game_impulse_activated(ACTOR_IMPULSE_HORN)) {
@@ -256,7 +260,10 @@ void game_actor_u::apply_brakes()
     if (parking_brake) truck->brake += PARKING_BRAKE;
     if (motor_brake) {
         truck->brake += MOTOR_BRAKE;
-        if (truck->get_speed_kmh() < MOTOR_BRAKE_OFF_KMH) motor_brake = false;
+        if (truck->get_speed_kmh() < MOTOR_BRAKE_OFF_KMH) {
+            motor_brake = false;
+            set_motor_brake_sound(false);
+        }
     }
 }
 

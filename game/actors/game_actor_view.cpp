@@ -99,13 +99,15 @@ void game_actor_u::set_camera_mode(int mode)
     }
     camera_mode = mode;
     if (vehicle_4wheel_u* vehicle = get_vehicle()) top_slide = vehicle->get_gear() != -1 ? -1.0f : 1.0f;
-    // The cab's and the outside's sound sets join with the truck's sounds.
+    // The cab's sound set inside, the outside's set in every other view.
     if (mode == ACTOR_CAMERA_CAB) {
         set_view_values(fov, CAB_NEAR);
+        select_sound_set(0);
         head_yaw = 0.0f;
         wiper_angle = rest_wiper_angle();
     } else {
         set_view_values(fov, OUTSIDE_NEAR);
+        select_sound_set(1);
     }
 }
 

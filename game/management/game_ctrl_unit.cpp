@@ -282,6 +282,10 @@ void game_ctrl_u::render()
     flush_batch(false);
     environment->render_precipitation(false);
     shaderlib_queue_render_and_flush(context);
+    if (game_actor_u* actor = get_game_actor()) {
+        actor->render_shadow_decal(context);
+        actor->render_beam_decal(context);
+    }
     if (missions && missions->current_mission) missions->current_mission->render_extra();
     if (truck && truck->get_mirror_side() != MIRROR_SIDE_NONE)
         render_mirror(context, truck->get_mirror_side() == MIRROR_SIDE_LEFT);

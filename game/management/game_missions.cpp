@@ -1,6 +1,8 @@
 // The game controller's side of the missions: its mission manager, whether a quest
 // mission runs, and the segments the running mission lets go of.
 #include "game/management/game_ctrl_unit.h"
+
+#include "game/actors/game_actor.h"
 #include "game/management/missions/base_mission_ctrl.h"
 #include "game/management/missions/mission_manager.h"
 
@@ -33,6 +35,7 @@ bool game_ctrl_u::is_on_mission() const
 void game_ctrl_u::on_segment_removed(segment_t* segment)
 {
     base_ctrl_u::on_segment_removed(segment);
+    if (game_actor_u* truck = get_game_actor()) truck->remove_decal_receiver(segment);
     mission_manager_u* missions = get_mission_manager();
     if (missions && missions->current_mission) missions->current_mission->remove_decal_receiver(segment);
 }

@@ -208,13 +208,17 @@ void trailer_actor_u::apply_drag()
     body->add_force_world(force);
 }
 
-void trailer_actor_u::on_contact(physics_shape_t* a, physics_shape_t* b)
+void trailer_actor_u::on_contact(physics_shape_t* a, physics_shape_t* b, const vec3_t& position)
 {
     const trailer_vehicle_data_u* own = get_data();
     const float fragility = own ? own->fragility : 0.0f;
     damage = trailer_damage_after(damage, fragility, length(velocity_of(b) - velocity_of(a)));
     if (!is_hitched()) return;
-    if (game_actor_u* truck = player_truck()) truck->set_hud_trailer_damage(damage);
+    game_actor_u* truck = player_truck();
+    if (!truck) return;
+    const physics_shape_t* other = a && a->get_actor() == body ? b : a;
+    if (other && other->get_material() != TRAILER_SILENT_MATERIAL) truck->play_crash_sound(other, position);
+    truck->set_hud_trailer_damage(damage);
 }
 
 // --- the shadow ---

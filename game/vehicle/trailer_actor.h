@@ -96,7 +96,7 @@ class trailer_actor_u : public trailer_u, public mission_trailer_link_t {
     // Offers the trailer to the live player's truck when its hook is within reach.
     void offer_coupling();
     // The damage of a contact of one of the trailer's shapes.
-    void on_contact(physics_shape_t* a, physics_shape_t* b);
+    void on_contact(physics_shape_t* a, physics_shape_t* b, const vec3_t& position);
     // The drag force of one wheel step on the body.
     void apply_drag();
     // A new shadow decal with its box from get_size and the model's bounding sphere.
@@ -145,9 +145,10 @@ private:
     class contact_listener_t : public physics_contact_listener_t {
     public:
         explicit contact_listener_t(trailer_actor_u* owner) : owner_(owner) {}
-        void on_contact(physics_shape_t* shape, physics_shape_t* other, const vec3_t&, const vec3_t&) override
+        void on_contact(physics_shape_t* shape, physics_shape_t* other, const vec3_t& position,
+                        const vec3_t&) override
         {
-            owner_->on_contact(shape, other);
+            owner_->on_contact(shape, other, position);
         }
 
     private:

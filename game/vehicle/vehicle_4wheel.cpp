@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/actors/game_actor.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/police/police_ctrl.h"
@@ -194,9 +195,15 @@ void vehicle_4wheel_u::on_wheel_contact(physics_shape_t* a, physics_shape_t* b)
         ground_item.set(static_cast<kdop_item_u*>(other->get_user_data()));
 }
 
-void vehicle_4wheel_u::on_body_contact(physics_shape_t* a, physics_shape_t* b, const vec3_t&)
+void vehicle_4wheel_u::on_body_contact(physics_shape_t* a, physics_shape_t* b, const vec3_t& position)
 {
     damage = std::min(1.0f, damage + length(velocity_of(b) - velocity_of(a)) * VEHICLE_DAMAGE_PER_SPEED);
+    // The player's truck hears the crash (an upward reach: the truck owns this vehicle).
+    base_ctrl_u* controller = dynamic_cast<base_ctrl_u*>(current_controller());
+    game_actor_u* truck = controller ? controller->get_game_actor() : nullptr;
+    if (!truck || !a || !b) return;
+    const physics_shape_t* other = a->get_actor() == body ? b : a;
+    truck->play_crash_sound(other, position);
 }
 
 // --- the police car ---

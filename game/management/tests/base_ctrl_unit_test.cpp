@@ -260,7 +260,8 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_driver_and_un
     for (bool (*register_class)(unit_bank_t&) :
          {&brakes_data_u::register_class, &engine_data_u::register_class, &chasis_data_u::register_class,
           &transmission_data_u::register_class, &wheel_data_u::register_class, &pacejka_data_u::register_class,
-          &sound_data_u::register_class, &sound_group_data_u::register_class, &accessory_data_u::register_class})
+          &sound_data_u::register_class, &sound_engine_data_u::register_class, &sound_group_data_u::register_class,
+          &accessory_data_u::register_class})
         ASSERT_TRUE(register_class(bank));
     ufs_device_t* units = ufs_mount(FS_DEVICE_DIRECTORY, string(ZX_SAMPLE_UNITS_DIR), string("/unit"), true, 650);
     ASSERT_NE(units, nullptr);
@@ -290,13 +291,14 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_driver_and_un
         ASSERT_TRUE(part.directory->data[0]->get_name(&name));
         EXPECT_STREQ(name.c_str(), part.name);
     }
-    // The sample data has no vehicle sounds or accessories yet.
-    EXPECT_TRUE(log.contains("can't init unit directory (/def/vehicle/sound)", message_t::TYPE_ERROR));
+    // The sample truck's two sound sets load; the sample data has no accessories yet.
+    ASSERT_EQ(controller->sounds.count, 2u);
+    EXPECT_FALSE(log.contains("can't init unit directory (/def/vehicle/sound)", message_t::TYPE_ERROR));
     EXPECT_TRUE(log.contains("can't init unit directory (/def/vehicle/accessory)", message_t::TYPE_ERROR));
     // The main menu's truck file names the vehicle data class, which this world does not
     // register: its unit is refused with the reader's three lines.
     EXPECT_TRUE(log.contains("Unable to load unit defined in /unit/unsorted/menutr.kvi", message_t::TYPE_ERROR));
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 5u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 4u);
     // The sample hook-ups name models of the built archive: the flare tests load them from
     // there, as the game process does.
 

@@ -187,7 +187,7 @@ TEST_F(trailer_actor_test, collisions_raise_the_load_damage_up_to_one)
     ASSERT_EQ(trailer->collision_shapes[0]->get_listener() != nullptr, true);
     physics_shape_t* still = box(vec3_t(0, -50, 0), vec3_t(1, 1, 1));
     trailer->get_body()->set_linear_velocity(vec3_t(3, 0, 4));
-    trailer->on_contact(trailer->collision_shapes[0], still);
+    trailer->on_contact(trailer->collision_shapes[0], still, vec3_t(0, 0, 0));
     EXPECT_NEAR(trailer->get_damage(), 1.5f * 5.0f * 0.0001f, 1e-6f);
 }
 
@@ -197,14 +197,14 @@ TEST_F(trailer_actor_test, the_hud_shows_the_towed_trailer_and_its_load_damage)
     ASSERT_NE(trailer, nullptr);
     physics_shape_t* still = box(vec3_t(0, -50, 0), vec3_t(1, 1, 1));
     trailer->get_body()->set_linear_velocity(vec3_t(3, 0, 4));
-    trailer->on_contact(trailer->collision_shapes[0], still);
+    trailer->on_contact(trailer->collision_shapes[0], still, vec3_t(0, 0, 0));
     EXPECT_EQ(truck->trailer_damage, -1.0f) << "a trailer not towed is not shown";
 
     couple(trailer);
     EXPECT_TRUE(truck->trailer_icon);
     EXPECT_FLOAT_EQ(truck->trailer_damage, trailer->get_damage()) << "the damage it had before";
     trailer->get_body()->set_linear_velocity(vec3_t(3, 0, 4));
-    trailer->on_contact(trailer->collision_shapes[0], still);
+    trailer->on_contact(trailer->collision_shapes[0], still, vec3_t(0, 0, 0));
     EXPECT_FLOAT_EQ(truck->trailer_damage, trailer->get_damage());
     EXPECT_GT(truck->trailer_damage, 1.5f * 5.0f * 0.0001f);
 
@@ -379,8 +379,11 @@ TEST_F(trailer_actor_test, the_truck_hitches_on_attach_and_lets_go_only_when_slo
     const placement_t safe = trailer->get_world_placement();
     EXPECT_NEAR(length(truck->safe_trailer_placement.position - safe.position), 0.0f, 1e-4f);
 
-    // The lamps follow the truck's; the scales fine an overweight load.
-    truck->get_vehicle()->set_light_flag_word(0x5);
+    // The lamps follow the truck's (head lights and the left indicator's first half
+    // second); the scales fine an overweight load.
+    truck->hlights = true;
+    truck->left_indicator = true;
+    truck->blink_phase = 0.0f;
     truck->update_frame(dt);
     EXPECT_EQ(trailer->get_light_flag_word(), 0x5u);
     EXPECT_EQ(truck->get_scales_fine(), 0u);

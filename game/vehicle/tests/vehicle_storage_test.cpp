@@ -184,11 +184,11 @@ TEST_F(vehicle_samples, the_controllers_storages_load_the_sample_truck_and_trail
     EXPECT_EQ(trailer->mass, 10000.0f);
     EXPECT_EQ(trailer->hook_position.z, -3.5f);
 
-    // The police car is the sample data's one AI vehicle; it has no vehicle sounds or
+    // The police car is the sample data's one AI vehicle; the sample data has no
     // accessories yet.
     ASSERT_NE(controller->ai_storage, nullptr);
     ASSERT_EQ(names_in(controller->ai_storage), std::vector<std::string>{"vehicle.police"});
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 2u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
 
     vehicle_storage_u* before = controller->truck_storage;
     controller->create_truck_storage();
