@@ -280,5 +280,37 @@ TEST_F(truck_dealer, without_a_service_point_leaving_only_hides_and_yes_exchange
     EXPECT_EQ(journal.take(), std::vector<std::string>{});
 }
 
+TEST_F(truck_dealer, a_service_point_opens_the_dealer_from_the_data_and_yes_closes_it_with_the_new_truck)
+{
+    ASSERT_TRUE(point->on_activate());
+    c_item_t* opened = services_item_u::get_window();
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened, window) << "the point's own copy of the window";
+    ui_handler_service_truck_dealer_t* opened_dealer = nullptr;
+    {
+        ui_hold_t hold(as<ui_window_t>(opened)->get_handler());
+        opened_dealer = dynamic_cast<ui_handler_service_truck_dealer_t*>(hold.entity());
+    }
+    ASSERT_NE(opened_dealer, nullptr);
+    EXPECT_EQ(opened_dealer->service_point, point);
+    run(0.3);
+    EXPECT_TRUE(game_process_->is_render_paused());
+    ASSERT_EQ(opened_dealer->focused_id, 2000);
+    journal.take();
+    light_restored_for = nullptr;
+
+    opened_dealer->item_activated(2000);
+    ASSERT_TRUE(opened_dealer->awaiting_answer);
+    answer(true);
+    step();
+    EXPECT_EQ(player.replaced_by, controller->truck_storage->get_vehicle(0));
+    EXPECT_EQ(journal.take(), (std::vector<std::string>{"replace at origin", "hud 1"}));
+    EXPECT_EQ(services_item_u::get_window(), nullptr) << "the service is over";
+    EXPECT_FALSE(game_process_->is_update_paused());
+    EXPECT_FALSE(game_process_->is_render_paused());
+    EXPECT_EQ(light_restored_for, actor);
+    run(0.1);
+}
+
 }  // namespace
 }  // namespace zelvo
