@@ -2,16 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/game_vars.h"
 #include "game/management/base_ctrl_unit.h"
-#include "game/ui/components/ui_comp_button.h"
-#include "game/world/items/current_world.h"
-#include "zxshared/ui/ui_view.h"
 #include "game/management/menu_ctrl_unit.h"
+#include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_slider.h"
 #include "game/ui/components/ui_held_view.h"
 #include "game/ui/menus/ui_handler_menu_mouse.h"
@@ -19,10 +16,13 @@
 #include "game/ui/showroom/ui_comp_vehicle.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_storage.h"
+#include "game/world/items/current_world.h"
+#include "zxcore/log/message.h"
 #include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_group.h"
 #include "zxshared/ui/ui_hold.h"
 #include "zxshared/ui/ui_state.h"
+#include "zxshared/ui/ui_view.h"
 #include "zxshared/ui/ui_window.h"
 
 namespace zelvo {

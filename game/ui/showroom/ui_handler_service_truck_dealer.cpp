@@ -5,17 +5,17 @@
 #include "game/game_proc.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/ui/components/ui_comp_button.h"
-#include "game/world/items/current_world.h"
-#include "zxshared/ui/ui_view.h"
 #include "game/ui/menus/ui_menu_game.h"
 #include "game/ui/ui_msgbox_box.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_storage.h"
+#include "game/world/items/current_world.h"
 #include "game/world/points/services_item.h"
 #include "zxcore/strings/mstring.h"
 #include "zxshared/localize/lcl.h"
 #include "zxshared/ui/ui_api.h"
 #include "zxshared/ui/ui_state.h"
+#include "zxshared/ui/ui_view.h"
 
 namespace zelvo {
 

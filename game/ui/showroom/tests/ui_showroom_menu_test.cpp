@@ -13,6 +13,7 @@
 #include "game/management/menu_ctrl_unit.h"
 #include "game/ui/components/ui_comp_button.h"
 #include "game/ui/components/ui_comp_slider.h"
+#include "game/ui/menus/ui_handler_menu_main.h"
 #include "game/ui/menus/ui_handler_menu_mouse.h"
 #include "game/ui/showroom/tests/showroom_world.h"
 #include "game/ui/showroom/ui_comp_vehicle.h"
@@ -213,7 +214,9 @@ TEST_F(showroom_menu, the_switch_lists_the_trailers_and_the_kind_survives_hiding
     open_menu();
     const unsigned trailers = controller->trailer_storage->get_count();
     ASSERT_GT(trailers, 0u);
-    menu->activate_focused();
+    // As the mouse menu's activate button does.
+    ASSERT_EQ(ui_menu_handler_t::current, menu);
+    ui_menu_handler_t::current->activate_focused();
     EXPECT_FALSE(menu->show_trucks);
     EXPECT_EQ(mouse_menu_label, "@@ui_show_truck@@");
     EXPECT_EQ(menu->item_views.get_count(), trailers);
@@ -311,6 +314,38 @@ TEST_F(showroom_in_main_menu, showing_pauses_the_world_and_binds_the_room_as_ref
     EXPECT_EQ(mouse_menu_label, "@@ui_continue@@");
     EXPECT_FALSE(as<ui_view_t>(menu->background_window.get())->is_visible());
     game_process_->release_reflection_textures();
+}
+
+TEST_F(showroom_in_main_menu, the_main_menu_opens_the_showroom_of_the_data_and_escape_returns_to_it)
+{
+    auto* main_controller = static_cast<menu_ctrl_u*>(controller);
+    c_item_t* main = insert("/ui/main_menu.esc", "main", "menu");
+    ASSERT_NE(main, nullptr);
+    windows.push_back(main);
+    show(main);
+    run(0.3);
+    ui_handler_menu_main_t* main_menu = nullptr;
+    {
+        ui_hold_t hold(as<ui_window_t>(main)->get_handler());
+        main_menu = dynamic_cast<ui_handler_menu_main_t*>(hold.entity());
+    }
+    ASSERT_NE(main_menu, nullptr);
+    c_item_t* showroom = main_menu->showroom_window.get();
+    ASSERT_NE(showroom, nullptr);
+    main_menu->item_activated(UI_MAIN_SHOWROOM);
+    run(0.6);
+    ASSERT_TRUE(as<ui_view_t>(showroom)->is_visible());
+    auto* opened = dynamic_cast<ui_handler_menu_showroom_t*>(ui_menu_handler_t::current);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->item_views.get_count(), 3u);
+    EXPECT_FALSE(main_controller->is_menu_shown);
+
+    press(UI_KEY_ESCAPE);
+    run(0.6);
+    EXPECT_FALSE(as<ui_view_t>(showroom)->is_visible());
+    EXPECT_TRUE(as<ui_view_t>(main)->is_visible());
+    EXPECT_TRUE(main_controller->is_menu_shown);
+    EXPECT_FALSE(game_process_->is_update_paused());
 }
 
 }  // namespace
