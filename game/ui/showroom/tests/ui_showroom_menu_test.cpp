@@ -234,6 +234,18 @@ TEST_F(showroom_menu, the_switch_lists_the_trailers_and_the_kind_survives_hiding
     EXPECT_EQ(menu->item_views.get_count(), trailers);
 }
 
+TEST_F(showroom_menu, the_first_focus_is_the_first_unlocked_truck)
+{
+    showroom_set_trucks(controller, {{"gamma", 50.0f}, {"beta", 10.0f}, {"alpha", 0.0f}});
+    ASSERT_FALSE(HasFatalFailure());
+    open_menu();
+    run(0.2);
+    EXPECT_EQ(enabled(), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(menu->focused_id, 2001);
+    EXPECT_EQ(member(view(window, 300), "value"), "beta");
+    EXPECT_EQ(shown_truck(), truck_entry(1));
+}
+
 TEST_F(showroom_menu, with_every_vehicle_locked_the_focus_rests_on_no_item)
 {
     ASSERT_TRUE(g_points.set("-1"));
