@@ -34,6 +34,8 @@
 #include "game/ui/map/ui_comp_map_overlay.h"
 #include "game/ui/showroom/ui_comp_model.h"
 #include "game/ui/showroom/ui_comp_vehicle.h"
+#include "game/ui/showroom/ui_handler_menu_showroom.h"
+#include "game/ui/showroom/ui_handler_service_truck_dealer.h"
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
@@ -129,6 +131,10 @@ const entity_reg_t ui_handler_system_bugreport_record =
 const entity_reg_t ui_comp_map_record = game_entity_reg_of<ui_comp_map_t>("ui.comp.map");
 const entity_reg_t ui_comp_vehicle_record = game_entity_reg_of<ui_comp_vehicle_t>("ui.comp.vehicle");
 const entity_reg_t ui_comp_model_record = game_entity_reg_of<ui_comp_model_t>("ui.comp.model");
+const entity_reg_t ui_handler_menu_showroom_record =
+    game_entity_reg_of<ui_handler_menu_showroom_t>("ui.handler.menu.showroom");
+const entity_reg_t ui_handler_service_truck_dealer_record =
+    game_entity_reg_of<ui_handler_service_truck_dealer_t>("ui.handler.service.truck.dealer");
 const entity_reg_t ui_comp_map_overlay_record = game_entity_reg_of<ui_comp_map_overlay_t>("ui.comp.map.overlay");
 const entity_reg_t ui_handler_menu_worldmap_record =
     game_entity_reg_of<ui_handler_menu_worldmap_t>("ui.handler.menu.worldmap");
@@ -258,7 +264,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.menu.options", &ui_handler_menu_options_record},
     {"ui.handler.menu.loadgame", &ui_handler_menu_loadgame_record},
     {"ui.handler.menu.savegame", &ui_handler_menu_savegame_record},
-    {"ui.handler.menu.showroom", nullptr},
+    {"ui.handler.menu.showroom", &ui_handler_menu_showroom_record},
     {"ui.handler.menu.worldmap", &ui_handler_menu_worldmap_record},
     {"ui.handler.menu.pause", &ui_handler_menu_pause_record},
     {"ui.handler.menu.credits", &ui_handler_menu_credits_record},
@@ -275,7 +281,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.mission.plain", &ui_handler_mission_plain_record},
     {"ui.handler.mission.question", &ui_handler_mission_question_record},
     {"ui.handler.service.delay", &ui_handler_service_delay_record},
-    {"ui.handler.service.truck.dealer", nullptr},
+    {"ui.handler.service.truck.dealer", &ui_handler_service_truck_dealer_record},
     {"ui.handler.service.truck.stop", nullptr},
     {"ui.window", &ui_window_record},
     {"ui.comp.historyline", &ui_comp_historyline_record},

@@ -211,6 +211,11 @@ void game_proc_t::set_reflections_off(bool is_off)
         set_alias(reflection_textures_[i], is_off ? nullptr : reflection_cubes_[i].get());
 }
 
+void game_proc_t::bind_vehicle_reflection(c_item_t* texture)
+{
+    set_alias(reflection_textures_[REFLECTION_VEHICLE], texture);
+}
+
 void game_proc_t::set_water_reflection(bool is_on)
 {
     set_alias(reflection_textures_[REFLECTION_WATER], is_on ? reflection_cubes_[REFLECTION_WATER].get() : nullptr);

@@ -151,6 +151,10 @@ public:
     void set_reflections_off(bool is_off);
     // Binds the water reflection texture to the water cube, or unbinds it.
     void set_water_reflection(bool is_on);
+    // Binds the vehicle reflection texture to texture (a texture object item; null unbinds
+    // it), which the vehicles' paint then reflects until set_reflections_off binds the cube
+    // again. Nothing while that texture is not obtained.
+    void bind_vehicle_reflection(c_item_t* texture);
     // The reflection textures and cube maps (vehicle, generic, water); empty when absent.
     enum reflection_t { REFLECTION_VEHICLE = 0, REFLECTION_GENERIC = 1, REFLECTION_WATER = 2, REFLECTION_COUNT = 3 };
     c_item_t* get_reflection_texture(reflection_t which) const { return reflection_textures_[which].get(); }

@@ -29,6 +29,7 @@ extern cvar_t g_colbox;
 extern cvar_t g_view_dist;
 extern cvar_t g_lang;
 extern cvar_t g_reflection;
+extern cvar_t g_points;  // the best points the player has reached
 extern cvar_t r_driver;
 extern cvar_t r_device;
 extern cvar_t r_mode;

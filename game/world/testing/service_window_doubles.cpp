@@ -17,13 +17,8 @@ class stop_window_t : public test_service_window_t {
 public:
     stop_window_t() : test_service_window_t("stop") {}
 };
-class dealer_window_t : public test_service_window_t {
-public:
-    dealer_window_t() : test_service_window_t("dealer") {}
-};
 
 const entity_reg_t stop_class = game_entity_reg_of<stop_window_t>("ui.handler.service.truck.stop");
-const entity_reg_t dealer_class = game_entity_reg_of<dealer_window_t>("ui.handler.service.truck.dealer");
 
 }  // namespace
 
@@ -60,7 +55,6 @@ std::vector<std::string> test_service_window_t::take_journal()
 void test_service_window_t::register_classes()
 {
     entity_register(&stop_class);
-    entity_register(&dealer_class);
 }
 
 }  // namespace zelvo

@@ -1,9 +1,8 @@
-// Stand-ins for the truck stop's and the truck dealer's window handlers:
-// "ui.handler.service.truck.stop" and "ui.handler.service.truck.dealer" as recording entity
-// classes, for the windows that a test's own "/ui/service/truck_stop.esc" and
-// "truck_dealer.esc" describe (the delay services' window is the game's own). Each notes the point it was given and its window's life in
-// one module-wide journal; the test plays the handler's end by calling the point's
-// finish_service (and, for the dealer, swap_player_truck) itself.
+// A stand-in for the truck stop's window handler: "ui.handler.service.truck.stop" as a
+// recording entity class, for the window that a test's own "/ui/service/truck_stop.esc"
+// describes (the delay services' and the dealer's windows are the game's own). It notes the
+// point it was given and its window's life in one module-wide journal; the test plays the
+// handler's end by calling the point's finish_service itself.
 #pragma once
 
 #include <string>
@@ -24,10 +23,10 @@ public:
     void on_wshow() override;
     void on_whide() override;
 
-    // The lines noted by every handler since the last take ("stop point", "stop shown",
-    // "stop hidden", "stop gone", and the dealer's likewise), emptied.
+    // The lines noted since the last take ("stop point", "stop shown", "stop hidden",
+    // "stop gone"), emptied.
     static std::vector<std::string> take_journal();
-    // Registers the two classes (once a program).
+    // Registers the class (once a program).
     static void register_classes();
 
     services_item_u* point = nullptr;

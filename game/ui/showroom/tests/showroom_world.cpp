@@ -6,12 +6,14 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/management/menu_ctrl_unit.h"
 #include "game/management/world_physics.h"
 #include "game/physics/ode_server.h"
 #include "game/physics/physics_scene.h"
 #include "game/render/packets/global_packets.h"
 #include "game/ui/showroom/ui_comp_model.h"
 #include "game/ui/showroom/ui_comp_vehicle.h"
+#include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_storage.h"
 #include "zxcore/units/unit_system.h"
 
@@ -21,7 +23,7 @@ void showroom_world_parts_t::set_up(game_proc_t* process)
 {
     ASSERT_TRUE(create_global_packets());
     unit_system_t* system = unit_system_t::get_default();
-    process->set_controller(game_ctrl_make(system));
+    process->set_controller(is_menu ? menu_ctrl_make(system, false) : game_ctrl_make(system));
     controller = static_cast<base_ctrl_u*>(current_controller());
     ASSERT_NE(controller, nullptr);
     controller->load_unit_directories();
@@ -50,6 +52,29 @@ void showroom_world_parts_t::tear_down(game_proc_t* process)
     scene = nullptr;
     server.reset();
     destroy_global_packets();
+}
+
+void showroom_set_trucks(base_ctrl_u* controller, const std::vector<showroom_entry_t>& entries)
+{
+    vehicle_storage_u* storage = controller->truck_storage;
+    ASSERT_NE(storage, nullptr);
+    const unsigned before = storage->get_count();
+    ASSERT_GT(before, 0u);
+    unit_base_t* sample = storage->get_vehicle(0);
+    for (const showroom_entry_t& e : entries) {
+        auto* copy = static_cast<base_vehicle_data_u*>(sample->clone());
+        ASSERT_NE(copy, nullptr);
+        copy->set_owned(true);
+        copy->add_ref();
+        copy->name = e.name;
+        copy->game_points = e.game_points;
+        storage->vehicles.append(copy);
+    }
+    for (unsigned i = 0; i < before; ++i) {
+        unit_base_t* entry = storage->vehicles.data[0];
+        storage->vehicles.remove(0);
+        unit_base_t::release_owned(entry);
+    }
 }
 
 ui_comp_model_t* showroom_room_of(void* data)

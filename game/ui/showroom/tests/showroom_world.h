@@ -30,7 +30,16 @@ struct showroom_world_parts_t {
     base_ctrl_u* controller = nullptr;
     physics_scene_t* scene = nullptr;
     std::unique_ptr<physics_server_t> server;
+    bool is_menu = false;  // the main menu's controller instead of a game's
 };
+
+// A storage entry named name with those game points, copied from the sample truck.
+struct showroom_entry_t {
+    const char* name;
+    float game_points;
+};
+// Makes the truck storage of the controller hold exactly those entries, in order.
+void showroom_set_trucks(base_ctrl_u* controller, const std::vector<showroom_entry_t>& entries);
 
 // The entity of a view item as the room or the turntable; null for any other.
 ui_comp_model_t* showroom_room_of(void* data);

@@ -13,6 +13,7 @@
 #include "game/management/missions/mission_manager.h"
 #include "game/management/police/police_ctrl.h"
 #include "game/ui/dialogs/ui_service_dialog.h"
+#include "game/ui/showroom/ui_handler_service_truck_dealer.h"
 #include "game/ui/testing/ui_harness.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/point_window.h"
@@ -124,6 +125,7 @@ protected:
     {
         entity_base_t* handler = point_window_handler(services_item_u::get_window());
         if (auto* delay = dynamic_cast<ui_service_dialog_t*>(handler)) return delay->service_point;
+        if (auto* dealer = dynamic_cast<ui_handler_service_truck_dealer_t*>(handler)) return dealer->service_point;
         if (auto* menu = dynamic_cast<test_service_window_t*>(handler)) return menu->point;
         return nullptr;
     }
@@ -264,7 +266,9 @@ TEST_F(service_window, the_end_of_a_service_applies_it_clears_the_pauses_and_clo
         EXPECT_FALSE(game()->is_render_paused());
         EXPECT_EQ(services_item_u::get_window(), nullptr);
         run(0.05);
-        if (c.kind == SERVICE_TRUCK_STOP || c.kind == SERVICE_DEALER) {
+        if (c.kind == SERVICE_DEALER) {
+            EXPECT_EQ(ui_wget(SERVICE_MENU_GROUP, SERVICE_DEALER_NAME, false), nullptr) << "the dealer's window is gone";
+        } else if (c.kind == SERVICE_TRUCK_STOP) {
             const std::vector<std::string> window = test_service_window_t::take_journal();
             ASSERT_EQ(window.size(), 2u);
             EXPECT_NE(window[0].find(" hidden"), std::string::npos);
