@@ -1,12 +1,10 @@
 // The editor controller's commands that leave or reload the map (with the save question),
 // the bug-report walk, the go-to operations, the dialogs it opens and the map files.
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "game/editor/dialogs/editor_prompts.h"
+#include "game/editor/edit_bug_file.h"
 #include "game/editor/edit_cameras.h"
 #include "game/editor/edit_ctrl_unit.h"
 #include "game/engine_api.h"
@@ -23,62 +21,6 @@
 namespace zelvo {
 
 namespace {
-
-// One report of the bug file: its text and the camera's position.
-struct bug_report_t {
-    std::string text;
-    vec3_t position;
-};
-
-std::string trimmed(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return std::string();
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
-
-// A whole decimal number with blanks around it.
-bool parse_number(const std::string& field, float* out)
-{
-    const std::string text = trimmed(field);
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || errno == ERANGE || !std::isfinite(value)) return false;
-    *out = value;
-    return true;
-}
-
-// The reports among the lines: those of exactly five fields split at ';' whose last three
-// are numbers.
-std::vector<bug_report_t> parse_bug_reports(const std::string& text)
-{
-    std::vector<bug_report_t> reports;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        std::vector<std::string> fields;
-        size_t from = 0;
-        for (;;) {
-            const size_t cut = line.find(';', from);
-            fields.push_back(line.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
-            if (cut == std::string::npos) break;
-            from = cut + 1;
-        }
-        bug_report_t report;
-        if (fields.size() != 5 || !parse_number(fields[2], &report.position.x) ||
-            !parse_number(fields[3], &report.position.y) || !parse_number(fields[4], &report.position.z))
-            continue;
-        report.text = trimmed(fields[0]);
-        reports.push_back(report);
-    }
-    return reports;
-}
 
 // The tree file at path as text, at most EDIT_BUG_FILE_MAX bytes; false when it cannot
 // be read.
@@ -162,12 +104,12 @@ void edit_ctrl_u::go_to_next_bug()
 {
     std::string text;
     if (!read_text_file(bug_file.c_str(), &text)) return;
-    const std::vector<bug_report_t> reports = parse_bug_reports(text);
-    if (reports.empty()) return;
-    const uint32_t index = bug_line % uint32_t(reports.size());
-    if (camera) camera->set_position(reports[index].position);
-    set_status_text(reports[index].text.c_str());
-    bug_line = (index + 1) % uint32_t(reports.size());
+    edit_bug_report_t report;
+    const uint32_t count = edit_bug_file_find(text.data(), text.size(), bug_line, &report);
+    if (count == 0) return;
+    if (camera) camera->set_position(report.position);
+    set_status_text(report.text);
+    bug_line = (bug_line % count + 1) % count;
 }
 
 void edit_ctrl_u::go_to_node(uint32_t index)
