@@ -21,13 +21,17 @@
 #include "game/actors/base_camera.h"
 #include "zxcore/math/mat_sq.h"
 
+// A class of the core, visible beyond the module.
+namespace zelvo {
+class unit_bank_t;
+}  // namespace zelvo
+
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
 
 class edit_ctrl_u;
-class unit_bank_t;
 
 // Which camera a camera is.
 enum edit_camera_kind_t : uint32_t {
