@@ -52,7 +52,7 @@ bool parse_report(std::string_view line, edit_bug_report_t* out)
         return false;
     const std::string_view text = trimmed(fields[0]);
     const size_t length = std::min(text.size(), size_t(EDIT_BUG_TEXT_SIZE - 1));
-    std::memcpy(report.text, text.data(), length);
+    if (length) std::memcpy(report.text, text.data(), length);
     report.text[length] = '\0';
     *out = report;
     return true;

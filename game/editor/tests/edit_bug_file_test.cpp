@@ -21,6 +21,7 @@ TEST(edit_bug_file, reports_are_the_lines_of_five_fields_ending_in_three_numbers
         {"the game's line", " stuck here ; [2026-01-01] ;1.5;2;3\n", 1, "stuck here", 1.5f},
         {"no line end, blanks around the numbers", " a ; [d] ; -4 ; 2 ; 3 ", 1, "a", -4.0f},
         {"CR LF", "b;[d];7;8;9\r\n", 1, "b", 7.0f},
+        {"an empty text", " ;[d];5;0;0", 1, "", 5.0f},
         {"four and six fields", "a;b;1;2\na;b;1;2;3;4\n", 0, nullptr, 0},
         {"a field that is no number", "a;b;1;x;3\na;b;1;2;1e99\n", 0, nullptr, 0},
         {"empty", "", 0, nullptr, 0},
