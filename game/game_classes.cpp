@@ -1,6 +1,8 @@
 #include "game/game_classes.h"
 
 #include "game/actors/base_camera.h"
+#include "game/editor/edit_cameras.h"
+#include "game/editor/edit_ctrl_unit.h"
 #include "game/actors/hud/game_hud.h"
 
 #include "zxcore/log/message.h"
@@ -190,9 +192,9 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"node_item", &node_item_u::register_class},  // unit_base_t
     {"prefab_item", &prefab_item_u::register_class},  // kdop_item_u
     {"road_item", &road_item_u::register_class},  // kdop_item_u
-    {"edit_ctrl", nullptr},  // base_ctrl_u
-    {"top_camera", nullptr},  // edit_camera_u, base_camera_u, unit_t
-    {"free_camera", nullptr},  // edit_camera_u
+    {"edit_ctrl", &edit_ctrl_u::register_class},  // base_ctrl_u
+    {"top_camera", &edit_cameras_register_top},  // edit_camera_u, base_camera_u, unit_t
+    {"free_camera", &edit_cameras_register_free},  // edit_camera_u
     {"environment", &environment_u::register_class},  // unit_t
     {"rain", &rain_u::register_class},  // unit_t
     {"snow", &snow_u::register_class},  // unit_t

@@ -182,6 +182,18 @@ void game_proc_t::start_game()
     game->start();
 }
 
+void game_proc_t::start_editor()
+{
+    if (!make_edit_controller) return;
+    controller_u* editor = make_edit_controller(unit_system_t::get_default());
+    if (!editor) {
+        error("[game] the editor controller could not be made");
+        return;
+    }
+    set_controller(editor);
+    editor->start();
+}
+
 void game_proc_t::start_menu(bool is_first_start)
 {
     if (!make_menu_controller) return;
@@ -215,9 +227,8 @@ int game_proc_t::cmd_quit(cmd_call_t* call)
 }
 
 // "map" and "preview" end by making the game controller current and starting it, "exit" the
-// menu controller (with the splash when it is the first controller since start-up). "edit"
-// ends by making the editor current: that step joins with the editor's controller; until
-// then it ends with no controller current. All four hide the console window last.
+// menu controller (with the splash when it is the first controller since start-up), "edit"
+// the editor controller. All four hide the console window last.
 
 int game_proc_t::cmd_map(cmd_call_t* call)
 {
@@ -285,6 +296,7 @@ int game_proc_t::cmd_edit(cmd_call_t* call)
         map_path_.assign(string::EMPTY);
     }
     game_mode_ = GAME_MODE_EDITOR;
+    start_editor();
     hide_console_window();
     return CMD_DONE;
 }

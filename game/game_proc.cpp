@@ -9,6 +9,7 @@
 #include "game/game_bindings.h"
 #include "game/game_commands.h"
 #include "game/management/game_ctrl_unit.h"
+#include "game/editor/edit_ctrl_unit.h"
 #include "game/management/menu_ctrl_unit.h"
 #include "game/game_message_box.h"
 #include "game/game_vars.h"
@@ -99,6 +100,7 @@ game_proc_t::game_proc_t() : common_proc_t(-100)
     the_game_proc = this;
     make_game_controller = game_ctrl_make;
     make_menu_controller = menu_ctrl_make;
+    make_edit_controller = edit_ctrl_make;
     set_name("game");
     gfx_view_reset();
 }

@@ -211,6 +211,8 @@ public:
     // What "exit" makes: the menu controller, with the splash on the first controller since
     // start-up. Null as above.
     controller_u* (*make_menu_controller)(unit_system_t* system, bool is_first_start) = nullptr;
+    // What "edit" makes: the editor controller. Null as above.
+    controller_u* (*make_edit_controller)(unit_system_t* system) = nullptr;
 
     // The menu music (game_frame.cpp). play_music makes the music sound of the path when
     // none exists and marks it to play; with a music sound it does nothing. update_music
@@ -294,6 +296,8 @@ private:
     void start_game();
     // Makes the controller of make_menu_controller current and starts it.
     void start_menu(bool is_first_start);
+    // Makes the controller of make_edit_controller current and starts it on the map path.
+    void start_editor();
     // Start-up up to the language file's second size test; the window and the devices;
     // what needs the documents folder.
     void start_basics();

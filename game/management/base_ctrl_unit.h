@@ -221,7 +221,7 @@ class base_ctrl_u : public controller_u {
     void query_tree(const kdop_t& hull, segment_receiver_t* receiver);
     // True when one cut plane in view has every node of the item on its cut side (an item
     // without nodes: as soon as one cut plane is in view).
-    bool is_cut_away(const kdop_item_u* item) const;
+    virtual bool is_cut_away(const kdop_item_u* item) const;
     // The road look of a live road item (road_lanes.cpp): null for any other item and for
     // a road whose look index lies outside the world data's looks. The lane count and
     // the one-way flag of that look; 0 and false without one.

@@ -70,6 +70,7 @@ protected:
         game_->reset();  // the first command line waits for the tests that run the frame
         game_->make_game_controller = nullptr;  // the switch alone: "map" makes no game here
         game_->make_menu_controller = nullptr;  // nor "exit" a menu
+        game_->make_edit_controller = nullptr;  // nor "edit" an editor
     }
     void TearDown() override
     {

@@ -179,6 +179,7 @@ TEST_F(game_console_window, map_exit_preview_and_edit_end_with_it_hidden)
     game_proc_t* game = start();
     ASSERT_NE(game, nullptr);
     game->make_game_controller = nullptr;  // the switch alone
+    game->make_edit_controller = nullptr;
     c_item_t* console = game->get_console_window();
     ASSERT_NE(console, nullptr);
     for (const char* line : {"map europe", "exit", "preview europe", "edit europe"}) {
@@ -196,6 +197,7 @@ TEST_F(game_console_window, g_console_0_makes_none_and_the_commands_hide_nothing
     game_proc_t* game = start();
     ASSERT_NE(game, nullptr);
     game->make_game_controller = nullptr;
+    game->make_edit_controller = nullptr;
     EXPECT_EQ(game->get_console_window(), nullptr);
     EXPECT_EQ(ui_wget(CONSOLE_WINDOW_CLASS, CONSOLE_WINDOW_NAME, false), nullptr);
     for (const char* line : {"map europe", "exit"}) run_line_over_frames(line);

@@ -1,0 +1,328 @@
+// The map editor controller.
+//
+// edit_ctrl_u is the active controller while a map is edited. The game process makes it
+// for the console command "edit" in place of the game or menu controller, starts it, and
+// runs its update and render every frame until another controller takes over. It derives
+// from the world controller (base_ctrl_unit.h), which owns the loaded world, and adds what
+// the editor needs: its two cameras and the current one (edit_cameras.h), an environment
+// of its own, the editor HUD window ("/ui/editor/editorhud.esc"), the in-game HUD object
+// (for the mini map), one template item per placeable kind, the tool and the kind to
+// place, the node selection, the pointer and drag state, the markup buffers of the
+// editor's on-screen labels, the map path and the modified flag.
+//
+// The commands that leave the map (opening another, quitting, the test drive) first ask
+// whether to save a modified map; when the save does not succeed they stop, so that no
+// change is lost. The console command "g_info" prints the world's item and node counts
+// while an editor runs.
+//
+// Picking, the node and edge editing, the editor's drawing and HUD handler, the map and
+// settings files, undo and the clipboard are operations of their own (virtual, below),
+// which this class calls at the right moments; where their work is not part of the
+// editor yet they do nothing.
+//
+// Unit class "edit_ctrl" with an empty attribute table.
+#pragma once
+
+#include <cstdint>
+
+#include "game/management/base_ctrl_unit.h"
+#include "game/render/packets/unit_ref.h"
+#include "game/world/items/kdop_item.h"
+#include "game/world/network/node_item.h"
+#include "game/world/roads/sign_item.h"
+#include "zxcore/strings/mstring.h"
+#include "zxshared/resource/c_item_ptr.h"
+
+namespace zelvo {
+class pml_buffer_t;
+class r_queue_t;
+}  // namespace zelvo
+
+// The module's own names stay inside it (see game_entry.h).
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class edit_camera_u;
+class environment_u;
+class free_camera_u;
+class game_hud_t;
+class top_camera_u;
+
+// The editor's tools.
+enum edit_tool_t : uint32_t {
+    EDIT_TOOL_NONE = 0,
+    EDIT_TOOL_NEW_ITEM = 1,
+    EDIT_TOOL_MOVE_ITEM = 2,
+    EDIT_TOOL_DELETE = 3,
+    EDIT_TOOL_ITEM_PROPERTIES = 4,
+    EDIT_TOOL_NODE_PROPERTIES = 5,
+    EDIT_TOOL_PLACE_START = 6,
+    EDIT_TOOL_IMPORT = 7,
+    EDIT_TOOL_BRUSH = 8,
+    EDIT_TOOL_HEIGHT = 9,
+    EDIT_TOOL_ROTATE_X = 10,
+    EDIT_TOOL_ROTATE_Y = 11,
+    EDIT_TOOL_ROTATE_Z = 12,
+    EDIT_TOOL_SIGN_ADD = 13,
+};
+
+// How get_item_index and get_node_index answer.
+enum edit_index_mode_t : uint32_t {
+    EDIT_INDEX_STORED = 0,  // the save index stored in the object
+    EDIT_INDEX_EXPORT = 1,  // the position in export_items or export_nodes
+    EDIT_INDEX_NONE = 2,    // always none
+    EDIT_INDEX_SEARCH = 3,  // the position in the world's item or node array
+};
+
+// The segments the editor's pool holds, and the sizes of its markup buffers.
+inline constexpr uint32_t EDIT_SEGMENT_POOL = 4000;
+inline constexpr int EDIT_ICON_BUFFER_BYTES = 131072;
+inline constexpr int EDIT_LABEL_BUFFER_BYTES = 32768;
+// The grid step at start, metres.
+inline constexpr float EDIT_START_MOVE_STEP = 0.1f;
+// The editor's files and windows.
+inline constexpr const char* EDIT_BUG_FILE = "/home/bugs.txt";
+inline constexpr const char* EDIT_HUD_NAME = "editorui_hud";
+inline constexpr const char* EDIT_HUD_CLASS = "hud";
+inline constexpr unsigned EDIT_HUD_FLAGS = 4;
+inline constexpr const char* EDIT_HUD_SCRIPT = "/ui/editor/editorhud.esc";
+inline constexpr const char* EDIT_MAP_FOLDER = "/map/";
+inline constexpr const char* EDIT_SAVE_QUESTION = "Do you want to save current map ?";
+// The longest map path the editor takes, and the longest console line it runs.
+inline constexpr unsigned EDIT_PATH_MAX = 255;
+inline constexpr unsigned EDIT_LINE_MAX = 127;
+// The longest bug file the walk reads, bytes.
+inline constexpr uint32_t EDIT_BUG_FILE_MAX = 1u << 20;
+
+// One selected node: a counted reference and its mark (1 when added).
+struct selection_entry_t {
+    node_item_u* node;
+    uint8_t mark;
+};
+
+// Created by the game process in the default unit system for "edit", made current, then
+// started; released through the garbage list when another controller takes over.
+class edit_ctrl_u : public base_ctrl_u {
+    ZX_UNIT(edit_ctrl_u, base_ctrl_u);
+
+    // The world controller's constructor, the editor's fields at their initial values, the
+    // in-game HUD object, the segment pool of EDIT_SEGMENT_POOL; the game process's
+    // reflection textures and water reflection off.
+    explicit edit_ctrl_u(unit_system_t* system);
+    ~edit_ctrl_u() override;
+
+    // The editor's start-up, in its seventeen steps (edit_ctrl_unit.cpp).
+    void start() override;
+    // The world's update, the current camera's tick, the HUD object's update.
+    void update() override;
+    // The editor's frame: clear, camera, sun and listener, the scene and the editor lines,
+    // the debug boxes when close, the precipitation, the shader library's queues and the
+    // debug lines.
+    void render() override;
+
+    uint32_t get_item_index(const kdop_item_u* item) const override;
+    uint32_t get_node_index(const node_item_u* node) const override;
+    // False while the top camera is current; else the world's rule.
+    bool is_cut_away(const kdop_item_u* item) const override;
+    // The current camera's position and rotation; the top camera answers no rotation.
+    vec3_t get_observer_position() const override;
+    quat_t get_observer_orientation() const override;
+
+    // Inserts the editor HUD window, takes its handler and shows it.
+    virtual void create_hud();
+    // day_hour x 60 + day_minute.
+    virtual uint32_t get_day_minutes() const { return day_hour * 60 + day_minute; }
+
+    // --- tools, kinds and templates --------------------------------------------------
+    // The tool, shown on the HUD; tool 8 opens the Select Stamp dialog. An edge under
+    // construction ends: its first node goes when no live item of a type other than 0
+    // hangs on it.
+    void set_tool(uint32_t new_tool);
+    // Ends an edge under construction and sets the kind to place, shown on the HUD.
+    void set_place_type(int32_t type);
+    // The template of a kind: 1 buildings, 2 road, 3 prefab, 4 model; null for others.
+    kdop_item_u* template_for(int32_t type) const;
+    // Opens the property dialog of the template of place_type: bit 31 of its state word
+    // cleared; a road with masked gets exactly bit 31 (a copy mask without properties).
+    void edit_template(bool masked);
+    // With tool 1, the template of place_type steps to its next (or previous) model.
+    void cycle_template_model(bool forward);
+    // The grid step (metres) into the top camera and onto the HUD.
+    void set_move_step(float step);
+
+    // --- cameras -------------------------------------------------------------------
+    // 1: the top camera with the editor's bindings, no fog, the pointer and absolute mouse
+    // positions; 2: the free camera with its bindings, fog, the default view, no pointer
+    // and mouse deltas; other kinds keep the camera. Every kind makes the current camera
+    // the observer camera.
+    void switch_camera(uint32_t kind);
+    edit_camera_u* get_camera() const { return camera; }
+
+    // --- leaving the map -------------------------------------------------------------
+    // The save question for a modified map. True when the map may be left: not modified,
+    // answered No, or saved. False when the save did not succeed.
+    bool ask_save_first();
+    // The save question, then the map of path (none: the open chooser, "/map/<name>").
+    // False when the map may not be left, the chooser was cancelled, the path does not
+    // fit (logged) or the map did not open.
+    virtual bool ask_save_and_open(const char* path);
+    // The save question, then "quit".
+    void quit_editor();
+    // With a map path: the save question, then "preview <name>" with the map's name (its
+    // path's last part without extension) as one argument.
+    void preview_map();
+
+    // --- services -------------------------------------------------------------------
+    // The current camera moves to the next report of the bug file (lines " text ; [date]
+    // ;x;y;z") and the HUD shows its text; after the last it starts again at the first.
+    // Nothing when the file cannot be read or holds no such line.
+    void go_to_next_bug();
+    // The current camera to the node, to node 0 of the item, or to node 0 of every city
+    // item of the resource server's city entry index; nothing for an index at or past the
+    // count, or without a camera.
+    void go_to_node(uint32_t index);
+    void go_to_item(uint32_t index);
+    void go_to_city(uint32_t index);
+    // The editor dialogs Find, Editor Settings and Select Stamp (given stamp_choice); each
+    // answers the run's result, -1 while its dialog is not bound.
+    int32_t open_find_dialog();
+    int32_t open_settings_dialog();
+    int32_t open_stamp_dialog();
+    // The settings dialog's services.
+    uint32_t get_picker_colour() const { return picker_colour; }
+    void set_picker_colour(uint32_t colour) { picker_colour = colour; }
+    // The environment at day_hour with its fog reset.
+    void apply_day_time();
+    void read_sun_file();
+    bool write_sun_file();
+    uint32_t get_hour_diffuse(unsigned hour) const;
+    void set_hour_diffuse(unsigned hour, uint32_t colour);
+    uint32_t get_hour_ambient(unsigned hour) const;
+    void set_hour_ambient(unsigned hour, uint32_t colour);
+    // The HUD's mini map shown or hidden by show_minimap.
+    void apply_minimap();
+    // Every item of the segment pool refreshed; the map modified.
+    void refresh_segment_items();
+
+    // --- operations of the editor's other parts ------------------------------------------
+    // Picking and the mouse (the editing area's events).
+    virtual void on_mouse_down(uint32_t, uint8_t) {}
+    virtual void on_mouse_up(uint32_t) {}
+    virtual void on_pointer_move(vec3_t*, float, float) {}
+    virtual void grab(uint8_t) {}
+    // Node and edge editing.
+    virtual void place() {}
+    virtual void delete_edge() {}
+    virtual void open_properties(uint8_t, bool) {}
+    virtual void raise_selection(bool) {}
+    virtual void step_selection(int, int) {}
+    // The editor's drawing: its protos, the start marker, the scene, the icons, the labels.
+    virtual void build_protos() {}
+    virtual void rebuild_start_marker() {}
+    virtual void draw_scene() {}
+    virtual void draw_icons(float) {}
+    virtual void flush_labels() {}
+    // What the HUD handler shows.
+    virtual void show_tool(uint32_t) {}
+    virtual void show_place_type(int32_t) {}
+    virtual void show_move_step(float) {}
+    virtual void set_status_text(const char*) {}
+    // Map files: the world emptied and the map of path read (false, logged, when it cannot
+    // be read); the map saved under name (null: the loaded map's); a new empty world.
+    virtual bool open_map(const char* path);
+    virtual bool save_map_file(const char* name, bool flag);
+    virtual void new_map();
+    // The editor's settings file.
+    virtual void read_settings() {}
+    virtual void write_settings() {}
+    // Undo and the clipboard.
+    virtual void delete_undo_files() {}
+    virtual void undo() {}
+    virtual bool turn_selection() { return false; }
+    virtual void copy_selection() {}
+    virtual void begin_paste() {}
+    virtual void export_selection_as() {}
+    virtual void refresh_map() {}
+    virtual void delete_selected_items() {}
+
+    // --- state ---------------------------------------------------------------------
+    unit_ref_t<node_item_u> edge_start;      // first node of an edge under construction
+    unit_ref_t<node_item_u> grabbed_node;    // taken by the last left press
+    unit_ref_t<node_item_u> hovered_node;    // under the pointer
+    unit_ref_t<sign_item_u> hovered_sign;    // under the pointer when no node is
+    unit_ref_t<kdop_item_u> hovered_sign_road;
+    unit_ref_t<sign_item_u> grabbed_sign;
+    unit_ref_t<kdop_item_u> grabbed_sign_road;
+    game_hud_t* hud = nullptr;               // owned: the in-game HUD object (the mini map)
+    int32_t place_type = 2;                  // the item type the place tool makes (2: road)
+    array_dyn_t<selection_entry_t> selection;
+    float drag_ref_y = 0.0f;
+    // Owned: the templates of the kinds buildings, model, prefab and road, and their node.
+    kdop_item_u* template_buildings = nullptr;
+    kdop_item_u* template_model = nullptr;
+    kdop_item_u* template_prefab = nullptr;
+    kdop_item_u* template_road = nullptr;
+    node_item_u* template_node = nullptr;
+    bool paste_mode = false;                 // the next left press pastes
+    uint32_t index_mode = EDIT_INDEX_SEARCH;
+    owned_units_t export_items;              // copies made by an export
+    owned_units_t export_nodes;
+    uint32_t undo_depth = 0;
+    bool undo_armed = true;
+    bool show_minimap = false;
+    uint32_t bug_line = 0;                   // the next report of the bug walk, among the reports
+    string_dyn_t bug_file;
+    bool map_modified = false;
+    top_camera_u* top_camera = nullptr;      // owned
+    free_camera_u* free_camera = nullptr;    // owned
+    environment_u* environment = nullptr;    // owned
+    edit_camera_u* camera = nullptr;         // counted: top_camera or free_camera
+    uint32_t tool = EDIT_TOOL_NONE;
+    uint32_t edge_state = 0;                 // 1: edge_start chosen
+    vec3_t last_drag_point;
+    vec3_t cursor_point;
+    bool view_drag = false;                  // the view is dragged with the middle button
+    vec3_t press_camera_position;
+    float press_pointer[2] = {0.0f, 0.0f};
+    uint32_t day_hour = 8;
+    uint32_t day_minute = 0;
+    vec3_t start_marker_corners[8];
+    r_proto_t* start_marker_proto = nullptr;  // counted; made by build_protos
+    r_proto_t* background_proto = nullptr;    // counted; made by build_protos
+    bool show_background = false;
+    uint32_t picker_colour = 0;              // 0xAABBGGRR
+    c_item_ptr_t hud_window;
+    c_item_ptr_t hud_handler;
+    r_queue_t* label_queue = nullptr;        // owned
+    bool hover_info_shown = false;
+    string_dyn_t map_path;                   // the loaded map in the tree; empty for none
+    pml_buffer_t* icon_buffer = nullptr;     // owned
+    pml_buffer_t* label_buffer = nullptr;    // owned
+    float node_height = 0.0f;
+    float spare_setting = 0.0f;
+    vec3_t quad_corners[4];
+    bool quad_found = false;
+    int32_t quad_segment = 0;
+    int32_t quad_strip = 0;
+    unit_ref_t<kdop_item_u> quad_road;
+    uint32_t stamp_choice[2] = {0, 0};       // stamp template index, stamp shader index
+    bool band_active = false;
+    vec3_t band_anchor;
+
+private:
+    // The destroy steps (edit_ctrl_unit.cpp), run once.
+    void release_editor();
+    // Makes the templates and their node, replacing earlier ones.
+    void create_templates();
+    void release_templates();
+    void release_cameras();
+    bool is_released_ = false;
+};
+
+// A new editor controller in system, or null.
+controller_u* edit_ctrl_make(unit_system_t* system);
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop

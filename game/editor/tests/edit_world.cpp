@@ -1,0 +1,136 @@
+#include "game/editor/tests/edit_world.h"
+
+#include <cstdio>
+
+#include "game/game_bindings.h"
+#include "game/game_proc.h"
+#include "game/render/packets/global_packets.h"
+#include "zxcore/units/unit_system.h"
+#include "zxshared/ui/ui_api.h"
+#include "zxshared/ui/ui_state.h"
+
+namespace zelvo {
+
+ZX_UNIT_DEFINE(recording_edit_ctrl_u);
+
+std::vector<std::string> recording_edit_ctrl_u::calls;
+
+void recording_edit_ctrl_u::create_hud()
+{
+    note("create_hud");
+    edit_ctrl_u::create_hud();
+}
+
+bool recording_edit_ctrl_u::ask_save_and_open(const char* path)
+{
+    note(std::string("ask_save_and_open ") + (path ? path : "(none)"));
+    return edit_ctrl_u::ask_save_and_open(path);
+}
+
+bool recording_edit_ctrl_u::open_map(const char* path)
+{
+    note(std::string("open_map ") + (path ? path : "(none)"));
+    if (open_answer) map_path.assign(string(path));
+    return open_answer;
+}
+
+bool recording_edit_ctrl_u::save_map_file(const char* name, bool flag)
+{
+    note(std::string("save_map_file ") + (name ? name : "(none)") + (flag ? " true" : " false"));
+    if (!save_answer) set_status_text("Save failed");
+    return save_answer;
+}
+
+void recording_edit_ctrl_u::show_move_step(float step)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "show_move_step %g", double(step));
+    note(text);
+}
+
+bool recording_edit_ctrl_u::turn_selection()
+{
+    note("turn_selection");
+    return turn_answer;
+}
+
+void recording_edit_ctrl_u::step_selection(int dx, int dz)
+{
+    note("step " + std::to_string(dx) + " " + std::to_string(dz));
+}
+
+float played_input_t::impulse_value(int impulse)
+{
+    const auto found = held.find(impulse);
+    return found == held.end() ? 0.0f : found->second;
+}
+
+void edit_world::SetUp()
+{
+    ui_harness::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    game_bindings_load();
+    // The game's global packets, as its start-up makes them: the fog, the lights, the cameras.
+    ASSERT_TRUE(create_global_packets());
+    // The editor's pointer slot, so that showing it leaves a pointer shown.
+    ASSERT_NE(ui_pinsert(0, "/editor/pointer.esc"), nullptr);
+    edit_input_set(&input);
+    dialogs.box_answer = DLG_ANSWER_NO;
+    recording_edit_ctrl_u::calls.clear();
+}
+
+void edit_world::TearDown()
+{
+    if (game_process_) {
+        release_editor();
+        ui_premove(0);
+        destroy_global_packets();
+    }
+    edit_input_set(nullptr);
+    game_bindings_free();
+    ui_harness::TearDown();
+}
+
+recording_edit_ctrl_u* edit_world::start_editor()
+{
+    release_editor();
+    editor = static_cast<recording_edit_ctrl_u*>(recording_edit_ctrl_u::create_instance(unit_system_t::get_default()));
+    EXPECT_NE(editor, nullptr);
+    if (!editor) return nullptr;
+    game_process_->set_controller(editor);
+    editor->start();
+    return editor;
+}
+
+void edit_world::release_editor()
+{
+    if (!editor) return;
+    game_process_->set_controller(nullptr);
+    editor = nullptr;
+    unit_system_t::clean_garbage();
+    step(0.0);
+}
+
+void edit_world::frame(double dt)
+{
+    step(dt);
+    game_process_->last_delta = dt;
+    if (editor) editor->update();
+    input.pressed.clear();
+}
+
+std::vector<std::string> edit_world::take_calls()
+{
+    std::vector<std::string> calls;
+    calls.swap(recording_edit_ctrl_u::calls);
+    return calls;
+}
+
+bool edit_world::logged(const std::vector<std::string>& log, const std::string& text) const
+{
+    for (const std::string& line : log)
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace zelvo

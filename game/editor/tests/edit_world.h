@@ -1,0 +1,101 @@
+// The editor tests' world: the UI test harness (the sample data, the game's classes, a
+// game process without its start-up) with the game's bindings and global packets, a recording dialog
+// backend, input played by the test, and an editor controller of a recording class made
+// current and started as "edit" does.
+//
+// The recording class notes, in order, each call of the operations that the editor's
+// other parts build (picking, editing, drawing, map and settings files, undo), with its
+// arguments, and answers as the test says.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// The game process first: its types are declared before the module's hidden ones.
+#include "game/game_proc.h"
+#include "game/ui/testing/ui_harness.h"
+#include "game/editor/edit_ctrl_unit.h"
+#include "game/editor/edit_input.h"
+#include "platform/dialog/testing/dlg_recording_backend.h"
+
+#pragma GCC visibility push(hidden)
+
+namespace zelvo {
+
+class recording_edit_ctrl_u : public edit_ctrl_u {
+    ZX_UNIT(recording_edit_ctrl_u, edit_ctrl_u);
+
+    void create_hud() override;
+    bool ask_save_and_open(const char* path) override;
+    bool open_map(const char* path) override;
+    bool save_map_file(const char* name, bool flag) override;
+    void new_map() override { note("new_map"); }
+    void build_protos() override { note("build_protos"); }
+    void rebuild_start_marker() override { note("rebuild_start_marker"); }
+    void draw_scene() override { note("draw_scene"); }
+    void show_tool(uint32_t shown) override { note("show_tool " + std::to_string(shown)); }
+    void show_place_type(int32_t type) override { note("show_place_type " + std::to_string(type)); }
+    void show_move_step(float step) override;
+    void set_status_text(const char* text) override { note(std::string("status ") + text); }
+    void read_settings() override { note("read_settings"); }
+    void write_settings() override { note("write_settings"); }
+    void delete_undo_files() override { note("delete_undo_files"); }
+    void undo() override { note("undo"); }
+    bool turn_selection() override;
+    void copy_selection() override { note("copy_selection"); }
+    void begin_paste() override { note("begin_paste"); }
+    void export_selection_as() override { note("export_selection_as"); }
+    void refresh_map() override { note("refresh_map"); }
+    void delete_selected_items() override { note("delete_selected_items"); }
+    void raise_selection(bool up) override { note(up ? "raise up" : "raise down"); }
+    void step_selection(int dx, int dz) override;
+
+    void note(const std::string& call) { calls.push_back(call); }
+
+    // Shared by every instance, so that the calls of destroy stay readable.
+    static std::vector<std::string> calls;
+    bool open_answer = true;   // what open_map answers
+    bool save_answer = true;   // what save_map_file answers
+    bool turn_answer = false;  // what turn_selection answers
+};
+
+// Input the test plays: impulses held with their values, impulses pressed in the next
+// frame only, keys held.
+class played_input_t : public edit_input_t {
+public:
+    float impulse_value(int impulse) override;
+    bool impulse_pressed(int impulse) override { return pressed.count(impulse) != 0; }
+    bool key_down(uint32_t code) override { return keys.count(code) != 0; }
+
+    std::map<int, float> held;
+    std::set<int> pressed;
+    std::set<uint32_t> keys;
+};
+
+class edit_world : public ui_harness {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new editor made current and started over the game process's map path; null (and
+    // a failure) when it cannot be made.
+    recording_edit_ctrl_u* start_editor();
+    // The editor released as a controller switch does, its garbage collected.
+    void release_editor();
+    // One frame of dt: the harness's, then the editor's update; the pressed impulses go.
+    void frame(double dt = 1.0 / 60.0);
+    // The calls recorded since the last take.
+    std::vector<std::string> take_calls();
+    // Whether a logged message contains the text.
+    bool logged(const std::vector<std::string>& log, const std::string& text) const;
+
+    test::dlg_recording_backend_t dialogs;
+    played_input_t input;
+    recording_edit_ctrl_u* editor = nullptr;
+};
+
+}  // namespace zelvo
+
+#pragma GCC visibility pop
