@@ -54,8 +54,9 @@ viewport_t showroom_view_of(r_context_t* context, const ui_rect_t& coords, viewp
 
 void showroom_apply_camera(const vec3_t& position, const quat_t& rotation, r_context_t* context, bool mirror_y)
 {
-    const vec3_t eye = mirror_y ? vec3_t(-position.x, position.y, -position.z) : -position;
-    apply_camera(placement_t(eye, -rotation), context, false, false, mirror_y);
+    // The mirror flips the world in y before the view, so the floor's reflection is seen
+    // from the camera's own eye; an eye mirrored too would reflect about its height.
+    apply_camera(placement_t(-position, -rotation), context, false, false, mirror_y);
 }
 
 owner_ptr_t<model_object_u>::ret_t showroom_model_create(const char* path)

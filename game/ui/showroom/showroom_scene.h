@@ -45,9 +45,9 @@ void set_showroom_lighting();
 // degrees, not orthographic; its depth range and scissor those of the context's.
 viewport_t showroom_view_of(r_context_t* context, const ui_rect_t& coords, viewport_t* kept);
 
-// The eye of a camera stored negated and inverted: at -position (with mirror_y, the
-// reflected eye (-x, y, -z)), turned by the conjugate of rotation; applied to the packets
-// and the context (apply_camera), the scene mirrored in y when mirror_y is set.
+// The eye of a camera stored negated and inverted: at -position, turned by the conjugate
+// of rotation; applied to the packets and the context (apply_camera). With mirror_y the
+// world is mirrored in the floor (y = 0) before the same eye sees it: the reflection.
 void showroom_apply_camera(const vec3_t& position, const quat_t& rotation, r_context_t* context, bool mirror_y);
 
 // A model object of the descriptor at path, look 0 and variant 0, with a packet array of

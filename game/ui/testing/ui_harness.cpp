@@ -9,6 +9,7 @@
 #include "game/engine_api.h"
 #include "game/game_classes.h"
 #include "game/game_proc.h"
+#include "game/game_vars.h"
 #include "game/ui/components/ui_find_view.h"
 #include "host/cmd_registry.h"
 #include "host/dll_registry.h"
@@ -177,6 +178,9 @@ bool ui_harness::set_real_video_up()
     gfx_init_devices();
     gfx_mode_t mode;
     mode.parse("gl", "gl", "512x384x32x0", false);
+    // The game's own render path: without the start-up its variables are not registered,
+    // and an empty "r_path" would choose a path the world's effects have no technique for.
+    r_path.set(r_path.default_text);
     if (!game_process_->init_gfx2(mode, false) || !game_process_->context) {
         ADD_FAILURE() << "the 512 x 384 window on \"gl\" cannot be set up";
         return false;

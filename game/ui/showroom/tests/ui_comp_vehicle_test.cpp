@@ -25,6 +25,7 @@
 #include "rendbase/r_driver_enums.h"
 #include "zxcore/geometry/placement_node.h"
 #include "zxcore/geometry/sphere.h"
+#include "zxcore/math/matrix_kernels.h"
 #include "zxcore/math/vec_helpers.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/ui/ui_event.h"
@@ -388,6 +389,40 @@ TEST_F(showroom_turntable, the_look_count_is_that_of_the_waiting_or_shown_truck_
     const unsigned looks = v->next_truck->get_model()->get_desc()->get_look_count();
     EXPECT_GT(looks, 0u);
     EXPECT_EQ(v->get_look_count(), looks);
+}
+
+
+// The mirrored camera shows the vehicle's reflection in the floor (y = 0): a floor point is
+// seen where the plain camera sees it, a point h above the floor where the plain camera
+// sees the point h below it; the camera stands above the floor and looks down at it.
+TEST_F(showroom_turntable, the_mirrored_camera_reflects_the_world_in_the_floor)
+{
+    const vec3_t position(1.5f, -2.5f, -12.0f);  // stored negated: the eye 2.5 m up
+    quat_t rotation;
+    rotation.set(vec3_t(1, 0, 0), 15.0f);
+    const auto seen = [&](bool mirrored, const vec3_t& point) {
+        showroom_apply_camera(position, rotation, render_context(), mirrored);
+        vec3_t out;
+        _mult_point_matrix(&out, &point, pp_global_camera->matrix, 1, sizeof(vec3_t), sizeof(vec3_t));
+        return out;
+    };
+    const struct {
+        vec3_t point;
+        vec3_t plain_twin;  // the point the plain camera must see at the same place
+    } cases[] = {
+        {vec3_t(0, 0, 0), vec3_t(0, 0, 0)},
+        {vec3_t(2, 0, -3), vec3_t(2, 0, -3)},
+        {vec3_t(0.5f, 1.2f, 1), vec3_t(0.5f, -1.2f, 1)},
+        {vec3_t(-1, 3, 4), vec3_t(-1, -3, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point.x << " " << c.point.y << " " << c.point.z);
+        const vec3_t mirrored = seen(true, c.point);
+        const vec3_t plain = seen(false, c.plain_twin);
+        EXPECT_NEAR(mirrored.x, plain.x, 1e-4f);
+        EXPECT_NEAR(mirrored.y, plain.y, 1e-4f);
+        EXPECT_NEAR(mirrored.z, plain.z, 1e-4f);
+    }
 }
 
 // The floor pass, recorded: the room's view, the masks' view at depth 0.9999..1, the
