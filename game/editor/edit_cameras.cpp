@@ -24,15 +24,13 @@ namespace {
 
 constexpr int POINTER_DEFAULT = 0;
 
-// The view point of a world point under m (x and y after the perspective divide); false
-// when w is 0 or no number.
 bool project(const mat4_t& m, const vec3_t& p, float* x, float* y)
 {
-    const float w = m[12] * p.x + m[13] * p.y + m[14] * p.z + m[15];
-    if (!std::isfinite(w) || w == 0.0f) return false;
-    *x = (m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3]) / w;
-    *y = (m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7]) / w;
-    return std::isfinite(*x) && std::isfinite(*y);
+    vec3_t out;
+    if (!edit_project(m, p, &out)) return false;
+    *x = out.x;
+    *y = out.y;
+    return true;
 }
 
 mat4_t identity_matrix()
@@ -43,6 +41,18 @@ mat4_t identity_matrix()
 }
 
 }  // namespace
+
+bool edit_project(const mat4_t& m, const vec3_t& p, vec3_t* out)
+{
+    const float w = m[12] * p.x + m[13] * p.y + m[14] * p.z + m[15];
+    if (!std::isfinite(w) || w == 0.0f) return false;
+    const vec3_t point((m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3]) / w,
+                       (m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7]) / w,
+                       (m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]) / w);
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return false;
+    *out = point;
+    return true;
+}
 
 // --- edit_camera_u -----------------------------------------------------------------------
 

@@ -156,6 +156,10 @@ class free_camera_u : public edit_camera_u {
     static void use_default_view();
 };
 
+// The view point (x, y) and depth (z) of a world point under m, all divided by w; false
+// when w is 0 or the result no number.
+bool edit_project(const mat4_t& m, const vec3_t& point, vec3_t* out);
+
 // Registers edit_camera_u and then top_camera_u; free_camera_u alone.
 bool edit_cameras_register_top(unit_bank_t& bank);
 bool edit_cameras_register_free(unit_bank_t& bank);

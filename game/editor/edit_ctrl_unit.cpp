@@ -239,8 +239,7 @@ void edit_ctrl_u::release_editor()
         gfx_queue_free(label_queue);
         label_queue = nullptr;
     }
-    for (unsigned i = 0; i < selection.count; ++i) unit_base_t::release_link(selection.data[i].node);
-    selection.resize(0);
+    clear_selection();
     delete_undo_files();
     release_templates();
     release_owned_units(&export_items);

@@ -95,6 +95,19 @@ inline constexpr unsigned EDIT_LINE_MAX = 127;
 // The longest bug file the walk reads, bytes.
 inline constexpr uint32_t EDIT_BUG_FILE_MAX = 1u << 20;
 
+// The modifier bits of a mouse event, as the input layer sets them.
+inline constexpr uint8_t EDIT_MOD_SHIFT = 0x03;
+inline constexpr uint8_t EDIT_MOD_ALT = 0x0C;
+inline constexpr uint8_t EDIT_MOD_CTRL = 0x30;
+// The mouse buttons as the HUD passes them.
+inline constexpr uint32_t EDIT_BUTTON_LEFT = 1;
+inline constexpr uint32_t EDIT_BUTTON_IGNORED = 2;
+inline constexpr uint32_t EDIT_BUTTON_MIDDLE = 4;
+// A node is under the pointer within this squared view distance, in front of the camera
+// from this depth on.
+inline constexpr float EDIT_PICK_RADIUS_SQUARED = 0.001f;
+inline constexpr float EDIT_PICK_NEAR = 0.1f;
+
 // One selected node: a counted reference and its mark (1 when added).
 struct selection_entry_t {
     node_item_u* node;
@@ -206,17 +219,57 @@ class edit_ctrl_u : public base_ctrl_u {
     void refresh_segment_items();
 
     // --- operations of the editor's other parts ------------------------------------------
-    // Picking and the mouse (the editing area's events).
-    virtual void on_mouse_down(uint32_t, uint8_t) {}
-    virtual void on_mouse_up(uint32_t) {}
-    virtual void on_pointer_move(vec3_t*, float, float) {}
-    virtual void grab(uint8_t) {}
+    // Picking and the mouse (edit_picking.cpp). Pointer positions are view coordinates
+    // (edit_cameras.h); buttons 1 left, 2 (ignored), 4 middle; flags EDIT_MOD_*.
+    // A pointer movement: the node or sign under the pointer (top camera only), the ground
+    // point under it written to out_point unsnapped and into cursor_point snapped to the
+    // hovered node, then the view drag, or the tool's drag, the hover text and the band.
+    virtual void on_pointer_move(vec3_t* out_point, float x, float y);
+    // A press and a release, dispatched by tool; a press on empty ground starts a band.
+    virtual void on_mouse_down(uint32_t button, uint8_t flags);
+    virtual void on_mouse_up(uint32_t button);
+    // The move tool's press on the grabbed node: the pointer onto the node, then the node
+    // added (Ctrl), split and selected alone (Shift) or selected alone.
+    virtual void grab(uint8_t flags);
+    // The first node (array order) or sign (segment order, list order) under the pointer,
+    // except exclude; null with a camera without a screen matrix. pick_sign writes the
+    // sign's road.
+    node_item_u* pick_node(float x, float y, const node_item_u* exclude) const;
+    sign_item_u* pick_sign(float x, float y, const sign_item_u* exclude, kdop_item_u** road) const;
+    // The selection: a node is in it at most once; its forward item is told while it is.
+    void select_node(node_item_u* node);
+    void deselect_node(node_item_u* node);
+    void clear_selection();
+    bool is_selected(const node_item_u* node) const;
+    // With the band active: every node inside the band's x and z ranges (ends included) is
+    // added, but for a lone corner node.
+    void update_band();
+    // The side-strip quad of a live road under cursor_point: quad_found, quad_corners,
+    // quad_segment (row), quad_strip (column + 1, negative on the left side), quad_road.
+    void pick_road_quad();
+    // The height of the node of the pool's items nearest to (x, z) on the ground; 0 without.
+    float nearest_node_height(float x, float z) const;
+    // The status text of the hovered node's item once, and " " when the node is left.
+    void update_hover_info();
     // Node and edge editing.
     virtual void place() {}
     virtual void delete_edge() {}
     virtual void open_properties(uint8_t, bool) {}
     virtual void raise_selection(bool) {}
     virtual void step_selection(int, int) {}
+    // The drags of the move, height and rotation tools (axis 0 x, 1 y, 2 z) with the
+    // pointer's view y, and the move tool's sign drag.
+    virtual void drag_selection() {}
+    virtual void drag_sign() {}
+    virtual void drag_height(float) {}
+    virtual void drag_rotation(uint32_t, float) {}
+    // The move tool's split of the grabbed node (Shift), the merge of the dropped node with
+    // one at its place, the brush's stamp on the found quad (remove: Ctrl) and a sign added
+    // to the road of the grabbed node.
+    virtual void split_node(node_item_u*) {}
+    virtual void merge_dropped_node(node_item_u*) {}
+    virtual void stamp_quad(bool) {}
+    virtual void add_sign() {}
     // The editor's drawing: its protos, the start marker, the scene, the icons, the labels.
     virtual void build_protos() {}
     virtual void rebuild_start_marker() {}
@@ -242,6 +295,9 @@ class edit_ctrl_u : public base_ctrl_u {
     virtual bool turn_selection() { return false; }
     virtual void copy_selection() {}
     virtual void begin_paste() {}
+    // A press in paste mode; the import tool's press at a ground point.
+    virtual void paste() {}
+    virtual void import_map_at(const vec3_t&) {}
     virtual void export_selection_as() {}
     virtual void refresh_map() {}
     virtual void delete_selected_items() {}

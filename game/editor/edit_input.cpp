@@ -29,6 +29,19 @@ bool edit_input_t::key_down(uint32_t code)
     return trigger && trigger->is_down;
 }
 
+void edit_input_t::cursor(float* x, float* y)
+{
+    float up = 0.0f;
+    *x = 0.0f;
+    if (engine_api_table.inp_cursor_info) engine_api_table.inp_cursor_info(x, &up);
+    *y = -up;
+}
+
+void edit_input_t::set_cursor(float x, float y)
+{
+    if (engine_api_table.inp_cursor_info_set) engine_api_table.inp_cursor_info_set(x, -y);
+}
+
 edit_input_t& edit_input()
 {
     return source ? *source : host_input;

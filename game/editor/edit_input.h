@@ -72,6 +72,11 @@ public:
     // Whether the key's trigger is down.
     virtual bool key_down(uint32_t code);
 
+    // The pointer in view coordinates (y downwards; the input layer's cursor has y
+    // upwards), and moving it there.
+    virtual void cursor(float* x, float* y);
+    virtual void set_cursor(float x, float y);
+
     bool is_held(int impulse) { return impulse_value(impulse) != 0.0f; }
     bool is_control_down() { return key_down(EDIT_KEY_LCONTROL) || key_down(EDIT_KEY_RCONTROL); }
 };

@@ -59,6 +59,25 @@ void recording_edit_ctrl_u::step_selection(int dx, int dz)
     note("step " + std::to_string(dx) + " " + std::to_string(dz));
 }
 
+void recording_edit_ctrl_u::open_properties(uint8_t flags, bool of_node)
+{
+    note("open_properties " + std::to_string(flags) + (of_node ? " node" : " item"));
+}
+
+void recording_edit_ctrl_u::drag_height(float y)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "drag_height %g", double(y));
+    note(text);
+}
+
+void recording_edit_ctrl_u::drag_rotation(uint32_t axis, float y)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "drag_rotation %u %g", axis, double(y));
+    note(text);
+}
+
 float played_input_t::impulse_value(int impulse)
 {
     const auto found = held.find(impulse);

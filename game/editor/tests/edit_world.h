@@ -51,6 +51,19 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     void delete_selected_items() override { note("delete_selected_items"); }
     void raise_selection(bool up) override { note(up ? "raise up" : "raise down"); }
     void step_selection(int dx, int dz) override;
+    void place() override { note("place"); }
+    void delete_edge() override { note("delete_edge"); }
+    void open_properties(uint8_t flags, bool of_node) override;
+    void drag_selection() override { note("drag_selection"); }
+    void drag_sign() override { note("drag_sign"); }
+    void drag_height(float y) override;
+    void drag_rotation(uint32_t axis, float y) override;
+    void split_node(node_item_u*) override { note("split_node"); }
+    void merge_dropped_node(node_item_u*) override { note("merge_dropped_node"); }
+    void stamp_quad(bool remove) override { note(remove ? "stamp_quad remove" : "stamp_quad add"); }
+    void add_sign() override { note("add_sign"); }
+    void paste() override { note("paste"); }
+    void import_map_at(const vec3_t&) override { note("import_map_at"); }
 
     void note(const std::string& call) { calls.push_back(call); }
 
@@ -68,10 +81,24 @@ public:
     float impulse_value(int impulse) override;
     bool impulse_pressed(int impulse) override { return pressed.count(impulse) != 0; }
     bool key_down(uint32_t code) override { return keys.count(code) != 0; }
+    void cursor(float* x, float* y) override
+    {
+        *x = cursor_x;
+        *y = cursor_y;
+    }
+    // The pointer moved by the editor stays where it was put.
+    void set_cursor(float x, float y) override
+    {
+        cursor_x = x;
+        cursor_y = y;
+        ++cursor_moves;
+    }
 
     std::map<int, float> held;
     std::set<int> pressed;
     std::set<uint32_t> keys;
+    float cursor_x = 0.0f, cursor_y = 0.0f;
+    unsigned cursor_moves = 0;
 };
 
 class edit_world : public ui_harness {
