@@ -228,7 +228,7 @@ void traffic_u::add_decals(traffic_vehicle_t* v, const placement_t& at)
 void traffic_u::update_vehicle_lighting(traffic_vehicle_t* v, float dt) const
 {
     pp_scene_light_u* light = v->scene_light;
-    if (!light || !v->model || !v->model->is_alive()) return;
+    if (!light) return;
     kdop_item_u* on = v->item.get();
     const road_item_u* road = v->is_on_road() ? as_road(on) : nullptr;
     if (road && road->has_railing_18()) {

@@ -302,7 +302,7 @@ void traffic_u::update(float dt, const traffic_frame_t& inputs)
         if (v.body) v.body->set_world_placement(v.interpolated);
         if (v.driver) v.driver->advance_channel(v.driver_channel, dt);
         v.lane_change_cooldown -= dt;
-        if (v.detail_level >= 1) update_vehicle_lighting(&v, dt);
+        if (v.detail_level >= 1 && v.model && v.model->is_alive()) update_vehicle_lighting(&v, dt);
         if (v.detail_level >= 2 && v.engine) {
             const vec3_t velocity = normal_rotate(vec3_t(0, 0, -v.speed), v.interpolated.rotation);
             const float at[3] = {v.interpolated.position.x, v.interpolated.position.y, v.interpolated.position.z};

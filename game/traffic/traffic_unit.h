@@ -398,7 +398,8 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     void render(bool low_detail_only, bool near_only);
     // The vehicle's shadow (and its trailer's) and, with headlights, its light pool.
     void add_decals(traffic_vehicle_t* vehicle, const placement_t& placement);
-    // The scene light blended into the tunnel light and back.
+    // The scene light blended into the tunnel light on a tunnel road and back to the scene
+    // light elsewhere (the frame update calls it for drawn vehicles with their models).
     void update_vehicle_lighting(traffic_vehicle_t* vehicle, float dt) const;
     // Engine off at levels 0–1 and for a wreck, on at 2–3.
     void update_engine_sound(traffic_vehicle_t* vehicle) const;

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "game/model/model_object.h"
+#include "game/physics/physics_actor.h"
 #include "game/render/packets/packet_classes.h"
 #include "game/traffic/traffic_unit.h"
 #include "game/traffic/trailer_traffic.h"
 #include "game/vehicle/trailer.h"
+#include "game/world/roads/road_item.h"
 #include "soundbase/sound_unit.h"
 #include "trailer_sim.h"
 #include "zxcore/units/unit_system.h"
@@ -139,6 +141,82 @@ TEST_F(traffic_render, drawing_is_gated_by_detail_level_and_flags)
         v->detail_level = c.level;
         ai->render(c.low, c.near);
         EXPECT_EQ(ai->decals.shadow.quad_count(), c.shadows);
+    }
+}
+
+TEST_F(traffic_render, a_road_without_its_segment_hides_a_vehicle_but_not_a_wreck)
+{
+    traffic_vehicle_t* v = vehicle(0);
+    auto* road = static_cast<road_item_u*>(make_unit(road_item_u::unit_descriptor));
+    ASSERT_NE(road, nullptr);
+    ASSERT_FALSE(road->is_segment_ready());
+    v->item.set(road);
+    v->detail_level = 3;
+    v->visible = true;
+    ai->render(false, false);
+    EXPECT_FALSE(v->visible);
+    EXPECT_EQ(ai->decals.shadow.quad_count(), 0u);
+    v->wreck = 1;
+    ai->render(false, false);
+    EXPECT_EQ(ai->decals.shadow.quad_count(), 1u);
+    v->item.reset();
+}
+
+TEST_F(traffic_render, the_driver_and_wheels_follow_the_placement_near_the_camera_only)
+{
+    traffic_vehicle_t* v = vehicle(3);
+    ASSERT_NE(v->driver, nullptr);
+    quat_t turn;
+    turn.set(vec3_t(0, 1, 0), 90.0f);
+    // At the origin, inside the tests' view (the identity projection and camera).
+    v->interpolated = placement_t(vec3_t(0, 0, 0), turn);
+    const vec3_t driver_at = v->interpolated.position + normal_rotate(v->driver_position, turn);
+    const vec3_t wheel_at = v->interpolated.position + normal_rotate(v->wheel_positions[1], turn);
+    const placement_t away(vec3_t(0, -100, 0), quat_t());
+    // (detail level, the driver and wheels placed)
+    const struct {
+        uint32_t level;
+        bool near;
+    } cases[] = {{1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.level);
+        v->model->get_node().set_relative(away);
+        v->driver->get_node().set_relative(away);
+        v->wheel_models[1]->get_node().set_relative(away);
+        v->detail_level = c.level;
+        ai->render(false, false);
+        EXPECT_NEAR(length(v->model->get_node().get_relative().position - v->interpolated.position), 0.0f, 1e-4f);
+        const vec3_t driver = v->driver->get_node().get_relative().position;
+        EXPECT_NEAR(length(driver - (c.near ? driver_at : away.position)), 0.0f, 1e-4f);
+        ASSERT_TRUE(v->visible);
+        const vec3_t wheel = v->wheel_models[1]->get_node().get_relative().position;
+        EXPECT_NEAR(length(wheel - (c.near ? wheel_at : away.position)), 0.0f, 1e-4f);
+    }
+}
+
+TEST_F(traffic_render, a_wreck_is_drawn_from_its_body_and_its_wheels_from_the_wheel_bodies)
+{
+    traffic_vehicle_t* v = vehicle(0);
+    v->wreck = 1;
+    v->interpolated = placement_t(vec3_t(30, 0, -70), quat_t());
+    v->body = scene->create_dynamic_actor();
+    ASSERT_NE(v->body, nullptr);
+    const placement_t lying(vec3_t(0.1f, 0.5f, -0.2f), quat_t());
+    v->body->set_world_placement(lying);
+    for (unsigned i = 0; i < TRAFFIC_WRECK_WHEELS; ++i) {
+        v->wheel_bodies[i] = scene->create_dynamic_actor();
+        v->wheel_bodies[i]->set_world_placement(placement_t(vec3_t(float(i), 0.3f, -9), quat_t()));
+    }
+    v->detail_level = 3;
+    ai->render(false, false);
+    EXPECT_NEAR(length(v->model->get_node().get_relative().position - lying.position), 0.0f, 1e-4f);
+    // Its shadow lies under the body, not where it was last driven.
+    const float* corner = ai->decals.shadow.vertices[0].position;
+    EXPECT_NEAR(corner[1], 0.55f, 1e-4f);
+    ASSERT_TRUE(v->visible);
+    for (unsigned i = 0; i < TRAFFIC_WRECK_WHEELS; ++i) {
+        const vec3_t wheel = v->wheel_models[i]->get_node().get_relative().position;
+        EXPECT_NEAR(length(wheel - vec3_t(float(i), 0.3f, -9)), 0.0f, 1e-4f) << i;
     }
 }
 
