@@ -99,8 +99,13 @@ traffic_decals_t::traffic_decals_t()
         set_uv(&v[2], 0, 1);
         set_uv(&v[3], 1, 1);
     }
-    for (traffic_decal_vertex_t& v : shadow_vertices_) v.colour = 0xFFFFFFFFu, v.position[0] = v.position[1] = v.position[2] = 0;
-    for (traffic_decal_vertex_t& v : light_vertices_) v.colour = 0xFFFFFFFFu, v.position[0] = v.position[1] = v.position[2] = 0;
+    for (traffic_decal_vertex_t* all : {shadow_vertices_, light_vertices_}) {
+        const uint32_t count = all == shadow_vertices_ ? TRAFFIC_SHADOW_QUADS * 4 : TRAFFIC_LIGHT_QUADS * 4;
+        for (uint32_t i = 0; i < count; ++i) {
+            all[i].colour = 0xFFFFFFFFu;
+            all[i].position[0] = all[i].position[1] = all[i].position[2] = 0.0f;
+        }
+    }
     shadow.vertices = shadow_vertices_;
     shadow.indices = indices_;
     shadow.capacity = TRAFFIC_SHADOW_QUADS;
