@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "game/traffic/tests/traffic_world.h"
+#include "game/world/prefabs/testing/prefab_desc_writer.h"
 
 namespace zelvo {
 namespace {
@@ -122,6 +123,23 @@ TEST_F(traffic_group, the_lane_counts_on_roads_only)
         measure(c.player_lane);
         EXPECT_FLOAT_EQ(ai->group_closeness, c.closeness);
     }
+}
+
+TEST_F(traffic_group, on_a_prefab_any_curve_counts)
+{
+    set_prefabs({prefab_desc_write(prefab_test_junction(4, 2, false))});
+    prefab_item_u* prefab = add_prefab(0);
+    ai->add_prefab(prefab);
+    traffic_vehicle_t* v = ai->take_vehicle();
+    ASSERT_TRUE(ai->enter_prefab_route(v, prefab, 3));
+    ASSERT_TRUE(v->is_on_prefab());
+    v->trailer = test_item_u::create_instance(system);
+    v->trailer->add_ref();
+    v->trailer->set_owned(true);
+    draw_at(v, 10.0f);
+    measure(-2.0f);
+    EXPECT_FLOAT_EQ(ai->group_closeness, 1.0f);
+    EXPECT_EQ(ai->group_length, 1u);
 }
 
 TEST_F(traffic_group, trucks_without_a_trailer_and_wrecks_are_skipped)

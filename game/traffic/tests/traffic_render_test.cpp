@@ -360,13 +360,18 @@ TEST_F(traffic_render, a_truck_driver_within_40_m_waves_once_and_honks)
     ai->set_detail_level(truck, 100.0f);
     EXPECT_FALSE(truck->horn->state & SOUND_REQUESTED);
     // The player's horn re-draws the flag for every vehicle 1.75 s later.
-    v_seed(3);
-    ai->start_horn_reply();
-    ai->update(1.8f, traffic_frame_t());
-    if (!truck->wave_done) {
-        ai->set_detail_level(truck, 100.0f);
-        EXPECT_TRUE(truck->horn->state & SOUND_REQUESTED);
+    // About a third of the draws clear it: the first replies that do let him wave again.
+    // Meanwhile he drives 100 m from the camera, too far to wave on his own.
+    truck->current = truck->previous = truck->interpolated = placement_t(vec3_t(0, 0, -100), quat_t());
+    unsigned replies = 0;
+    for (; replies < 30 && truck->wave_done; ++replies) {
+        ai->start_horn_reply();
+        ai->update(1.8f, traffic_frame_t());
     }
+    ASSERT_FALSE(truck->wave_done);
+    ai->set_detail_level(truck, 100.0f);
+    EXPECT_TRUE(truck->wave_done);
+    EXPECT_TRUE(truck->horn->state & SOUND_REQUESTED);
     // A car has no driver to wave.
     traffic_vehicle_t* car = vehicle(0);
     ai->set_detail_level(car, 100.0f);
