@@ -64,11 +64,13 @@ void game_ctrl_u::create_traffic()
     created->host = std::make_unique<game_traffic_host_t>(this);
     created->load_colors_and_models();
     traffic_link = created;
+    traffic_drawing = created;
 }
 
 void game_ctrl_u::release_traffic()
 {
     traffic_link = nullptr;
+    traffic_drawing = nullptr;
     traffic.reset();
 }
 

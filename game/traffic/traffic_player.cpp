@@ -1,6 +1,7 @@
 #include "game/traffic/traffic_player.h"
 
 #include "game/actors/game_actor.h"
+#include "game/actors/hud/game_hud.h"
 #include "game/vehicle/trailer.h"
 
 namespace zelvo {
@@ -37,6 +38,24 @@ bool actor_traffic_player_t::get_front_point(vec3_t* out) const
 float actor_traffic_player_t::get_speed() const
 {
     return truck_ && truck_->has_vehicle() ? truck_->get_vehicle_speed_kmh() * KMH_TO_MS : 0.0f;
+}
+
+bool actor_traffic_player_t::tows_trailer() const
+{
+    const trailer_u* trailer = truck_ ? truck_->get_trailer() : nullptr;
+    return trailer && trailer->is_alive();
+}
+
+bool actor_traffic_player_t::get_vehicle_position(vec3_t* out) const
+{
+    if (!truck_ || !truck_->has_vehicle()) return false;
+    *out = truck_->get_vehicle_placement().position;
+    return true;
+}
+
+void actor_traffic_player_t::show_group(float closeness, unsigned length, float dt) const
+{
+    if (truck_ && truck_->hud) truck_->hud->update_group_icon(closeness, length, dt);
 }
 
 }  // namespace zelvo

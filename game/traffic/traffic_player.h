@@ -21,6 +21,10 @@ public:
     unsigned get_obstacle_points(vec3_t out[3]) const override;
     bool get_front_point(vec3_t* out) const override;
     float get_speed() const override;
+    bool tows_trailer() const override;
+    bool get_vehicle_position(vec3_t* out) const override;
+    // The HUD's group-of-trucks icon fades towards the closeness and counts the length.
+    void show_group(float closeness, unsigned length, float dt) const override;
 
 private:
     bool wheel_middle(unsigned a, unsigned b, vec3_t* out) const;

@@ -288,6 +288,7 @@ void traffic_u::set_detail_level(traffic_vehicle_t* v, float d2) const
         }
     }
     v->detail_level = level;
+    if (level == 3) check_wave(v, d2);
 }
 
 }  // namespace zelvo

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/engine_api.h"
+#include "game/model/model_object.h"
 #include "game/physics/physics_actor.h"
 #include "game/physics/physics_joint.h"
 #include "game/physics/physics_shape.h"
@@ -91,6 +92,7 @@ void traffic_vehicle_t::reset()
     is_slow_road = is_fast_road = false;
     light_flags = 0;
     brake_light_timer = 0.0f;
+    release_render_objects();
     for (sound_u** sound : {&engine, &horn}) {
         sound_u* former = *sound;
         *sound = nullptr;
@@ -137,6 +139,7 @@ traffic_u::traffic_u(unit_system_t* system) : unit_t(system)
         vehicles[i].traffic = this;
         vehicles[i].reset();
     }
+    decals.create_protos();
 }
 
 traffic_u::~traffic_u()
@@ -158,6 +161,7 @@ void traffic_u::release_all()
         map_vehicle_source = nullptr;
     }
     for (traffic_vehicle_t& v : vehicles) v.reset();
+    decals.release_protos();
     release_models();
     colors.clear();
     road_queues.clear();
@@ -277,6 +281,7 @@ void traffic_u::update(float dt, const traffic_frame_t& inputs)
     frame_seconds = dt;
     // What touched the vehicles during the last physics steps.
     convert_crashed();
+    prepare_render_objects(dt);
     if (horn_reply_timer > 0.0f) {
         horn_reply_timer -= dt;
         if (horn_reply_timer <= 0.0f)
@@ -287,6 +292,7 @@ void traffic_u::update(float dt, const traffic_frame_t& inputs)
         ai_step();
         accumulator -= ai_step_seconds;
     }
+    if (frame.player) frame.player->show_group(group_closeness, group_length, dt);
     blink_phase = std::fmod(blink_phase + dt, 1.0f);
     const float alpha = accumulator / ai_step_seconds;
     for (uint32_t i = 0; i < active_count; ++i) {
@@ -294,7 +300,19 @@ void traffic_u::update(float dt, const traffic_frame_t& inputs)
         if (v.wreck) continue;
         v.interpolated.interpolate(v.previous, v.current, alpha);
         if (v.body) v.body->set_world_placement(v.interpolated);
+        if (v.driver) v.driver->advance_channel(v.driver_channel, dt);
         v.lane_change_cooldown -= dt;
+        if (v.detail_level >= 1 && v.model && v.model->is_alive()) update_vehicle_lighting(&v, dt);
+        if (v.detail_level >= 2 && v.engine) {
+            const vec3_t velocity = normal_rotate(vec3_t(0, 0, -v.speed), v.interpolated.rotation);
+            const float at[3] = {v.interpolated.position.x, v.interpolated.position.y, v.interpolated.position.z};
+            const float moving[3] = {velocity.x, velocity.y, velocity.z};
+            for (unsigned k = 0; k < 3; ++k) {
+                v.engine->position[k] = at[k];
+                v.engine->velocity[k] = moving[k];
+            }
+            v.engine->state |= SOUND_CHANGED;
+        }
     }
     // The truck is the caller's for this frame only.
     frame.player = nullptr;
@@ -340,6 +358,7 @@ void traffic_u::step_vehicle(traffic_vehicle_t* v)
 {
     spin_wheels(v);
     update_lights(v);
+    if (frame.player && frame.player->tows_trailer()) update_group_of_trucks(v);
     if (v->wreck) {
         step_wreck(v);
         return;
@@ -350,6 +369,7 @@ void traffic_u::step_vehicle(traffic_vehicle_t* v)
 
 void traffic_u::ai_step()
 {
+    group_closeness = 0.0f;
     remove_flagged_vehicles();
     for (uint32_t i = 0; i < active_count; ++i) step_vehicle(&vehicles[active_list[i]]);
     spawn();
@@ -364,6 +384,7 @@ void traffic_u::ai_step()
         traffic_vehicle_t& v = vehicles[active_list[rotation_index]];
         if (kdop_item_u* on = v.item.get()) on->plan_route(&v);
         update_road_class(&v);
+        update_engine_sound(&v);
     }
     remove_flagged_vehicles();
     for (uint32_t i = 0; i < active_count; ++i) {

@@ -16,8 +16,10 @@
 // (traffic_models.cpp, traffic_model.h). Each AI step may spawn one vehicle in a ring
 // around the camera and removes those gone too far (traffic_spawn.cpp); the first contact
 // of a vehicle's body makes it a wreck (traffic_wreck.cpp). What the traffic needs of the
-// game comes through its host (traffic_host.h). Rendering, the vehicles' sounds while they
-// drive and the group of trucks are not here yet.
+// game comes through its host (traffic_host.h). Every AI step measures the group of trucks
+// around the player's truck (traffic_group.cpp); each vehicle gets its models 2 s after it
+// appears and is drawn by detail level with its shadow and light decals, lit into and out of
+// tunnels and heard near the camera (traffic_render.cpp, traffic_decals.h).
 #pragma once
 
 #include <cstdint>
@@ -27,9 +29,11 @@
 #include <vector>
 
 #include "game/management/police/police_links.h"
+#include "game/management/reflection_links.h"
 #include "game/physics/physics_types.h"
 #include "game/traffic/traffic_host.h"
 #include "game/traffic/fuzzy_speed.h"
+#include "game/traffic/traffic_decals.h"
 #include "game/traffic/traffic_model.h"
 #include "game/traffic/traffic_vehicle.h"
 #include "zxcore/units/unit.h"
@@ -42,6 +46,29 @@ namespace zelvo {
 
 class prefab_item_u;
 class road_item_u;
+
+// The group of trucks: the lane tolerance on roads, the squared distances of full and of no
+// closeness, and the longest squared link of a chain.
+inline constexpr float TRAFFIC_GROUP_LANE_TOLERANCE = 0.7f;
+inline constexpr float TRAFFIC_GROUP_FULL_SQ = 900.0f;
+inline constexpr float TRAFFIC_GROUP_NONE_SQ = 3600.0f;
+inline constexpr float TRAFFIC_GROUP_LINK_SQ = 14400.0f;
+// Drawing: the driver's model and wave, and the squared distance within which he waves.
+inline constexpr char TRAFFIC_DRIVER_MODEL[] = "/vehicle/driver/man1.pmd";
+inline constexpr char TRAFFIC_DRIVER_WAVE[] = "/vehicle/driver/wave.pma";
+inline constexpr float TRAFFIC_WAVE_DISTANCE_SQ = 1600.0f;
+// The decals: the shadow's share of the body's size and its lift; a tipped body (|up.y|
+// below the limit) casts none; the light pool's distance ahead, half length, half width and
+// lift, and how far a wreck may lift before its light goes.
+inline constexpr float TRAFFIC_SHADOW_SCALE = 0.65f;
+inline constexpr float TRAFFIC_SHADOW_LIFT = 0.05f;
+inline constexpr float TRAFFIC_SHADOW_MIN_UP = 0.7f;
+inline constexpr float TRAFFIC_LIGHT_AHEAD_SCALE = 0.6f;
+inline constexpr float TRAFFIC_LIGHT_AHEAD = 10.0f;
+inline constexpr float TRAFFIC_LIGHT_HALF_LENGTH = 10.0f;
+inline constexpr float TRAFFIC_LIGHT_HALF_WIDTH = 4.0f;
+inline constexpr float TRAFFIC_LIGHT_LIFT = 0.15f;
+inline constexpr float TRAFFIC_LIGHT_WRECK_LIFT = 0.2f;
 
 // The AI step: 30 a second.
 inline constexpr float TRAFFIC_AI_STEP = 1.0f / 30.0f;
@@ -127,6 +154,12 @@ public:
     virtual bool get_front_point(vec3_t* out) const = 0;
     // The truck's speed in m/s.
     virtual float get_speed() const = 0;
+    // Whether it tows a live trailer: only then do AI trucks form a group with it.
+    virtual bool tows_trailer() const = 0;
+    // The position of the truck's vehicle placement; false without a vehicle.
+    virtual bool get_vehicle_position(vec3_t* out) const = 0;
+    // Hands the group of trucks to the truck's HUD icon (nothing without a HUD).
+    virtual void show_group(float closeness, unsigned length, float dt) const = 0;
 
 protected:
     ~traffic_player_t() = default;
@@ -161,7 +194,7 @@ struct traffic_route_queue_t {
 
 // Made by the game controller through the unit system, owned by it, released with the
 // game. Destroying it empties the queues and lets go of every record's references.
-class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t {
+class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t, public reflection_traffic_t {
     ZX_UNIT(traffic_u, unit_t);
 
     explicit traffic_u(unit_system_t* system);
@@ -345,8 +378,41 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     bool enqueue_vehicle(traffic_route_t* route, kdop_item_u* item, int32_t lane) override;
     void update_route(traffic_route_t* route) override;
 
+    // --- the group of trucks (traffic_group.cpp) ---
+    // One vehicle of the AI step (only while the player tows a trailer): a live truck with a
+    // trailer in the player's lane (on roads) measured against the player's vehicle; when
+    // its closeness is not below the best one so far, it and the length of its chain of
+    // trucks become the group.
+    void update_group_of_trucks(traffic_vehicle_t* vehicle);
+    // The trucks with trailers linked ahead of and behind the vehicle in its queue, each
+    // within 120 m of the one before, the vehicle included.
+    uint32_t count_chain(const traffic_vehicle_t* vehicle) const;
+
+    // --- drawing and sound (traffic_render.cpp) ---
+    // The frame's first step: every vehicle without models counts its delay down and gets
+    // them once it runs below 0.
+    void prepare_render_objects(float dt);
+    // Models (full, low, wheels, driver), paint and scene light of the vehicle.
+    void create_render_objects(traffic_vehicle_t* vehicle);
+    // Queues every drawn vehicle by detail level, then the decals.
+    void render(bool low_detail_only, bool near_only);
+    // The vehicle's shadow (and its trailer's) and, with headlights, its light pool.
+    void add_decals(traffic_vehicle_t* vehicle, const placement_t& placement);
+    // The scene light blended into the tunnel light on a tunnel road and back to the scene
+    // light elsewhere (the frame update calls it for drawn vehicles with their models).
+    void update_vehicle_lighting(traffic_vehicle_t* vehicle, float dt) const;
+    // Engine off at levels 0–1 and for a wreck, on at 2–3.
+    void update_engine_sound(traffic_vehicle_t* vehicle) const;
+    // A truck's driver within 40 m of the camera waves once and honks.
+    void check_wave(traffic_vehicle_t* vehicle, float distance_sq) const;
+
+    // --- reflection_traffic_t: the game controller's passes ---
+    // The main view draws every level; a reflection cube face only the nearest vehicles,
+    // the mirror (pass 1) their low models.
+    void render_traffic(int pass, bool is_reflection) override { render(pass == 1, is_reflection); }
+
     // --- police_traffic_t ---
-    // Nothing yet: the group of trucks is not kept.
+    // The group of trucks is measured afresh every AI step: nothing is kept to let go.
     void clear_group_partner() override {}
 
     float slow_road_top_speed = 15.0f;
@@ -377,6 +443,9 @@ class traffic_u : public unit_t, public route_traffic_t, public police_traffic_t
     float blink_phase = 0.0f;
     uint32_t rotation_index = 0;
     float horn_reply_timer = 0.0f;
+    float group_closeness = 0.0f;  // 0..1: the best truck of the group; 0 at each AI step
+    uint32_t group_length = 0;     // the trucks of its chain; kept between steps
+    traffic_decals_t decals;
 
     std::vector<vec4_t> colors;               // the colour table
     std::vector<traffic_model_u*> models;     // owned; the plain ones first

@@ -31,9 +31,12 @@ class unit_base_t;
 
 namespace zelvo {
 
+class model_object_u;
 class physics_dynamic_actor_t;
 class physics_joint_t;
 class physics_shape_t;
+class pp_scene_light_u;
+class vek4pp_paint_u;
 
 // The pool's size and the index that names no record.
 inline constexpr unsigned TRAFFIC_WRECK_WHEELS = 4;
@@ -58,6 +61,8 @@ struct traffic_vehicle_t : traffic_route_t {
     void reset();
     // Deletes the wreck's wheels, then the shapes and the body.
     void delete_physics();
+    // Lets go of the model objects and packets (traffic_render.cpp).
+    void release_render_objects();
     // Whether the record stands on a live road (or prefab) item.
     bool is_on_road() const;
     bool is_on_prefab() const;
@@ -113,6 +118,17 @@ struct traffic_vehicle_t : traffic_route_t {
     sound_u* engine = nullptr;               // owned: made with the model, let go with the record
     sound_u* horn = nullptr;                 // owned, like the engine
     bool wave_done = false;
+
+    // Made 2 s after the vehicle appears (traffic_render.cpp); all owned.
+    model_object_u* model = nullptr;          // the full model; none: nothing is drawn
+    model_object_u* low_model = nullptr;      // the model's low-detail form, when it has one
+    model_object_u* wheel_models[6] = {};
+    model_object_u* driver = nullptr;         // only on a model with a hook
+    uint32_t driver_channel = 0xFFFFFFFFu;    // the wave; none: all ones
+    vek4pp_paint_u* paint = nullptr;          // shared by the full and low models
+    pp_scene_light_u* scene_light = nullptr;  // shared by every model of the vehicle
+    uint32_t color_index = 0;                 // into the traffic's colour table
+    bool visible = false;                     // drawn in the last render
 
     bool moved_this_step = false;
 };

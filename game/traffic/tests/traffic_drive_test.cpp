@@ -115,7 +115,7 @@ TEST_F(traffic_drive, the_player_blocks_only_in_the_lane_ahead_within_the_cone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.player_lane);
         player.front = v->position + c.offset;
-        player.tows_trailer = false;
+        player.towing = false;
         v->lane_change_cooldown = 10.0f;  // no overtaking
         drive(v, frame_with_player(c.player_lane));
         EXPECT_EQ(v->has_obstacle, c.blocks);

@@ -14,7 +14,7 @@ unsigned test_player_t::get_obstacle_points(vec3_t out[3]) const
 {
     unsigned n = 0;
     out[n++] = front;
-    if (tows_trailer) out[n++] = front + vec3_t(0, 0, 8);
+    if (towing) out[n++] = front + vec3_t(0, 0, 8);
     out[n++] = front + vec3_t(0, 0, 4);
     return n;
 }

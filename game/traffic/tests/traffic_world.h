@@ -24,10 +24,24 @@ struct test_player_t : traffic_player_t {
     unsigned get_obstacle_points(vec3_t out[3]) const override;
     bool get_front_point(vec3_t* out) const override;
     float get_speed() const override { return speed; }
+    bool tows_trailer() const override { return towing; }
+    bool get_vehicle_position(vec3_t* out) const override
+    {
+        *out = front;
+        return true;
+    }
+    // Keeps what the HUD icon was handed last.
+    void show_group(float closeness, unsigned length, float) const override
+    {
+        shown_closeness = closeness;
+        shown_length = length;
+    }
 
     vec3_t front{0, 0, 0};
-    bool tows_trailer = false;
+    bool towing = false;
     float speed = 0.0f;
+    mutable float shown_closeness = -1.0f;
+    mutable unsigned shown_length = 0;
 };
 
 class traffic_world : public path_world {
