@@ -12,6 +12,7 @@
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/police/police_ctrl.h"
 #include "game/management/world_data_units.h"
+#include "game/traffic/traffic_unit.h"
 #include "game/vehicle/trailer.h"
 #include "game/vehicle/vehicle_4wheel.h"
 #include "game/world/network/node_item.h"
@@ -37,8 +38,11 @@ void game_actor_u::update_statistics(float dt)
     const vehicle_4wheel_u* truck = get_vehicle();
     if (!truck) return;
     const float host_dt = engine_api_table.sys_get_lastdelta ? float(engine_api_table.sys_get_lastdelta()) : 0.0f;
-    // The traffic keeps no group of trucks yet: no closeness, no group.
-    add_statistics(truck->get_speed() * dt, host_dt, 0.0f, 0);
+    // The group of trucks the traffic found around the player at its last step.
+    const auto* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    const traffic_u* traffic = game ? game->get_traffic() : nullptr;
+    add_statistics(truck->get_speed() * dt, host_dt, traffic ? traffic->group_closeness : 0.0f,
+                   traffic ? traffic->group_length : 0u);
 }
 
 void game_actor_u::add_statistics(float distance, float host_dt, float group_closeness, uint32_t group_length)

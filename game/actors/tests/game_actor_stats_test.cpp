@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/traffic/traffic_unit.h"
 #include "game/actors/game_actor.h"
 #include "game/engine_api.h"
 #include "game/vehicle/trailer_actor.h"
@@ -173,6 +174,17 @@ TEST_F(truck_stats, the_frames_count_time_distances_and_the_group_of_trucks)
     EXPECT_FLOAT_EQ(truck->drive_distance, 18.0f);
     EXPECT_FLOAT_EQ(truck->hauled_distance, 16.0f);
     EXPECT_FLOAT_EQ(truck->total_game_time, time + 0.125f);
+    // In a group the traffic found: its closeness and chain count for the career too.
+    game()->create_traffic();
+    traffic_u* traffic = game()->get_traffic();
+    ASSERT_NE(traffic, nullptr);
+    traffic->group_closeness = 0.5f;
+    traffic->group_length = 6;
+    truck->update_statistics(0.5f);
+    EXPECT_FLOAT_EQ(truck->trekla_distance, 2.0f + 10.0f);
+    EXPECT_FLOAT_EQ(truck->trekla_time, 0.5f + 0.125f);
+    EXPECT_EQ(truck->max_trekla_size, 7u);
+    game()->release_traffic();
 }
 
 TEST_F(truck_stats, entering_a_city_welcomes_the_player_by_the_nearest_city_name)
