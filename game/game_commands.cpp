@@ -369,14 +369,22 @@ int game_proc_t::cmd_cheat(cmd_call_t* call)
         actor->add_points(GAME_CHEAT_POINTS);
         message("CHEAT - %f points added.", double(GAME_CHEAT_POINTS));
     }
+    bool is_done = is_award || std::strcmp(word, "money") == 0;
     if (std::strcmp(word, "quest") == 0) {
         const long n = std::strtol(arg_at(call, 2).c_str(), nullptr, 0);
         const long index = cheat_quest(game, actor, n);
-        if (index >= 0) message("CHEAT - MOVED TO QUEST #%u (%u).", unsigned(n), unsigned(index));
+        is_done = index >= 0;
+        if (is_done) {
+            message("CHEAT - MOVED TO QUEST #%u (%u).", unsigned(n), unsigned(index));
+        } else {
+            error("CHEAT - there is no quest point #%ld to move to.", n);
+        }
+    } else if (!is_done) {
+        error("CHEAT - unknown cheat '%s' (money, points, all or quest N).", word);
     }
     // The award has just updated the quest points; once is enough.
     if (!is_award) missions->update_quest_points();
-    return CMD_DONE;
+    return is_done ? CMD_DONE : CMD_FAILED;
 }
 
 int game_proc_t::cmd_profiler(cmd_call_t*)

@@ -286,7 +286,8 @@ void game_actor_u::set_engine(bool is_on)
         play_engine_change_sounds(true);
         engine_change_timer = GAME_ACTOR_STARTER_TIME;
     } else {
-        play_engine_change_sounds(false);
+        // An engine already off (a swapped or loaded truck) makes no stop sound.
+        if (engine_on) play_engine_change_sounds(false);
         engine_on = false;
     }
 }

@@ -156,13 +156,14 @@ int32_t edit_ctrl_u::open_stamp_dialog()
 
 bool edit_ctrl_u::open_map(const char* path)
 {
-    clear_map();
-    map_path.assign(string::EMPTY);
+    // A map that cannot be opened leaves the one being edited as it is.
     file_t* file = path ? fs_open(string(path), FS_TYPE_TREE) : nullptr;
     if (!file) {
         error("Map %s doesn't exist !", path ? path : "");
         return false;
     }
+    clear_map();
+    map_path.assign(string::EMPTY);
     const bool is_loaded = load_map(file, nullptr);
     file->close();
     delete file;

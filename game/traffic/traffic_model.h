@@ -62,6 +62,7 @@ class traffic_model_u : public unit_t {
     resource_tie_t<model_coll_u> collision;
     resource_tie_t<model_desc_u> wheel_f_desc;
     resource_tie_t<model_desc_u> wheel_r_desc;
+    float wheel_radius = 1.0f;  // the front wheel's "bb" locator's z; 1 without one
 };
 
 // The model and colours of one pool record.

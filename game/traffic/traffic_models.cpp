@@ -179,6 +179,15 @@ bool traffic_u::load_model(const std::string& pmd, const std::string& pmc, const
         unit_base_t::release_owned(model);
         return false;
     }
+    // The wheel radius once, so that a wheel without its size is reported at load, not at
+    // every spawn.
+    vec3_t bb;
+    if (get_locator_position(&bb, model->wheel_f_desc.get(), string("bb"))) {
+        model->wheel_radius = bb.z;
+    } else {
+        error("Unable to find wheel bb locator in the front wheel of traffic model %s: its wheels count 1 m.",
+              folder.c_str());
+    }
     // Making an object once checks that the model can be drawn at all.
     if (model_object_u* object = model->model_desc->create_object(0, 0, nullptr, false)) {
         object->add_ref();
@@ -243,13 +252,7 @@ bool traffic_u::choose_model(traffic_vehicle_t* v, bool truck_lane)
     v->has_hook = get_locator_position(&v->hook, desc, string("hook_t"));
     if (!v->has_hook) v->hook = vec3_t(0, 0, 0);
     if (!get_locator_position(&v->driver_position, desc, string("driver"))) v->driver_position = vec3_t(0, 0, 0);
-    vec3_t bb;
-    if (get_locator_position(&bb, model->wheel_f_desc.get(), string("bb"))) {
-        v->wheel_radius = bb.z;
-    } else {
-        v->wheel_radius = 1.0f;
-        error("Unable to find wheel bb locator.");
-    }
+    v->wheel_radius = model->wheel_radius;
     return true;
 }
 

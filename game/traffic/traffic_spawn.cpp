@@ -171,6 +171,8 @@ uint32_t traffic_u::spawn_vehicle(bool truck_lane)
         return TRAFFIC_NO_VEHICLE;
     }
     const traffic_model_u* model = models[v->model_index];
+    // Counted as soon as it carries the model: removing the record takes it off again.
+    if (model->attachable) ++truck_count;
     create_sounds(v);
     v->speed_offset = v_rand() * 5.0f;
     v->speed_offset -= v_rand() * 5.0f;
@@ -203,10 +205,7 @@ uint32_t traffic_u::spawn_vehicle(bool truck_lane)
     const float length = v->first_shape_size.z * TRAFFIC_LENGTH_FACTOR;
     v->length_measure = length * length;
 
-    if (model->attachable) {
-        ++truck_count;
-        if (v_rand() > TRAFFIC_NO_TRAILER_CHANCE) attach_trailer(v, scene);
-    }
+    if (model->attachable && v_rand() > TRAFFIC_NO_TRAILER_CHANCE) attach_trailer(v, scene);
     return index;
 }
 

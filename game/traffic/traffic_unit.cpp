@@ -102,7 +102,7 @@ void traffic_vehicle_t::reset()
     moved_this_step = false;
 }
 
-void traffic_vehicle_t::delete_physics()
+void traffic_vehicle_t::delete_wheels()
 {
     // Joints before the bodies they hold, shapes before theirs.
     for (unsigned i = 0; i < TRAFFIC_WRECK_WHEELS; ++i) {
@@ -113,6 +113,11 @@ void traffic_vehicle_t::delete_physics()
         delete wheel_bodies[i];
         wheel_bodies[i] = nullptr;
     }
+}
+
+void traffic_vehicle_t::delete_physics()
+{
+    delete_wheels();
     phys_delete_shapes(&shapes);
     delete body;
     body = nullptr;

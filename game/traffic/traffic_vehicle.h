@@ -59,8 +59,9 @@ struct traffic_queue_slot_t {
 struct traffic_vehicle_t : traffic_route_t {
     // Everything back to its defaults, the pool index kept; counted references let go.
     void reset();
-    // Deletes the wreck's wheels, then the shapes and the body.
+    // Deletes the wreck's wheels (each joint, shape, then body), then the shapes and the body.
     void delete_physics();
+    void delete_wheels();
     // Lets go of the model objects and packets (traffic_render.cpp).
     void release_render_objects();
     // Whether the record stands on a live road (or prefab) item.

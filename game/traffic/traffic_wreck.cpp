@@ -89,12 +89,8 @@ void traffic_u::step_wreck(traffic_vehicle_t* v)
         const quat_t rotation = body->get_current_rotation();
         const vec3_t origin = scene->to_world_point(body->get_current_position());
         const float radius = v->wheel_radius;
+        v->delete_wheels();
         for (unsigned i = 0; i < TRAFFIC_WRECK_WHEELS; ++i) {
-            delete v->wheel_joints[i];
-            v->wheel_joints[i] = nullptr;
-            delete v->wheel_shapes[i];
-            v->wheel_shapes[i] = nullptr;
-            delete v->wheel_bodies[i];
             physics_dynamic_actor_t* wheel = v->wheel_bodies[i] = scene->create_dynamic_actor();
             if (!wheel) continue;
             wheel->set_mass_sphere(TRAFFIC_WHEEL_MASS, radius / scene->get_scale());

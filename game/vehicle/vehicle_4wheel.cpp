@@ -201,7 +201,8 @@ void vehicle_4wheel_u::on_body_contact(physics_shape_t* a, physics_shape_t* b, c
     // The player's truck hears the crash (an upward reach: the truck owns this vehicle).
     base_ctrl_u* controller = dynamic_cast<base_ctrl_u*>(current_controller());
     game_actor_u* truck = controller ? controller->get_game_actor() : nullptr;
-    if (!truck || !a || !b) return;
+    // Only the truck's own vehicle: the police car's and the showroom's contacts are not its.
+    if (!truck || truck->get_vehicle() != this || !a || !b) return;
     const physics_shape_t* other = a->get_actor() == body ? b : a;
     truck->play_crash_sound(other, position);
 }

@@ -273,14 +273,15 @@ TEST_F(truck_cheats, each_cheat_changes_its_amount_or_place_and_decides_the_ques
         float money, points;
         std::vector<std::string> messages;
         vec3_t at;  // where the truck stands afterwards
+        const char* failure = nullptr;  // the error of a cheat that did nothing
     } cases[] = {
         {{"money"}, 500000, 0, {"[game] CHEAT - $ 500000.000000 money added."}, {0, 1, 0}},
         {{"points"}, 0, 100, {"[game] CHEAT - 100.000000 points added."}, {0, 1, 0}},
         {{"all"}, 500000, 100, {"[game] CHEAT - $ 500000.000000 money added.", "[game] CHEAT - 100.000000 points added."}, {0, 1, 0}},
         {{"quest", "1"}, 0, 0, {"[game] CHEAT - MOVED TO QUEST #1 (5)."}, {500, 3, 40}},
         {{"quest", "0x2"}, 0, 0, {"[game] CHEAT - MOVED TO QUEST #2 (7)."}, {700, 3, 40}},
-        {{"quest", "3"}, 0, 0, {}, {0, 1, 0}},  // only three quest points
-        {{"nothing"}, 0, 0, {}, {0, 1, 0}},
+        {{"quest", "3"}, 0, 0, {}, {0, 1, 0}, "[game] CHEAT - there is no quest point #3 to move to."},
+        {{"nothing"}, 0, 0, {}, {0, 1, 0}, "[game] CHEAT - unknown cheat 'nothing' (money, points, all or quest N)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
@@ -289,7 +290,10 @@ TEST_F(truck_cheats, each_cheat_changes_its_amount_or_place_and_decides_the_ques
         truck->move_truck_to(vec3_t(0, 1, 0));
         const int evaluations = quests[0]->evaluations;
         capture_log_t log;
-        EXPECT_EQ(cheat(c.words), CMD_DONE);
+        EXPECT_EQ(cheat(c.words), c.failure ? CMD_FAILED : CMD_DONE);
+        if (c.failure) {
+            EXPECT_TRUE(log.contains(c.failure, message_t::TYPE_ERROR));
+        }
         EXPECT_EQ(truck->money, c.money);
         EXPECT_EQ(truck->points, c.points);
         std::vector<std::string> messages;

@@ -179,6 +179,9 @@ TEST_F(game_actor_sounds, the_starter_fades_the_engine_in_and_the_stop_fades_it_
     for (unit_base_t* entry : {set->idle, set->tick, set->low_freq, set->high_freq, set->motor_brake, set->start,
                                set->stop, set->horn})
         EXPECT_FALSE(is_playing(sound_of(entry)));
+    // Off again: an engine that is already off stays silent.
+    truck->set_engine(false);
+    EXPECT_FALSE(is_playing(sound_of(set->stop)));
 }
 
 TEST_F(game_actor_sounds, the_motor_brake_swaps_the_low_sound_and_the_camera_swaps_the_sets)
@@ -262,6 +265,22 @@ TEST_F(game_actor_sounds, crashes_play_metal_above_15_kmh_and_scratch_while_cont
     truck->update_frame(dt);
     EXPECT_EQ(any_metal(), nullptr);
     EXPECT_FALSE(is_playing(scratch));
+
+    // Only the truck's own vehicle reports its contacts: another vehicle's crash (the
+    // police car's, the showroom's) is not heard as the truck's.
+    vehicle->speed = 16.0f / 3.6f;
+    frames(truck, 0.5f);
+    vehicle_4wheel_u* other = make<vehicle_4wheel_u>(sample_truck());
+    ASSERT_NE(other, nullptr);
+    physics_shape_t* wall = box(vec3_t(0, 1, -30), vec3_t(1, 1, 1));
+    auto* game = static_cast<game_ctrl_u*>(controller);
+    game->game_actor = truck;  // the controller's truck for the contacts, lent by the test
+    other->on_body_contact(other->body_shapes[0], wall, at);
+    EXPECT_EQ(any_metal(), nullptr);
+    EXPECT_LE(truck->crash_cooldown, 0.0f);
+    vehicle->on_body_contact(vehicle->body_shapes[0], wall, at);
+    EXPECT_NE(any_metal(), nullptr) << "the truck's own contact";
+    game->game_actor.release_ptr()->set_owned(true);  // back to the test alone
 }
 
 std::vector<std::string> answers;

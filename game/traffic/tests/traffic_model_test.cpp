@@ -206,10 +206,19 @@ TEST_F(traffic_storage, a_record_takes_its_model_with_the_locators_or_in_the_tru
                 "locator hook_t 0 1.2 2.5\nlocator driver -0.5 1.8 -2.2\n"
                 "look default /material/sample/white.mat\nvariant default\nmaterials 1\nset\n"
                 "box 0 0  0 1.4 0  1 0 0 0  2 2 6\n");
+    log.clear();
     ai->init_model_storage();
     ASSERT_EQ(ai->models.size(), 3u);
     ASSERT_EQ(ai->plain_model_count, 2u);
     ASSERT_FLOAT_EQ(ai->models[0]->speed, 21.0f);
+    // The wheel without its size is reported once, at load, naming the model.
+    const auto bb_reports = [&] {
+        size_t n = 0;
+        for (const auto& entry : log.entries) n += entry.text.find("Unable to find wheel bb locator") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(bb_reports(), 1u);
+    EXPECT_TRUE(log.contains("/odd: its wheels count 1 m."));
     ai->slots[0].model = 0;
     ai->slots[1].model = 1;
     ai->slots[2].model = TRAFFIC_NO_MODEL;
@@ -247,7 +256,7 @@ TEST_F(traffic_storage, a_record_takes_its_model_with_the_locators_or_in_the_tru
         EXPECT_FLOAT_EQ(v.base_speed, ai->models[c.model]->speed);
         EXPECT_EQ(v.wheel_count, c.wheels);
         EXPECT_FLOAT_EQ(v.wheel_radius, c.radius);
-        EXPECT_EQ(log.contains("Unable to find wheel bb locator."), c.radius == 1.0f);
+        EXPECT_EQ(bb_reports(), 0u) << "not at every choice";
         EXPECT_EQ(v.has_hook, c.has_hook);
         EXPECT_FLOAT_EQ(v.render_delay, 2.0f);
         if (c.wheels == 4) {
