@@ -100,6 +100,8 @@ game_actor_u::~game_actor_u()
 {
     release_cab();
     owned_release(&driver_model);
+    owned_release(&glass_0);
+    owned_release(&glass_1);
     release_sounds_and_decals();
     release_vehicle();
     hold_link(&vehicle_data, nullptr);
@@ -146,6 +148,8 @@ void game_actor_u::destroy()
     hold_link(&trailer, nullptr);
     release_view();
     release_sounds_and_decals();
+    owned_release(&glass_0);
+    owned_release(&glass_1);
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
 }

@@ -44,8 +44,10 @@
 // (game_actor_wipers.cpp) run the cab's and the vehicle's wiper animations and sweep the
 // blade between its rest and far angles.
 //
-// What the truck does not have yet stays out rather than faked: the windscreen's drops
-// and the hanging toy.
+// The two windscreen halves (game_actor_glass.h) gather the rain's or snow's drops, which
+// run with the airflow and are cleared by the blade.
+//
+// What the truck does not have yet stays out rather than faked: the hanging toy.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +76,7 @@ namespace zelvo {
 
 class driveable_vehicle_data_u;
 class driver_data_u;
+class game_actor_glass_u;
 class game_hud_t;
 class model_object_u;
 class pp_camera_u;
@@ -207,6 +210,14 @@ inline constexpr float CAB_DRIVER_SEAT_MIN = 0.1f;
 inline constexpr float CAB_SPEEDOMETER_SCALE = 0.00564883f;
 inline constexpr float CAB_RPM_GAUGE_SCALE = 0.00025f;
 inline constexpr float CAB_BOOK_SWING = 0.018f;
+
+// The windscreen halves' shapes (w, h, mx) by style.
+struct cab_glass_shape_t {
+    float w, h, mx;
+};
+inline constexpr cab_glass_shape_t CAB_GLASS_MODERN[2] = {{0.5f, 0.55f, 1.15f}, {1.0f, 0.55f, 0.39f}};
+inline constexpr cab_glass_shape_t CAB_GLASS_CLASSIC[2] = {{0.4f, 0.75f, 1.25f}, {0.8f, 0.75f, 0.7f}};
+inline constexpr float CAB_DEGREES_TO_RADIANS = 0.0174533f;
 
 // The position of a steering wheel or driver animation for steering s (1 full left):
 // clamp(0.5 - 0.5 s, 0, 0.99).
@@ -456,8 +467,14 @@ class game_actor_u : public unit_t,
     // The cab view's interior, in camera mode 1 only: cleared depth, the moving parts, the
     // interior and the hood.
     void render_cab(r_context_t* context);
-    // Releases every cab model, the driver and the cab's packets.
+    // Releases every cab model and the cab's packets (the glasses stay).
     void release_cab();
+    // The two glasses made anew on the wiper pivots of the style, each keeping the weather
+    // of the one it replaces (the environment's for the first).
+    void create_glasses();
+    // The windscreen's weather: > 0 rain, < 0 snow, 0 dry.
+    void set_glass_weather(float value);
+    game_actor_glass_u* get_glass(unsigned i) const;
     // The model of the cab (null when it is none or dead).
     model_object_u* cab_object(unit_base_t* unit) const;
 
@@ -468,6 +485,8 @@ class game_actor_u : public unit_t,
     void switch_wipers();
     // The blade's angle after dt, turning at the style's far and rest ends.
     void sweep_wipers(float dt);
+    // The blade moved by dt between rest and far_end, one sweep out and back per length.
+    void turn_blade(float dt, float far_end, float rest, float length);
     // Step 20: the wiper channels advance while they run.
     void advance_wiper_channels(float dt);
 
@@ -672,6 +691,8 @@ class game_actor_u : public unit_t,
     int rpm_gauge_channel = -1;
     int fuel_gauge_channel = -1;
     float book_swing = 0.5f;
+    unit_base_t* glass_0 = nullptr;  // owned game_actor_glass_u, the left half
+    unit_base_t* glass_1 = nullptr;  // owned, the right half
     bool engine_on = false;
     bool engine_change_pending = false;
     bool engine_change_target = false;

@@ -13,6 +13,10 @@
 
 #include "game/actors/base_camera.h"
 #include "game/actors/game_actor.h"
+#include "game/actors/game_actor_glass.h"
+#include "game/management/game_ctrl_unit.h"
+#include "game/world/environment/environment.h"
+#include "game/world/points/no_weather_item.h"
 #include "game/engine_api.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
@@ -29,6 +33,7 @@
 #include "game/vehicle/vehicle_storage.h"
 #include "zxcore/log/message.h"
 #include "zxcore/math/matrix_kernels.h"
+#include "zxcore/math/matrix_ops.h"
 #include "zxcore/math/rotation.h"
 #include "zxcore/text/name_token.h"
 #include "zxcore/units/unit_system.h"
@@ -192,6 +197,9 @@ void game_actor_u::load_interior()
             cab_wiper_channel = start_animation(parts, data->wiper_anim.get());
             if (cab_wiper_channel >= 0) parts->stop_animation(uint32_t(cab_wiper_channel));
         }
+    }
+    create_glasses();
+    if (parts) {
         speedometer_channel = start_animation(parts, string(cab_file(folder, "mph.pma").c_str()));
         rpm_gauge_channel = start_animation(parts, string(cab_file(folder, "rpm.pma").c_str()));
         fuel_gauge_channel = start_animation(parts, string(cab_file(folder, "fuel.pma").c_str()));
@@ -207,6 +215,55 @@ void game_actor_u::load_interior()
     wipers_active = false;
     wiper_angle = rest_wiper_angle();
     wiper_direction = 1.0f;
+}
+
+game_actor_glass_u* game_actor_u::get_glass(unsigned i) const
+{
+    unit_base_t* unit = i == 0 ? glass_0 : i == 1 ? glass_1 : nullptr;
+    return unit && unit->is_alive() ? dynamic_cast<game_actor_glass_u*>(unit) : nullptr;
+}
+
+void game_actor_u::create_glasses()
+{
+    // The pivots are the blades' bones; glass 0 lies in the plane of glass 1.
+    model_object_u* parts = cab_object(cab_anim_model);
+    vec3_t pivot[2] = {vec3_t(0, 0, 0), vec3_t(0, 0, 0)};
+    if (parts) {
+        parts->prepare_render();
+        const char* bones[2] = {"wip0_j", "wip1_j"};
+        for (unsigned i = 0; i < 2; ++i) {
+            const int bone = parts->find_bone(string(bones[i]));
+            mat4_t m;
+            if (bone >= 0 && parts->get_bone_matrix(&m, unsigned(bone))) mult_zero_matrix(&pivot[i], m);
+        }
+    }
+    pivot[0].z = pivot[1].z;
+    const cab_glass_shape_t* shapes = modern_interior ? CAB_GLASS_MODERN : CAB_GLASS_CLASSIC;
+    const game_ctrl_u* game = dynamic_cast<const game_ctrl_u*>(current_controller());
+    const environment_u* environment = game && game->environment && game->environment->is_alive() ? game->environment : nullptr;
+    unit_system_t* units = unit_system_t::get_default();
+    unit_base_t** slots[2] = {&glass_0, &glass_1};
+    for (unsigned i = 0; i < 2; ++i) {
+        const game_actor_glass_u* old = get_glass(i);
+        const float weather = old ? old->weather : environment ? environment->glass_weather : 0.0f;
+        unit_base_t* made = units ? units->create_unit(game_actor_glass_u::class_name) : nullptr;
+        owned_release(slots[i]);
+        auto* glass = dynamic_cast<game_actor_glass_u*>(made);
+        if (!glass) {
+            if (made) unit_base_t::discard(made);
+            error("[game_actor] The windscreen cannot be made: the cab stays without drops.");
+            continue;
+        }
+        *slots[i] = owned_adopt_plain(made);
+        glass->setup(pivot[i], shapes[i].w, shapes[i].h, shapes[i].mx, 0.0f);
+        glass->set_weather(weather);
+    }
+}
+
+void game_actor_u::set_glass_weather(float value)
+{
+    for (unsigned i = 0; i < 2; ++i)
+        if (game_actor_glass_u* glass = get_glass(i)) glass->set_weather(value);
 }
 
 void game_actor_u::set_hood_look(const string& look)
@@ -264,9 +321,27 @@ void game_actor_u::update_cab(float dt)
     model_object_u* parts = cab_object(cab_anim_model);
     if (!cab_object(interior_model)) return;
     vehicle_4wheel_u* truck = get_vehicle();
-    // The side speed of the first wheel in its own frame swings the book.
+    // Under a roof no drop lands; the airflow follows the forward speed above 10 km/h and
+    // the first wheel's side speed drifts the drops and swings the book.
+    const game_ctrl_u* game = dynamic_cast<const game_ctrl_u*>(current_controller());
+    const environment_u* environment = game && game->environment && game->environment->is_alive() ? game->environment : nullptr;
+    const no_weather_item_u* shelter = environment ? environment->get_no_weather_item() : nullptr;
+    const bool sheltered = truck && shelter && shelter->contains(truck->get_placement().position);
+    float airflow = 0.0f;
     vec3_t side(0.0f, 0.0f, 0.0f);
+    if (truck && truck->get_body()) {
+        vec3_t own;
+        truck->get_body()->get_local_velocity(&own);
+        if (own.z < 0.0f) airflow = std::max(truck->get_speed_kmh() - 10.0f, 0.0f);
+    }
     if (truck && truck->wheels[0]) truck->wheels[0]->get_local_velocity(&side);
+    for (unsigned i = 0; i < 2; ++i) {
+        game_actor_glass_u* glass = get_glass(i);
+        if (!glass) continue;
+        glass->sheltered = sheltered ? 1u : 0u;
+        glass->update_airflow(airflow, side.x, dt);
+        glass->update(dt);
+    }
     if (wipers_active || wiper_angle > rest_wiper_angle()) sweep_wipers(dt);
     if (parts && fan_channel >= 0) parts->advance_channel(uint32_t(fan_channel), dt);
     book_swing = cab_book_swing(book_swing, side.x);
@@ -343,6 +418,9 @@ void game_actor_u::render_cab(r_context_t* context)
     parts->queue_render();
     interior->queue_render();
     if (model_object_u* hood = cab_object(hood_model)) hood->queue_render();
+    const placement_t eye(vec3_t(0.0f, 0.0f, 0.0f), head_rotation(head_yaw));
+    for (unsigned i = 0; i < 2; ++i)
+        if (game_actor_glass_u* glass = get_glass(i)) glass->queue_render(eye);
 }
 
 void game_actor_u::render_interior_mirrors(r_context_t* context)

@@ -3,6 +3,7 @@
 // out and back per animation length. Switched off, the animations end their current sweep
 // and the blade parks at rest; the switch stays off until that last sweep has ended.
 #include "game/actors/game_actor.h"
+#include "game/actors/game_actor_glass.h"
 #include "game/model/model_anim.h"
 #include "game/model/model_object.h"
 #include "game/ui/dialogs/oneshot_sound.h"
@@ -79,8 +80,15 @@ void game_actor_u::sweep_wipers(float dt)
     // Without a wiper animation that takes time the blade has nothing to follow: it rests.
     if (!(length > 0.0f)) {
         wiper_angle = rest;
-        return;
+    } else {
+        turn_blade(dt, far_end, rest, length);
     }
+    for (unsigned i = 0; i < 2; ++i)
+        if (game_actor_glass_u* glass = get_glass(i)) glass->set_wiper_angle(wiper_angle * CAB_DEGREES_TO_RADIANS);
+}
+
+void game_actor_u::turn_blade(float dt, float far_end, float rest, float length)
+{
     wiper_angle += 2.0f * (far_end - rest) / length * dt * wiper_direction;
     const bool in_cab = camera_mode == ACTOR_CAMERA_CAB;
     if (wiper_angle > far_end) {
