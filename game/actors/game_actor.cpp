@@ -102,6 +102,7 @@ game_actor_u::~game_actor_u()
     owned_release(&driver_model);
     owned_release(&glass_0);
     owned_release(&glass_1);
+    release_toy_physics();
     release_sounds_and_decals();
     release_vehicle();
     hold_link(&vehicle_data, nullptr);
@@ -140,6 +141,7 @@ void game_actor_u::release_vehicle()
 void game_actor_u::destroy()
 {
     destroy_force_effects();
+    release_toy_physics();
     release_cab();
     owned_release(&driver_model);
     release_vehicle();
@@ -184,6 +186,7 @@ void game_actor_u::start()
     start.position.y += GAME_ACTOR_START_RAISE;
     create_truck(data, start);
     if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_paint_rgba(truck_color);
+    build_toy_physics();
     create_decals();
 }
 
@@ -217,6 +220,7 @@ bool game_actor_u::finish_load()
     wipers_active = false;
     wiper_angle = rest_wiper_angle();
     update_truck_light_packet();
+    build_toy_physics();
     vehicle_4wheel_u* truck = get_vehicle();
     if (!truck || !truck->get_data()) {
         error("[game_actor] The saved truck has no vehicle to drive.");

@@ -47,7 +47,9 @@
 // The two windscreen halves (game_actor_glass.h) gather the rain's or snow's drops, which
 // run with the airflow and are cleared by the blade.
 //
-// What the truck does not have yet stays out rather than faked: the hanging toy.
+// A toy hangs from the cab's ceiling (game_actor_toy.cpp): a chain of ten balls on ball
+// joints in a physics scene of its own, whose top ball follows the truck's motion, drawn
+// at a tenth of its size.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +62,7 @@
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/units/unit.h"
 #include "zxcore/units/unit_declare.h"
+#include "game/physics/physics_types.h"
 #include "zxshared/render/r_light.h"
 
 namespace zelvo {
@@ -80,6 +83,9 @@ class game_actor_glass_u;
 class game_hud_t;
 class model_object_u;
 class pp_camera_u;
+class physics_dynamic_actor_t;
+class physics_joint_t;
+class physics_scene_t;
 class physics_shape_t;
 class pp_scene_light_u;
 class projected_texture_u;
@@ -218,6 +224,17 @@ struct cab_glass_shape_t {
 inline constexpr cab_glass_shape_t CAB_GLASS_MODERN[2] = {{0.5f, 0.55f, 1.15f}, {1.0f, 0.55f, 0.39f}};
 inline constexpr cab_glass_shape_t CAB_GLASS_CLASSIC[2] = {{0.4f, 0.75f, 1.25f}, {0.8f, 0.75f, 0.7f}};
 inline constexpr float CAB_DEGREES_TO_RADIANS = 0.0174533f;
+
+// The toy: ten balls of TOY_RADIUS 0.25 apart, of TOY_MASS (the last TOY_LAST_MASS), the
+// top ball lifted by TOY_LIFT m/s on top of the truck's velocity; drawn at TOY_SCALE.
+inline constexpr unsigned TOY_BODIES = 10;
+inline constexpr float TOY_RADIUS = 0.25f;
+inline constexpr float TOY_MASS = 0.3f;
+inline constexpr float TOY_LAST_MASS = 1.0f;
+inline constexpr float TOY_GRAVITY = -9.81f;
+inline constexpr float TOY_LIFT = 4.11f;
+inline constexpr float TOY_SCALE = 0.1f;
+inline constexpr const char* TOY_STRING_MODEL = "/vehicle/interior/toy/string.pmd";
 
 // The position of a steering wheel or driver animation for steering s (1 full left):
 // clamp(0.5 - 0.5 s, 0, 0.99).
@@ -478,6 +495,20 @@ class game_actor_u : public unit_t,
     // The model of the cab (null when it is none or dead).
     model_object_u* cab_object(unit_base_t* unit) const;
 
+    // --- the toy (game_actor_toy.cpp) ---
+
+    // A new toy scene on the controller's physics server with the chain hanging straight.
+    void build_toy_physics();
+    // The chain's joints, bodies and scene deleted, in that order.
+    void release_toy_physics();
+    // The toy's models (string pieces and the vehicle data's toy at the end) made anew.
+    void create_toy_models();
+    void release_toy_models();
+    // After each step of the toy scene: the top ball moves with the truck.
+    void drive_toy_anchor();
+    // The chain's models 1 to 9 placed under the interior's toy anchor and queued.
+    void render_toy();
+
     // --- the wipers (game_actor_wipers.cpp) ---
 
     // The "wipers" switch: on (the blade at rest, the channels from frame 0) unless a
@@ -693,6 +724,22 @@ class game_actor_u : public unit_t,
     float book_swing = 0.5f;
     unit_base_t* glass_0 = nullptr;  // owned game_actor_glass_u, the left half
     unit_base_t* glass_1 = nullptr;  // owned, the right half
+
+    // The toy's scene, chain and models (owned; the models are null without a toy model).
+    physics_scene_t* toy_scene = nullptr;
+    physics_dynamic_actor_t* toy_bodies[TOY_BODIES] = {};
+    physics_joint_t* toy_joints[TOY_BODIES - 1] = {};
+    unit_base_t* toy_models[TOY_BODIES] = {};
+    // Tells the truck after every step of the toy's top ball.
+    class toy_step_hook_t : public physics_actor_listener_t {
+    public:
+        explicit toy_step_hook_t(game_actor_u* owner) : owner_(owner) {}
+        void on_step(physics_actor_t*) override { owner_->drive_toy_anchor(); }
+
+    private:
+        game_actor_u* owner_;
+    };
+    toy_step_hook_t toy_step_hook{this};
     bool engine_on = false;
     bool engine_change_pending = false;
     bool engine_change_target = false;

@@ -135,6 +135,7 @@ void game_actor_u::release_cab()
     for (unit_base_t** model : {&interior_model, &hood_model, &mirrors_model, &cab_anim_model}) owned_release(model);
     owned_release(&cab_camera_packet);
     owned_release(&cab_scene_light);
+    release_toy_models();
     cab_wiper_channel = fan_channel = book_channel = steering_wheel_channel = -1;
     speedometer_channel = rpm_gauge_channel = fuel_gauge_channel = -1;
 }
@@ -198,6 +199,7 @@ void game_actor_u::load_interior()
             if (cab_wiper_channel >= 0) parts->stop_animation(uint32_t(cab_wiper_channel));
         }
     }
+    create_toy_models();
     create_glasses();
     if (parts) {
         speedometer_channel = start_animation(parts, string(cab_file(folder, "mph.pma").c_str()));
@@ -418,6 +420,7 @@ void game_actor_u::render_cab(r_context_t* context)
     parts->queue_render();
     interior->queue_render();
     if (model_object_u* hood = cab_object(hood_model)) hood->queue_render();
+    render_toy();
     const placement_t eye(vec3_t(0.0f, 0.0f, 0.0f), head_rotation(head_yaw));
     for (unsigned i = 0; i < 2; ++i)
         if (game_actor_glass_u* glass = get_glass(i)) glass->queue_render(eye);

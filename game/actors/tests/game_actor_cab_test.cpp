@@ -13,6 +13,9 @@
 #include "game/management/base_ctrl_unit.h"
 #include "game/model/model_desc.h"
 #include "game/model/model_object.h"
+#include "game/physics/physics_actor.h"
+#include "game/physics/physics_scene.h"
+#include "game/physics/physics_server.h"
 #include "game/vehicle/vehicle_data.h"
 #include "game/vehicle/vehicle_storage.h"
 #include "game_actor_sim.h"
@@ -363,6 +366,69 @@ TEST_F(game_actor_wipers, outside_the_cab_the_blade_sweeps_silently_and_without_
     truck->wiper_angle = 90.0f;
     const std::vector<float> angles = run(truck, 0.5f);
     for (float a : angles) EXPECT_EQ(a, 8.0f);
+}
+
+TEST_F(game_actor_cab, the_toy_swings_in_a_scene_of_its_own_after_the_truck_and_is_drawn_at_a_tenth)
+{
+    // The controller lends the fixture's server for the test (the fixture deletes it).
+    struct lent_server_t {
+        base_ctrl_u* controller;
+        ~lent_server_t() { controller->physics_server = nullptr; }
+    } lent{controller};
+    controller->physics_server = server.get();
+    game_actor_u* truck = started_actor();
+    physics_scene_t* toy = truck->toy_scene;
+    ASSERT_NE(toy, nullptr);
+    ASSERT_NE(toy, scene) << "not the world's scene";
+    EXPECT_EQ(toy->get_server(), server.get()) << "stepped with the others";
+    EXPECT_EQ(toy->get_actor_count(), TOY_BODIES);
+    EXPECT_EQ(toy->get_joint_count(), TOY_BODIES - 1);
+    truck->build_toy_physics();
+    toy = truck->toy_scene;
+    for (unsigned i = 0; i < TOY_BODIES; ++i) {
+        const vec3_t at = truck->toy_bodies[i]->get_current_placement().position;
+        EXPECT_NEAR(at.y, -0.25f * float(i), 1e-6f) << "ball " << i << " hangs straight";
+    }
+    // After a step the top ball moves with the truck, lifted.
+    vehicle_4wheel_u* vehicle = truck->get_vehicle();
+    vehicle->get_body()->set_linear_velocity_world(vec3_t(3.0f, 0.0f, -5.0f));
+    server->step(1.5f * dt);  // one whole step
+    const vec3_t expected = vehicle->get_body()->get_linear_velocity() + vec3_t(0.0f, TOY_LIFT, 0.0f);
+    const vec3_t top = truck->toy_bodies[0]->get_linear_velocity();
+    EXPECT_NEAR(top.x, expected.x, 1e-4f);
+    EXPECT_NEAR(top.y, expected.y, 1e-4f);
+    EXPECT_NEAR(top.z, expected.z, 1e-4f);
+
+    // Drawn from the anchor at a tenth, relative to ball 1; model 0 is not drawn.
+    for (int i = 0; i < 5; ++i) server->step(dt);
+    truck->set_camera_mode(ACTOR_CAMERA_CAB);
+    for (unsigned i = 0; i < TOY_BODIES; ++i) ASSERT_NE(truck->cab_object(truck->toy_models[i]), nullptr) << i;
+    const vec3_t unmoved = truck->cab_object(truck->toy_models[0])->get_node().get_relative().position;
+    truck->render_toy();
+    const driveable_vehicle_data_u* data = truck->get_truck_data();
+    const quat_t turn = truck->get_vehicle_placement().rotation;
+    const vec3_t first = truck->toy_bodies[1]->get_world_placement().position;
+    for (unsigned i = 1; i < TOY_BODIES; ++i) {
+        const vec3_t drawn = truck->cab_object(truck->toy_models[i])->get_node().get_relative().position;
+        const vec3_t want =
+            data->interior_toy + normal_rotate_inv((truck->toy_bodies[i]->get_world_placement().position - first) * 0.1f, turn);
+        EXPECT_NEAR(drawn.x, want.x, 1e-5f) << i;
+        EXPECT_NEAR(drawn.y, want.y, 1e-5f) << i;
+        EXPECT_NEAR(drawn.z, want.z, 1e-5f) << i;
+    }
+    const vec3_t still = truck->cab_object(truck->toy_models[0])->get_node().get_relative().position;
+    EXPECT_EQ(still.x, unmoved.x);
+    EXPECT_EQ(still.y, unmoved.y);
+
+    // Without a toy model the chain hangs all the same, unseen.
+    truck->get_truck_data()->toy_model.reset();
+    truck->load_interior();
+    for (unsigned i = 0; i < TOY_BODIES; ++i) EXPECT_EQ(truck->toy_models[i], nullptr) << i;
+    EXPECT_EQ(truck->toy_scene->get_actor_count(), TOY_BODIES);
+    const engine_api_t saved = engine_api_table;
+    engine_api_table.gfx_clear = record_clear;
+    truck->render_cab(nullptr);
+    engine_api_table = saved;
 }
 
 }  // namespace
