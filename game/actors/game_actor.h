@@ -58,14 +58,15 @@
 #include "game/management/missions/mission_links.h"
 #include "game/management/police/police_links.h"
 #include "game/management/reflection_links.h"
+#include "game/physics/physics_types.h"
 #include "game/ui/dialogs/secretary_truck_link.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/units/unit.h"
 #include "zxcore/units/unit_declare.h"
-#include "game/physics/physics_types.h"
 #include "zxshared/render/r_light.h"
 
 namespace zelvo {
+class pp_camera_u;
 class r_context_t;
 class sound_u;
 struct rect_t;
@@ -82,7 +83,6 @@ class driver_data_u;
 class game_actor_glass_u;
 class game_hud_t;
 class model_object_u;
-class pp_camera_u;
 class physics_dynamic_actor_t;
 class physics_joint_t;
 class physics_scene_t;
