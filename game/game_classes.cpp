@@ -90,6 +90,7 @@
 #include "game/world/roads/sign_overlay.h"
 #include "game/world/roads/stamp_item.h"
 #include "game/actors/game_actor.h"
+#include "game/actors/game_actor_glass.h"
 #include "game/vehicle/trailer.h"
 #include "game/vehicle/trailer_actor.h"
 #include "game/vehicle/trailer_double.h"
@@ -199,7 +200,7 @@ const game_unit_row_t game_unit_rows[GAME_UNIT_ROW_COUNT] = {
     {"rain", &rain_u::register_class},  // unit_t
     {"snow", &snow_u::register_class},  // unit_t
     {"game_actor", &game_actor_u::register_class},  // unit_t
-    {"game_actor_glass", nullptr},  // unit_t
+    {"game_actor_glass", &game_actor_glass_u::register_class},  // unit_t
     {"vehicle_4wheel", &vehicle_4wheel_u::register_class},  // vehicle_u, unit_t
     {"vehicle_police", &vehicle_police_u::register_class},  // vehicle_4wheel_u
     {"trailer", &trailer_u::register_class},  // unit_t

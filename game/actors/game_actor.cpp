@@ -16,6 +16,7 @@
 #include "game/management/missions/mission_manager.h"
 #include "game/management/world_data_units.h"
 #include "game/physics/physics_actor.h"
+#include "game/vehicle/owned_units.h"
 #include "game/vehicle/trailer.h"
 #include "game/vehicle/vehicle_4wheel.h"
 #include "game/vehicle/vehicle_data.h"
@@ -97,6 +98,11 @@ game_actor_u::game_actor_u(unit_system_t* system) : unit_t(system)
 
 game_actor_u::~game_actor_u()
 {
+    release_cab();
+    owned_release(&driver_model);
+    owned_release(&glass_0);
+    owned_release(&glass_1);
+    release_toy_physics();
     release_sounds_and_decals();
     release_vehicle();
     hold_link(&vehicle_data, nullptr);
@@ -135,12 +141,17 @@ void game_actor_u::release_vehicle()
 void game_actor_u::destroy()
 {
     destroy_force_effects();
+    release_toy_physics();
+    release_cab();
+    owned_release(&driver_model);
     release_vehicle();
     hold_link(&vehicle_data, nullptr);
     hold_link(&attach_candidate, nullptr);
     hold_link(&trailer, nullptr);
     release_view();
     release_sounds_and_decals();
+    owned_release(&glass_0);
+    owned_release(&glass_1);
     _destroy_attributes(unit_descriptor);
     unit_parent_t::destroy();
 }
@@ -175,6 +186,7 @@ void game_actor_u::start()
     start.position.y += GAME_ACTOR_START_RAISE;
     create_truck(data, start);
     if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_paint_rgba(truck_color);
+    build_toy_physics();
     create_decals();
 }
 
@@ -199,6 +211,8 @@ void game_actor_u::create_truck(driveable_vehicle_data_u* data, const placement_
     reload_sound_sets();
     safe_truck_placement = truck->get_placement();
     truck->set_paint_rgba(truck_color);
+    load_interior();
+    create_driver();
 }
 
 bool game_actor_u::finish_load()
@@ -206,6 +220,7 @@ bool game_actor_u::finish_load()
     wipers_active = false;
     wiper_angle = rest_wiper_angle();
     update_truck_light_packet();
+    build_toy_physics();
     vehicle_4wheel_u* truck = get_vehicle();
     if (!truck || !truck->get_data()) {
         error("[game_actor] The saved truck has no vehicle to drive.");
@@ -222,8 +237,11 @@ void game_actor_u::setup_vehicle()
     truck->create_model_packets();
     truck->set_paint_rgba(truck_color);
     hold_link(&vehicle_data, truck->get_data());
+    take_storage_resources();
     reload_sound_sets();
     safe_truck_placement = truck->get_placement();
+    load_interior();
+    create_driver();
     create_decals();
 }
 
@@ -366,9 +384,13 @@ void game_actor_u::update_frame(float dt)
     update_safe_placement();
     update_sounds();
     update_statistics(dt);
+    // 17: the cab.
+    update_cab(dt);
     // 18, 19: the force effects and the crash sound's cooldown.
     if (get_vehicle()) update_force_feedback(dt);
     crash_cooldown -= dt;
+    // 20: the wipers' animations.
+    advance_wiper_channels(dt);
     // 21: the city and the speed limits.
     update_city(dt);
     // 22: the starter.
@@ -614,24 +636,5 @@ placement_t game_actor_u::update_mirror_camera()
 }
 
 void game_actor_u::set_parking_brake(bool is_engaged) { parking_brake = is_engaged; }
-
-// --- drawing ------------------------------------------------------------------------
-
-void game_actor_u::get_cab_camera_matrices(mat4_t* view, mat4_t* projection) const
-{
-    // No cab yet: the mirror side is always none, so nothing projects through these.
-    matrix_set_identity(view);
-    matrix_set_identity(projection);
-}
-
-void game_actor_u::get_mirror_corners(bool, vec3_t out[4]) const
-{
-    for (int i = 0; i < 4; ++i) out[i] = vec3_t(0, 0, 0);
-}
-
-void game_actor_u::update_model_placement(r_context_t*)
-{
-    if (vehicle_4wheel_u* truck = get_vehicle()) truck->update_model_placement();
-}
 
 }  // namespace zelvo

@@ -37,7 +37,19 @@
 // into the tunnel light; the decals (game_actor_decals.cpp) project the truck's shadow and
 // its beams' pool onto the world items below it.
 //
-// What the truck does not have yet stays out rather than faked: the cab.
+// The cab (game_actor_cab.cpp) is the cab view's interior: the interior, bonnet, mirrors
+// and moving-parts models of the modern or classic style drawn in the driver's eye frame
+// turned by the head, with the steering wheel, the gauges and the fan or book driven by
+// the truck's state, and the driver seen at the wheel from outside. The wipers
+// (game_actor_wipers.cpp) run the cab's and the vehicle's wiper animations and sweep the
+// blade between its rest and far angles.
+//
+// The two windscreen halves (game_actor_glass.h) gather the rain's or snow's drops, which
+// run with the airflow and are cleared by the blade.
+//
+// A toy hangs from the cab's ceiling (game_actor_toy.cpp): a chain of ten balls on ball
+// joints in a physics scene of its own, whose top ball follows the truck's motion, drawn
+// at a tenth of its size.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +58,7 @@
 #include "game/management/missions/mission_links.h"
 #include "game/management/police/police_links.h"
 #include "game/management/reflection_links.h"
+#include "game/physics/physics_types.h"
 #include "game/ui/dialogs/secretary_truck_link.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
 #include "zxcore/units/unit.h"
@@ -53,6 +66,7 @@
 #include "zxshared/render/r_light.h"
 
 namespace zelvo {
+class pp_camera_u;
 class r_context_t;
 class sound_u;
 struct rect_t;
@@ -66,7 +80,12 @@ namespace zelvo {
 
 class driveable_vehicle_data_u;
 class driver_data_u;
+class game_actor_glass_u;
 class game_hud_t;
+class model_object_u;
+class physics_dynamic_actor_t;
+class physics_joint_t;
+class physics_scene_t;
 class physics_shape_t;
 class pp_scene_light_u;
 class projected_texture_u;
@@ -181,6 +200,55 @@ inline constexpr float ACTOR_PEDAL_THRESHOLD = 0.1f;
 inline constexpr float ACTOR_OVERREV_RPM = 3000.0f;
 inline constexpr float ACTOR_OVERREV_DELAY = 5.0f;
 inline constexpr float ACTOR_OVERREV_WEAR = 0.1f;
+
+// The cab's models by style: the interior model's resource in CAB_MODERN_FOLDER makes the
+// modern cab.
+inline constexpr const char* CAB_MODERN_FOLDER = "/vehicle/interior/modern";
+inline constexpr const char* CAB_CLASSIC_FOLDER = "/vehicle/interior/classic";
+inline constexpr const char* CAB_DRIVER_MODEL = "/vehicle/driver/man1.pmd";
+inline constexpr const char* CAB_DRIVER_ANIMATION = "/vehicle/driver/driving.pma";
+// The wipers' sounds at the blade's far and rest ends.
+inline constexpr const char* CAB_WIPER_FAR_SOUND = "/sound/environment/wiper_l_to_r_1.ogg";
+inline constexpr const char* CAB_WIPER_REST_SOUND = "/sound/environment/wiper_r_to_l_1.ogg";
+// A driver sits at the wheel when the seat's squared distance from the truck is this or more.
+inline constexpr float CAB_DRIVER_SEAT_MIN = 0.1f;
+// The speedometer's and the engine-speed gauge's scales (full at 177 km/h and 4000 rpm).
+inline constexpr float CAB_SPEEDOMETER_SCALE = 0.00564883f;
+inline constexpr float CAB_RPM_GAUGE_SCALE = 0.00025f;
+inline constexpr float CAB_BOOK_SWING = 0.018f;
+
+// The windscreen halves' shapes (w, h, mx) by style.
+struct cab_glass_shape_t {
+    float w, h, mx;
+};
+inline constexpr cab_glass_shape_t CAB_GLASS_MODERN[2] = {{0.5f, 0.55f, 1.15f}, {1.0f, 0.55f, 0.39f}};
+inline constexpr cab_glass_shape_t CAB_GLASS_CLASSIC[2] = {{0.4f, 0.75f, 1.25f}, {0.8f, 0.75f, 0.7f}};
+inline constexpr float CAB_DEGREES_TO_RADIANS = 0.0174533f;
+
+// The toy: ten balls of TOY_RADIUS 0.25 apart, of TOY_MASS (the last TOY_LAST_MASS), the
+// top ball lifted by TOY_LIFT m/s on top of the truck's velocity; drawn at TOY_SCALE.
+inline constexpr unsigned TOY_BODIES = 10;
+inline constexpr float TOY_RADIUS = 0.25f;
+inline constexpr float TOY_MASS = 0.3f;
+inline constexpr float TOY_LAST_MASS = 1.0f;
+inline constexpr float TOY_GRAVITY = -9.81f;
+inline constexpr float TOY_LIFT = 4.11f;
+inline constexpr float TOY_SCALE = 0.1f;
+inline constexpr const char* TOY_STRING_MODEL = "/vehicle/interior/toy/string.pmd";
+
+// The position of a steering wheel or driver animation for steering s (1 full left):
+// clamp(0.5 - 0.5 s, 0, 0.99).
+float cab_steering_position(float s);
+// The speedometer's position at speed (km/h) and the engine-speed gauge's at needle n
+// (0 while the engine is off).
+float cab_speedometer_position(float speed_kmh);
+float cab_rpm_gauge_position(float n, bool engine_on);
+// The book's swing after a side speed w: clamp(swing + |w| w 0.018, -1, 1), and its position.
+float cab_book_swing(float swing, float w);
+float cab_book_position(float swing);
+// The target frame that ends the sweep under way at frame F of an animation of N frames:
+// F - F mod N + N - 1, or that plus N when it equals F (N 0: F).
+uint32_t cab_wiper_sweep_end(uint32_t frame, uint32_t frame_count);
 
 // A head light: the light description laid out as the truck light packet's body, then its
 // attenuation (constant, linear, quadratic).
@@ -402,6 +470,57 @@ class game_actor_u : public unit_t,
     // The head lights' colours into the global truck light packet (zero while off).
     void update_truck_light_packet();
 
+    // --- the cab (game_actor_cab.cpp) ---
+
+    // The hood's, mirrors' and animations' resource ties of the truck storage's first unit
+    // with the same model lent to the truck's data; nothing without such a unit.
+    void take_storage_resources();
+    // The look of that name on the hood model (nothing without a hood or such a look).
+    void set_hood_look(const string& look);
+    // Step 17: the fan, the book and the gauges from the truck's state, the wipers' sweep.
+    void update_cab(float dt);
+    // The driver placed on the seat with the steering and queued.
+    void render_driver();
+    // The cab view's interior, in camera mode 1 only: cleared depth, the moving parts, the
+    // interior and the hood.
+    void render_cab(r_context_t* context);
+    // Releases every cab model and the cab's packets (the glasses stay).
+    void release_cab();
+    // The two glasses made anew on the wiper pivots of the style, each keeping the weather
+    // of the one it replaces (the environment's for the first).
+    void create_glasses();
+    // The windscreen's weather: > 0 rain, < 0 snow, 0 dry.
+    void set_glass_weather(float value);
+    game_actor_glass_u* get_glass(unsigned i) const;
+    // The model of the cab (null when it is none or dead).
+    model_object_u* cab_object(unit_base_t* unit) const;
+
+    // --- the toy (game_actor_toy.cpp) ---
+
+    // A new toy scene on the controller's physics server with the chain hanging straight.
+    void build_toy_physics();
+    // The chain's joints, bodies and scene deleted, in that order.
+    void release_toy_physics();
+    // The toy's models (string pieces and the vehicle data's toy at the end) made anew.
+    void create_toy_models();
+    void release_toy_models();
+    // After each step of the toy scene: the top ball moves with the truck.
+    void drive_toy_anchor();
+    // The chain's models 1 to 9 placed under the interior's toy anchor and queued.
+    void render_toy();
+
+    // --- the wipers (game_actor_wipers.cpp) ---
+
+    // The "wipers" switch: on (the blade at rest, the channels from frame 0) unless a
+    // sweep still runs, or off (the channels end their current sweep).
+    void switch_wipers();
+    // The blade's angle after dt, turning at the style's far and rest ends.
+    void sweep_wipers(float dt);
+    // The blade moved by dt between rest and far_end, one sweep out and back per length.
+    void turn_blade(float dt, float far_end, float rest, float length);
+    // Step 20: the wiper channels advance while they run.
+    void advance_wiper_channels(float dt);
+
     // --- the decals (game_actor_decals.cpp) ---
 
     // The three decals made anew with their materials, then fit_decals.
@@ -516,8 +635,8 @@ class game_actor_u : public unit_t,
     void replace_truck(unit_base_t* vehicle_data, const placement_t& placement) override;
     void set_vehicle(unit_base_t* vehicle) override;
     void on_vehicle_changed() override;
-    void load_interior() override {}
-    void create_driver() override {}
+    void load_interior() override;
+    void create_driver() override;
     float get_vehicle_speed_kmh() const override;
     void set_vehicle_light_flags(uint32_t bits) override;
     void clear_vehicle_light_flags(uint32_t bits) override;
@@ -536,10 +655,10 @@ class game_actor_u : public unit_t,
 
     // --- reflection_truck_t ---
     vec3_t get_focus_point() const override;
-    int get_mirror_side() const override { return MIRROR_SIDE_NONE; }  // no cab yet
+    int get_mirror_side() const override;
     void get_cab_camera_matrices(mat4_t* view, mat4_t* projection) const override;
     void get_mirror_corners(bool left, vec3_t out[4]) const override;
-    void render_interior_mirrors(r_context_t*) override {}
+    void render_interior_mirrors(r_context_t* context) override;
     placement_t update_mirror_camera() override;
     void update_model_placement(r_context_t* context) override;
 
@@ -579,9 +698,48 @@ class game_actor_u : public unit_t,
     game_actor_light_t high_beam_light;
     float wiper_angle = 8.0f;
     float wiper_direction = 1.0f;
-    float classic_wiper_rest = 10.5f;
+    float modern_wiper_max = 187.0f;
     float modern_wiper_rest = 8.0f;
+    float classic_wiper_max = 160.0f;
+    float classic_wiper_rest = 10.5f;
     bool modern_interior = false;
+    int exterior_wiper_channel = -1;  // on the vehicle's wiper model
+
+    // The cab's models (owned model_object_u, null without a cab) and its camera packet.
+    unit_base_t* interior_model = nullptr;
+    unit_base_t* hood_model = nullptr;
+    unit_base_t* mirrors_model = nullptr;
+    unit_base_t* cab_anim_model = nullptr;
+    unit_base_t* driver_model = nullptr;
+    pp_camera_u* cab_camera_packet = nullptr;  // owned
+    // Animation channels of the cab's models; -1 none.
+    int driver_channel = -1;
+    int steering_wheel_channel = -1;
+    int cab_wiper_channel = -1;
+    int fan_channel = -1;
+    int book_channel = -1;
+    int speedometer_channel = -1;
+    int rpm_gauge_channel = -1;
+    int fuel_gauge_channel = -1;
+    float book_swing = 0.5f;
+    unit_base_t* glass_0 = nullptr;  // owned game_actor_glass_u, the left half
+    unit_base_t* glass_1 = nullptr;  // owned, the right half
+
+    // The toy's scene, chain and models (owned; the models are null without a toy model).
+    physics_scene_t* toy_scene = nullptr;
+    physics_dynamic_actor_t* toy_bodies[TOY_BODIES] = {};
+    physics_joint_t* toy_joints[TOY_BODIES - 1] = {};
+    unit_base_t* toy_models[TOY_BODIES] = {};
+    // Tells the truck after every step of the toy's top ball.
+    class toy_step_hook_t : public physics_actor_listener_t {
+    public:
+        explicit toy_step_hook_t(game_actor_u* owner) : owner_(owner) {}
+        void on_step(physics_actor_t*) override { owner_->drive_toy_anchor(); }
+
+    private:
+        game_actor_u* owner_;
+    };
+    toy_step_hook_t toy_step_hook{this};
     bool engine_on = false;
     bool engine_change_pending = false;
     bool engine_change_target = false;
@@ -679,6 +837,7 @@ private:
     // The engine-brake switch turned off with its lamp.
     void release_vehicle();
     float rest_wiper_angle() const { return modern_interior ? modern_wiper_rest : classic_wiper_rest; }
+    float max_wiper_angle() const { return modern_interior ? modern_wiper_max : classic_wiper_max; }
 };
 
 // The chase view's heading state after dt of smoothing towards the truck's heading target

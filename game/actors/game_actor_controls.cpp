@@ -111,7 +111,7 @@ void game_actor_u::read_impulses(float)
     vehicle_4wheel_u* truck = get_vehicle();
     if (game_impulse_activated(ACTOR_IMPULSE_GEARUP) && truck) truck->set_gear(truck->get_gear() + 1);
     if (game_impulse_activated(ACTOR_IMPULSE_GEARDOWN) && truck) truck->set_gear(truck->get_gear() - 1);
-    if (game_impulse_activated(ACTOR_IMPULSE_WIPERS)) wipers_active = !wipers_active;
+    if (game_impulse_activated(ACTOR_IMPULSE_WIPERS)) switch_wipers();
     if (game_impulse_activated(ACTOR_IMPULSE_LIGHT)) {
         if (!hlights) {
             hlights = true;

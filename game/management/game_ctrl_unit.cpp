@@ -290,6 +290,7 @@ void game_ctrl_u::render()
     if (truck && truck->get_mirror_side() != MIRROR_SIDE_NONE)
         render_mirror(context, truck->get_mirror_side() == MIRROR_SIDE_LEFT);
     apply_camera(camera, context, false, false, false);
+    if (game_actor_u* actor = get_game_actor()) actor->render_cab(context);
     shaderlib_queue_render_and_flush(context);
 }
 

@@ -174,7 +174,9 @@ TEST_F(game_actor_unit, a_saved_truck_comes_back_to_its_placement_and_a_save_wit
     expect_near(loaded->get_vehicle_placement().position, at, 1e-2f);
     EXPECT_EQ(loaded->money, 1234.0f);
     EXPECT_EQ(loaded->vehicle_data, loaded->get_vehicle()->get_data());
-    EXPECT_EQ(loaded->wiper_angle, loaded->classic_wiper_rest);
+    // The sample truck's cab is modern: the blade parks at that style's rest.
+    EXPECT_TRUE(loaded->modern_interior);
+    EXPECT_EQ(loaded->wiper_angle, loaded->modern_wiper_rest);
 
     game_actor_u* empty = make_actor();
     capture_log_t log;

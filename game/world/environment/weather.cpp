@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include "game/engine_api.h"
+#include "game/actors/game_actor.h"
 #include "game/game_proc.h"
+#include "game/management/current_controller.h"
+#include "game/management/game_ctrl_unit.h"
 #include "game/world/environment/environment.h"
 #include "game/world/environment/rain.h"
 #include "game/world/environment/snow.h"
@@ -188,8 +191,10 @@ void environment_u::update()
     if (rain_change || snow_change) {
         float v = rain_intensity > snow_intensity ? rain_intensity : -snow_intensity;
         if (std::fabs(v) < PRECIPITATION_THRESHOLD) v = 0.0f;
-        // The truck's cab takes it once the truck exists.
+        // The truck's cab takes it now, and a cab made later starts with it.
         glass_weather = v;
+        if (auto* game = dynamic_cast<game_ctrl_u*>(current_controller()))
+            if (game_actor_u* actor = game->get_game_actor()) actor->set_glass_weather(v);
     }
 
     weather_change_timer += host_dt;
