@@ -212,10 +212,10 @@ void ui_handler_service_truck_stop_t::on_wshow()
     rebuild_pending = true;
     shop_page = UI_STOP_CATEGORIES;  // a page left earlier has been given back already
     set_page(UI_STOP_CATEGORIES);
-    saved_paint.clear();
+    saved_paint.set("");
     if (game_actor_u* truck = player_truck()) {
         show_truck_copy();
-        saved_paint = look_name(truck_model(truck));
+        saved_paint.set(look_name(truck_model(truck)).c_str());
     }
     update_money();
     show_price("");
@@ -641,7 +641,8 @@ void ui_handler_service_truck_stop_t::apply_paint(const char* look)
 
 void ui_handler_service_truck_stop_t::restore_paint()
 {
-    if (!saved_paint.empty() && look_name(truck_model(player_truck())) != saved_paint) apply_paint(saved_paint.c_str());
+    if (!saved_paint.is_empty() && look_name(truck_model(player_truck())) != saved_paint.c_str())
+        apply_paint(saved_paint.c_str());
     else if (player_truck()) show_truck_copy();
 }
 
@@ -728,7 +729,7 @@ void ui_handler_service_truck_stop_t::install_item(const ui_stop_purchase_t& pur
     } else {
         if (index == 0) apply_chosen_colour();
         apply_paint(look.c_str());
-        saved_paint = look;
+        saved_paint.set(look.c_str());
     }
     truck->on_vehicle_changed();
     set_page(UI_STOP_CATEGORIES);

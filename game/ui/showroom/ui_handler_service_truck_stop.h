@@ -26,6 +26,7 @@
 #include "game/ui/menus/ui_menu_handler.h"
 #include "game/world/points/service_window_link.h"
 #include "zxcore/collections/arrays/arrays_dyn.h"
+#include "zxshared/memory/dstring.h"
 #include "zxshared/resource/c_item_ptr.h"
 
 // The module's own names stay inside it (see game_entry.h).
@@ -156,7 +157,7 @@ public:
     int32_t shop_page = UI_STOP_CATEGORIES;
     bool rebuild_pending = false;
     int32_t saved_category = -1;
-    std::string saved_paint;
+    dstring_t saved_paint;  // (not std::string: the entity block may be moved)
     ui_stop_purchase_t asked;  // what the open question is about
 
 private:
