@@ -310,7 +310,7 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_driver_and_un
     // The main menu's truck file names the vehicle data class, which this world does not
     // register: its unit is refused with the reader's three lines.
     EXPECT_TRUE(log.contains("Unable to load unit defined in /unit/unsorted/menutr.kvi", message_t::TYPE_ERROR));
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 4u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
     // The sample hook-ups name models of the built archive: the flare tests load them from
     // there, as the game process does.
 
