@@ -334,6 +334,19 @@ TEST_F(truck_stop, buying_a_version_asks_pays_installs_and_returns_to_the_catego
     }
 }
 
+TEST_F(truck_stop, a_question_the_box_does_not_take_is_not_waited_for)
+{
+    open_shop();
+    open_page(UI_STOP_ENGINE);
+    ASSERT_TRUE(game_process_->show_message_box(" ", "another", UI_MSGBOX_CLOSE, 0));
+    stop->item_activated(2001);
+    EXPECT_FALSE(stop->waiting_for_answer);
+    answer(true);  // the other box's only button
+    step();
+    EXPECT_EQ(actor->get_truck_data()->engine_data, unit_named("engine.e1"));
+    EXPECT_EQ(actor->money, 100000.0f);
+}
+
 TEST_F(truck_stop, a_purchase_returns_to_the_category_that_was_opened)
 {
     open_shop();
