@@ -38,6 +38,7 @@
 #include "game/ui/showroom/ui_comp_vehicle.h"
 #include "game/ui/showroom/ui_handler_menu_showroom.h"
 #include "game/ui/showroom/ui_handler_service_truck_dealer.h"
+#include "game/ui/showroom/ui_handler_service_truck_stop.h"
 #include "game/ui/components/ui_comp_tooltip.h"
 #include "game/render/flares/flares.h"
 #include "game/render/particles/model_particle.h"
@@ -138,6 +139,8 @@ const entity_reg_t ui_handler_menu_showroom_record =
     game_entity_reg_of<ui_handler_menu_showroom_t>("ui.handler.menu.showroom");
 const entity_reg_t ui_handler_service_truck_dealer_record =
     game_entity_reg_of<ui_handler_service_truck_dealer_t>("ui.handler.service.truck.dealer");
+const entity_reg_t ui_handler_service_truck_stop_record =
+    game_entity_reg_of<ui_handler_service_truck_stop_t>("ui.handler.service.truck.stop");
 const entity_reg_t ui_comp_map_overlay_record = game_entity_reg_of<ui_comp_map_overlay_t>("ui.comp.map.overlay");
 const entity_reg_t ui_handler_menu_worldmap_record =
     game_entity_reg_of<ui_handler_menu_worldmap_t>("ui.handler.menu.worldmap");
@@ -285,7 +288,7 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.handler.mission.question", &ui_handler_mission_question_record},
     {"ui.handler.service.delay", &ui_handler_service_delay_record},
     {"ui.handler.service.truck.dealer", &ui_handler_service_truck_dealer_record},
-    {"ui.handler.service.truck.stop", nullptr},
+    {"ui.handler.service.truck.stop", &ui_handler_service_truck_stop_record},
     {"ui.window", &ui_window_record},
     {"ui.comp.historyline", &ui_comp_historyline_record},
     {"ui.comp.logview", &ui_comp_logview_record},

@@ -57,19 +57,17 @@ TEST(game_frame_program, a_run_of_the_game_logs_no_error_and_no_line_over_and_ov
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
     ASSERT_EQ(count_texts(texts, "[testplug] tp_wait step 300"), 1u) << log;
-    // A first run has no patch archive and no bindings of the user's yet; the main menu's
-    // world finds no vehicle accessories in the sample data.
+    // A first run has no patch archive and no bindings of the user's yet.
     const std::vector<std::string> expected = {
         "[testplug] error logged: [zipfs] Unable to find the zipfs file 'patch.qar'.",
         "[testplug] error logged: Can not open file '/home/controls.def'.",
         "[testplug] error logged: [inp] Can not read game bindings '/home/controls.def'",
-        "[testplug] error logged: can't init unit directory (/def/vehicle/accessory)",
     };
     std::vector<std::string> errors;
     for (const std::string& text : texts)
         if (text.starts_with("[testplug] error logged: ")) errors.push_back(text);
     EXPECT_EQ(errors, expected) << log;
-    EXPECT_EQ(count_texts(texts, "[testplug] errors logged: 4"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "[testplug] errors logged: 3"), 1u) << log;
     std::map<std::string, unsigned> seen;
     for (const std::string& text : texts) ++seen[text];
     for (const auto& [text, count] : seen) EXPECT_LE(count, 5u) << text;

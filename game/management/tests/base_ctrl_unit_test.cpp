@@ -3,6 +3,10 @@
 // which it lets go of its world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "game/game_vars.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/current_controller.h"
@@ -277,28 +281,36 @@ TEST_F(base_ctrl_unit, load_unit_directories_loads_the_sample_part_driver_and_un
     ASSERT_TRUE(controller->unsorted.data[0]->get_name(&name));
     EXPECT_STREQ(name.c_str(), "unsorted.sample");
     EXPECT_TRUE(controller->unsorted.data[0]->is_owned());
+    // Each part folder loads every version of the sample parts, in file order.
     const struct {
         const owned_units_t* directory;
-        const char* name;
-    } parts[] = {{&controller->brakes, "brakes.b1"},
-                 {&controller->engines, "engine.e1"},
-                 {&controller->chassis, "chasis.c1"},
-                 {&controller->transmissions, "transmission.t1"},
-                 {&controller->wheels, "wheel.w1"}};
+        std::vector<std::string> names;
+    } parts[] = {{&controller->brakes, {"brakes.b1", "brakes.b2"}},
+                 {&controller->engines, {"engine.e1", "engine.e2", "engine.e3"}},
+                 {&controller->chassis, {"chasis.c1"}},
+                 {&controller->transmissions, {"transmission.t1", "transmission.t2"}},
+                 {&controller->wheels, {"wheel.w1", "wheel.w2"}},
+                 {&controller->accessories, {"spoiler", "paint0"}}};
     for (const auto& part : parts) {
-        SCOPED_TRACE(part.name);
-        ASSERT_EQ(part.directory->count, 1u);
-        ASSERT_TRUE(part.directory->data[0]->get_name(&name));
-        EXPECT_STREQ(name.c_str(), part.name);
+        SCOPED_TRACE(part.names[0]);
+        std::vector<std::string> loaded;
+        for (unsigned i = 0; i < part.directory->count; ++i) {
+            ASSERT_TRUE(part.directory->data[i]->get_name(&name));
+            loaded.push_back(name.c_str());
+        }
+        std::sort(loaded.begin(), loaded.end());
+        std::vector<std::string> expected = part.names;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(loaded, expected);
     }
-    // The sample truck's two sound sets load; the sample data has no accessories yet.
+    // The sample truck's two sound sets and the shop's accessories load.
     ASSERT_EQ(controller->sounds.count, 2u);
     EXPECT_FALSE(log.contains("can't init unit directory (/def/vehicle/sound)", message_t::TYPE_ERROR));
-    EXPECT_TRUE(log.contains("can't init unit directory (/def/vehicle/accessory)", message_t::TYPE_ERROR));
+    EXPECT_FALSE(log.contains("can't init unit directory (/def/vehicle/accessory)", message_t::TYPE_ERROR));
     // The main menu's truck file names the vehicle data class, which this world does not
     // register: its unit is refused with the reader's three lines.
     EXPECT_TRUE(log.contains("Unable to load unit defined in /unit/unsorted/menutr.kvi", message_t::TYPE_ERROR));
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 4u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 3u);
     // The sample hook-ups name models of the built archive: the flare tests load them from
     // there, as the game process does.
 

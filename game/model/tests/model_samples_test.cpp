@@ -94,8 +94,11 @@ TEST_F(model_samples, the_truck_has_its_wheels_hook_driver_look_and_box)
     model_desc_u* descriptor = model_desc_obtain("/vehicle/truck/t1/t1.pmd");
     model_geom_u* geometry = geometry_of(descriptor);
     ASSERT_NE(geometry, nullptr);
-    EXPECT_EQ(geometry->get_part_count(), 1u);
-    EXPECT_EQ(geometry->get_piece_count(), 1u);
+    // The body "truck" and the optional roof spoiler.
+    EXPECT_EQ(geometry->get_part_count(), 2u);
+    EXPECT_EQ(geometry->find_part(string("truck")), 0);
+    EXPECT_EQ(geometry->find_part(string("spoiler")), 1);
+    EXPECT_EQ(geometry->get_piece_count(), 2u);
     EXPECT_EQ(geometry->get_piece_vertex_count(0), 24u);
     EXPECT_EQ(geometry->get_piece_colors(0)[0], 0xFF1E28C8u);
     for (const char* front : {"wheel_f_0", "wheel_f_1"}) EXPECT_LT(locator(geometry, front).position[2], 0.0f);
@@ -107,7 +110,8 @@ TEST_F(model_samples, the_truck_has_its_wheels_hook_driver_look_and_box)
     EXPECT_GE(geometry->find_locator("driver"), 0);
     sphere_t sphere;
     ASSERT_TRUE(geometry->get_bounding_sphere(PMG_WHOLE_MODEL, &sphere));
-    EXPECT_NEAR(sphere.radius, std::sqrt(1.2f * 1.2f + 0.8f * 0.8f + 3.0f * 3.0f), 1e-5);
+    // The box of the body and the spoiler on its roof (0.6 to 2.5 high).
+    EXPECT_NEAR(sphere.radius, std::sqrt(1.2f * 1.2f + 0.95f * 0.95f + 3.0f * 3.0f), 1e-5);
     EXPECT_EQ(descriptor->find_look(string("default")), 0);
     EXPECT_EQ(descriptor->find_variant(string("default")), 0);
 

@@ -184,11 +184,10 @@ TEST_F(vehicle_samples, the_controllers_storages_load_the_sample_truck_and_trail
     EXPECT_EQ(trailer->mass, 10000.0f);
     EXPECT_EQ(trailer->hook_position.z, -3.5f);
 
-    // The police car is the sample data's one AI vehicle; the sample data has no
-    // accessories yet.
+    // The police car is the sample data's one AI vehicle; every folder loads.
     ASSERT_NE(controller->ai_storage, nullptr);
     ASSERT_EQ(names_in(controller->ai_storage), std::vector<std::string>{"vehicle.police"});
-    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 1u);
+    EXPECT_EQ(log.count(message_t::TYPE_ERROR), 0u);
 
     vehicle_storage_u* before = controller->truck_storage;
     controller->create_truck_storage();

@@ -14,6 +14,7 @@
 #include "game/management/police/police_ctrl.h"
 #include "game/ui/dialogs/ui_service_dialog.h"
 #include "game/ui/showroom/ui_handler_service_truck_dealer.h"
+#include "game/ui/showroom/ui_handler_service_truck_stop.h"
 #include "game/ui/testing/ui_harness.h"
 #include "game/world/network/node_item.h"
 #include "game/world/points/point_window.h"
@@ -21,7 +22,6 @@
 #include "game/world/points/services_item.h"
 #include "game/world/testing/mission_dialog_doubles.h"
 #include "game/world/testing/mission_doubles.h"
-#include "game/world/testing/service_window_doubles.h"
 #include "zxcore/units/unit_bank.h"
 #include "zxcore/units/unit_system.h"
 #include "zxshared/resource/c_item.h"
@@ -53,7 +53,6 @@ protected:
         ui_harness::SetUp();
         if (HasFatalFailure()) return;
         test_mission_dialog_t::register_classes();
-        test_service_window_t::register_classes();
         previous_ = unit_system_t::get_default();
         system_ = new unit_system_t(bank_);
         system_->set_default();
@@ -70,7 +69,6 @@ protected:
         game_->mission_manager = missions;
         game_->police = police_ctrl_u::create_instance(system_);
         missions->truck = &player;
-        test_service_window_t::take_journal();
         test_mission_dialog_t::take_journal();
     }
     void TearDown() override
@@ -120,13 +118,13 @@ protected:
         return step;
     }
     // The point the handler of the open service window was given (the delay services'
-    // own handler or a menu window's stand-in), or null.
+    // own handler, the truck stop's or the dealer's), or null.
     static services_item_u* window_point()
     {
         entity_base_t* handler = point_window_handler(services_item_u::get_window());
         if (auto* delay = dynamic_cast<ui_service_dialog_t*>(handler)) return delay->service_point;
         if (auto* dealer = dynamic_cast<ui_handler_service_truck_dealer_t*>(handler)) return dealer->service_point;
-        if (auto* menu = dynamic_cast<test_service_window_t*>(handler)) return menu->point;
+        if (auto* stop = dynamic_cast<ui_handler_service_truck_stop_t*>(handler)) return stop->service_point;
         return nullptr;
     }
     void reset_service()
@@ -135,7 +133,6 @@ protected:
         run(0.05);
         game()->set_update_paused(false);
         game()->set_render_paused(false);
-        test_service_window_t::take_journal();
         journal.take();
         missions->destroy_current_mission();
     }
@@ -202,8 +199,7 @@ TEST_F(service_window, each_kind_opens_its_window_with_its_pauses_or_refuses)
             ASSERT_TRUE(service_of(SERVICE_HOTEL)->on_activate());
             open_before = services_item_u::get_window();
             game()->set_update_paused(false);
-            test_service_window_t::take_journal();
-        }
+            }
         // A customs check that the truck came near.
         services_item_u* check = service_of(SERVICE_CUSTOMS);
         game_->add_service_check(check);
@@ -255,7 +251,6 @@ TEST_F(service_window, the_end_of_a_service_applies_it_clears_the_pauses_and_clo
         services_item_u* point = service_of(c.kind);
         ASSERT_TRUE(point->on_activate());
         run(0.05);
-        test_service_window_t::take_journal();
         journal.take();
 
         point->finish_service();
@@ -269,10 +264,7 @@ TEST_F(service_window, the_end_of_a_service_applies_it_clears_the_pauses_and_clo
         if (c.kind == SERVICE_DEALER) {
             EXPECT_EQ(ui_wget(SERVICE_MENU_GROUP, SERVICE_DEALER_NAME, false), nullptr) << "the dealer's window is gone";
         } else if (c.kind == SERVICE_TRUCK_STOP) {
-            const std::vector<std::string> window = test_service_window_t::take_journal();
-            ASSERT_EQ(window.size(), 2u);
-            EXPECT_NE(window[0].find(" hidden"), std::string::npos);
-            EXPECT_NE(window[1].find(" gone"), std::string::npos);
+            EXPECT_EQ(ui_wget(SERVICE_MENU_GROUP, SERVICE_STOP_NAME, false), nullptr) << "the truck stop's window is gone";
         } else {
             EXPECT_EQ(ui_wget(SERVICE_DELAY_GROUP, SERVICE_DELAY_NAME, false), nullptr) << "the delay window is gone";
         }
