@@ -237,6 +237,12 @@ void vehicle_u::bind_shared_packets(model_object_u* object) const
     object->set_parameter_packets(packets, static_cast<owner_ptr_t<vek4pp_model_u>::ret_t&&>(model_packet));
 }
 
+void vehicle_u::set_lit_by_truck_light(bool is_lit)
+{
+    use_truck_light = is_lit;
+    bind_all_packets();
+}
+
 void vehicle_u::bind_all_packets() const
 {
     if (model_object_u* model = object_of(model_instance)) bind_shared_packets(model);

@@ -166,6 +166,9 @@ class vehicle_u : public unit_t, public mission_vehicle_link_t {
     // one new paint (slot 5) and scene light (slot 3, master the global scene light) shared
     // by all, slot 4 unlit when use_truck_light is false.
     void create_model_packets();
+    // Whether the head lights' packet (slot 4) lights the model, its wiper and wheels: every
+    // part is bound again with the shared paint and scene light.
+    void set_lit_by_truck_light(bool is_lit);
 
     // --- the driving model's parts (vehicle_drive.cpp), public for the owners and tests ---
 

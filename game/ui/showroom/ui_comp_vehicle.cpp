@@ -263,8 +263,9 @@ bool ui_comp_vehicle_t::show_vehicle_copy(vehicle_u* vehicle)
     if (!copy) return false;
     truck = copy;
     model_object_u* model = copy->get_model();
-    if (pp_array_t* packets = model ? model->get_packets() : nullptr)
-        packets->set_truck_light(pp_global_truck_light.get());
+    // The player's truck does not light itself; its copy is lit by the showroom's lamp, wheels
+    // and all.
+    copy->set_lit_by_truck_light(true);
     copy->create_hookups();
     base_ctrl_u* world = current_world();
     if (const game_actor_u* actor = world ? world->get_game_actor() : nullptr) copy->set_paint_rgba(actor->truck_color);

@@ -367,6 +367,13 @@ TEST_F(showroom_turntable, a_copy_of_the_players_truck_stands_at_rest_lit_by_the
     pp_array_t* packets = copy->get_model()->get_packets();
     ASSERT_NE(packets, nullptr);
     EXPECT_EQ((*packets)[PP_SLOT_TRUCK_LIGHT], static_cast<unit_base_t*>(pp_global_truck_light.get()));
+    // The wheels too, not only the body: the lamp lights the whole copy.
+    ASSERT_FALSE(copy->rwheel_model_instance.is_empty());
+    for (unit_base_t* wheel : copy->rwheel_model_instance) {
+        pp_array_t* wheel_packets = static_cast<model_object_u*>(wheel)->get_packets();
+        ASSERT_NE(wheel_packets, nullptr);
+        EXPECT_EQ((*wheel_packets)[PP_SLOT_TRUCK_LIGHT], static_cast<unit_base_t*>(pp_global_truck_light.get()));
+    }
     ASSERT_NE(copy->paint, nullptr);
     EXPECT_NEAR(copy->paint->color.x, 0x99 / 255.0f, 1e-6f);
     EXPECT_NEAR(copy->paint->color.y, 0x66 / 255.0f, 1e-6f);
