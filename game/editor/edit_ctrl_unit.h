@@ -277,7 +277,12 @@ class edit_ctrl_u : public base_ctrl_u {
     void remove_item(kdop_item_u* item);
     // A node leaves the selection before it leaves the world.
     void remove_node(unit_base_t* node) override;
-    virtual void open_properties(uint8_t, bool) {}
+    // The property tools on the grabbed node: its forward item's dialog (tool 4), which
+    // may store the item as its kind's template, or with Ctrl the template applied through
+    // its copy mask; a run that changed the item, even cancelled, refreshes around the
+    // node and modifies the map. The grabbed sign's road is refreshed; the HUD's maps are
+    // rebuilt after every call.
+    virtual void open_properties(uint8_t flags, bool of_node);
     // The free camera's up and down keys: the selection by 0.1 m; the arrow keys: the
     // selection by whole move steps in x and z. Prefab groups move once, held together.
     virtual void raise_selection(bool up);

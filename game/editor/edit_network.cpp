@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "game/actors/hud/game_hud.h"
+#include "game/editor/dialogs/editor_dialog.h"
 #include "game/editor/edit_cameras.h"
 #include "game/editor/edit_ctrl_unit.h"
 #include "game/world/prefabs/prefab_item.h"
@@ -652,6 +654,52 @@ void edit_ctrl_u::smooth_marked()
         item->item_state &= ~ITEM_STATE_MARKED;
         item->refresh();
     }
+}
+
+// --- properties and templates ---------------------------------------------------------------
+
+void edit_ctrl_u::open_properties(uint8_t flags, bool of_node)
+{
+    node_item_u* node = grabbed_node.get();
+    kdop_item_u* item = node ? live(node->forward_edge) : nullptr;
+    // The node's own dialog is not part of the editor yet: the node tool changes nothing.
+    if (item && !of_node) {
+        bool is_changed = false;
+        int32_t answer = 0;
+        kdop_item_u* kind_template = template_for(int32_t(item->get_type()));
+        if (flags & EDIT_MOD_CTRL) {
+            // A template applied changes the item as a confirmed dialog would.
+            if ((node->node_flags & NODE_FLAG_START) && kind_template) {
+                item->copy_properties(kind_template);
+                is_changed = true;
+            }
+        } else {
+            editor_dialog_set_last_changed_target(false);
+            answer = item->edit_properties(0);
+            is_changed = editor_dialog_last_changed_target();
+            if (answer == EDITOR_DIALOG_DEFAULTS && kind_template) {
+                kind_template->item_state &= int32_t(~ITEM_STATE_MASKED);
+                kind_template->copy_properties(item);
+                if (road_item_u* road = as_road(kind_template)) {
+                    for (unsigned i = 0; i < road->stamps.count; ++i) unit_base_t::release_owned(road->stamps.data[i]);
+                    road->stamps.resize(0);
+                }
+            }
+        }
+        if (answer > 0 || is_changed) {
+            refresh_around_node(node);
+            rebuild_item_trees();
+            map_modified = true;
+            grabbed_node.reset();
+            clear_selection();
+        }
+    }
+    if (grabbed_sign.get()) {
+        // The road's signs dialog is not part of the editor yet: the sign is let go.
+        grabbed_sign.reset();
+        grabbed_sign_road.reset();
+    }
+    if (hud) hud->invalidate_maps();
 }
 
 // --- stamps and signs -----------------------------------------------------------------------

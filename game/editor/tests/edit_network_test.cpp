@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "game/editor/dialogs/editor_dialog.h"
 #include "game/editor/edit_cameras.h"
 #include "game/editor/tests/edit_world.h"
 #include "game/world/buildings/buildings_item.h"
@@ -41,6 +42,26 @@ class held_item_u : public kdop_item_u {
     std::vector<vec3_t> turns;
 };
 ZX_UNIT_DEFINE(held_item_u);
+
+// A road whose property dialog answers as the test says, changing the road at once when
+// told to, as a dialog run does.
+class answering_road_u : public road_item_u {
+    ZX_UNIT(answering_road_u, road_item_u);
+    explicit answering_road_u(unit_system_t* system) : road_item_u(system) {}
+    int32_t edit_properties(int32_t) override
+    {
+        ++runs;
+        if (changes_at_once) {
+            item_flags ^= ROAD_NO_TRAFFIC;
+            editor_dialog_set_last_changed_target(true);
+        }
+        return answer;
+    }
+    int32_t answer = 0;
+    bool changes_at_once = false;
+    unsigned runs = 0;
+};
+ZX_UNIT_DEFINE(answering_road_u);
 
 namespace {
 
@@ -673,6 +694,73 @@ TEST_F(edit_network, directions_are_smoothed_around_a_change)
     editor->refresh_around_node(q);
     expect_near(p->direction, vec3_t(0, 0, 1));
     expect_no_marks();
+}
+
+TEST_F(edit_network, properties_apply_and_store_templates)
+{
+    node_item_u* a = add_node(vec3_t(0, 0, 0));
+    node_item_u* b = add_node(vec3_t(30, 0, 0));
+    auto* road = static_cast<answering_road_u*>(answering_road_u::create_instance(unit_system_t::get_default()));
+    road->add_ref();
+    road->set_owned(true);
+    editor->items.append(road);
+    road->set_nodes(a, b);
+    road_item_u* kind = as_road(editor->template_for(ITEM_TYPE_ROAD));
+    ASSERT_NE(kind, nullptr);
+
+    struct row_t {
+        const char* what;
+        uint8_t flags;
+        int32_t answer;
+        bool changes_at_once;
+        unsigned runs;
+        bool refreshed;
+    };
+    const row_t rows[] = {
+        {"cancelled", 0, 0, false, 1, false},
+        {"confirmed", 0, 1, false, 1, true},
+        {"cancelled after an at-once change", 0, 0, true, 1, true},
+        {"Ctrl applies the template", EDIT_MOD_CTRL, 1, false, 0, true},
+    };
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.what);
+        editor_dialog_set_last_changed_target(true);  // a stale record of an earlier run
+        road->answer = row.answer;
+        road->changes_at_once = row.changes_at_once;
+        road->runs = 0;
+        editor->map_modified = false;
+        editor->grabbed_node.set(a);
+        select_only({a});
+        editor->edit_ctrl_u::open_properties(row.flags, false);
+        EXPECT_EQ(road->runs, row.runs);
+        EXPECT_EQ(editor->map_modified, row.refreshed);
+        EXPECT_EQ(editor->grabbed_node.get() == nullptr, row.refreshed);
+        EXPECT_EQ(selected().empty(), row.refreshed);
+    }
+
+    // Ctrl copies the template into the road.
+    kind->item_state = 0;
+    kind->item_flags = ROAD_NO_TRAFFIC;
+    road->item_flags = 0;
+    editor->grabbed_node.set(a);
+    editor->edit_ctrl_u::open_properties(EDIT_MOD_CTRL, false);
+    EXPECT_NE(road->item_flags & ROAD_NO_TRAFFIC, 0u);
+
+    // "Use as defaults": the template takes the road's properties, not its stamps.
+    auto* stamp = static_cast<stamp_item_u*>(stamp_item_u::create_instance(unit_system_t::get_default()));
+    stamp->add_ref();
+    stamp->set_owned(true);
+    kind->stamps.append(stamp);
+    kind->item_state = int32_t(ITEM_STATE_MASKED);
+    road->item_flags = ROAD_NO_TRAFFIC | ROAD_TERRAIN;
+    road->answer = EDITOR_DIALOG_DEFAULTS;
+    road->changes_at_once = false;
+    editor->grabbed_node.set(a);
+    editor->edit_ctrl_u::open_properties(0, false);
+    EXPECT_EQ(kind->item_state & int32_t(ITEM_STATE_MASKED), 0);
+    EXPECT_EQ(kind->item_flags & (ROAD_NO_TRAFFIC | ROAD_TERRAIN), ROAD_NO_TRAFFIC | ROAD_TERRAIN);
+    EXPECT_EQ(kind->stamps.count, 0u);
+    EXPECT_TRUE(editor->map_modified);
 }
 
 TEST_F(edit_network, stamps_and_signs)
