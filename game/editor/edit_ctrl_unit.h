@@ -251,25 +251,84 @@ class edit_ctrl_u : public base_ctrl_u {
     float nearest_node_height(float x, float z) const;
     // The status text of the hovered node's item once, and " " when the node is left.
     void update_hover_info();
-    // Node and edge editing.
-    virtual void place() {}
-    virtual void delete_edge() {}
-    virtual void open_properties(uint8_t, bool) {}
-    virtual void raise_selection(bool) {}
-    virtual void step_selection(int, int) {}
+    // Node and edge editing (edit_network.cpp).
+    // The edge rules: no edge begins at a node with both links alive or at node 0 of any
+    // item, none ends at node 1 of a road; each refusal is told in a verbose message.
+    bool can_begin_edge(const node_item_u* node) const;
+    bool can_end_edge(const node_item_u* node) const;
+    // The place tool's press at cursor_point: roads and building rows are laid in chains
+    // from click to click, prefabs begin at a node, other kinds get a node of their own.
+    // The map is modified every time.
+    virtual void place();
+    // A new item of type from a to b (b null for one-node items) with the type's template
+    // properties; a refreshed around, the trees rebuilt, only a selected. The item's
+    // index, or -1 with nothing made for a == b, a prefab at a node that begins an item or
+    // a type code without a class.
+    int32_t create_item_between(node_item_u* a, node_item_u* b, int32_t type);
+    // The delete tool: the item that begins at the grabbed node goes with its lone nodes.
+    virtual void delete_edge();
+    // The Delete key: every item beginning at a selected node goes with its lone nodes.
+    virtual void delete_selected_items();
+    // One item out of the world with the nodes it leaves without items; a node 0 holding
+    // a prefab on its backward link is kept and turned, the prefab its forward item. The
+    // callers rebuild the item trees.
+    void delete_item(kdop_item_u* item);
+    // The item out of the active markers, the cut planes in view and the item array.
+    void remove_item(kdop_item_u* item);
+    // A node leaves the selection before it leaves the world.
+    void remove_node(unit_base_t* node) override;
+    // The property tools on the grabbed node: its forward item's dialog (tool 4), which
+    // may store the item as its kind's template, or with Ctrl the template applied through
+    // its copy mask; a run that changed the item, even cancelled, refreshes around the
+    // node and modifies the map. The grabbed sign's road is refreshed; the HUD's maps are
+    // rebuilt after every call.
+    virtual void open_properties(uint8_t flags, bool of_node);
+    // The free camera's up and down keys: the selection by 0.1 m; the arrow keys: the
+    // selection by whole move steps in x and z. Prefab groups move once, held together.
+    virtual void raise_selection(bool up);
+    virtual void step_selection(int dx, int dz);
     // The drags of the move, height and rotation tools (axis 0 x, 1 y, 2 z) with the
-    // pointer's view y, and the move tool's sign drag.
-    virtual void drag_selection() {}
-    virtual void drag_sign() {}
-    virtual void drag_height(float) {}
-    virtual void drag_rotation(uint32_t, float) {}
-    // The move tool's split of the grabbed node (Shift), the merge of the dropped node with
-    // one at its place, the brush's stamp on the found quad (remove: Ctrl) and a sign added
-    // to the road of the grabbed node.
-    virtual void split_node(node_item_u*) {}
-    virtual void merge_dropped_node(node_item_u*) {}
-    virtual void stamp_quad(bool) {}
-    virtual void add_sign() {}
+    // pointer's view y, and the move tool's sign drag along its road.
+    virtual void drag_selection();
+    virtual void drag_sign();
+    virtual void drag_height(float y);
+    virtual void drag_rotation(uint32_t axis, float y);
+    // The node with its group dy higher, the network refreshed; the new height, which
+    // becomes node_height.
+    float raise_node(node_item_u* node, float dy);
+    // The move tool's split (Shift): a node with both links alive gives its backward item
+    // a node of its own at the same place.
+    virtual void split_node(node_item_u* node);
+    // A node's direction from the prefab on its forward, then its backward link.
+    void align_to_prefabs(node_item_u* node);
+    // A node dropped by the move tool merges with the first other node within sqrt(0.1) m
+    // in the ground plane, unless that is the other end of one of its items.
+    virtual void merge_dropped_node(node_item_u* node);
+    node_item_u* find_twin_node(const node_item_u* node) const;
+    // Joins two nodes: false, both kept, when they cannot be joined.
+    bool merge_nodes(node_item_u* a, node_item_u* b);
+    // The source's item onto the target, the source removed; false, both kept, when the
+    // source holds only a backward item and the target has no forward item to keep it by.
+    bool absorb_node(node_item_u* source, node_item_u* target);
+    // One of the two is a building row's corner node: the other takes its place.
+    bool attach_corner_node(node_item_u* a, node_item_u* b);
+    // The brush on the found quad: a stamp of stamp_choice added, or (remove) taken away;
+    // a sign added in the middle of the grabbed node's road (none on a terrain road).
+    virtual void stamp_quad(bool remove);
+    virtual void add_sign();
+    // Around a change: the items within three links marked, the forward item refreshed,
+    // then the directions of the marked roads' and rows' nodes smoothed.
+    void refresh_around_node(node_item_u* node);
+    void mark_items_near(node_item_u* node, int depth, bool skip_points);
+    void smooth_marked();
+    // Marks the node and every node a chain of prefabs holds rigidly to it (and building
+    // row partners), then moves the marked nodes and clears their selection marks.
+    void mark_prefab_group(node_item_u* node);
+    void move_marked_nodes(const vec3_t& delta);
+    // The selection mark of the node's building row partner is cleared.
+    void unmark_partner(node_item_u* node);
+    // Every selection mark set to 1.
+    void mark_selection();
     // The editor's drawing: its protos, the start marker, the scene, the icons, the labels.
     virtual void build_protos() {}
     virtual void rebuild_start_marker() {}
@@ -300,7 +359,6 @@ class edit_ctrl_u : public base_ctrl_u {
     virtual void import_map_at(const vec3_t&) {}
     virtual void export_selection_as() {}
     virtual void refresh_map() {}
-    virtual void delete_selected_items() {}
 
     // --- state ---------------------------------------------------------------------
     unit_ref_t<node_item_u> edge_start;      // first node of an edge under construction

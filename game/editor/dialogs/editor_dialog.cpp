@@ -88,6 +88,11 @@ bool editor_dialog_last_changed_target()
     return last_changed_target;
 }
 
+void editor_dialog_set_last_changed_target(bool is_changed)
+{
+    last_changed_target = is_changed;
+}
+
 int32_t editor_dialog_t::do_modal()
 {
     if (active_dialogs[0] && active_dialogs[1]) {

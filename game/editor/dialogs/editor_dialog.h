@@ -108,6 +108,9 @@ public:
 editor_dialog_t* editor_dialog_active(uint32_t level);
 // Whether the last finished run changed its target at once.
 bool editor_dialog_last_changed_target();
+// Sets that record: the editor clears it before a run, so that a call that ran no dialog
+// does not answer for an earlier one.
+void editor_dialog_set_last_changed_target(bool is_changed);
 
 // The shared dialog procedure: routes one message of the level's dialog window to the
 // dialog in that level's slot. Answers 1 for the initialisation, else 0.
