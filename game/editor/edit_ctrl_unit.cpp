@@ -5,6 +5,7 @@
 #include "game/engine_api.h"
 #include "game/game_bindings.h"
 #include "game/game_proc.h"
+#include "game/management/scene_frame.h"
 #include "game/render/packets/camera_feed.h"
 #include "game/render/packets/eye_space_packets.h"
 #include "game/render/packets/global_packets.h"
@@ -276,23 +277,9 @@ void edit_ctrl_u::render()
     game_proc_t* process = game_proc();
     r_context_t* context = process ? process->context : nullptr;
     if (!context) return;
-    // 1, 2: the clear; the camera, the sun and the listener.
-    engine_api_table.gfx_set_time(context, float(process->running_time));
-    engine_api_table.gfx_clear_color(context, vec4_t(0.0f, 0.0f, 0.0f, 1.0f));
-    engine_api_table.gfx_clear(context, true, true, true);
+    // 1, 2, 3: the clear; the camera, the sun and the listener; nothing carries lights.
     const placement_t view = camera ? camera->placement : placement_t(vec3_t(0, 0, 0), quat_t::zero);
-    apply_camera(view, context, false, false, false);
-    if (environment) environment->render_sun(context, false, false);
-    const float listener[7] = {view.position.x, view.position.y, view.position.z, view.rotation.w,
-                               view.rotation.x, view.rotation.y, view.rotation.z};
-    const float still[3] = {0.0f, 0.0f, 0.0f};
-    engine_api_table.snd_listener(listener, still);
-    // 3: nothing in the editor carries lights.
-    if (pp_truck_light_u* lights = pp_global_truck_light.get()) {
-        lights->ambient = vec4_t(0.0f, 0.0f, 0.0f, 0.0f);
-        lights->diffuse = vec4_t(0.0f, 0.0f, 0.0f, 0.0f);
-        lights->specular = vec4_t(0.0f, 0.0f, 0.0f, 0.0f);
-    }
+    begin_scene_frame(context, float(process->running_time), view, environment);
     // 4, 5: the screen matrix; the scene and the editor lines of the markers and cut planes.
     if (camera) camera->prepare_render();
     draw_scene();

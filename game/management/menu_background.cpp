@@ -7,6 +7,7 @@
 #include "game/management/menu_ctrl_unit.h"
 #include "game/management/reflection_cubes.h"
 #include "game/management/reflection_links.h"
+#include "game/management/scene_frame.h"
 #include "game/management/typed_tree_load.h"
 #include "game/actors/base_camera.h"
 #include "game/render/packets/camera_feed.h"
@@ -177,25 +178,11 @@ void menu_ctrl_u::render()
     view.near_distance = MENU_NEAR_DISTANCE;
     set_projection_packets(&view, context);
     gfx_view_push(&view);
-    engine_api_table.gfx_set_time(context, float(process->running_time));
-    engine_api_table.gfx_clear_color(context, vec4_t(0.0f, 0.0f, 0.0f, 1.0f));
-    engine_api_table.gfx_clear(context, true, true, true);
     // The menu camera follows first; without one the scene is seen from the identity.
     base_camera_u* current = camera_of(active_camera);
     if (current) current->update();
     const placement_t camera = current ? *current->get_placement() : placement_t();
-    apply_camera(camera, context, false, false, false);
-    if (environment) environment->render_sun(context, false, false);
-    const float listener[7] = {camera.position.x, camera.position.y, camera.position.z, camera.rotation.w,
-                               camera.rotation.x, camera.rotation.y, camera.rotation.z};
-    const float still[3] = {0.0f, 0.0f, 0.0f};
-    engine_api_table.snd_listener(listener, still);
-    // The truck's head lights stay dark in the menu.
-    if (pp_truck_light_u* lights = pp_global_truck_light.get()) {
-        lights->ambient = vec4_t(0.0f, 0.0f, 0.0f, 0.0f);
-        lights->diffuse = vec4_t(0.0f, 0.0f, 0.0f, 0.0f);
-        lights->specular = vec4_t(0.0f, 0.0f, 0.0f, 0.0f);
-    }
+    begin_scene_frame(context, float(process->running_time), camera, environment);
     update_visibility();
     draw_vegetation_batches();
     flush_batch(false);
