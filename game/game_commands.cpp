@@ -354,7 +354,7 @@ int game_proc_t::cmd_cheat(cmd_call_t* call)
     if (call->args.count < 2) return CMD_FAILED;
     // A cheat needs a game in progress: a current game controller with its truck and a
     // live mission manager.
-    auto* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    auto* game = current_game();
     game_actor_u* actor = game && game->is_alive() ? game->get_game_actor() : nullptr;
     mission_manager_u* missions = actor ? game->get_mission_manager() : nullptr;
     if (!missions) return CMD_FAILED;

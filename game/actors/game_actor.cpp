@@ -72,7 +72,7 @@ game_actor_u::game_actor_u(unit_system_t* system) : unit_t(system)
 {
     hud = new game_hud_t();
     hud->open();
-    if (dynamic_cast<game_ctrl_u*>(current_controller())) hud->show_game_panel(true);
+    if (current_game()) hud->show_game_panel(true);
     hud->set_money(money);
     set_camera_mode(ACTOR_CAMERA_CHASE);
     if (unit_system_t* units = unit_system_t::get_default()) {

@@ -44,7 +44,7 @@ void game_actor_u::add_money(float amount)
     if (hud) hud->set_money(money);
     if (money >= 0.0f) return;
     // The box is shown once: later charges of the same call find the game already over.
-    auto* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    auto* game = current_game();
     if (game && game->is_game_over) return;
     mission_message_box_show(string("@@game_name@@"), string("@@ui_money_game_over@@"), GAME_ACTOR_GAME_OVER_BUTTONS,
                              GAME_ACTOR_GAME_OVER_DEFAULT);
@@ -110,7 +110,7 @@ void game_actor_u::call_911()
     pay_damage();
     if (vehicle_4wheel_u* truck = get_vehicle()) truck->set_placement(safe_truck_placement);
     if (trailer_u* towed = get_trailer()) towed->set_placement(safe_trailer_placement);
-    auto* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    auto* game = current_game();
     if (traffic_u* traffic = game ? game->get_traffic() : nullptr) traffic->flag_all_for_removal();
 }
 

@@ -29,11 +29,9 @@ constexpr float SLIP_THRESHOLD = 0.5f;
 constexpr unsigned SLIP_WHEEL = 2;  // the third wheel
 constexpr float BLINK_LIT = 0.5f;   // the lamps are lit in the first half of a second
 
-game_ctrl_u* world_game() { return dynamic_cast<game_ctrl_u*>(current_controller()); }
-
 environment_u* world_environment()
 {
-    game_ctrl_u* game = world_game();
+    game_ctrl_u* game = current_game();
     return game && game->environment && game->environment->is_alive() ? game->environment : nullptr;
 }
 
@@ -75,7 +73,7 @@ void game_actor_u::update_lights()
         const environment_u* environment = world_environment();
         const uint32_t minute = environment ? environment->get_day_minutes() : ACTOR_DAY_FIRST_MINUTE;
         if (minute < ACTOR_DAY_FIRST_MINUTE || minute > ACTOR_DAY_LAST_MINUTE) {
-            game_ctrl_u* game = world_game();
+            game_ctrl_u* game = current_game();
             if (police_ctrl_u* police = game ? game->get_police() : nullptr) police->add_offence(POLICE_NO_LIGHTS, dt);
         }
     }

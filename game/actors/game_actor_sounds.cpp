@@ -71,8 +71,7 @@ sound_u* pick(const array_dyn_t<unit_base_t*>& entries)
 
 traffic_u* world_traffic()
 {
-    base_ctrl_u* controller = dynamic_cast<base_ctrl_u*>(current_controller());
-    game_ctrl_u* game = controller ? dynamic_cast<game_ctrl_u*>(controller) : nullptr;
+    game_ctrl_u* game = current_game();
     return game ? game->get_traffic() : nullptr;
 }
 

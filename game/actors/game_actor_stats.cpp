@@ -39,7 +39,7 @@ void game_actor_u::update_statistics(float dt)
     if (!truck) return;
     const float host_dt = engine_api_table.sys_get_lastdelta ? float(engine_api_table.sys_get_lastdelta()) : 0.0f;
     // The group of trucks the traffic found around the player at its last step.
-    const auto* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    const auto* game = current_game();
     const traffic_u* traffic = game ? game->get_traffic() : nullptr;
     add_statistics(truck->get_speed() * dt, host_dt, traffic ? traffic->group_closeness : 0.0f,
                    traffic ? traffic->group_length : 0u);
@@ -69,7 +69,7 @@ void game_actor_u::update_city(float dt)
     }
     const float mph = truck->get_speed_kmh() * GAME_ACTOR_MPH_PER_KMH;
     if (mph <= (inside_city ? GAME_ACTOR_CITY_LIMIT_MPH : GAME_ACTOR_ROAD_LIMIT_MPH)) return;
-    auto* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    auto* game = current_game();
     if (police_ctrl_u* police = game ? game->get_police() : nullptr) police->add_offence(POLICE_SPEEDING, dt);
 }
 

@@ -7,6 +7,7 @@
 #include "game/actors/game_actor.h"
 #include "game/engine_api.h"
 #include "game/game_proc.h"
+#include "game/management/current_controller.h"
 #include "game/management/missions/base_mission_ctrl.h"
 #include "game/management/missions/mission_manager.h"
 #include "game/management/mission_data_units.h"
@@ -31,6 +32,11 @@
 namespace zelvo {
 
 ZX_UNIT_DEFINE_OWN_DESTROY(game_ctrl_u);
+
+game_ctrl_u* current_game()
+{
+    return dynamic_cast<game_ctrl_u*>(current_controller());
+}
 
 namespace {
 

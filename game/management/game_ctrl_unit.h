@@ -297,6 +297,9 @@ private:
 // A new game controller in system, or null.
 controller_u* game_ctrl_make(unit_system_t* system);
 
+// The module's current controller when it is a game controller; null otherwise.
+game_ctrl_u* current_game();
+
 }  // namespace zelvo
 
 #pragma GCC visibility pop

@@ -218,7 +218,7 @@ void vehicle_police_u::on_body_contact(physics_shape_t* a, physics_shape_t* b, c
 {
     if (!a || !b) return;
     if (a->get_material() != VEHICLE_BODY_MATERIAL && b->get_material() != VEHICLE_BODY_MATERIAL) return;
-    game_ctrl_u* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    game_ctrl_u* game = current_game();
     if (police_ctrl_u* police = game ? game->get_police() : nullptr)
         police->add_offence(POLICE_RAMMED, VEHICLE_POLICE_RAM_AMOUNT);
 }

@@ -40,7 +40,7 @@ base_ctrl_u* mission_world()
 
 mission_manager_u* game_mission_manager()
 {
-    const game_ctrl_u* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    const game_ctrl_u* game = current_game();
     return game ? game->get_mission_manager() : nullptr;
 }
 

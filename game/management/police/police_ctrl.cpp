@@ -55,7 +55,7 @@ ZX_UNIT_DEFINE_OWN_DESTROY(police_ctrl_u, ZX_UNIT_ATTR(police_vehicle_data, LINK
 
 game_ctrl_u* police_world()
 {
-    return dynamic_cast<game_ctrl_u*>(current_controller());
+    return current_game();
 }
 
 police_ctrl_u::~police_ctrl_u()

@@ -80,7 +80,7 @@ bool is_hired(const secretary_truck_t* truck, const driver_data_u* driver)
 
 secretary_truck_t* secretary_truck()
 {
-    auto* game = dynamic_cast<game_ctrl_u*>(current_controller());
+    auto* game = current_game();
     return game ? dynamic_cast<secretary_truck_t*>(game->game_actor.get()) : nullptr;
 }
 

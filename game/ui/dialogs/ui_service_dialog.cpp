@@ -62,7 +62,7 @@ const delay_kind_t* delay_kind_of(const services_item_u* point)
 
 game_ctrl_u* game_controller()
 {
-    return dynamic_cast<game_ctrl_u*>(current_controller());
+    return current_game();
 }
 
 environment_u* game_environment()

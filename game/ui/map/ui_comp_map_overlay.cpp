@@ -100,12 +100,6 @@ bool is_of(const unit_base_t* unit, const unit_descriptor_t* descriptor)
     return unit && unit_system_t::inherits_from(unit->get_descriptor(), descriptor);
 }
 
-game_ctrl_u* current_game()
-{
-    base_ctrl_u* world = current_world();
-    return is_of(world, &game_ctrl_u::unit_descriptor) ? static_cast<game_ctrl_u*>(world) : nullptr;
-}
-
 // The position of an item's node 0, or false when it has none alive.
 bool node0_position(kdop_item_u* item, vec3_t* out)
 {

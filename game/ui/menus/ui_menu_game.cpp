@@ -43,7 +43,7 @@ menu_ctrl_u* ui_menu_controller()
 
 game_ctrl_u* ui_game_controller()
 {
-    return dynamic_cast<game_ctrl_u*>(current_controller());
+    return current_game();
 }
 
 base_mission_ctrl_u* ui_running_job()

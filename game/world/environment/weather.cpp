@@ -193,7 +193,7 @@ void environment_u::update()
         if (std::fabs(v) < PRECIPITATION_THRESHOLD) v = 0.0f;
         // The truck's cab takes it now, and a cab made later starts with it.
         glass_weather = v;
-        if (auto* game = dynamic_cast<game_ctrl_u*>(current_controller()))
+        if (auto* game = current_game())
             if (game_actor_u* actor = game->get_game_actor()) actor->set_glass_weather(v);
     }
 
