@@ -216,29 +216,27 @@ bool ui_handler_menu_showroom_t::append_item(c_item_t* item, int32_t id, bool un
     return true;
 }
 
-c_item_t* ui_handler_menu_showroom_t::make_item(ui_view_t* strip, unsigned index, const base_vehicle_data_u& vehicle,
-                                                bool unlocked)
+c_item_t* showroom_spawn_item(c_item_t* window_item, ui_view_t* strip, unsigned index, float width, const char* markup,
+                              bool is_check)
 {
     c_item_t* item = ui_spawn_ci("ui.comp.button");
     if (!item) return nullptr;
     const float x = UI_SHOWROOM_ITEM_LEFT + UI_SHOWROOM_ITEM_PITCH * static_cast<float>(index);
-    char markup[512];
-    std::snprintf(markup, sizeof markup, show_trucks ? UI_SHOWROOM_TRUCK_MARKUP : UI_SHOWROOM_TRAILER_MARKUP,
-                  vehicle.preview.c_str(), unlocked ? UI_SHOWROOM_UNLOCKED_END : UI_SHOWROOM_LOCKED_END);
     {
         ui_hold_t hold(item);
         ui_view_t* view = hold.view();
         if (!view) return item;
         view->coords.left = x;
-        view->coords.right = x + UI_SHOWROOM_ITEM_WIDTH;
+        view->coords.right = x + width;
         view->coords.bottom = UI_SHOWROOM_ITEM_LOW_Y;
         view->coords.top = UI_SHOWROOM_ITEM_HIGH_Y;
         for (const char* look : {"n_pml", "s_pml", "p_pml", "d_pml"}) view->set_value(look, markup);
+        if (is_check) view->set_value("button_type", "check");
         view->layer = UI_SHOWROOM_ITEM_LAYER;
         view->id = static_cast<uint32_t>(UI_SHOWROOM_FIRST_ITEM + static_cast<int32_t>(index));
     }
     ui_init_ci(item);
-    ui_held_window_t window(window_item());
+    ui_held_window_t window(window_item);
     if (window.get()) window.get()->insert_view(item, strip->own_item);
     ui_hold_t hold(item);
     if (ui_view_t* view = hold.view()) {
@@ -246,6 +244,15 @@ c_item_t* ui_handler_menu_showroom_t::make_item(ui_view_t* strip, unsigned index
         view->show(true);
     }
     return item;
+}
+
+c_item_t* ui_handler_menu_showroom_t::make_item(ui_view_t* strip, unsigned index, const base_vehicle_data_u& vehicle,
+                                                bool unlocked)
+{
+    char markup[512];
+    std::snprintf(markup, sizeof markup, show_trucks ? UI_SHOWROOM_TRUCK_MARKUP : UI_SHOWROOM_TRAILER_MARKUP,
+                  vehicle.preview.c_str(), unlocked ? UI_SHOWROOM_UNLOCKED_END : UI_SHOWROOM_LOCKED_END);
+    return showroom_spawn_item(window_item(), strip, index, UI_SHOWROOM_ITEM_WIDTH, markup, false);
 }
 
 void ui_handler_menu_showroom_t::rebuild_items()

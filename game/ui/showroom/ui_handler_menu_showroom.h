@@ -79,6 +79,12 @@ inline constexpr const char* UI_SHOWROOM_LOCKED_END =
     " color=40606060><ret><align hstyle=center vstyle=center><img src=/material/ui/menu/lock.mat "
     "color=A0FFFFFF></align><ret>";
 
+// A carousel button spawned into strip of the window: at x = 95 + 289 index, width wide
+// over the band, markup as its four looks, on the buttons' layer with id 2000 + index (a
+// check button when asked), inserted, set up and shown. Null when it cannot be spawned.
+c_item_t* showroom_spawn_item(c_item_t* window, ui_view_t* strip, unsigned index, float width, const char* markup,
+                              bool is_check);
+
 // Created by the entity class registry when the main menu inserts the window; attached to
 // it and destroyed with it. Holds its item buttons, its background window and, while
 // shown, the reflection texture.

@@ -396,31 +396,7 @@ bool ui_handler_service_truck_stop_t::append_item(c_item_t* item, int32_t id, in
 
 c_item_t* ui_handler_service_truck_stop_t::make_item(ui_view_t* strip, unsigned index, const char* look)
 {
-    c_item_t* item = ui_spawn_ci("ui.comp.button");
-    if (!item) return nullptr;
-    const float x = UI_SHOWROOM_ITEM_LEFT + UI_SHOWROOM_ITEM_PITCH * static_cast<float>(index);
-    {
-        ui_hold_t hold(item);
-        ui_view_t* view = hold.view();
-        if (!view) return item;
-        view->coords.left = x;
-        view->coords.right = x + UI_STOP_ITEM_WIDTH;
-        view->coords.bottom = UI_SHOWROOM_ITEM_LOW_Y;
-        view->coords.top = UI_SHOWROOM_ITEM_HIGH_Y;
-        for (const char* member : {"n_pml", "s_pml", "p_pml", "d_pml"}) view->set_value(member, look);
-        view->set_value("button_type", "check");
-        view->layer = UI_SHOWROOM_ITEM_LAYER;
-        view->id = static_cast<uint32_t>(UI_SHOWROOM_FIRST_ITEM + static_cast<int32_t>(index));
-    }
-    ui_init_ci(item);
-    ui_held_window_t window(window_item());
-    if (window.get()) window.get()->insert_view(item, strip->own_item);
-    ui_hold_t hold(item);
-    if (ui_view_t* view = hold.view()) {
-        view->ui_setup();
-        view->show(true);
-    }
-    return item;
+    return showroom_spawn_item(window_item(), strip, index, UI_STOP_ITEM_WIDTH, look, true);
 }
 
 void ui_handler_service_truck_stop_t::build_items()
