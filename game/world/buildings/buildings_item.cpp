@@ -166,31 +166,9 @@ void buildings_item_u::refresh()
         resource_server_u* data = buildings_world_data();
         if (moved > LENGTH_CHANGE && data) buildings_generate_row(this, data);
     }
-    if (!segment) {
-        segment_t* preview = new segment_t(false);
-        segment_set_preview(preview);
-        buildings_segment_build(preview, this, true);
-        preview->update_item_bounds(this);
-        return;
-    }
-    segment_t* fresh = new segment_t(true);
-    segment_t* old = segment;
-    const bool pooled = world && world->replace_in_pool(old, fresh);
-    if (!pooled) {
-        error("[world] buildings %u: its segment is not in the pool; it is rebuilt as a new one", unsigned(save_index));
-        if (!world || !world->segment_pool.append(fresh)) {
-            delete fresh;
-            return;
-        }
-    }
-    delete old;  // tells the item (on_segment_released)
-    segment = fresh;
-    if (!buildings_segment_build(fresh, this, false)) {
-        segment = nullptr;
-        pooled_segment_give_back(world, fresh);
-        return;
-    }
-    fresh->update_item_bounds(this);
+    const auto build = [&](segment_t* into, bool is_preview) { return buildings_segment_build(into, this, is_preview); };
+    if (pooled_segment_rebuild(world, &segment, this, "[world] buildings", unsigned(save_index), build))
+        segment->update_item_bounds(this);
 }
 
 bool buildings_item_u::build_pooled(base_ctrl_u* world)

@@ -172,31 +172,9 @@ void model_item_u::draw_preview()
 void model_item_u::refresh()
 {
     base_ctrl_u* world = current_world();
-    if (!segment) {
-        segment_t* preview = new segment_t(false);
-        segment_set_preview(preview);
-        build_model_segment(preview, this, true);
-        preview->update_item_bounds(this);
-        return;
-    }
-    segment_t* fresh = new segment_t(true);
-    segment_t* old = segment;
-    const bool pooled = world && world->replace_in_pool(old, fresh);
-    if (!pooled) {
-        error("[model] model item %u: its segment is not in the pool; it is rebuilt as a new one", unsigned(save_index));
-        if (!world || !world->segment_pool.append(fresh)) {
-            delete fresh;
-            return;
-        }
-    }
-    delete old;  // tells the item (on_segment_released)
-    segment = fresh;
-    if (!build_model_segment(fresh, this, false)) {
-        segment = nullptr;
-        pooled_segment_give_back(world, fresh);
-        return;
-    }
-    fresh->update_item_bounds(this);
+    const auto build = [&](segment_t* into, bool is_preview) { return build_model_segment(into, this, is_preview); };
+    if (pooled_segment_rebuild(world, &segment, this, "[model] model item", unsigned(save_index), build))
+        segment->update_item_bounds(this);
 }
 
 int32_t model_item_u::cycle_model(bool forward)

@@ -261,35 +261,12 @@ void prefab_item_u::refresh()
 {
     update_placement();
     base_ctrl_u* world = current_world();
-    if (!segment) {
-        segment_t* preview = new segment_t(false);
-        segment_set_preview(preview);
-        build_prefab_segment(preview, this, true);
-        preview->update_item_bounds(this);
-        return;
-    }
-    segment_t* fresh = new segment_t(true);
-    segment_t* old = segment;
-    const bool pooled = world && world->replace_in_pool(old, fresh);
-    if (!pooled) {
-        error("[prefab] prefab item %u: its segment is not in the pool; it is rebuilt as a new one",
-              unsigned(save_index));
-        if (!world || !world->segment_pool.append(fresh)) {
-            delete fresh;
-            return;
-        }
-    }
     // The old segment's deletion tells the prefab (on_segment_released): the controller
     // hears that it left and the lights go.
-    delete old;
-    segment = fresh;
-    if (!build_prefab_segment(fresh, this, false)) {
-        segment = nullptr;
-        pooled_segment_give_back(world, fresh);
-        return;
-    }
+    const auto build = [&](segment_t* into, bool is_preview) { return build_prefab_segment(into, this, is_preview); };
+    if (!pooled_segment_rebuild(world, &segment, this, "[prefab] prefab item", unsigned(save_index), build)) return;
     make_traffic_lights();
-    fresh->update_item_bounds(this);
+    segment->update_item_bounds(this);
 }
 
 vec3_t prefab_item_u::get_node_direction(const node_item_u* node) const

@@ -117,36 +117,15 @@ void road_item_u::refresh()
 {
     length = edge_length_estimate(this, nodes[0].get(), nodes[1].get());
     base_ctrl_u* world = current_world();
-    if (!segment) {
-        segment_t* preview = new segment_t(false);
-        segment_set_preview(preview);
-        build_into(preview, true);
-        preview->update_item_bounds(this);
-        return;
-    }
-    segment_t* fresh = new segment_t(true);
-    segment_t* old = segment;
-    if (!(world && world->replace_in_pool(old, fresh))) {
-        error("[world] road %u: its segment is not in the pool; it is rebuilt as a new one", unsigned(save_index));
-        if (!world || !world->segment_pool.append(fresh)) {
-            delete fresh;
-            return;
-        }
-    }
     // The old segment's deletion tells the road (on_segment_released), which drops what
     // hung on it and sends the road-removed notification; the new build sends the added one.
-    delete old;
-    segment = fresh;
-    if (!build_into(fresh, false)) {
-        segment = nullptr;
-        pooled_segment_give_back(world, fresh);
-        return;
-    }
+    const auto build = [&](segment_t* into, bool is_preview) { return build_into(into, is_preview); };
+    if (!pooled_segment_rebuild(world, &segment, this, "[world] road", unsigned(save_index), build)) return;
     if (!(item_flags & ROAD_TERRAIN)) {
         generate_roadside();
         world->on_road_item_added(this);
     }
-    fresh->update_item_bounds(this);
+    segment->update_item_bounds(this);
 }
 
 void road_item_u::make_signs(const array_dyn_t<roadside_sign_t>& made, array_dyn_t<sign_item_u*>* into,
