@@ -2,6 +2,7 @@
 // area's mouse and capture, the cursor line and the status line; and the help window's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,27 @@ TEST_F(edit_hud, pointer_moves_give_view_coordinates_and_the_cursor_line)
         EXPECT_EQ(text_of(EDIT_HUD_CURSOR), c.line);
     }
 
+}
+
+// Through the window's routing: the editing area reports the pointer and its buttons.
+TEST_F(edit_hud, the_windows_pointer_reaches_the_editor)
+{
+    ASSERT_NE(start_editor(), nullptr);
+    editor->record_pointer = true;
+    step();
+    take_calls();
+    move_pointer(256, 192);
+    step();
+    pointer_button(0, true);
+    step();
+    EXPECT_EQ(capture(), view(editor->hud_window.get(), EDIT_HUD_AREA));
+    pointer_button(0, false);
+    step();
+    EXPECT_EQ(capture(), nullptr);
+    std::vector<std::string> calls = take_calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "on_pointer_move -0.5 -0.5"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "on_mouse_down 1 0"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "on_mouse_up 1"), calls.end());
 }
 
 TEST_F(edit_hud, list_choices_set_the_tool_kind_and_step)
