@@ -49,6 +49,7 @@
 #include "game/ui/dialogs/ui_handler_statistics.h"
 #include "game/ui/dialogs/ui_service_dialog.h"
 #include "game/ui/dialogs/ui_mission_dialogs.h"
+#include "game/editor/edit_hud_handler.h"
 #include "game/ui/menus/ui_handler_menu_credits.h"
 #include "game/ui/menus/ui_handler_menu_main.h"
 #include "game/ui/menus/ui_handler_menu_mouse.h"
@@ -144,6 +145,10 @@ const entity_reg_t ui_handler_service_truck_stop_record =
 const entity_reg_t ui_comp_map_overlay_record = game_entity_reg_of<ui_comp_map_overlay_t>("ui.comp.map.overlay");
 const entity_reg_t ui_handler_menu_worldmap_record =
     game_entity_reg_of<ui_handler_menu_worldmap_t>("ui.handler.menu.worldmap");
+const entity_reg_t ui_handler_editor_hud_record =
+    game_entity_reg_of<ui_handler_editor_hud_t>("ui.handler.editor.hud");
+const entity_reg_t ui_handler_editor_help_record =
+    game_entity_reg_of<ui_handler_editor_help_t>("ui.handler.editor.help");
 const entity_reg_t ui_handler_menu_main_record = game_entity_reg_of<ui_handler_menu_main_t>("ui.handler.menu.main");
 const entity_reg_t ui_handler_menu_mouse_record = game_entity_reg_of<ui_handler_menu_mouse_t>("ui.handler.menu.mouse");
 const entity_reg_t ui_handler_menu_options_record =
@@ -310,8 +315,8 @@ const game_entity_row_t game_entity_rows[GAME_ENTITY_ROW_COUNT] = {
     {"ui.comp.vehicle", &ui_comp_vehicle_record},
     {"ui.comp.model", &ui_comp_model_record},
     {"ui.comp.gauge", &ui_comp_gauge_record},
-    {"ui.handler.editor.hud", nullptr},
-    {"ui.handler.editor.help", nullptr},
+    {"ui.handler.editor.hud", &ui_handler_editor_hud_record},
+    {"ui.handler.editor.help", &ui_handler_editor_help_record},
 };
 
 unsigned game_register_unit_rows(unit_bank_t& bank, const game_unit_row_t* rows, unsigned count)

@@ -2,6 +2,7 @@
 
 #include "game/actors/hud/game_hud.h"
 #include "game/editor/edit_cameras.h"
+#include "game/editor/edit_hud_handler.h"
 #include "game/engine_api.h"
 #include "game/game_bindings.h"
 #include "game/game_proc.h"
@@ -263,6 +264,26 @@ void edit_ctrl_u::create_hud()
         if (ui_window_t* view = hold.window()) hud_handler.set(view->get_handler());
     }
     ui_wshow(window, 0);
+}
+
+void edit_ctrl_u::show_tool(uint32_t shown)
+{
+    if (ui_handler_editor_hud_t* handler = edit_hud_handler_of(hud_handler.get())) handler->show_tool(shown);
+}
+
+void edit_ctrl_u::show_place_type(int32_t type)
+{
+    if (ui_handler_editor_hud_t* handler = edit_hud_handler_of(hud_handler.get())) handler->show_place_type(type);
+}
+
+void edit_ctrl_u::show_move_step(float step)
+{
+    if (ui_handler_editor_hud_t* handler = edit_hud_handler_of(hud_handler.get())) handler->show_move_step(step);
+}
+
+void edit_ctrl_u::set_status_text(const char* text)
+{
+    if (ui_handler_editor_hud_t* handler = edit_hud_handler_of(hud_handler.get())) handler->set_status_text(text);
 }
 
 void edit_ctrl_u::update()

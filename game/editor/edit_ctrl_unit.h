@@ -158,7 +158,7 @@ class edit_ctrl_u : public base_ctrl_u {
     kdop_item_u* template_for(int32_t type) const;
     // Opens the property dialog of the template of place_type: bit 31 of its state word
     // cleared; a road with masked gets exactly bit 31 (a copy mask without properties).
-    void edit_template(bool masked);
+    virtual void edit_template(bool masked);
     // With tool 1, the template of place_type steps to its next (or previous) model.
     void cycle_template_model(bool forward);
     // The grid step (metres) into the top camera and onto the HUD.
@@ -181,10 +181,10 @@ class edit_ctrl_u : public base_ctrl_u {
     // fit (logged) or the map did not open.
     virtual bool ask_save_and_open(const char* path);
     // The save question, then "quit".
-    void quit_editor();
+    virtual void quit_editor();
     // With a map path: the save question, then "preview <name>" with the map's name (its
     // path's last part without extension) as one argument.
-    void preview_map();
+    virtual void preview_map();
 
     // --- services -------------------------------------------------------------------
     // The current camera moves to the next report of the bug file (lines " text ; [date]
@@ -200,7 +200,7 @@ class edit_ctrl_u : public base_ctrl_u {
     // The editor dialogs Find, Editor Settings and Select Stamp (given stamp_choice); each
     // answers the run's result, -1 while its dialog is not bound.
     int32_t open_find_dialog();
-    int32_t open_settings_dialog();
+    virtual int32_t open_settings_dialog();
     int32_t open_stamp_dialog();
     // The settings dialog's services.
     uint32_t get_picker_colour() const { return picker_colour; }
@@ -335,11 +335,11 @@ class edit_ctrl_u : public base_ctrl_u {
     virtual void draw_scene() {}
     virtual void draw_icons(float) {}
     virtual void flush_labels() {}
-    // What the HUD handler shows.
-    virtual void show_tool(uint32_t) {}
-    virtual void show_place_type(int32_t) {}
-    virtual void show_move_step(float) {}
-    virtual void set_status_text(const char*) {}
+    // What the HUD handler shows (nothing without one).
+    virtual void show_tool(uint32_t tool);
+    virtual void show_place_type(int32_t type);
+    virtual void show_move_step(float step);
+    virtual void set_status_text(const char* text);
     // Map files: the world emptied and the map of path read (false, logged, when it cannot
     // be read); the map saved under name (null: the loaded map's); a new empty world.
     virtual bool open_map(const char* path);

@@ -48,6 +48,52 @@ void recording_edit_ctrl_u::show_move_step(float step)
     note(text);
 }
 
+int32_t recording_edit_ctrl_u::open_settings_dialog()
+{
+    if (!record_commands) return edit_ctrl_u::open_settings_dialog();
+    note("open_settings_dialog");
+    return 0;
+}
+
+void recording_edit_ctrl_u::edit_template(bool masked)
+{
+    if (!record_commands) return edit_ctrl_u::edit_template(masked);
+    note(masked ? "edit_template true" : "edit_template false");
+}
+
+void recording_edit_ctrl_u::quit_editor()
+{
+    if (!record_commands) return edit_ctrl_u::quit_editor();
+    note("quit_editor");
+}
+
+void recording_edit_ctrl_u::preview_map()
+{
+    if (!record_commands) return edit_ctrl_u::preview_map();
+    note("preview_map");
+}
+
+void recording_edit_ctrl_u::on_pointer_move(vec3_t* out_point, float x, float y)
+{
+    if (!record_pointer) return edit_ctrl_u::on_pointer_move(out_point, x, y);
+    char text[64];
+    std::snprintf(text, sizeof text, "on_pointer_move %g %g", double(x), double(y));
+    note(text);
+    *out_point = pointer_answer;
+}
+
+void recording_edit_ctrl_u::on_mouse_down(uint32_t button, uint8_t flags)
+{
+    if (!record_pointer) return edit_ctrl_u::on_mouse_down(button, flags);
+    note("on_mouse_down " + std::to_string(button) + " " + std::to_string(flags));
+}
+
+void recording_edit_ctrl_u::on_mouse_up(uint32_t button)
+{
+    if (!record_pointer) return edit_ctrl_u::on_mouse_up(button);
+    note("on_mouse_up " + std::to_string(button));
+}
+
 bool recording_edit_ctrl_u::turn_selection()
 {
     note("turn_selection");

@@ -64,6 +64,16 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     void add_sign() override { note("add_sign"); }
     void paste() override { note("paste"); }
     void import_map_at(const vec3_t&) override { note("import_map_at"); }
+    // The HUD's commands, noted instead of run while record_commands is set.
+    void edit_template(bool masked) override;
+    void quit_editor() override;
+    void preview_map() override;
+    int32_t open_settings_dialog() override;
+    // The pointer slots, noted instead of run while record_pointer is set; a noted move
+    // answers pointer_answer.
+    void on_pointer_move(vec3_t* out_point, float x, float y) override;
+    void on_mouse_down(uint32_t button, uint8_t flags) override;
+    void on_mouse_up(uint32_t button) override;
 
     void note(const std::string& call) { calls.push_back(call); }
 
@@ -72,6 +82,9 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     bool open_answer = true;   // what open_map answers
     bool save_answer = true;   // what save_map_file answers
     bool turn_answer = false;  // what turn_selection answers
+    bool record_commands = false;
+    bool record_pointer = false;
+    vec3_t pointer_answer;
 };
 
 // Input the test plays: impulses held with their values, impulses pressed in the next
