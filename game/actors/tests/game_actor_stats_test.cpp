@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/world/roads/road_item.h"
+#include "game/world/environment/environment.h"
 #include "game/traffic/traffic_unit.h"
 #include "game/actors/game_actor.h"
 #include "game/engine_api.h"
@@ -185,6 +187,39 @@ TEST_F(truck_stats, the_frames_count_time_distances_and_the_group_of_trucks)
     EXPECT_FLOAT_EQ(truck->trekla_time, 0.5f + 0.125f);
     EXPECT_EQ(truck->max_trekla_size, 7u);
     game()->release_traffic();
+}
+
+TEST_F(truck_stats, the_weather_reads_the_road_under_the_truck)
+{
+    // The environment asks the game's truck what it stands on: a snow road's material, any
+    // other road, or no road at all.
+    auto* environment = static_cast<environment_u*>(environment_u::create_instance(unit_system_t::get_default()));
+    ASSERT_NE(environment, nullptr);
+    environment->add_ref();
+    environment->set_owned(true);
+    auto* road = static_cast<road_item_u*>(road_item_u::create_instance(unit_system_t::get_default()));
+    ASSERT_NE(road, nullptr);
+    road->add_ref();
+    road->set_owned(true);
+    grounds_.push_back(road);
+    const struct {
+        const char* name;
+        kdop_item_u* ground;
+        uint32_t shader;
+        int state;
+    } cases[] = {
+        {"a snow road", road, 7, SNOW_ROAD_YES},
+        {"another road", road, 1, SNOW_ROAD_NO},
+        {"a city, no road", ground_with(0x1), 0, SNOW_ROAD_NONE},
+        {"nothing", nullptr, 0, SNOW_ROAD_NONE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        road->road_shader = c.shader;
+        stand_on(c.ground);
+        EXPECT_EQ(environment->get_snow_road_state(), c.state);
+    }
+    unit_base_t::release_owned(environment);
 }
 
 TEST_F(truck_stats, entering_a_city_welcomes_the_player_by_the_nearest_city_name)

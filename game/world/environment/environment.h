@@ -90,8 +90,8 @@ enum snow_road_t : int {
     SNOW_ROAD_YES = 1,    // a road of the snow road materials
 };
 
-// The world item the player's truck stands on, or null. The truck answers it once it
-// exists; until then there is none. Tests give a source of their own (null: the default).
+// The world item the player's truck stands on, or null: by default the ground item of the
+// current game's truck. Tests give a source of their own (null: the default again).
 typedef const kdop_item_u* (*player_ground_fn)();
 void environment_set_player_ground(player_ground_fn source);
 

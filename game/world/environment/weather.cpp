@@ -5,6 +5,7 @@
 
 #include "game/engine_api.h"
 #include "game/actors/game_actor.h"
+#include "game/vehicle/vehicle_4wheel.h"
 #include "game/game_proc.h"
 #include "game/management/current_controller.h"
 #include "game/management/game_ctrl_unit.h"
@@ -29,9 +30,18 @@ constexpr float WEATHER_DELAY_MEAN = 300.0f;
 
 player_ground_fn player_ground = nullptr;
 
+// The item under the game's player's truck, when there is one.
+const kdop_item_u* truck_ground()
+{
+    game_ctrl_u* game = current_game();
+    game_actor_u* actor = game ? game->get_game_actor() : nullptr;
+    const vehicle_4wheel_u* truck = actor ? actor->get_vehicle() : nullptr;
+    return truck ? truck->get_ground_item() : nullptr;
+}
+
 const road_item_u* road_under_player()
 {
-    const kdop_item_u* item = player_ground ? player_ground() : nullptr;
+    const kdop_item_u* item = player_ground ? player_ground() : truck_ground();
     if (!item || item->get_type() != ITEM_TYPE_ROAD) return nullptr;
     return static_cast<const road_item_u*>(item);
 }
