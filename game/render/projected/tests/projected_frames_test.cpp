@@ -13,6 +13,7 @@
 #include "game/render/packets/global_packets.h"
 #include "game/render/projected/projected_texture.h"
 #include "game/render/testing/render_fixture.h"
+#include "game/render/testing/render_ground.h"
 #include "game/world/items/kdop_item.h"
 #include "game/world/segments/segment.h"
 #include "game/world/segments/segment_proto.h"
@@ -25,17 +26,6 @@
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
-
-// The ground's item: it answers the render-segment query with the test's segment.
-class ground_item_u : public kdop_item_u {
-    ZX_UNIT(ground_item_u, kdop_item_u);
-
-    segment_t* get_segment() const override { return segment; }
-
-    segment_t* segment = nullptr;
-};
-
-ZX_UNIT_DEFINE(ground_item_u);
 
 namespace {
 
@@ -70,13 +60,7 @@ protected:
         decal.reset();
         if (projector) unit_base_t::release_owned(projector);
         projector = nullptr;
-        if (r_proto_t* proto = ground.protos ? ground.protos[0] : nullptr) proto->release();
-        ground.protos = nullptr;
-        ground.item.reset();
-        if (item) unit_base_t::release_owned(item);
-        item = nullptr;
-        if (block) engine_api_table.mem_sys_free(block);
-        block = nullptr;
+        ground.clear();
         render_fixture::TearDown();
     }
 
@@ -84,44 +68,16 @@ protected:
     // the sample checker.
     void build_ground()
     {
-        for (unsigned r = 0; r <= CELLS; ++r) {
-            for (unsigned c = 0; c <= CELLS; ++c) {
-                segment_vertex_t v;
-                const float x = -5.0f + float(c), z = -10.0f + float(r);
-                v.position = vec3_t(x, ground_height(x), z);
-                v.normal = x > 0.0f ? vec3_t(-0.447214f, 0.894427f, 0.0f) : vec3_t(0.0f, 1.0f, 0.0f);
-                v.colour = 0xFFFFFFFF;
-                v.u = float(c) * 0.25f;
-                v.v = float(r) * 0.25f;
-                vertices.push_back(v);
-            }
-        }
-        for (unsigned r = 0; r < CELLS; ++r) {
-            for (unsigned c = 0; c < CELLS; ++c) {
-                const uint16_t v = uint16_t(r * (CELLS + 1) + c), below = uint16_t(v + CELLS + 1);
-                for (uint16_t k : {v, below, uint16_t(v + 1), uint16_t(v + 1), below, uint16_t(below + 1)})
-                    indices.push_back(k);
-            }
-        }
-        block = engine_api_table.mem_sys_alloc(segment_layout_block(&ground, nullptr, 1, 0));
-        ASSERT_NE(block, nullptr);
-        segment_layout_block(&ground, block, 1, 0);
-        ground.kind = SEGMENT_ROAD;
-        ground.vertex_counts[0] = uint32_t(vertices.size());
-        ground.vertex_data[0] = vertices.data();
-        ground.index_counts[0] = uint32_t(indices.size());
-        ground.index_data[0] = indices.data();
-        ground.sphere_centres[0] = vec3_t(0.0f, 0.0f, -5.0f);
-        ground.sphere_radii[0] = 10.0f;
-        const resource_tie_t<material_u> checker = get_material("/material/sample/checker.mat");
-        ASSERT_TRUE(checker);
-        ground.protos[0] = make_segment_proto(&ground, 0, checker.get(), 0);
-        ASSERT_NE(ground.protos[0], nullptr);
-        item = static_cast<ground_item_u*>(ground_item_u::create_instance(unit_system_t::get_default()));
-        item->add_ref();
-        item->set_owned(true);
-        item->segment = &ground;
-        ground.item.set(item);
+        ASSERT_TRUE(ground.build(CELLS, CELLS, [](unsigned c, unsigned r) {
+            segment_vertex_t v;
+            const float x = -5.0f + float(c), z = -10.0f + float(r);
+            v.position = vec3_t(x, ground_height(x), z);
+            v.normal = x > 0.0f ? vec3_t(-0.447214f, 0.894427f, 0.0f) : vec3_t(0.0f, 1.0f, 0.0f);
+            v.colour = 0xFFFFFFFF;
+            v.u = float(c) * 0.25f;
+            v.v = float(r) * 0.25f;
+            return v;
+        }, "/material/sample/checker.mat"));
     }
 
     // The world-to-texture matrix of a projector looking straight down on the square of
@@ -137,11 +93,7 @@ protected:
         return m;
     }
 
-    segment_t ground{false};
-    std::vector<segment_vertex_t> vertices;
-    std::vector<uint16_t> indices;
-    void* block = nullptr;
-    ground_item_u* item = nullptr;
+    render_ground_t ground;
     projected_texture_u* projector = nullptr;
     std::unique_ptr<decal_mesh_t> decal;
 };
@@ -149,7 +101,7 @@ protected:
 TEST_F(projected_frames, a_projected_shadow_on_the_ground_and_a_decal_cut_onto_the_slope)
 {
     capture_log_t log;
-    gfx_queue_proto(ground.protos[0]);
+    ground.queue();
     draw(vec4_t(0.2f, 0.4f, 0.8f, 1.0f));
     const screen_image_t bare = last_frame;
 
@@ -157,11 +109,12 @@ TEST_F(projected_frames, a_projected_shadow_on_the_ground_and_a_decal_cut_onto_t
     projector->add_ref();
     projector->set_owned(true);
     projector->set_material("/material/decal/proj_shadow.mat");
-    projector->offer_segment(&ground);
+    projector->offer_segment(&ground.segment);
     ASSERT_EQ(projector->get_copy_count(), 1u);
 
     kdop_tree_t tree;
-    ASSERT_TRUE(tree.add_mesh(uint32_t(vertices.size()), vertices.data(), uint32_t(indices.size()), indices.data(), -1,
+    ASSERT_TRUE(tree.add_mesh(uint32_t(ground.vertices.size()), ground.vertices.data(), uint32_t(ground.indices.size()),
+                              ground.indices.data(), -1,
                               sizeof(segment_vertex_t)));
     quat_t heading;
     heading.set(vec3_t(0.0f, 1.0f, 0.0f), 30.0f);
@@ -171,7 +124,7 @@ TEST_F(projected_frames, a_projected_shadow_on_the_ground_and_a_decal_cut_onto_t
     ASSERT_TRUE(glow);
     decal->get_proto()->set_material(glow.get());
 
-    gfx_queue_proto(ground.protos[0]);
+    ground.queue();
     projector->queue_render(projection_over(-2.5f, -5.5f, 2.0f));
     gfx_queue_proto(decal->get_proto());
     draw(vec4_t(0.2f, 0.4f, 0.8f, 1.0f));
