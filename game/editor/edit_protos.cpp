@@ -23,6 +23,8 @@ constexpr const char* BACKGROUND_MATERIAL = "/material/editor/bcgmap.mat";
 
 // The box's texture coordinates, corner by corner: the lower four, then the upper four.
 const float MARKER_UV[EDIT_MARKER_CORNERS][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 1}, {1, 1}, {1, 0}, {0, 0}};
+// The protos' materials take their colour from the vertices: white, untinted.
+const uint32_t WHITE[1] = {0xFFFFFFFFu};
 // Two triangles a face: bottom, four sides, top.
 const uint16_t MARKER_INDICES[EDIT_MARKER_INDICES] = {3, 0, 2, 2, 0, 1, 0, 4, 1, 1, 4, 5, 4, 7, 5, 5, 7, 6,
                                                       2, 6, 3, 3, 6, 7, 1, 5, 2, 2, 5, 6, 3, 7, 0, 0, 7, 4};
@@ -39,6 +41,10 @@ const uintptr_t* fetch_fixed(uintptr_t* scratch, const void* table)
 {
     *scratch = reinterpret_cast<uintptr_t>(table);
     return scratch;
+}
+const uintptr_t* fetch_white(uintptr_t* scratch, const r_packet_t*)
+{
+    return fetch_fixed(scratch, WHITE);
 }
 const uintptr_t* fetch_marker_uv(uintptr_t* scratch, const r_packet_t*)
 {
@@ -68,6 +74,7 @@ unsigned background_index_count(const r_packet_t*)
 const game_vertex_streams_t marker_streams(
     "editor start marker",
     {{0, GAME_FORMAT_FLOAT3, &game_stream_fetch<&edit_ctrl_u::start_marker_corners>},
+     {3, GAME_FORMAT_UBYTE4_CONST, &fetch_white},
      {8, GAME_FORMAT_FLOAT2, &fetch_marker_uv}},
     &marker_corner_count);
 const game_index_streams_t marker_index_stream("editor start marker indices",
@@ -76,6 +83,7 @@ const game_index_streams_t marker_index_stream("editor start marker indices",
 const game_vertex_streams_t background_streams(
     "editor background",
     {{0, GAME_FORMAT_FLOAT3, &game_stream_fetch<&edit_ctrl_u::background_vertices>},
+     {3, GAME_FORMAT_UBYTE4_CONST, &fetch_white},
      {8, GAME_FORMAT_FLOAT2, &game_stream_fetch<&edit_ctrl_u::background_uv>}},
     &background_vertex_count);
 const game_index_streams_t background_index_stream(
