@@ -40,7 +40,6 @@ constexpr float EDGE_END_DISTANCE_SQ = 0.1f;
 // A city label stands 50 units above its node and is moved left by 3 units a character.
 constexpr float LABEL_RISE = 50.0f;
 constexpr float LABEL_SHIFT_PER_CHARACTER = 3.0f;
-constexpr size_t LABEL_TEXT_MAX = 1024;
 constexpr const char* LABEL_FORMAT =
     "<offset hshift=%g vshift=%g><color value=FFFFFFFF><font @@__fnt_big@@>%s</font><ret>";
 constexpr const char* OVERFLOW_WARNING = "ui_pins buffer overflow";
@@ -209,12 +208,8 @@ void add_city_labels(const edit_ctrl_u& editor, const icon_layout_t& icons)
         if (!data || !node || !is_visible_point(node->position)) continue;
         vec3_t p;
         if (!icons.project(node->position, &p)) continue;
-        const float sx = (p.x + 1.0f) * icons.width() * 0.5f;
-        const float sy = (1.0f - p.y) * icons.height() * 0.5f;
-        const char* name = data->city_name.c_str();
-        char text[LABEL_TEXT_MAX];
-        std::snprintf(text, sizeof text, LABEL_FORMAT, double(sx - LABEL_SHIFT_PER_CHARACTER * float(std::strlen(name))),
-                      double(sy - LABEL_RISE), name);
+        char text[EDIT_LABEL_TEXT_SIZE];
+        edit_city_label(text, p, int(icons.width()), int(icons.height()), data->city_name.c_str());
         pml_render(text);
         pml_buffer_get(editor.label_buffer, true);
     }
@@ -233,6 +228,15 @@ void add_selection_icons(const edit_ctrl_u& editor, icon_layout_t* icons)
 }
 
 }  // namespace
+
+void edit_city_label(char (&text)[EDIT_LABEL_TEXT_SIZE], const vec3_t& projected, int width, int height,
+                     const char* name)
+{
+    const float sx = (projected.x + 1.0f) * float(width) * 0.5f;
+    const float sy = (1.0f - projected.y) * float(height) * 0.5f;
+    std::snprintf(text, sizeof text, LABEL_FORMAT, double(sx - LABEL_SHIFT_PER_CHARACTER * float(std::strlen(name))),
+                  double(sy - LABEL_RISE), name);
+}
 
 const char* edit_icon_material(edit_icon_kind_t kind)
 {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "zxcore/math/vec.h"
+
 // The module's own names stay inside it (see game_entry.h).
 #pragma GCC visibility push(hidden)
 
@@ -27,6 +29,14 @@ inline constexpr unsigned EDIT_ICON_KINDS = 9;
 
 // The material path of a kind; "" for a value past the kinds.
 const char* edit_icon_material(edit_icon_kind_t kind);
+
+// The room of a city label's markup, terminator included.
+inline constexpr unsigned EDIT_LABEL_TEXT_SIZE = 1024;
+// The markup of a city's label on the width x height reference screen, for the city's node
+// projected to view x and y (y up): the name in the big font, white, 50 units above the
+// node and moved left by 3 units a character; cut to fit text.
+void edit_city_label(char (&text)[EDIT_LABEL_TEXT_SIZE], const vec3_t& projected, int width, int height,
+                     const char* name);
 
 }  // namespace zelvo
 
