@@ -547,6 +547,11 @@ TEST_F(edit_drawing, icon_kinds_and_where_an_icon_lies)
         editor->active_markers.append(item);
     }
     editor->cut_planes_in_view.append(cut);
+    // A sign on the plain road, hovered as well.
+    editor->grabbed_node.set(centre);
+    editor->edit_ctrl_u::add_sign();
+    ASSERT_EQ(plain_road->signs.count, 1u);
+    editor->hovered_sign.set(plain_road->signs.data[0]);
     editor->grabbed_node.set(end);
     editor->select_node(quiet_end);
     editor->grabbed_sign.reset();
@@ -555,8 +560,9 @@ TEST_F(edit_drawing, icon_kinds_and_where_an_icon_lies)
         edit_icon_kind_t kind;
         size_t count;
     } kinds[] = {
-        {EDIT_ICON_START, 1},   {EDIT_ICON_START_NO_TRAFFIC, 1}, {EDIT_ICON_PLAIN, 1},  {EDIT_ICON_SELECTED, 1},
-        {EDIT_ICON_POINT, 1},   {EDIT_ICON_MISSION, 1},          {EDIT_ICON_CUT, 2},    {EDIT_ICON_HEIGHT, 1},
+        {EDIT_ICON_START, 1}, {EDIT_ICON_START_NO_TRAFFIC, 1}, {EDIT_ICON_PLAIN, 1}, {EDIT_ICON_SELECTED, 2},
+        {EDIT_ICON_POINT, 1}, {EDIT_ICON_MISSION, 1},          {EDIT_ICON_CUT, 2},   {EDIT_ICON_HEIGHT, 1},
+        {EDIT_ICON_SIGN, 1},
     };
     for (const auto& k : kinds) EXPECT_EQ(icons_of(k.kind), k.count) << edit_icon_material(k.kind);
     // The node at the world's origin lies at the centre of the 1024 x 768 reference screen.
@@ -574,6 +580,7 @@ TEST_F(edit_drawing, icon_kinds_and_where_an_icon_lies)
     EXPECT_LT(named, unsigned(buffer->get_item_count())) << "the cut plane's second node draws with the first's";
 
     editor->grabbed_node.reset();
+    editor->hovered_sign.reset();
     editor->edge_state = 1;
     editor->cursor_point = vec3_t(10.1f, 0, 0.1f);
     editor->edit_ctrl_u::draw_icons(0.05f);
