@@ -336,7 +336,7 @@ class edit_ctrl_u : public base_ctrl_u {
     void unmark_partner(node_item_u* node);
     // Every selection mark set to 1.
     void mark_selection();
-    // The editor's drawing (edit_markers.cpp, edit_drawing.cpp, edit_icons.cpp).
+    // The editor's drawing (edit_protos.cpp, edit_drawing.cpp, edit_icons.cpp).
     // The start marker's and the background map's protos, each made once; a proto that
     // cannot be made is logged and not drawn.
     virtual void build_protos();
