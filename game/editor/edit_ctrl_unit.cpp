@@ -478,6 +478,8 @@ void edit_ctrl_u::apply_day_time()
     if (!environment) return;
     environment->set_time_hours(day_hour);
     environment->reset_fog();
+    // The top camera sees without fog; the reset above brought it back.
+    if (is_top_view()) environment->set_fog_enabled(false);
 }
 
 void edit_ctrl_u::read_sun_file()

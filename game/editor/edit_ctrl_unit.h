@@ -79,6 +79,13 @@ enum edit_index_mode_t : uint32_t {
 inline constexpr uint32_t EDIT_SEGMENT_POOL = 4000;
 inline constexpr int EDIT_ICON_BUFFER_BYTES = 131072;
 inline constexpr int EDIT_LABEL_BUFFER_BYTES = 32768;
+// The background map's grid: 9 x 9 vertices, two triangles a cell.
+inline constexpr unsigned EDIT_BACKGROUND_SIDE = 9;
+inline constexpr unsigned EDIT_BACKGROUND_VERTICES = EDIT_BACKGROUND_SIDE * EDIT_BACKGROUND_SIDE;
+inline constexpr unsigned EDIT_BACKGROUND_INDICES = (EDIT_BACKGROUND_SIDE - 1) * (EDIT_BACKGROUND_SIDE - 1) * 6;
+// The start marker: a box of eight corners and twelve triangles.
+inline constexpr unsigned EDIT_MARKER_CORNERS = 8;
+inline constexpr unsigned EDIT_MARKER_INDICES = 36;
 // The grid step at start, metres.
 inline constexpr float EDIT_START_MOVE_STEP = 0.1f;
 // The editor's files and windows.
@@ -329,12 +336,27 @@ class edit_ctrl_u : public base_ctrl_u {
     void unmark_partner(node_item_u* node);
     // Every selection mark set to 1.
     void mark_selection();
-    // The editor's drawing: its protos, the start marker, the scene, the icons, the labels.
-    virtual void build_protos() {}
-    virtual void rebuild_start_marker() {}
-    virtual void draw_scene() {}
-    virtual void draw_icons(float) {}
-    virtual void flush_labels() {}
+    // The editor's drawing (edit_protos.cpp, edit_drawing.cpp, edit_icons.cpp).
+    // The start marker's and the background map's protos, each made once; a proto that
+    // cannot be made is logged and not drawn.
+    virtual void build_protos();
+    // start_marker_corners from the world's start position: a 2 m box standing on it.
+    virtual void rebuild_start_marker();
+    // The editor's part of the render: the background when shown, the visibility pass,
+    // node crosses and segment walls, the icons, the quad and its stamps, the preview or
+    // the edge line, the start marker, the band.
+    virtual void draw_scene();
+    // The icons and city labels of one frame into icon_buffer and label_buffer.
+    virtual void draw_icons(float zoom);
+    // The icons (and, with the top camera, the labels) drawn through label_queue in the
+    // UI context; called while the HUD draws.
+    virtual void flush_labels();
+    // With the top camera: one box around the camera and its view down to at least 600 m
+    // for all view volumes; with the free camera the world's own.
+    void update_view_volumes() override;
+    bool kdop_outside_view(const kdop_t& hull, uint32_t lod_class) const override;
+    // Whether the top camera is the current one.
+    bool is_top_view() const;
     // What the HUD handler shows (nothing without one).
     virtual void show_tool(uint32_t tool);
     virtual void show_place_type(int32_t type);
@@ -401,7 +423,11 @@ class edit_ctrl_u : public base_ctrl_u {
     float press_pointer[2] = {0.0f, 0.0f};
     uint32_t day_hour = 8;
     uint32_t day_minute = 0;
-    vec3_t start_marker_corners[8];
+    vec3_t start_marker_corners[EDIT_MARKER_CORNERS];
+    // The background map's 9 x 9 grid and its triangles, which its proto's packets read.
+    vec3_t background_vertices[EDIT_BACKGROUND_VERTICES];
+    float background_uv[EDIT_BACKGROUND_VERTICES][2];
+    uint16_t background_indices[EDIT_BACKGROUND_INDICES];
     r_proto_t* start_marker_proto = nullptr;  // counted; made by build_protos
     r_proto_t* background_proto = nullptr;    // counted; made by build_protos
     bool show_background = false;

@@ -138,7 +138,8 @@ bool ui_handler_editor_hud_t::handle(ui_view_t* source, ui_action_type type, ui_
         ui_get_reference_mode(&w, &h);
         if (w <= 0 || h <= 0) break;
         const float sx = (param->mouse.x - float(w) / 2.0f) * 2.0f / float(w);
-        const float sy = (param->mouse.y - float(h) / 2.0f) * 2.0f / float(h);
+        // The UI's y grows upwards, the view coordinates' downwards (edit_cameras.h).
+        const float sy = (float(h) / 2.0f - param->mouse.y) * 2.0f / float(h);
         vec3_t point(0.0f, 0.0f, 0.0f);
         world->on_pointer_move(&point, sx, sy);
         show_cursor_position(point.x, point.y, point.z, world->tool == EDIT_TOOL_HEIGHT);

@@ -207,7 +207,7 @@ class base_ctrl_u : public controller_u {
     // and the window.
     virtual void update_view_volumes();
     // Whether hull lies outside outer view volume lod_class (classes above 3 use 3).
-    bool kdop_outside_view(const kdop_t& hull, uint32_t lod_class) const;
+    virtual bool kdop_outside_view(const kdop_t& hull, uint32_t lod_class) const;
     // The frame's pass over the trees: cut planes in view, markers within the budget,
     // geometry, then the active markers drawn or released.
     void update_visibility();

@@ -1,6 +1,7 @@
 // The map editor in the real program: "-edit" starts it, "g_info" counts the empty
 // world, "quit" ends the run, and under a private X display the editor's HUD is drawn over
-// the view.
+// the view. Keys, pointer moves and clicks from the test plug-in build two roads with the
+// mouse and merge their ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,6 +76,86 @@ TEST(game_editor_program, the_hud_buttons_are_drawn_over_the_view)
     const double gap = brightness(shot, 127, 730, 133, 762);
     EXPECT_GT(std::abs(buttons - area), 10.0) << log;
     EXPECT_LT(std::abs(gap - area), 4.0) << log;
+}
+
+// The keys "e" (New Item) and "m" (Move Item), and the left mouse button.
+constexpr int KEY_E = 18;
+constexpr int KEY_M = 50;
+
+// The pointer to (x, y) (-1 to 1, y up) and a click there.
+std::string click_at(const char* x, const char* y)
+{
+    return std::string("tp_pointer ") + x + " " + y + "\ntp_wait 2\ntp_button_down 0\ntp_wait 2\ntp_button_up 0\ntp_wait 2\n";
+}
+
+// Three clicks with the New Item tool lay two roads; "g_info" counts them. Then the Move
+// Item tool drags the last node onto the first, where the drop merges them, and "g_info"
+// counts again; last the lines given.
+std::string road_script(const std::string& last_lines)
+{
+    std::string script = "tp_wait 5\ntp_key " + std::to_string(KEY_E) + "\ntp_wait 2\n";
+    script += click_at("-0.4", "0") + click_at("0", "0.2") + click_at("0.4", "0");
+    script += "tp_then g_info\ntp_wait 2\ntp_key " + std::to_string(KEY_M) + "\ntp_wait 2\n";
+    // The pointer leaves the last node and comes back, so that the node is under it.
+    script += "tp_pointer 0.3 0\ntp_wait 2\ntp_pointer 0.4 0\ntp_wait 2\ntp_button_down 0\ntp_wait 2\n";
+    script += "tp_pointer 0 -0.2\ntp_wait 2\ntp_pointer -0.4 0\ntp_wait 2\ntp_button_up 0\ntp_wait 2\n";
+    script += "tp_then g_info\ntp_wait 2\n" + last_lines + "tp_then quit\ntp_wait 30\n";
+    return script;
+}
+
+void expect_roads_laid_and_merged(const std::string& log)
+{
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "Item count : 2"), 2u) << log;
+    EXPECT_EQ(count_texts(texts, "Node count : 3"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Node count : 2"), 1u) << "the dropped node merged: " << log;
+    EXPECT_EQ(count_texts(texts, "ui_pins buffer overflow"), 0u) << log;
+}
+
+TEST(game_editor_program, clicks_lay_two_roads_and_a_drag_merges_their_ends)
+{
+    temp_folder_t work;
+    temp_folder_t documents;
+    work.write("script.cfg", road_script(""));
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testgfx", "testplug", "-exec", "game", "-edit", "-lenv",
+                          "r_driver=testgfx", "r_device=testdev", "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(), headless_game_environment(work.path(), documents.path())),
+              0);
+    expect_roads_laid_and_merged(read_file(log_path));
+}
+
+TEST(game_editor_program, the_roads_and_their_node_icons_are_drawn_under_the_hud)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) GTEST_SKIP() << "no X server: " << display.failure();
+    temp_folder_t work;
+    temp_folder_t documents;
+    work.write("script.cfg", road_script("tp_then screenshot\ntp_wait 3\n"));
+    const std::string log_path = work.path() + "/run.log";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "dinputin", "dsoundout", "testplug", "-exec", "game",
+                          "-edit", "-lenv", "r_fullscreen=0", "r_mode=512x384x32x0",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(), windowed_game_environment(display.display(), work.path(), documents.path())),
+              0);
+    const std::string log = read_file(log_path);
+    expect_roads_laid_and_merged(log);
+    const std::string name = "Sample Hauler/screenshot/trekla_00000.png";
+    ASSERT_TRUE(documents.exists(name)) << log;
+    const test_png_t shot = test_png_load(documents.path() + "/" + name);
+    ASSERT_TRUE(shot.ok) << shot.failure;
+    // In reference units: the merged node at the first click (-0.4, 0) carries the hovered
+    // node's white icon, the second click (0, 0.2) the icon of a node that begins a road,
+    // and the first road between them is drawn over the view, whose empty part shows the
+    // sky; the clear below is black.
+    const double merged_node = brightness(shot, 302, 379, 312, 389);
+    const double second_node = brightness(shot, 507, 456, 517, 466);
+    const double road = brightness(shot, 395, 410, 425, 435);
+    const double empty = brightness(shot, 700, 100, 900, 200);
+    EXPECT_GT(road, 5.0) << "not the black clear: " << log;
+    EXPECT_GT(std::abs(road - empty), 30.0) << log;
+    EXPECT_GT(merged_node, road + 60.0) << log;
+    EXPECT_GT(second_node, road + 20.0) << log;
 }
 
 }  // namespace

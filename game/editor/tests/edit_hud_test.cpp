@@ -159,9 +159,10 @@ TEST_F(edit_hud, pointer_moves_give_view_coordinates_and_the_cursor_line)
         const char* line;
     };
     const case_t cases[] = {
-        {0, 0, EDIT_TOOL_NONE, "on_pointer_move -1 -1", "[ 12.35, 7.00 ] "},
-        {1024, 768, EDIT_TOOL_NEW_ITEM, "on_pointer_move 1 1", "[ 12.35, 7.00 ] "},
-        {0, 768, EDIT_TOOL_MOVE_ITEM, "on_pointer_move -1 1", "[ 12.35, 7.00 ] "},
+        // The UI's bottom left corner, its top right and top left: view y grows downwards.
+        {0, 0, EDIT_TOOL_NONE, "on_pointer_move -1 1", "[ 12.35, 7.00 ] "},
+        {1024, 768, EDIT_TOOL_NEW_ITEM, "on_pointer_move 1 -1", "[ 12.35, 7.00 ] "},
+        {0, 768, EDIT_TOOL_MOVE_ITEM, "on_pointer_move -1 -1", "[ 12.35, 7.00 ] "},
         {512, 384, EDIT_TOOL_HEIGHT, "on_pointer_move 0 0", "Height : [ -3.50 ] "},
     };
     for (const case_t& c : cases) {
@@ -191,7 +192,7 @@ TEST_F(edit_hud, the_windows_pointer_reaches_the_editor)
     step();
     EXPECT_EQ(capture(), nullptr);
     std::vector<std::string> calls = take_calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "on_pointer_move -0.5 -0.5"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "on_pointer_move -0.5 0.5"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "on_mouse_down 1 0"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "on_mouse_up 1"), calls.end());
 }

@@ -518,8 +518,15 @@ void segment_cache_u::purge()
 
 void segment_cache_u::draw()
 {
-    for (segment_batch_t* batch : batches_)
+    for (segment_batch_t* batch : batches_) {
+        // A driver refills a buffer only when it draws from it, and a batch whose indices
+        // were never written is not drawn: a changed batch is written here first.
+        if (batch->changed && batch->vertex_buffer && batch->index_buffer) {
+            fill_vertex_buffer(batch->vertex_buffer);
+            fill_index_buffer(batch->index_buffer);
+        }
         if (batch->indices_filled != 0) gfx_queue_proto(batch->proto);
+    }
 }
 
 void segment_cache_u::release_buffers()

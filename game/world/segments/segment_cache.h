@@ -109,7 +109,8 @@ class segment_cache_u : public unit_base_t {
     // Ages the refilled cache: entries not added again for three purges go; changed
     // batches get new buffers, emptied ones are deleted.
     void purge();
-    // Queues the proto of every batch whose last index fill wrote triangles, in list order.
+    // Queues the proto of every batch whose last index fill wrote triangles, in list order;
+    // a batch changed since its last fill is filled first.
     void draw();
     // Drops the device copy of every batch's index buffer (a new cube face to draw).
     void release_buffers();

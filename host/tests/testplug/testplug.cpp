@@ -20,6 +20,10 @@
 //   tp_bind_f1 word       starts the input front end (device by i_device), switches input
 //                         on and binds the key "f1" to "echo word"
 //   tp_key code           (queued) sends a press and a release of the key to the input
+//   tp_pointer x y        (queued) sends the pointer's absolute position to the input, x
+//                         and y from -1 to 1 (x rightwards, y upwards)
+//   tp_button_down n      (queued) sends a press alone of mouse button n (0 left, 1 right,
+//                         2 middle) to the input; tp_button_up n a release alone
 //   quit                  logs "[testplug] quit" and asks every process to shut down
 //   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
 //                         integer division by zero), "store" (a store to an unmapped
@@ -536,6 +540,51 @@ int key_handler(cmd_call_t* call)
     return CMD_DONE;
 }
 
+// tp_pointer x y: the pointer's absolute position, x and y from -1 to 1 (x rightwards,
+// y upwards) as the input front end keeps it; the pixel fields follow the rendering
+// window's client size when there is one.
+int pointer_handler(cmd_call_t* call)
+{
+    if (call->args.count != 3) return CMD_FAILED;
+    const float x = static_cast<float>(std::atof(call->args[1].c_str()));
+    const float y = static_cast<float>(std::atof(call->args[2].c_str()));
+    unsigned width = 0;
+    unsigned height = 0;
+    if (host_api::oswindow_get_properties) host_api::oswindow_get_properties(nullptr, &width, &height);
+    inp_event_t event = {};
+    event.type = INP_EVENT_CURSOR;
+    event.a = static_cast<int32_t>((x + 1.0f) * 0.5f * static_cast<float>(width));
+    event.b = static_cast<int32_t>((1.0f - y) * 0.5f * static_cast<float>(height));
+    event.c = inp_event_field(x);
+    event.d = inp_event_field(y);
+    host_api::inp_event(&event);
+    message("[testplug] pointer %g %g sent", double(x), double(y));
+    return CMD_DONE;
+}
+
+// tp_button_down n and tp_button_up n: a press or a release alone of mouse button n (0
+// left, 1 right, 2 middle).
+int send_button(cmd_call_t* call, bool is_pressed)
+{
+    if (call->args.count != 2) return CMD_FAILED;
+    inp_event_t event = {};
+    event.type = is_pressed ? INP_EVENT_BUTTON_DOWN : INP_EVENT_BUTTON_UP;
+    event.a = std::atoi(call->args[1].c_str());
+    host_api::inp_event(&event);
+    message("[testplug] button %d %s sent", event.a, is_pressed ? "down" : "up");
+    return CMD_DONE;
+}
+
+int button_down_handler(cmd_call_t* call)
+{
+    return send_button(call, true);
+}
+
+int button_up_handler(cmd_call_t* call)
+{
+    return send_button(call, false);
+}
+
 dinputin_virtual_stick_t* virtual_stick = nullptr;
 
 void detach_virtual_stick()
@@ -576,6 +625,9 @@ cmd_record_t joystick_record = {"tp_joystick", joystick_handler};
 cmd_record_t trigger_joystick_record = {"tp_trigger_joystick", trigger_joystick_handler};
 cmd_record_t bind_f1_record = {"tp_bind_f1", bind_f1_handler};
 cmd_record_t key_record = {"tp_key", key_handler};
+cmd_record_t pointer_record = {"tp_pointer", pointer_handler};
+cmd_record_t button_down_record = {"tp_button_down", button_down_handler};
+cmd_record_t button_up_record = {"tp_button_up", button_up_handler};
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t mount_base_record = {"tp_mount_base", mount_base_handler};
 
@@ -818,6 +870,9 @@ public:
         host_api::_cmd_register_command(&quit_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&bind_f1_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&key_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&pointer_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&button_down_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&button_up_record, TESTPLUG_QUEUE);
         insert_devices();
         host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&hold_record, CMD_NO_QUEUE);
@@ -851,6 +906,9 @@ public:
         host_api::cmd_unregister_command(&quit_record);
         host_api::cmd_unregister_command(&bind_f1_record);
         host_api::cmd_unregister_command(&key_record);
+        host_api::cmd_unregister_command(&pointer_record);
+        host_api::cmd_unregister_command(&button_down_record);
+        host_api::cmd_unregister_command(&button_up_record);
         host_api::cmd_unregister_command(&crash_record);
         host_api::cmd_unregister_command(&hold_record);
         host_api::cmd_unregister_command(&obtain_record);

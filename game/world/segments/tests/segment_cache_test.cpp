@@ -156,6 +156,26 @@ TEST_F(segment_cache, the_index_fill_holds_the_visible_segments_raised_by_their_
     EXPECT_TRUE(queued().empty()) << "all hidden: nothing drawn";
 }
 
+// A driver refills a buffer only when it draws from it: a batch that was never drawn must
+// not wait for that, or it is never drawn at all.
+TEST_F(segment_cache, a_changed_batch_is_written_and_queued_at_its_first_draw)
+{
+    segment_item_u* item = new_item();
+    segment_t* s = build(item, {{4, 6, material_a.get()}});
+    main_cache()->add_pending(item);
+    main_cache()->update();
+    s->set_visible(true);
+    segment_batch_t* batch = main_cache()->get_batches()[0];
+    ASSERT_TRUE(batch->changed) << "no device copy was asked for yet";
+    ASSERT_EQ(batch->indices_filled, 0u);
+    main_cache()->draw();
+    EXPECT_EQ(queued(), std::vector<r_proto_t*>{batch->proto});
+    EXPECT_EQ(batch->indices_filled, 6u);
+    EXPECT_EQ(batch->vertices_filled, 4u);
+    EXPECT_FALSE(batch->changed);
+    flush();
+}
+
 TEST_F(segment_cache, deleting_a_segment_takes_it_out_of_both_caches)
 {
     segment_item_u* item = new_item();
