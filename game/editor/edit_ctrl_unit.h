@@ -90,8 +90,6 @@ inline constexpr const char* EDIT_HUD_SCRIPT = "/ui/editor/editorhud.esc";
 inline constexpr const char* EDIT_MAP_FOLDER = "/map/";
 inline constexpr const char* EDIT_SAVE_QUESTION = "Do you want to save current map ?";
 inline constexpr const char* EDIT_SETTINGS_FILE = "/home/edit.ini";
-// The settings file's layout mark, its first word.
-inline constexpr uint32_t EDIT_SETTINGS_MARK = 56;
 // The native folder saved maps go into (its "map" folder), relative to the working
 // directory, which is the program's own; mounted writable above everything for a save.
 inline constexpr const char* EDIT_NATIVE_BASE = "base";
@@ -395,13 +393,13 @@ class edit_ctrl_u : public base_ctrl_u {
     void check_road_lanes();
     void number_road_chains();
     void mark_no_traffic_nodes();
-    // The editor's settings file EDIT_SETTINGS_FILE (edit_settings.cpp): the templates,
-    // the tool, the kind to place, the stamp, the node height, the time of day and the
-    // display settings. Read at start: a missing file or one of another layout changes
-    // nothing; a stored tool or kind that the editor does not have keeps its value; a
-    // template with a wrong type code or a broken record is made afresh and ends the
-    // read. Written at destroy through a temporary file: a failed write keeps the old
-    // file and is logged with its name.
+    // The editor's settings file EDIT_SETTINGS_FILE (edit_ctrl_settings.cpp; its layout in
+    // edit_settings.h): the templates, the tool, the kind to place, the stamp, the node
+    // height, the time of day and the display settings. Read at start: a missing file or
+    // one of another layout changes nothing; a stored tool or kind that the editor does
+    // not have keeps its value; a template with a wrong type code or a broken record is
+    // made afresh and ends the read. Written at destroy through a temporary file: a failed
+    // write keeps the old file and is logged with its name.
     virtual void read_settings();
     virtual void write_settings();
     // Undo and the clipboard.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/editor/dialogs/editor_prompts.h"
+#include "game/editor/edit_settings.h"
 #include "game/editor/tests/edit_files_world.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
