@@ -67,8 +67,8 @@ bool same(const edit_settings_t& a, const edit_settings_t& b)
     return a.tool == b.tool && a.place_type == b.place_type && a.stamp_choice[0] == b.stamp_choice[0] &&
            a.stamp_choice[1] == b.stamp_choice[1] &&
            std::memcmp(&a.node_height, &b.node_height, sizeof a.node_height) == 0 &&
-           std::memcmp(&a.spare_setting, &b.spare_setting, sizeof a.spare_setting) == 0 &&
-           a.day_hour == b.day_hour && a.day_minute == b.day_minute && a.show_background == b.show_background &&
+           std::memcmp(&a.spare_setting, &b.spare_setting, sizeof a.spare_setting) == 0 && a.day_hour == b.day_hour &&
+           a.day_minute == b.day_minute && a.show_background == b.show_background &&
            a.picker_colour == b.picker_colour && a.show_minimap == b.show_minimap;
 }
 

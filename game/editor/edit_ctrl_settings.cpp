@@ -44,8 +44,8 @@ edit_settings_t settings_of(const edit_ctrl_u& editor)
 void edit_ctrl_u::read_settings()
 {
     file_t* file = fs_open(string(EDIT_SETTINGS_FILE), FS_TYPE_TREE);
-    kdop_item_u** const templates[EDIT_SETTINGS_TEMPLATES] = {&template_buildings, &template_model,
-                                                               &template_prefab, &template_road};
+    kdop_item_u** const templates[EDIT_SETTINGS_TEMPLATES] = {&template_buildings, &template_model, &template_prefab,
+                                                              &template_road};
     edit_settings_t settings = settings_of(*this);
     if (file && edit_settings_read(file, templates, &settings)) {
         // A tool or kind the editor does not have would be applied as it stands.
@@ -54,8 +54,8 @@ void edit_ctrl_u::read_settings()
             settings.tool = tool;
         }
         if (!is_place_type(settings.place_type)) {
-            error("[editor] '%s': there is no kind to place %u; it stays %d.", EDIT_SETTINGS_FILE,
-                  settings.place_type, int(place_type));
+            error("[editor] '%s': there is no kind to place %u; it stays %d.", EDIT_SETTINGS_FILE, settings.place_type,
+                  int(place_type));
             settings.place_type = uint32_t(place_type);
         }
         stamp_choice[0] = settings.stamp_choice[0];
@@ -84,7 +84,7 @@ void edit_ctrl_u::write_settings()
         return;
     }
     kdop_item_u* const templates[EDIT_SETTINGS_TEMPLATES] = {template_buildings, template_model, template_prefab,
-                                                              template_road};
+                                                             template_road};
     edit_settings_t settings = settings_of(*this);
     index_mode = EDIT_INDEX_NONE;
     const bool is_written = edit_settings_write(file, templates, settings);

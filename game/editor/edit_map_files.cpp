@@ -34,8 +34,14 @@ kdop_item_u* live(const unit_ref_t<kdop_item_u>& link)
     return item && item->is_alive() && item->get_type() != ITEM_TYPE_UNDEF ? item : nullptr;
 }
 
-kdop_item_u* item_of(const owned_units_t& items, unsigned i) { return static_cast<kdop_item_u*>(items.data[i]); }
-node_item_u* node_of(const owned_units_t& nodes, unsigned j) { return static_cast<node_item_u*>(nodes.data[j]); }
+kdop_item_u* item_of(const owned_units_t& items, unsigned i)
+{
+    return static_cast<kdop_item_u*>(items.data[i]);
+}
+node_item_u* node_of(const owned_units_t& nodes, unsigned j)
+{
+    return static_cast<node_item_u*>(nodes.data[j]);
+}
 
 bool lists_node(const kdop_item_u* item, const node_item_u* node)
 {
@@ -318,7 +324,8 @@ void edit_ctrl_u::check_map()
             remove_node(node);
             continue;
         }
-        if (node && ((back && !lists_node(back, node) && !forward) || (forward && !lists_node(forward, node) && !back))) {
+        if (node &&
+            ((back && !lists_node(back, node) && !forward) || (forward && !lists_node(forward, node) && !back))) {
             message("Node %d was icorrectly connected and removed.", int(j));
             remove_node(node);
             continue;

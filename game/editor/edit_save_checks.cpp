@@ -73,8 +73,8 @@ void edit_ctrl_u::number_road_chains()
             pending.pop_back();
             const node_item_u* start = road->get_node(0);
             const node_item_u* end = road->get_node(1);
-            for (road_item_u* joined : {start ? live_road(start->backward_edge) : nullptr,
-                                        end ? live_road(end->forward_edge) : nullptr}) {
+            for (road_item_u* joined :
+                 {start ? live_road(start->backward_edge) : nullptr, end ? live_road(end->forward_edge) : nullptr}) {
                 if (!joined || joined->road_id != ROAD_NO_ID) continue;
                 joined->road_id = number;
                 pending.push_back(joined);

@@ -53,9 +53,10 @@ bool read_templates(file_t* file, kdop_item_u** const templates[EDIT_SETTINGS_TE
         // Past a wrong or broken record the stream stands nowhere known: the read ends
         // there, and the template starts afresh rather than half filled.
         if (code != type || !*slot || !(*slot)->load(file, 0)) {
-            error("[editor] The settings' template of type %u does not read (type code %u); it and the settings "
-                  "after it keep their first values.",
-                  type, code);
+            error(
+                "[editor] The settings' template of type %u does not read (type code %u); it and the settings "
+                "after it keep their first values.",
+                type, code);
             renew_template(slot, type);
             return false;
         }
@@ -65,8 +66,7 @@ bool read_templates(file_t* file, kdop_item_u** const templates[EDIT_SETTINGS_TE
 
 }  // namespace
 
-bool edit_settings_read(file_t* file, kdop_item_u** const templates[EDIT_SETTINGS_TEMPLATES],
-                        edit_settings_t* settings)
+bool edit_settings_read(file_t* file, kdop_item_u** const templates[EDIT_SETTINGS_TEMPLATES], edit_settings_t* settings)
 {
     uint32_t mark = 0;
     if (!record_read_u32(file, &mark) || mark != EDIT_SETTINGS_MARK) return false;

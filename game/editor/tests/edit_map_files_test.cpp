@@ -247,7 +247,8 @@ TEST_F(edit_map_files, a_saved_map_opens_to_the_same_records_and_short_roads_go_
     top()->set_position(vec3_t(-12, 0, 33));
     take_log();
     ASSERT_TRUE(editor->save_map_file("trip.mbd", false));
-    EXPECT_TRUE(logged(take_log(), "Road edge # " + std::to_string(short_index) + " is too small and will be deleted ..."));
+    EXPECT_TRUE(
+        logged(take_log(), "Road edge # " + std::to_string(short_index) + " is too small and will be deleted ..."));
     const std::string saved = map_bytes("trip.mbd");
     const unsigned items = editor->items.count;
     const unsigned nodes = editor->nodes.count;

@@ -68,8 +68,10 @@ TEST_F(edit_save_checks, city_marks_cover_the_rectangles_of_cities_with_a_defini
         const char* what;
         const node_item_u* node;
         bool is_marked;
-    } node_cases[] = {{"on the x border", border_x, true}, {"on the z border", border_z, true},
-                      {"just outside", outside, false},    {"far outside", far, false},
+    } node_cases[] = {{"on the x border", border_x, true},
+                      {"on the z border", border_z, true},
+                      {"just outside", outside, false},
+                      {"far outside", far, false},
                       {"under a city without definition", under_bare, false}};
     for (const auto& c : node_cases) {
         SCOPED_TRACE(c.what);

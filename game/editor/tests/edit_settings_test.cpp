@@ -11,6 +11,7 @@
 #include "game/editor/tests/edit_files_world.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
+#include "zxcore/testing/file_size_limit.h"
 
 #pragma GCC visibility push(hidden)
 
@@ -29,7 +30,10 @@ uint32_t word_at(const std::string& bytes, size_t offset)
     return value;
 }
 
-void put_word(std::string* bytes, size_t offset, uint32_t value) { std::memcpy(bytes->data() + offset, &value, 4); }
+void put_word(std::string* bytes, size_t offset, uint32_t value)
+{
+    std::memcpy(bytes->data() + offset, &value, 4);
+}
 
 class edit_settings : public edit_files_world {
 protected:
@@ -94,6 +98,23 @@ TEST_F(edit_settings, a_file_of_another_layout_is_ignored_and_written_anew_at_th
     EXPECT_EQ(word_at(test::read_file(settings_path()), 0), EDIT_SETTINGS_MARK);
 }
 
+TEST_F(edit_settings, a_write_that_fails_keeps_the_old_file_and_names_it)
+{
+    const std::string kept = write_known_settings();
+    ASSERT_FALSE(kept.empty());
+    ASSERT_NE(start_editor(), nullptr);
+    editor->day_hour = 3;
+    take_log();
+    {
+        test::file_size_limit_t full(40);
+        ASSERT_TRUE(full.is_set());
+        release_editor();
+    }
+    EXPECT_TRUE(logged(take_log(), "The settings file '/home/edit.ini' could not be written; the old one stays."));
+    EXPECT_EQ(test::read_file(settings_path()), kept);
+    EXPECT_FALSE(test::exists(settings_path() + ".tmp"));
+}
+
 TEST_F(edit_settings, a_stored_brush_asks_for_the_stamp_while_the_editor_starts)
 {
     std::string bytes = write_known_settings();
@@ -152,8 +173,8 @@ TEST_F(edit_settings, short_and_damaged_files_keep_the_values_they_cannot_give)
         if (c.logged_text) {
             EXPECT_TRUE(logged(log, c.logged_text));
         }
-        for (kdop_item_u* item : {editor->template_buildings, editor->template_model, editor->template_prefab,
-                                  editor->template_road})
+        for (kdop_item_u* item :
+             {editor->template_buildings, editor->template_model, editor->template_prefab, editor->template_road})
             ASSERT_NE(item, nullptr) << "every template is there";
         release_editor();
     }
