@@ -371,7 +371,8 @@ class edit_ctrl_u : public base_ctrl_u {
     virtual bool save_map_file(const char* name, bool flag);
     // A modified map is offered for saving (a failed save stops here); then the world,
     // the selection, the undo history, the edge under construction, the markup and
-    // map_path are emptied and the camera and the start position go to the origin.
+    // map_path are emptied and the camera and the start position go to the origin (the
+    // start marker rebuilt).
     virtual void new_map();
     // The trailer appended to the map body: the tag, the top camera's position and zoom.
     bool write_trailer(file_t* file) const;

@@ -202,6 +202,8 @@ void edit_ctrl_u::new_map()
     map_path.assign(string::EMPTY);
     if (camera) camera->set_position(vec3_t(0, 0, 0));
     start_position = vec3_t(0, 0, 0);
+    // The start moved: its marker follows.
+    rebuild_start_marker();
 }
 
 void edit_ctrl_u::refresh_map()

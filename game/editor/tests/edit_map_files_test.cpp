@@ -283,7 +283,7 @@ TEST_F(edit_map_files, new_map_asks_once_and_empties_or_stops_after_a_failed_sav
     EXPECT_FLOAT_EQ(top()->placement.position.x, 0.0f);
     EXPECT_FLOAT_EQ(top()->placement.position.z, 0.0f);
     EXPECT_TRUE(editor->map_path.is_empty());
-    EXPECT_EQ(take_calls(), std::vector<std::string>{"delete_undo_files"});
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"delete_undo_files", "rebuild_start_marker"}));
     EXPECT_FALSE(test::exists(map_file("kept.mbd"))) << "answered No: nothing saved";
 
     // Yes, but the save is cancelled in its chooser: the map stays.
