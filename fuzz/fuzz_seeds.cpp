@@ -522,6 +522,39 @@ std::string map_body(uint32_t version, const std::vector<std::string>& items, co
     return bytes + f32_field(5.0f) + f32_field(0.5f) + f32_field(-5.0f);
 }
 
+// A model item record (type code first) of the list entry on the node.
+std::string model_record(uint32_t index, int32_t node)
+{
+    std::string bytes = u32_field(4) + common_part(0) + u32_field(index) + u32_field(0) + u32_field(uint32_t(node));
+    for (float v : {0.0f, 90.0f, 0.0f, 2.0f, 1.0f, 1.0f}) bytes += f32_field(v);
+    return bytes;
+}
+
+// A buildings item record on four node slots, its lists as they stand; count_bias is added
+// to the first list's count.
+std::string buildings_record(const std::vector<int32_t>& nodes, const std::vector<uint32_t>& entries,
+                             const std::vector<uint32_t>& variants, uint32_t count_bias)
+{
+    std::string bytes = u32_field(1) + common_part(0) + u32_field(0);
+    for (int32_t node : nodes) bytes += u32_field(uint32_t(node));
+    bytes += f32_field(20.0f) + u32_field(0xFFFFFFFF) + u32_field(0) + u32_field(3) + f32_field(1.25f);
+    bytes += u32_field(uint32_t(entries.size()) + count_bias);
+    for (uint32_t entry : entries) bytes += u32_field(entry);
+    bytes += u32_field(uint32_t(variants.size()));
+    for (uint32_t entry : variants) bytes += u32_field(entry);
+    return bytes;
+}
+
+// A prefab item record of the fuzz world's three-exit junction on the three node slots.
+std::string prefab_record(const std::vector<int32_t>& nodes)
+{
+    std::string bytes = u32_field(3) + common_part(0x80000) + u32_field(0) + u32_field(0);
+    for (int32_t node : nodes) bytes += u32_field(uint32_t(node));
+    bytes += std::string(8, '\0');
+    for (int e = 0; e < 3; ++e) bytes += u32_field(0x0102) + std::string("\x04\0", 2) + f32_field(1.0f) + "\xFF\xFF";
+    return bytes;
+}
+
 }  // namespace
 
 std::vector<fuzz_seed_t> fuzz_mbd_seeds()
@@ -555,36 +588,18 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
                                                     node_record(5, -5, -1, 0)};
     // A prefab of the fuzz world's three-exit junction on nodes 0, 1 and 2, then one whose
     // prefab lies past the list.
-    std::string prefab = u32_field(3) + common_part(0x80000) + u32_field(0) + u32_field(0) + u32_field(0) +
-                         u32_field(1) + u32_field(2) + std::string(8, '\0');
-    for (int e = 0; e < 3; ++e) prefab += u32_field(0x0102) + std::string("\x04\0", 2) + f32_field(1.0f) + "\xFF\xFF";
+    std::string prefab = prefab_record({0, 1, 2});
     const std::vector<std::string> prefab_nodes = {node_record(0, 0, -1, 0), node_record(-15, 8.7f, -1, 0),
                                                    node_record(-15, -8.7f, -1, 0)};
     std::string unknown_prefab = prefab;
     unknown_prefab[4 + common_part(0).size()] = 9;
     // Model items: on node 0, without a node, of a model past the list, on a node past the
     // node records, and a record cut inside its scale.
-    auto model = [](uint32_t index, int32_t node) {
-        std::string bytes = u32_field(4) + common_part(0) + u32_field(index) + u32_field(0) + u32_field(uint32_t(node));
-        for (float v : {0.0f, 90.0f, 0.0f, 2.0f, 1.0f, 1.0f}) bytes += f32_field(v);
-        return bytes;
-    };
     const std::vector<std::string> model_nodes = {node_record(0, 0, -1, 0)};
-    const std::string models = map_body(209, {model(0, 0), model(1, -1), model(9, 0)}, model_nodes);
-    const std::string cut_model = model(0, 0).substr(0, 4 + common_part(0).size() + 30);
+    const std::string models = map_body(209, {model_record(0, 0), model_record(1, -1), model_record(9, 0)}, model_nodes);
+    const std::string cut_model = model_record(0, 0).substr(0, 4 + common_part(0).size() + 30);
     // Rows of buildings on nodes 0 to 3 (start, end, two corners): lists as they stand,
     // empty corner slots, a list count past the body, a node past the node records.
-    auto buildings = [](const std::vector<int32_t>& nodes, const std::vector<uint32_t>& entries,
-                        const std::vector<uint32_t>& variants, uint32_t count_bias) {
-        std::string bytes = u32_field(1) + common_part(0) + u32_field(0);
-        for (int32_t node : nodes) bytes += u32_field(uint32_t(node));
-        bytes += f32_field(20.0f) + u32_field(0xFFFFFFFF) + u32_field(0) + u32_field(3) + f32_field(1.25f);
-        bytes += u32_field(uint32_t(entries.size()) + count_bias);
-        for (uint32_t entry : entries) bytes += u32_field(entry);
-        bytes += u32_field(uint32_t(variants.size()));
-        for (uint32_t entry : variants) bytes += u32_field(entry);
-        return bytes;
-    };
     const std::vector<std::string> row_nodes = {node_record(0, 0, -1, 0), node_record(20, 0, 0, -1),
                                                 node_record(1, 1, -1, 0), node_record(21, 1, -1, 0)};
     std::string huge = map_body(209, {}, {});
@@ -609,13 +624,41 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds()
         {"prefab.mbd", map_body(209, {prefab}, prefab_nodes)},
         {"unknown_prefab.mbd", map_body(209, {unknown_prefab}, prefab_nodes)},
         {"models.mbd", models},
-        {"model_past_the_nodes.mbd", map_body(209, {model(0, 7)}, model_nodes)},
+        {"model_past_the_nodes.mbd", map_body(209, {model_record(0, 7)}, model_nodes)},
         {"model_cut.mbd", map_body(209, {cut_model}, {})},
-        {"buildings.mbd", map_body(209, {buildings({0, 1, 2, 3}, {0x00010100u, 0x01000001u}, {0x00020301u, 0x00000002u}, 0)},
+        {"buildings.mbd", map_body(209, {buildings_record({0, 1, 2, 3}, {0x00010100u, 0x01000001u}, {0x00020301u, 0x00000002u}, 0)},
                                    row_nodes)},
-        {"buildings_no_corners.mbd", map_body(209, {buildings({0, 1, -1, -1}, {7}, {}, 0)}, row_nodes)},
-        {"buildings_huge_count.mbd", map_body(209, {buildings({0, 1, 2, 3}, {1}, {}, 0x40000000)}, row_nodes)},
-        {"buildings_past_the_nodes.mbd", map_body(209, {buildings({0, 9, 2, 3}, {}, {}, 0)}, row_nodes)},
+        {"buildings_no_corners.mbd", map_body(209, {buildings_record({0, 1, -1, -1}, {7}, {}, 0)}, row_nodes)},
+        {"buildings_huge_count.mbd", map_body(209, {buildings_record({0, 1, 2, 3}, {1}, {}, 0x40000000)}, row_nodes)},
+        {"buildings_past_the_nodes.mbd", map_body(209, {buildings_record({0, 9, 2, 3}, {}, {}, 0)}, row_nodes)},
+    };
+}
+
+std::vector<fuzz_seed_t> fuzz_settings_seeds()
+{
+    const std::string road = u32_field(2) + road_seed_t(0).fixed(-1, -1, 0).u32(0).u32(0).bytes().substr(1);
+    const std::string templates = u32_field(56) + buildings_record({-1, -1, -1, -1}, {}, {}, 0) +
+                                  model_record(0, -1) + prefab_record({-1, -1, -1}) + road;
+    auto values = [](uint32_t tool, uint32_t place_type) {
+        return u32_field(tool) + u32_field(place_type) + u32_field(4) + u32_field(7) + f32_field(2.5f) +
+               f32_field(0.0f) + u32_field(17) + u32_field(45) + u32_field(1) + u32_field(0xFF123456) + u32_field(0);
+    };
+    const std::string whole = templates + values(2, 3);
+    std::string wrong_code = whole;
+    wrong_code[4] = 7;
+    std::string other_mark = whole;
+    other_mark[0] = 57;
+    return {
+        {"whole.ini", whole},
+        {"brush_tool.ini", templates + values(8, 11)},
+        {"no_such_tool.ini", templates + values(99, 9)},
+        {"template_node.ini", u32_field(56) + buildings_record({0, 1, -1, -1}, {}, {}, 0) + model_record(0, 0) +
+                                  prefab_record({0, 1, -1}) + road + values(0, 2)},
+        {"other_mark.ini", other_mark},
+        {"wrong_type_code.ini", wrong_code},
+        {"ends_in_the_values.ini", whole.substr(0, whole.size() - 30)},
+        {"ends_in_the_road.ini", templates.substr(0, templates.size() - 20)},
+        {"mark_only.ini", u32_field(56)},
     };
 }
 

@@ -67,5 +67,10 @@ std::vector<fuzz_seed_t> fuzz_road_seeds();
 // position) and damaged ones (another version, a refused type code, counts past the file,
 // a short start position).
 std::vector<fuzz_seed_t> fuzz_mbd_seeds();
+// The seeds of settings_fuzz: settings files of the map editor with templates of every
+// kind, with tools and kinds the editor has and has not, templates naming nodes of the
+// target's world, and damaged ones (another mark, a wrong type code, files that end in
+// the values, in the road template and right after the mark).
+std::vector<fuzz_seed_t> fuzz_settings_seeds();
 
 }  // namespace zelvo

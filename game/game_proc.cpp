@@ -148,6 +148,8 @@ void game_proc_t::start_basics()
 {
     mounts.mount_directories(STD_MOUNT_BASE_ARCHIVE);
     mounts.mount_directories(STD_MOUNT_PATCH_ARCHIVE);
+    // The native data folder above the archives: the maps the editor saved there.
+    mounts.mount_native_base();
     game_register_variables();
     engine_api_table.cmd_register_queue(this, GAME_QUEUE_ID);
     lang_pack_load(g_lang.get_string());

@@ -1,5 +1,5 @@
 // The editor controller's commands that leave or reload the map (with the save question),
-// the bug-report walk, the go-to operations, the dialogs it opens and the map files.
+// the bug-report walk, the go-to operations and the dialogs it opens.
 #include <cstring>
 #include <string>
 
@@ -150,43 +150,6 @@ int32_t edit_ctrl_u::open_settings_dialog()
 int32_t edit_ctrl_u::open_stamp_dialog()
 {
     return run_editor_dialog(stamp_choice, EDITOR_DIALOG_SELECT_STAMP, uintptr_t(this));
-}
-
-// --- map files ------------------------------------------------------------------------------
-
-bool edit_ctrl_u::open_map(const char* path)
-{
-    // A map that cannot be opened leaves the one being edited as it is.
-    file_t* file = path ? fs_open(string(path), FS_TYPE_TREE) : nullptr;
-    if (!file) {
-        error("Map %s doesn't exist !", path ? path : "");
-        return false;
-    }
-    clear_map();
-    map_path.assign(string::EMPTY);
-    const bool is_loaded = load_map(file, nullptr);
-    file->close();
-    delete file;
-    if (!is_loaded) {
-        error("Error loading map %s", path);
-        return false;
-    }
-    map_path.assign(string(path));
-    return true;
-}
-
-bool edit_ctrl_u::save_map_file(const char* name, bool)
-{
-    const char* shown = name ? name : map_path.c_str();
-    error("[editor] The map '%s' is not saved: this editor does not write map files yet.", shown);
-    set_status_text("The map was not saved.");
-    return false;
-}
-
-void edit_ctrl_u::new_map()
-{
-    clear_map();
-    map_path.assign(string::EMPTY);
 }
 
 }  // namespace zelvo

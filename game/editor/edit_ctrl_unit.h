@@ -96,6 +96,21 @@ inline constexpr unsigned EDIT_HUD_FLAGS = 4;
 inline constexpr const char* EDIT_HUD_SCRIPT = "/ui/editor/editorhud.esc";
 inline constexpr const char* EDIT_MAP_FOLDER = "/map/";
 inline constexpr const char* EDIT_SAVE_QUESTION = "Do you want to save current map ?";
+inline constexpr const char* EDIT_SETTINGS_FILE = "/home/edit.ini";
+// The native folder saved maps go into (its "map" folder), relative to the working
+// directory, which is the program's own; mounted writable above everything for a save.
+inline constexpr const char* EDIT_NATIVE_BASE = "base";
+inline constexpr const char* EDIT_NATIVE_MAP_FOLDER = "base/map";
+inline constexpr int32_t EDIT_SAVE_MOUNT_PRIORITY = 999;
+// The editor's trailer behind a map body: the tag (no terminator), the top camera's
+// position (3 x f32) and zoom (f32).
+inline constexpr char EDIT_TRAILER_TAG[] = "3d1t0rh34d3r";
+inline constexpr unsigned EDIT_TRAILER_TAG_BYTES = 12;
+inline constexpr unsigned EDIT_TRAILER_BYTES = 28;
+// The chain number of the first chain of roads a save numbers.
+inline constexpr uint32_t EDIT_FIRST_CHAIN_NUMBER = 100000;
+// Roads and building rows shorter than this (metres) are removed by the map check.
+inline constexpr float EDIT_MIN_EDGE_LENGTH = 2.5f;
 // The longest map path the editor takes, and the longest console line it runs.
 inline constexpr unsigned EDIT_PATH_MAX = 255;
 inline constexpr unsigned EDIT_LINE_MAX = 127;
@@ -362,14 +377,54 @@ class edit_ctrl_u : public base_ctrl_u {
     virtual void show_place_type(int32_t type);
     virtual void show_move_step(float step);
     virtual void set_status_text(const char* text);
-    // Map files: the world emptied and the map of path read (false, logged, when it cannot
-    // be read); the map saved under name (null: the loaded map's); a new empty world.
+    // Map files (edit_map_files.cpp). open_map: the selection cleared, the world emptied,
+    // then the map body of the tree path read with the editor's trailer behind it, when
+    // there is one: the current camera takes its zoom and position, the start marker is
+    // rebuilt. False, logged ("Error loading map %s"), map_path empty and the world empty,
+    // when the file does not open or its body does not load. The undo history and
+    // map_modified stay as they were.
     virtual bool open_map(const char* path);
+    // Saves the world as "/map/<name>" into the native "base" folder (name null: the
+    // loaded map's name, else the save chooser's): empty worlds are refused, the lanes
+    // checked, the roads numbered, the city areas marked, the map checked and the
+    // no-traffic nodes marked; the old file is kept as ".bak". The body and the trailer go
+    // to a temporary file that replaces the map only when every write succeeded. True
+    // when saved: map_path set, map_modified cleared. flag is not used.
     virtual bool save_map_file(const char* name, bool flag);
+    // A modified map is offered for saving (a failed save stops here); then the world,
+    // the selection, the undo history, the edge under construction, the markup and
+    // map_path are emptied and the camera and the start position go to the origin (the
+    // start marker rebuilt).
     virtual void new_map();
-    // The editor's settings file.
-    virtual void read_settings() {}
-    virtual void write_settings() {}
+    // The trailer appended to the map body: the tag, the top camera's position and zoom.
+    bool write_trailer(file_t* file) const;
+    // Removes what a save must not write, in three passes (a removed element's successor
+    // takes its place, so none is skipped): building rows and roads shorter than 2.5 m,
+    // items that a node of theirs does not link back to (its nodes drop their links to
+    // it first), and nodes orphaned or wrongly linked; then the item trees are rebuilt.
+    // Every removal is logged.
+    void check_map();
+    // Node flag NODE_FLAG_IN_CITY on every node inside the rectangle of a city item that
+    // has a city; ROAD_IN_CITY_AREA and PREFAB_FLAG_IN_CITY on the roads and prefabs with
+    // such a node. Earlier marks are cleared; other items are not touched.
+    void mark_city_areas();
+    // The checks before a save (edit_save_checks.cpp). Roads whose neighbour across node 0
+    // or node 1 has another lane count are logged with a warning box each; roads without
+    // a known look are not compared. Every road gets the number of its chain of roads
+    // joined end to start, from EDIT_FIRST_CHAIN_NUMBER in item order. Both nodes of every
+    // road without traffic get NODE_FLAG_NO_TRAFFIC, every other node loses it.
+    void check_road_lanes();
+    void number_road_chains();
+    void mark_no_traffic_nodes();
+    // The editor's settings file EDIT_SETTINGS_FILE (edit_ctrl_settings.cpp; its layout in
+    // edit_settings.h): the templates, the tool, the kind to place, the stamp, the node
+    // height, the time of day and the display settings. Read at start: a missing file or
+    // one of another layout changes nothing; a stored tool or kind that the editor does
+    // not have keeps its value; a template with a wrong type code or a broken record is
+    // made afresh and ends the read. Written at destroy through a temporary file: a failed
+    // write keeps the old file and is logged with its name.
+    virtual void read_settings();
+    virtual void write_settings();
     // Undo and the clipboard.
     virtual void delete_undo_files() {}
     virtual void undo() {}
@@ -380,7 +435,9 @@ class edit_ctrl_u : public base_ctrl_u {
     virtual void paste() {}
     virtual void import_map_at(const vec3_t&) {}
     virtual void export_selection_as() {}
-    virtual void refresh_map() {}
+    // F7: check_map, then every item refreshed in array order between the two log
+    // messages; the map modified.
+    virtual void refresh_map();
 
     // --- state ---------------------------------------------------------------------
     unit_ref_t<node_item_u> edge_start;      // first node of an edge under construction

@@ -1,17 +1,22 @@
 // The map editor in the real program: "-edit" starts it, "g_info" counts the empty
-// world, "quit" ends the run, and under a private X display the editor's HUD is drawn over
-// the view. Keys, pointer moves and clicks from the test plug-in build two roads with the
+// world, "quit" ends the run, a map in the native "base" folder beside the program opens
+// with "-edit <name>", and under a private X display the editor's HUD is drawn over the
+// view. Keys, pointer moves and clicks from the test plug-in build two roads with the
 // mouse and merge their ends.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/tests/console_test_util.h"
 #include "host/tests/program_runner.h"
 #include "platform/os/testing/xvfb_display.h"
+#include "zxcore/testing/process_env.h"
 #include "zxcore/testing/png_read.h"
 
 namespace zelvo {
@@ -49,6 +54,40 @@ TEST(game_editor_program, edit_starts_the_editor_on_an_empty_world_and_quit_ends
     EXPECT_EQ(count_texts(texts, "[__ui_proc]  editorui_hud "), 1u) << "the HUD window: " << log;
     EXPECT_EQ(count_texts(texts, "[editor]"), 0u) << log;
     EXPECT_EQ(count_texts(texts, "invalid script"), 0u) << log;
+}
+
+TEST(game_editor_program, a_map_in_the_native_base_folder_opens_with_edit_and_its_name)
+{
+    temp_folder_t work;
+    temp_folder_t documents;
+    // The map of two roads, made by the map tool into the folder the game mounts above its
+    // archives; a name of this run's own, removed at the end.
+    const std::filesystem::path folder = std::filesystem::path(bin_dir()) / "base" / "map";
+    std::filesystem::create_directories(folder);
+    const std::string name = "zx_edit_e2e_" + std::to_string(::getpid());
+    const std::string map = (folder / (name + ".mbd")).string();
+    work.write("two_roads.mapgen", "node a 0 0 0\nnode b 30 0 0\nnode c 60 0 10\nroad a b\nroad b c\n");
+    std::string errors;
+    ASSERT_EQ(test::run_built_program("mapgen", {work.path() + "/two_roads.mapgen", map}, work.path() + "/mapgen.err",
+                                      &errors),
+              0)
+        << errors;
+    work.write("script.cfg", "tp_wait 5\ntp_then g_info\ntp_wait 2\ntp_then quit\ntp_wait 30\n");
+    const std::string log_path = work.path() + "/run.log";
+    const int status = run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-edit", name, "-lenv",
+                                   "tp_file=" + work.path() + "/script.cfg"},
+                                  work.path(), headless_game_environment(work.path(), documents.path()));
+    std::filesystem::remove(map);
+    std::error_code ignored;
+    std::filesystem::remove(folder, ignored);  // only when no other run left a map there
+    std::filesystem::remove(folder.parent_path(), ignored);
+    EXPECT_EQ(status, 0);
+    const std::string log = read_file(log_path);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Item count : 2"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Node count : 3"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Error loading map"), 0u) << log;
 }
 
 TEST(game_editor_program, the_hud_buttons_are_drawn_over_the_view)

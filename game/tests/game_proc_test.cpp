@@ -19,6 +19,7 @@
 #include "host/process_list.h"
 #include "tools/qar/zip_writer.h"
 #include "zxcore/files/fs.h"
+#include "zxcore/files/ufs_device.h"
 #include "zxcore/parser/substance_db.h"
 #include "zxcore/testing/capture_log.h"
 #include "zxcore/units/unit_system.h"
@@ -84,6 +85,12 @@ TEST_F(game_startup, runs_its_steps_in_order)
     const int patch = position_in(log, "patch.qar successfuly mounted");
     EXPECT_GE(base, 0);
     EXPECT_GT(patch, base) << "the base archive first, the patch above it";
+    // Then the native data folder, read-only above both: the maps the editor saved there.
+    const ufs_device_t* native_base = game->mounts.get_slot(0);
+    ASSERT_NE(native_base, nullptr);
+    EXPECT_STREQ(native_base->native_root.c_str(), "base");
+    EXPECT_EQ(native_base->priority, 450);
+    EXPECT_TRUE(native_base->read_only);
     EXPECT_TRUE(log.contains("[game] Sample Hauler init ver.1.02\t(rev. 14663)", message_t::TYPE_MESSAGE));
     EXPECT_TRUE(log.contains("No graphics!", message_t::TYPE_ERROR)) << "the failed check after the box";
     EXPECT_EQ(std::string(game->get_game_name().c_str()), "Sample Hauler");

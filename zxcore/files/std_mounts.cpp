@@ -34,6 +34,8 @@ constexpr std_mount_row_t MOUNT_TABLE[] = {
     {5, false, FS_DEVICE_CONVERTING, "", "", true, 200},
 };
 
+// The read-only directory row of the native "base" folder.
+constexpr int NATIVE_BASE_ROW = 4;
 constexpr int32_t HOME_PRIORITY = 650;
 constexpr int32_t TEMP_PRIORITY = 1;
 
@@ -106,6 +108,11 @@ void std_mount_t::mount_directories(std_mount_mode_t mode)
     const int* rows = rows_of(mode);
     if (!rows) return;
     for (; *rows >= 0; ++rows) mount_row(MOUNT_TABLE[*rows]);
+}
+
+void std_mount_t::mount_native_base()
+{
+    mount_row(MOUNT_TABLE[NATIVE_BASE_ROW]);
 }
 
 void std_mount_t::mount_home(const string& name)

@@ -66,6 +66,10 @@ public:
     // Mounts the table rows of the mode in their order; failures are silent (a missing
     // archive is mounted empty with its own error). Other modes mount nothing.
     void mount_directories(std_mount_mode_t mode);
+    // Mounts the native "base" folder alone, read-only at priority 450 (row 4 of the
+    // table, slot 0), so that the files saved into it (the editor's maps) are found above
+    // the archives. Failures are silent, as those of mount_directories.
+    void mount_native_base();
     // Mounts "<documents folder>/<name>" at "/home" (slot 7, created first, writable,
     // priority 650) and reports "Home directory: '%s'". name is the program's title: its
     // separators, control characters and ".." are dropped so that the folder stays inside

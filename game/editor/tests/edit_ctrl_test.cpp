@@ -378,18 +378,19 @@ TEST_F(edit_ctrl, the_bug_walk_visits_each_report_and_wraps)
     }
 }
 
-TEST_F(edit_ctrl, a_map_that_cannot_be_opened_leaves_the_edited_one_as_it_is)
+TEST_F(edit_ctrl, a_map_that_cannot_be_opened_leaves_an_empty_world_without_a_path)
 {
     ASSERT_NE(start_editor(), nullptr);
+    recording_edit_ctrl_u::real_files = true;
     ASSERT_NE(add_item(editor, ITEM_TYPE_ROAD), nullptr);
     add_node(editor, vec3_t(1, 0, 2));
     editor->map_path.assign(string("/map/town.mbd"));
     take_log();
-    EXPECT_FALSE(editor->edit_ctrl_u::open_map("/map/no_such_map.mbd"));
-    EXPECT_TRUE(logged(take_log(), "Map /map/no_such_map.mbd doesn't exist !"));
-    EXPECT_EQ(editor->items.count, 1u);
-    EXPECT_EQ(editor->nodes.count, 1u);
-    EXPECT_STREQ(editor->map_path.c_str(), "/map/town.mbd");
+    EXPECT_FALSE(editor->open_map("/map/no_such_map.mbd"));
+    EXPECT_TRUE(logged(take_log(), "Error loading map /map/no_such_map.mbd"));
+    EXPECT_EQ(editor->items.count, 0u) << "the world is emptied before the file is opened";
+    EXPECT_EQ(editor->nodes.count, 0u);
+    EXPECT_TRUE(editor->map_path.is_empty());
 }
 
 TEST_F(edit_ctrl, g_info_prints_the_counts_and_go_to_moves_the_camera_within_range)

@@ -14,6 +14,7 @@ namespace zelvo {
 ZX_UNIT_DEFINE(recording_edit_ctrl_u);
 
 std::vector<std::string> recording_edit_ctrl_u::calls;
+bool recording_edit_ctrl_u::real_files = false;
 
 void recording_edit_ctrl_u::create_hud()
 {
@@ -29,6 +30,7 @@ bool recording_edit_ctrl_u::ask_save_and_open(const char* path)
 
 bool recording_edit_ctrl_u::open_map(const char* path)
 {
+    if (real_files) return edit_ctrl_u::open_map(path);
     note(std::string("open_map ") + (path ? path : "(none)"));
     if (open_answer) map_path.assign(string(path));
     return open_answer;
@@ -36,9 +38,34 @@ bool recording_edit_ctrl_u::open_map(const char* path)
 
 bool recording_edit_ctrl_u::save_map_file(const char* name, bool flag)
 {
+    if (real_files) return edit_ctrl_u::save_map_file(name, flag);
     note(std::string("save_map_file ") + (name ? name : "(none)") + (flag ? " true" : " false"));
     if (!save_answer) set_status_text("Save failed");
     return save_answer;
+}
+
+void recording_edit_ctrl_u::new_map()
+{
+    if (real_files) return edit_ctrl_u::new_map();
+    note("new_map");
+}
+
+void recording_edit_ctrl_u::refresh_map()
+{
+    if (real_files) return edit_ctrl_u::refresh_map();
+    note("refresh_map");
+}
+
+void recording_edit_ctrl_u::read_settings()
+{
+    if (real_files) return edit_ctrl_u::read_settings();
+    note("read_settings");
+}
+
+void recording_edit_ctrl_u::write_settings()
+{
+    if (real_files) return edit_ctrl_u::write_settings();
+    note("write_settings");
 }
 
 void recording_edit_ctrl_u::show_move_step(float step)
@@ -142,6 +169,7 @@ void edit_world::SetUp()
     edit_input_set(&input);
     dialogs.box_answer = DLG_ANSWER_NO;
     recording_edit_ctrl_u::calls.clear();
+    recording_edit_ctrl_u::real_files = false;
 }
 
 void edit_world::TearDown()

@@ -5,7 +5,7 @@
 //
 // The recording class notes, in order, each call of the operations that the editor's
 // other parts build (picking, editing, drawing, map and settings files, undo), with its
-// arguments, and answers as the test says.
+// arguments, and answers as the test says; the map and settings files can be let through.
 #pragma once
 
 #include <map>
@@ -31,7 +31,7 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     bool ask_save_and_open(const char* path) override;
     bool open_map(const char* path) override;
     bool save_map_file(const char* name, bool flag) override;
-    void new_map() override { note("new_map"); }
+    void new_map() override;
     void build_protos() override { note("build_protos"); }
     void rebuild_start_marker() override { note("rebuild_start_marker"); }
     void draw_scene() override { note("draw_scene"); }
@@ -39,15 +39,15 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     void show_place_type(int32_t type) override { note("show_place_type " + std::to_string(type)); }
     void show_move_step(float step) override;
     void set_status_text(const char* text) override { note(std::string("status ") + text); }
-    void read_settings() override { note("read_settings"); }
-    void write_settings() override { note("write_settings"); }
+    void read_settings() override;
+    void write_settings() override;
     void delete_undo_files() override { note("delete_undo_files"); }
     void undo() override { note("undo"); }
     bool turn_selection() override;
     void copy_selection() override { note("copy_selection"); }
     void begin_paste() override { note("begin_paste"); }
     void export_selection_as() override { note("export_selection_as"); }
-    void refresh_map() override { note("refresh_map"); }
+    void refresh_map() override;
     void delete_selected_items() override { note("delete_selected_items"); }
     void raise_selection(bool up) override { note(up ? "raise up" : "raise down"); }
     void step_selection(int dx, int dz) override;
@@ -79,6 +79,10 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
 
     // Shared by every instance, so that the calls of destroy stay readable.
     static std::vector<std::string> calls;
+    // While set, the map and settings files are the editor's own (open_map, save_map_file,
+    // new_map, refresh_map, read_settings and write_settings run, unnoted); shared, so
+    // that it holds from the start on. Cleared by each test's set-up.
+    static bool real_files;
     bool open_answer = true;   // what open_map answers
     bool save_answer = true;   // what save_map_file answers
     bool turn_answer = false;  // what turn_selection answers

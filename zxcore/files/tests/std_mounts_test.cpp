@@ -165,6 +165,16 @@ TEST_F(std_mounts_test, every_archive_mounted_into_a_slot_is_unmounted)
     EXPECT_EQ(set.get_slot(4), nullptr);
 }
 
+TEST_F(std_mounts_test, the_native_base_folder_alone_is_read_only_above_the_archives)
+{
+    set.mount_directories(STD_MOUNT_BASE_ARCHIVE);
+    set.mount_native_base();
+    EXPECT_EQ(added(), (std::vector<mount_t>{{"base", "", 450, true}, {"base.qar", "", 50, true}}));
+    ASSERT_NE(set.get_slot(0), nullptr) << "the row's slot";
+    set.unmount_directories();
+    EXPECT_TRUE(added().empty());
+}
+
 TEST_F(std_mounts_test, home_is_a_folder_in_the_documents_folder)
 {
     capture_log_t log;
