@@ -1,6 +1,7 @@
 // The editor's map files: opening a map with its trailer, saving it into the native map
 // folder through a temporary file, the new map, the whole-map refresh, and the check and
 // city marks that a save runs first.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -61,8 +62,11 @@ bool read_trailer(file_t* file, vec3_t* position, float* zoom)
     if (!record_read_f32(file, &at.x) || !record_read_f32(file, &at.y) || !record_read_f32(file, &at.z) ||
         !record_read_f32(file, &value))
         return false;
+    // Values from the file: a camera at an infinite or undefined place would keep the view
+    // broken, so such a trailer is not used; the zoom stays in the camera's range.
+    if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z) || !std::isfinite(value)) return false;
     *position = at;
-    *zoom = value;
+    *zoom = std::clamp(value, 0.0f, 1.0f);
     return true;
 }
 
@@ -138,6 +142,7 @@ bool edit_ctrl_u::save_map_file(const char* name, bool)
         if (std::strlen(name) > EDIT_PATH_MAX) {
             error("[editor] The map name '%.64s...' is longer than %u characters; the map is not saved.", name,
                   EDIT_PATH_MAX);
+            set_status_text("Save Failed !");
             return false;
         }
         std::strcpy(chosen, name);
@@ -152,6 +157,7 @@ bool edit_ctrl_u::save_map_file(const char* name, bool)
     if (path.size() > EDIT_PATH_MAX) {
         error("[editor] The map path '%.64s...' is longer than %u characters; the map is not saved.", path.c_str(),
               EDIT_PATH_MAX);
+        set_status_text("Save Failed !");
         return false;
     }
     number_road_chains();
@@ -161,6 +167,7 @@ bool edit_ctrl_u::save_map_file(const char* name, bool)
     ufs_device_t* base = mount_base_writable();
     if (!base) {
         error("Failed to mount the base in read-write mode - the map IS NOT saved.");
+        set_status_text("Save Failed !");
         return false;
     }
     backup_map_file(path.c_str());

@@ -60,6 +60,9 @@ bool read_templates(file_t* file, kdop_item_u** const templates[EDIT_SETTINGS_TE
             renew_template(slot, type);
             return false;
         }
+        // Node numbers in a template's record would name nodes of the map just opened: the
+        // stored templates stand on no node (the editor gives them theirs).
+        for (uint32_t k = 0, count = (*slot)->get_node_count(); k < count; ++k) (*slot)->set_node(k, nullptr);
     }
     return true;
 }

@@ -22,6 +22,7 @@
 #include "game/world/network/node_item.h"
 #include "zxcore/files/file.h"
 #include "zxcore/files/fs.h"
+#include "zxcore/files/fs_replace.h"
 #include "zxcore/log/message.h"
 #include "zxcore/units/unit_system.h"
 
@@ -212,27 +213,32 @@ bool base_ctrl_u::save_map(file_t* file)
 void base_ctrl_u::backup_map_file(const char* path)
 {
     if (!path) return;
-    file_t* source = fs_open(string(path), FS_TYPE_TREE);
-    if (!source) return;
     std::string backup_path(path);
     const size_t slash = backup_path.rfind('/');
     const size_t dot = backup_path.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) backup_path.resize(dot);
     backup_path += ".bak";
-    file_t* backup = fs_create(string(backup_path.c_str()), FS_TYPE_TREE);
-    if (!backup) {
-        delete source;
-        return;
-    }
+    // A map named like its own backup would be emptied by copying it onto itself.
+    if (backup_path == path) return;
+    file_t* source = fs_open(string(path), FS_TYPE_TREE);
+    if (!source) return;
     fs_stat_t stat{};
     std::vector<uint8_t> buffer;
-    if (source->stat(&stat)) buffer.resize(stat.size);
-    if (buffer.empty() || source->read(buffer.data(), uint32_t(buffer.size()))) {
-        if (!buffer.empty()) backup->write(buffer.data(), uint32_t(buffer.size()));
-    }
-    backup->close();
-    delete backup;
+    bool is_read = source->stat(&stat);
+    if (is_read) buffer.resize(stat.size);
+    if (is_read && !buffer.empty()) is_read = source->read(buffer.data(), uint32_t(buffer.size()));
+    source->close();
     delete source;
+    if (!is_read) return;
+    // The previous backup is replaced only by a whole copy: a write that fails (a full
+    // disk, when the save itself is about to fail) keeps it.
+    const string backup_name(backup_path.c_str());
+    file_t* backup = fs_create_replacement(backup_name);
+    if (!backup) return;
+    if (buffer.empty() || backup->write(buffer.data(), uint32_t(buffer.size())))
+        fs_replace_file(backup, backup_name);
+    else
+        fs_discard_replacement(backup, backup_name);
 }
 
 void base_ctrl_u::get_start_position(uint32_t index, vec3_t* position, quat_t* orientation) const

@@ -3,6 +3,9 @@
 // round trip, the new map and the whole-map refresh.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -92,6 +95,8 @@ TEST_F(edit_map_files, open_takes_the_trailer_when_there_is_one_and_a_failed_bod
         {"body.mbd", body, true, false},
         {"short.mbd", body + std::string(EDIT_TRAILER_TAG, 11), true, false},
         {"other.mbd", body + "3d1t0rh34d3X" + std::string(16, '\0'), true, false},
+        {"nan.mbd", body + trailer(vec3_t(120, 0, -40), std::nanf("")), true, false},
+        {"far.mbd", body + trailer(vec3_t(std::numeric_limits<float>::infinity(), 0, -40), 0.3f), true, false},
         {"broken.mbd", body.substr(0, body.size() - 20), false, false},
     };
     for (const open_case_t& c : cases) {
@@ -132,6 +137,10 @@ TEST_F(edit_map_files, open_takes_the_trailer_when_there_is_one_and_a_failed_bod
             EXPECT_FLOAT_EQ(top()->placement.position.z, 7.0f);
         }
     }
+    // A zoom beyond the camera's range is brought back into it.
+    test::write_file(map_file("steep.mbd"), body + trailer(vec3_t(120, 0, -40), 7.0f));
+    ASSERT_TRUE(editor->open_map("/map/steep.mbd"));
+    EXPECT_FLOAT_EQ(top()->zoom, 1.0f);
     EXPECT_FALSE(editor->open_map("/map/missing.mbd"));
     EXPECT_TRUE(logged(take_log(), "Error loading map /map/missing.mbd"));
     EXPECT_EQ(editor->items.count, 0u) << "a map that does not open leaves the world empty";
@@ -229,8 +238,10 @@ TEST_F(edit_map_files, a_save_that_cannot_mount_or_write_keeps_the_old_map_and_i
     test::write_file(other.at("base"), "not a folder");
     test::cwd_override_t elsewhere(other.path());
     take_log();
+    take_calls();
     EXPECT_FALSE(editor->save_map_file("x.mbd", false));
     EXPECT_TRUE(logged(take_log(), "Failed to mount the base in read-write mode - the map IS NOT saved."));
+    EXPECT_TRUE(has_status(take_calls(), "Save Failed !")) << "not left at \"Saving ....\"";
 }
 
 TEST_F(edit_map_files, a_saved_map_opens_to_the_same_records_and_short_roads_go_with_the_save)

@@ -11,6 +11,8 @@
 #include "game/editor/tests/edit_files_world.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
+#include "zxcore/files/file.h"
+#include "zxcore/files/fs.h"
 #include "zxcore/testing/file_size_limit.h"
 
 #pragma GCC visibility push(hidden)
@@ -85,6 +87,34 @@ TEST_F(edit_settings, a_closed_editor_s_settings_come_back_in_the_next_one)
     EXPECT_EQ(editor->template_road->item_flags, ROAD_CITY | ROAD_NO_TRAFFIC);
     EXPECT_EQ(editor->template_road->get_node(0), editor->template_node) << "the template node attached after";
     EXPECT_EQ(editor->template_road->get_node(1), nullptr) << "none restored as none";
+}
+
+TEST_F(edit_settings, node_numbers_in_a_stored_template_never_name_the_open_map_s_nodes)
+{
+    std::string bytes = write_known_settings();
+    ASSERT_GT(bytes.size(), VALUE_BYTES + ROAD_RECORD_BYTES);
+    const size_t road = bytes.size() - VALUE_BYTES - ROAD_RECORD_BYTES;
+    put_word(&bytes, road + 57, 0);
+    put_word(&bytes, road + 61, 1);
+    test::write_file(settings_path(), bytes);
+    ASSERT_NE(start_editor(), nullptr);
+    // The map opened before the settings are read has nodes 0 and 1.
+    node_item_u* first = add_node(vec3_t(0, 0, 0));
+    node_item_u* second = add_node(vec3_t(50, 0, 0));
+    ASSERT_EQ(editor->nodes.count, 2u);
+    file_t* file = fs_open(string(EDIT_SETTINGS_FILE), FS_TYPE_TREE);
+    ASSERT_NE(file, nullptr);
+    kdop_item_u** const templates[EDIT_SETTINGS_TEMPLATES] = {&editor->template_buildings, &editor->template_model,
+                                                              &editor->template_prefab, &editor->template_road};
+    edit_settings_t settings{};
+    EXPECT_TRUE(edit_settings_read(file, templates, &settings));
+    file->close();
+    delete file;
+    for (uint32_t k = 0; k < 2; ++k) {
+        EXPECT_NE(editor->template_road->get_node(k), first);
+        EXPECT_NE(editor->template_road->get_node(k), second);
+    }
+    EXPECT_EQ(editor->template_road->get_node(1), nullptr);
 }
 
 TEST_F(edit_settings, a_file_of_another_layout_is_ignored_and_written_anew_at_the_end)

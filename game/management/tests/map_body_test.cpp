@@ -11,6 +11,7 @@
 #include "game/world/points/mover_item.h"
 #include "world_map_fixture.h"
 #include "zxcore/files/fs.h"
+#include "zxcore/testing/file_size_limit.h"
 
 namespace zelvo {
 namespace {
@@ -257,6 +258,20 @@ TEST_F(map_body, the_backup_copies_byte_for_byte_beside_the_map_and_a_missing_ma
 
     world->backup_map_file("/missing.mbd");
     EXPECT_FALSE(maps.exists("missing.bak"));
+    // A map named like its own backup is left whole.
+    maps.write("self.bak", text);
+    world->backup_map_file("/self.bak");
+    EXPECT_EQ(maps.read("self.bak"), text);
+
+    // A copy that cannot be written whole keeps the previous backup.
+    maps.write("town.bak", "older backup");
+    {
+        test::file_size_limit_t full(20);
+        ASSERT_TRUE(full.is_set());
+        world->backup_map_file("/town.mbd");
+    }
+    EXPECT_EQ(maps.read("town.bak"), "older backup");
+    EXPECT_FALSE(maps.exists("town.bak.tmp"));
 }
 
 TEST_F(map_body, index_and_start_position_queries)
