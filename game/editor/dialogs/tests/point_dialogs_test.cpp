@@ -116,13 +116,20 @@ TEST_F(point_dialogs, a_mover_shows_and_stores_its_fields_and_flags)
     mover->speed = 2.5f;
     mover->delay = 4.0f;
     mover->item_flags = MOVER_BOUNCE;
-    EXPECT_EQ(play("expect 112\npress escape\n", [&] { return mover->edit_properties(0); }), 0);
+    EXPECT_EQ(play("expect 112\nchoose 1020 0\ntype 1000 9\ntype 1001 1\nclick 1130\nchoose 1021 3\npress escape\n",
+                   [&] { return mover->edit_properties(0); }),
+              0);
     EXPECT_EQ(shown().entries(1020).size(), 2u);
     EXPECT_EQ(shown().selected(1020), 1u);
     EXPECT_EQ(shown().text(1000), "2.50000");
     EXPECT_EQ(shown().text(1001), "4.00000");
     const bool checked[] = {false, false, true, false, false};
     for (int k = 0; k < 5; ++k) EXPECT_EQ(shown().at(1130 + k).is_checked, checked[k]) << 1130 + k;
+    EXPECT_EQ(mover->mover_model, 1u) << "cancelled: nothing stored";
+    EXPECT_EQ(mover->speed, 2.5f);
+    EXPECT_EQ(mover->delay, 4.0f);
+    EXPECT_EQ(mover->item_flags, MOVER_BOUNCE);
+    EXPECT_EQ(mover->lod_class, 0u);
 
     struct case_t {
         int check;

@@ -89,7 +89,7 @@ TEST_F(prefab_dialogs, the_quick_form_stores_model_origin_and_rotations_but_neve
     const case_t cases[] = {
         {"cancelled", "choose 1022 0\ntype 1001 45\npress escape\n", 0, 0, 1, 30, -10},
         {"origin and rotations", "choose 1022 2\ntype 1001 -90\ntype 1000 15\npress enter\n", 1, 0, 2, -90, 15},
-        {"a rotation out of range keeps its value", "type 1001 40000\nclick 890\n", 2, 0, 1, 30, -10},
+        {"a rotation out of range keeps its value", "type 1001 40000\nchoose 1022 0\nclick 890\n", 2, 0, 0, 30, -10},
         {"another model", "choose 1020 1\nchoose 1021 0\nchoose 1022 0\npress enter\n", 1, 1, 0, 30, -10},
     };
     for (const case_t& c : cases) {
