@@ -429,7 +429,7 @@ void edit_ctrl_u::edit_template(bool masked)
     if (!item) return;
     item->item_state = int32_t(uint32_t(item->item_state) & ~ITEM_STATE_MASKED);
     if (item == template_road && masked) item->item_state = int32_t(ITEM_STATE_MASKED);
-    item->edit_properties(0);
+    item->edit_properties(1);
 }
 
 void edit_ctrl_u::cycle_template_model(bool forward)

@@ -662,8 +662,15 @@ void edit_ctrl_u::open_properties(uint8_t flags, bool of_node)
 {
     node_item_u* node = grabbed_node.get();
     kdop_item_u* item = node ? live(node->forward_edge) : nullptr;
-    // The node's own dialog is not part of the editor yet: the node tool changes nothing.
-    if (item && !of_node) {
+    if (node && of_node) {
+        if (node->edit_properties() > 0) {
+            refresh_around_node(node);
+            rebuild_item_trees();
+            map_modified = true;
+            grabbed_node.reset();
+            clear_selection();
+        }
+    } else if (item) {
         bool is_changed = false;
         int32_t answer = 0;
         kdop_item_u* kind_template = template_for(int32_t(item->get_type()));
@@ -675,7 +682,7 @@ void edit_ctrl_u::open_properties(uint8_t flags, bool of_node)
             }
         } else {
             editor_dialog_set_last_changed_target(false);
-            answer = item->edit_properties(0);
+            answer = item->edit_properties(1);
             is_changed = editor_dialog_last_changed_target();
             if (answer == EDITOR_DIALOG_DEFAULTS && kind_template) {
                 kind_template->item_state &= int32_t(~ITEM_STATE_MASKED);

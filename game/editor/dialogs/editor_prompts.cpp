@@ -16,19 +16,6 @@ const char* const CAPTION = "Editor";
 
 editor_dialog_maker_fn makers[4] = {};
 
-// Raises the cursor's show count until the cursor shows; lowers it once when it goes.
-class cursor_shown_t {
-public:
-    cursor_shown_t()
-    {
-        while (os_cursor_show(true) < 0) {
-        }
-    }
-    ~cursor_shown_t() { os_cursor_show(false); }
-    cursor_shown_t(const cursor_shown_t&) = delete;
-    cursor_shown_t& operator=(const cursor_shown_t&) = delete;
-};
-
 bool is_plain_name(const char* name)
 {
     return name[0] != '\0' && strcmp(name, ".") != 0 && strcmp(name, "..") != 0 && !strchr(name, '/') &&
@@ -36,6 +23,17 @@ bool is_plain_name(const char* name)
 }
 
 }  // namespace
+
+cursor_shown_t::cursor_shown_t()
+{
+    while (os_cursor_show(true) < 0) {
+    }
+}
+
+cursor_shown_t::~cursor_shown_t()
+{
+    os_cursor_show(false);
+}
 
 bool ask_yes_no(const char* text)
 {

@@ -17,6 +17,16 @@
 
 namespace zelvo {
 
+// Shows the cursor while it lives: raises the cursor's show count until the cursor shows,
+// lowers it once when it goes.
+class cursor_shown_t {
+public:
+    cursor_shown_t();
+    ~cursor_shown_t();
+    cursor_shown_t(const cursor_shown_t&) = delete;
+    cursor_shown_t& operator=(const cursor_shown_t&) = delete;
+};
+
 // Asks the question with Yes and No; true when the user answered Yes.
 bool ask_yes_no(const char* text);
 // Shows an OK-only warning.

@@ -16,6 +16,7 @@
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/sign_item.h"
 #include "game/world/roads/stamp_item.h"
+#include "platform/dialog/dlg_run.h"
 #include "zxcore/units/unit_system.h"
 
 #pragma GCC visibility push(hidden)
@@ -48,9 +49,10 @@ ZX_UNIT_DEFINE(held_item_u);
 class answering_road_u : public road_item_u {
     ZX_UNIT(answering_road_u, road_item_u);
     explicit answering_road_u(unit_system_t* system) : road_item_u(system) {}
-    int32_t edit_properties(int32_t) override
+    int32_t edit_properties(int32_t flag) override
     {
         ++runs;
+        last_flag = flag;
         if (changes_at_once) {
             item_flags ^= ROAD_NO_TRAFFIC;
             editor_dialog_set_last_changed_target(true);
@@ -60,6 +62,7 @@ class answering_road_u : public road_item_u {
     int32_t answer = 0;
     bool changes_at_once = false;
     unsigned runs = 0;
+    int32_t last_flag = -1;
 };
 ZX_UNIT_DEFINE(answering_road_u);
 
@@ -733,6 +736,9 @@ TEST_F(edit_network, properties_apply_and_store_templates)
         select_only({a});
         editor->edit_ctrl_u::open_properties(row.flags, false);
         EXPECT_EQ(road->runs, row.runs);
+        if (row.runs) {
+            EXPECT_EQ(road->last_flag, 1) << "the editor asks for the quick dialogs";
+        }
         EXPECT_EQ(editor->map_modified, row.refreshed);
         EXPECT_EQ(editor->grabbed_node.get() == nullptr, row.refreshed);
         EXPECT_EQ(selected().empty(), row.refreshed);
@@ -761,6 +767,56 @@ TEST_F(edit_network, properties_apply_and_store_templates)
     EXPECT_EQ(kind->item_flags & (ROAD_NO_TRAFFIC | ROAD_TERRAIN), ROAD_NO_TRAFFIC | ROAD_TERRAIN);
     EXPECT_EQ(kind->stamps.count, 0u);
     EXPECT_TRUE(editor->map_modified);
+}
+
+TEST_F(edit_network, the_node_tool_runs_the_node_dialog_with_the_editors_indices)
+{
+    node_item_u* a = add_node(vec3_t(0, 0, 0));
+    node_item_u* b = add_node(vec3_t(30, 0, 0));
+    kdop_item_u* road = edge(a, b);
+    ASSERT_NE(road, nullptr);
+    a->save_index = 40;
+    road->save_index = 41;
+    const auto position = [this](const array_dyn_t<unit_base_t*>& list, const void* what) {
+        for (unsigned i = 0; i < list.count; ++i)
+            if (list.data[i] == what) return int(i);
+        return -1;
+    };
+    struct row_t {
+        uint32_t mode;
+        int node_index, item_index;
+    };
+    const row_t rows[] = {{EDIT_INDEX_STORED, 40, 41},
+                          {EDIT_INDEX_SEARCH, position(editor->nodes, a), position(editor->items, road)}};
+    for (const row_t& row : rows) {
+        SCOPED_TRACE(row.mode);
+        editor->index_mode = row.mode;
+        std::string caption, index;
+        dialogs.on_run = [&](dlg_window_t* window) {
+            caption = dlg_text(window, 900);
+            index = dlg_text(window, 1007);
+            dlg_user_key(window, DLG_KEY_ESCAPE);
+        };
+        editor->map_modified = false;
+        editor->grabbed_node.set(a);
+        editor->edit_ctrl_u::open_properties(0, true);
+        EXPECT_EQ(caption, "Node index : " + std::to_string(row.node_index) + ", node flags 0x1");
+        EXPECT_EQ(index, std::to_string(row.item_index));
+        EXPECT_FALSE(editor->map_modified) << "cancelled";
+        EXPECT_EQ(editor->grabbed_node.get(), a);
+    }
+
+    dialogs.on_run = [](dlg_window_t* window) {
+        dlg_user_type(window, 1002, "7.5");
+        dlg_user_key(window, DLG_KEY_ENTER);
+    };
+    select_only({a});
+    editor->edit_ctrl_u::open_properties(0, true);
+    EXPECT_EQ(a->position, vec3_t(0, 0, 7.5f));
+    EXPECT_TRUE(editor->map_modified);
+    EXPECT_EQ(editor->grabbed_node.get(), nullptr);
+    EXPECT_TRUE(selected().empty());
+    dialogs.on_run = nullptr;
 }
 
 TEST_F(edit_network, stamps_and_signs)

@@ -1,5 +1,7 @@
 #include "game/world/buildings/buildings_item.h"
 
+#include "game/editor/dialogs/buildings_dialog.h"
+#include "game/editor/dialogs/item_dialog_support.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/resource_server_unit.h"
 #include "game/world/buildings/building_row.h"
@@ -194,6 +196,14 @@ void buildings_item_u::ensure_collision()
     if (!segment && !build_pooled(world)) return;
     if (!segment->is_built() && !buildings_collision_build(this)) return;
     segment->touch(uint64_t(world->query_clock() * 1000.0));
+}
+
+int32_t buildings_item_u::edit_properties(int32_t)
+{
+    buildings_edge_dialog_t dialog(this);
+    const int32_t result = run_item_dialog(dialog);
+    if (result >= 1) length = 0.0f;
+    return result;
 }
 
 void buildings_item_u::copy_properties(const kdop_item_u* source)

@@ -108,6 +108,10 @@ class buildings_item_u : public kdop_item_u {
     // Copies scheme, length, first building and look, seed, both lists, stretch,
     // item_flags and lod_class from another buildings item; nothing otherwise.
     void copy_properties(const kdop_item_u* source) override;
+    // Runs the "Buildings Edge Properties" dialog under the cursor rule; after OK or "Use
+    // as defaults" the length becomes 0, so that the row is laid out anew. Answers the
+    // dialog's result; the flag is not used.
+    int32_t edit_properties(int32_t flag) override;
 
     // The layers a building of the model shows here: 1 for a one-layer model, else 3, or
     // 2 with the no-accessory flag. A model outside the world's list counts as ordinary.

@@ -1,5 +1,7 @@
 #include "game/world/models/model_item.h"
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/model_item_dialog.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/resource_server_unit.h"
 #include "game/model/model_hookup.h"
@@ -203,6 +205,12 @@ void model_item_u::draw_extras()
 float model_item_u::get_segment_factor(const vec3_t& point) const
 {
     return segment ? segment->get_shade_factor(point) : 1.0f;
+}
+
+int32_t model_item_u::edit_properties(int32_t)
+{
+    model_item_dialog_t dialog(this);
+    return run_item_dialog(dialog);
 }
 
 void model_item_u::copy_properties(const kdop_item_u* source)

@@ -76,6 +76,9 @@ class model_item_u : public kdop_item_u {
     // Copies model, look, rotation, scale, item_flags and lod_class from another model
     // item; nothing otherwise.
     void copy_properties(const kdop_item_u* source) override;
+    // Runs the "Model Item Properties" dialog under the cursor rule and answers its result;
+    // the flag is not used.
+    int32_t edit_properties(int32_t flag) override;
 
     // The world data's list entry of the model, or null when it has none (reported once
     // for the index).

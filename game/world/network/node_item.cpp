@@ -1,8 +1,11 @@
 #include "game/world/network/node_item.h"
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/node_dialog.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/world/items/current_world.h"
 #include "game/world/items/record_io.h"
+#include "game/world/network/road_name.h"
 #include "zxcore/log/message.h"
 #include "zxcore/serial/raw_io.h"
 
@@ -89,6 +92,15 @@ bool node_item_u::load(file_t* file, uint32_t item_index_base)
     if (!record_read_u8(file, &name)) return false;
     road_name_index = name;
     return true;
+}
+
+int32_t node_item_u::edit_properties()
+{
+    const uint8_t before = uint8_t(road_name_index);
+    node_dialog_t dialog(this);
+    const int32_t result = run_item_dialog(dialog);
+    if (uint8_t(road_name_index) != before) propagate_road_name(this, uint8_t(road_name_index));
+    return result;
 }
 
 void node_item_u::swap_edges()

@@ -14,8 +14,7 @@
 //   32  4   u32      node_flags
 //   36  1   u8       road_name_index
 //
-// Unit class "node_item" with an empty attribute table. The properties dialog comes with
-// the editor's item dialogs.
+// Unit class "node_item" with an empty attribute table.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +65,11 @@ class node_item_u : public unit_base_t {
     // outside the array. The flags and the road name index are assigned only from reads
     // that succeeded. True only when every read succeeded.
     virtual bool load(file_t* file, uint32_t item_index_base);
+
+    // Runs the "Node Properties" dialog under the cursor rule and answers its result (0
+    // cancelled, 1 OK); when the road name index changed, the new one runs along the
+    // node's chain of roads (propagate_road_name).
+    virtual int32_t edit_properties();
 
     // Exchanges the forward and the backward edge.
     void swap_edges();

@@ -1,5 +1,7 @@
 #include "game/world/points/city_item.h"
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/point_dialogs.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/world_data_units.h"
 #include "game/world/items/def_tokens.h"
@@ -75,6 +77,12 @@ void city_item_u::draw_debug()
 {
     const node_item_u* at = node.get();
     if (at) point_rect_draw(at->position, width, depth, CITY_LINE_COLOUR);
+}
+
+int32_t city_item_u::edit_properties(int32_t)
+{
+    city_item_dialog_t dialog(this);
+    return run_item_dialog(dialog);
 }
 
 void city_item_u::copy_properties(const kdop_item_u* source)

@@ -66,6 +66,8 @@ class city_item_u : public kdop_item_u {
     void draw_debug() override;
     // The source city's city unit (null clears it), width, depth and item_flags.
     void copy_properties(const kdop_item_u* source) override;
+    // Runs the "City Item Properties" dialog under the cursor rule and answers its result.
+    int32_t edit_properties(int32_t flag) override;
 
     unit_ref_t<unit_t> city;  // the city definition unit; null for none
     float width = 100.0f;     // metres along x

@@ -1,5 +1,7 @@
 #include "game/world/points/mission_point_item.h"
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/point_dialogs.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/world_data_units.h"
@@ -177,6 +179,12 @@ void mission_point_item_u::draw_debug()
         debug_line_add(node->position, node->position + node->direction * MISSION_DIRECTION_LINE_LENGTH, colours[i - 1],
                        nullptr);
     }
+}
+
+int32_t mission_point_item_u::edit_properties(int32_t)
+{
+    mission_point_dialog_t dialog(this);
+    return run_item_dialog(dialog);
 }
 
 void mission_point_item_u::copy_properties(const kdop_item_u* source)

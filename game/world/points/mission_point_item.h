@@ -112,6 +112,9 @@ class mission_point_item_u : public mission_item_u, public mission_point_link_t 
     void draw_debug() override;
     // The source point's company, item_flags and lod_class.
     void copy_properties(const kdop_item_u* source) override;
+    // Runs the "Mission point Item Properties" dialog under the cursor rule and answers its
+    // result.
+    int32_t edit_properties(int32_t flag) override;
     // The chosen offer's job with its trailer at node 1 (see the source).
     void start_mission() override;
     uint32_t reserved_query() override { return 0; }

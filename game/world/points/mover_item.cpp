@@ -1,5 +1,7 @@
 #include "game/world/points/mover_item.h"
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/point_dialogs.h"
 #include "game/game_proc.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/resource_server_unit.h"
@@ -139,7 +141,8 @@ void mover_item_u::set_nodes(node_item_u* a, node_item_u*)
 int32_t mover_item_u::edit_properties(int32_t flag)
 {
     if (flag & 0xFF) return -1;
-    return 0;
+    mover_dialog_t dialog(this);
+    return run_item_dialog(dialog);
 }
 
 void mover_item_u::append_node()

@@ -84,8 +84,8 @@ class mover_item_u : public kdop_item_u {
     // Appends a, given NODE_FLAG_START and the mover as its forward edge, then appends a
     // node as append_node does; b is ignored.
     void set_nodes(node_item_u* a, node_item_u* b) override;
-    // With the flag's low byte set: -1 at once. The properties dialog is the editor's;
-    // without it the answer is 0, cancelled.
+    // With the flag's low byte set: -1 at once. Otherwise the "Mover Properties" dialog
+    // under the cursor rule, its result answered; its node buttons change the mover at once.
     int32_t edit_properties(int32_t flag) override;
     // Bounds, node directions, segment lengths and the model object (see the source).
     void refresh() override;

@@ -1,5 +1,7 @@
 #include "game/world/points/no_weather_item.h"
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/point_dialogs.h"
 #include "game/render/support/debug_lines.h"
 #include "game/world/environment/environment.h"
 #include "game/world/items/record_io.h"
@@ -69,6 +71,12 @@ void no_weather_item_u::build_segments(bool)
 void no_weather_item_u::on_segment_released()
 {
     if (environment_u* environment = current_environment()) environment->set_no_weather_item(this, true);
+}
+
+int32_t no_weather_item_u::edit_properties(int32_t)
+{
+    no_weather_dialog_t dialog(this);
+    return run_item_dialog(dialog);
 }
 
 void no_weather_item_u::copy_properties(const kdop_item_u* source)

@@ -59,6 +59,9 @@ class no_weather_item_u : public kdop_item_u {
     void on_segment_released() override;
     // The source's width, depth and item_flags.
     void copy_properties(const kdop_item_u* source) override;
+    // Runs the "No Weather Item Properties" dialog under the cursor rule and answers its
+    // result.
+    int32_t edit_properties(int32_t flag) override;
 
     // Whether the point's x and z lie within the rectangle, borders included; its height
     // is not tested. False without a node.

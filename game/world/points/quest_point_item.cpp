@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/point_dialogs.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/mission_data_units.h"
 #include "game/management/missions/cargo_boxes_mission_ctrl.h"
@@ -223,6 +225,14 @@ void quest_point_item_u::set_always_active(bool on, node_item_u*)
         item_state |= ITEM_STATE_ALWAYS_ACTIVE;
     else
         item_state &= ~ITEM_STATE_ALWAYS_ACTIVE;
+}
+
+int32_t quest_point_item_u::edit_properties(int32_t flag)
+{
+    if (flag) return -1;
+    quest_dialog_t dialog(this);
+    run_item_dialog(dialog);
+    return -1;
 }
 
 void quest_point_item_u::copy_properties(const kdop_item_u* source)

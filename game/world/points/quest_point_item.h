@@ -74,8 +74,9 @@ class quest_point_item_u : public mission_item_u, public quest_point_link_t {
     // A new point placed in the editor: a becomes node 0 (NODE_FLAG_START, this point its
     // forward edge), then add_node gives it its second node. b is ignored.
     void set_nodes(node_item_u* a, node_item_u* b) override;
-    // -1: the properties dialog comes with the editor's item dialogs.
-    int32_t edit_properties(int32_t) override { return -1; }
+    // With a true flag -1 at once; otherwise the "Quest Properties" dialog under the cursor
+    // rule, which changes the point at once; answers -1 either way.
+    int32_t edit_properties(int32_t flag) override;
     // Turns the first entry of the nodes that is node by the second angle of angles.
     void rotate_by(const vec3_t& angles, node_item_u* node) override;
     // Bounds 5 m around node 0, the marker built when it is missing and placed on node 0.

@@ -1,5 +1,7 @@
 #include "game/world/points/services_item.h"
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/point_dialogs.h"
 #include "game/game_proc.h"
 #include "game/management/game_ctrl_unit.h"
 #include "game/management/missions/mission_links.h"
@@ -153,6 +155,12 @@ void services_item_u::refresh()
     }
     if (!marker || !marker->is_alive()) build_marker();
     if (marker && point) marker->get_node().set_relative(placement_t(point->position, quat_t()));
+}
+
+int32_t services_item_u::edit_properties(int32_t)
+{
+    misc_item_dialog_t dialog(this);
+    return run_item_dialog(dialog);
 }
 
 void services_item_u::copy_properties(const kdop_item_u* source)

@@ -138,6 +138,8 @@ class services_item_u : public kdop_item_u {
     void draw_extras() override;
     // The source point's kind and item_flags.
     void copy_properties(const kdop_item_u* source) override;
+    // Runs the "Misc Item Properties" dialog under the cursor rule and answers its result.
+    int32_t edit_properties(int32_t flag) override;
 
     // The open service is over: both pauses cleared, the window closed, the HUD shown and
     // the kind's service applied to the truck (refuel, repair, the scales' fine when

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/prefab_dialogs.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/resource_server_unit.h"
 #include "game/render/kdop/kdop_tree.h"
@@ -350,6 +352,25 @@ int32_t prefab_item_u::cycle_model(bool forward)
     const int64_t step = int64_t(prefab) + (forward ? 1 : -1) + count;
     prefab = uint32_t(step % count);
     return int32_t(step / count);
+}
+
+int32_t prefab_item_u::edit_properties(int32_t quick)
+{
+    int32_t result = 0;
+    bool is_changed = false;
+    if (quick) {
+        prefab_quick_dialog_t dialog(this);
+        result = run_item_dialog(dialog);
+    } else {
+        prefab_edge_dialog_t dialog(this);
+        result = run_item_dialog(dialog);
+        is_changed = dialog.is_target_changed;
+    }
+    if (result >= 1 || is_changed) {
+        rotate_by(vec3_t(0, 0, 0), nullptr);
+        refresh();
+    }
+    return result;
 }
 
 void prefab_item_u::copy_properties(const kdop_item_u* source)

@@ -106,6 +106,11 @@ class prefab_item_u : public kdop_item_u {
     // Copies prefab, look, the per-exit settings of all six exits, light_types, origin,
     // the rotations, item_flags and lod_class from another prefab; nothing otherwise.
     void copy_properties(const kdop_item_u* source) override;
+    // Runs the quick property dialog when quick is not 0, else the full one, under the
+    // cursor rule; then, after OK or "Use as defaults", or after the full dialog changed the
+    // prefab at once, re-places the prefab (rotate_by zero angles) and refreshes it.
+    // Answers the dialog's result.
+    int32_t edit_properties(int32_t quick) override;
     // How traffic drives a route record over the descriptor's traffic curves
     // (prefab_path.cpp); the record's lane is the identifier of its curve. A prefab keeps
     // the base's change_lane: records do not change lanes on it.

@@ -1,0 +1,144 @@
+// Pictures of the node, quick prefab and buildings dialogs as the real backend shows them
+// on a private X display: each run by the dialog script of the capture mode on a real
+// item, each picture of the dialog window's size and not of one colour.
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "game/editor/dialogs/buildings_dialog.h"
+#include "game/editor/dialogs/item_dialog_support.h"
+#include "game/editor/dialogs/node_dialog.h"
+#include "game/editor/dialogs/prefab_dialogs.h"
+#include "game/editor/dialogs/tests/item_dialog_world.h"
+#include "game/management/world_data_units.h"
+#include "game/world/buildings/buildings_item.h"
+#include "platform/dialog/dlg_backend.h"
+#include "platform/dialog/dlg_gtk.h"
+#include "platform/os/os_window.h"
+#include "platform/os/testing/xvfb_display.h"
+#include "zxcore/testing/png_read.h"
+
+namespace zelvo {
+namespace {
+
+// One X display, the video and a game window for the program: GTK keeps its connection.
+class x_session_t : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        setenv("NO_AT_BRIDGE", "1", 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+        setenv("GTK_THEME", "Adwaita", 1);
+        display = std::make_unique<xvfb_display_t>();
+        if (!display->is_running()) return;
+        setenv("DISPLAY", display->display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("ZELVOX_OS_FOCUS", "synthetic", 1);
+        if (!os_video_init("zelvox")) return;
+        game = os_window_create("Editor", 640, 480, 0);
+        os_window_show(game);
+    }
+    void TearDown() override
+    {
+        if (!game) return;
+        os_window_destroy(game);
+        os_video_shutdown();
+    }
+
+    static std::unique_ptr<xvfb_display_t> display;
+    static os_window* game;
+};
+
+std::unique_ptr<xvfb_display_t> x_session_t::display;
+os_window* x_session_t::game = nullptr;
+testing::Environment* const session = testing::AddGlobalTestEnvironment(new x_session_t);
+
+std::map<int, std::pair<int, int>> sizes;
+
+// A dialog that notes its window's size as the script confirms it.
+template <class D>
+class measured_t : public D {
+public:
+    using D::D;
+    void on_store() override
+    {
+        GtkWidget* window = dlg_gtk_window(this->hwnd);
+        if (window) {
+            sizes[int(this->get_template_id())] = {gtk_widget_get_allocated_width(window),
+                                                   gtk_widget_get_allocated_height(window)};
+        }
+        D::on_store();
+    }
+};
+
+using item_dialog_pictures = item_dialog_world;
+
+TEST_F(item_dialog_pictures, the_node_quick_prefab_and_buildings_dialogs_are_pictured_at_their_size)
+{
+    if (!x_session_t::game) GTEST_SKIP() << "no X display: " << x_session_t::display->failure();
+    auto* road = add_unit<road_data_u>(&server->roads, "road.main");
+    road->road_name = "Main road";
+    set_prefabs({{{"day", "night"}, {2, 2}}});
+    server->building_models.data = new building_model_t[1];
+    server->building_models.count = 1;
+    server->building_models[0].model.set(model({"brick", "wood"}));
+    server->building_schemes.data = new building_scheme_t[1];
+    server->building_schemes.count = 1;
+    server->building_schemes[0].name = "town";
+
+    node_item_u* node = add_node(vec3_t(12, 0, -4));
+    auto* prefab = add<prefab_item_u>();
+    prefab->nodes[0].set(add_node(vec3_t(0, 0, 0)));
+    prefab->nodes[1].set(add_node(vec3_t(0, 0, 20)));
+    auto* row = add<buildings_item_u>();
+    row->length = 37.5f;
+    row->first_building = 0;
+
+    const char* bin = getenv("ZX_BIN_DIR");
+    const std::string folder = std::string(bin ? bin : ".") + "/../test-artifacts/item-dialog-capture";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
+    const std::string script = folder + ".txt";
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("expect 102\ntype 1000 15\npress enter\nexpect 103\npress enter\nexpect 110\npress enter\n", f);
+    fclose(f);
+    setenv("ZELVOX_DIALOG_CAPTURE", folder.c_str(), 1);
+    setenv("ZELVOX_DIALOG_SCRIPT", script.c_str(), 1);
+    dlg_backend_install(nullptr);
+    sizes.clear();
+    measured_t<node_dialog_t> node_dialog(node);
+    measured_t<prefab_quick_dialog_t> prefab_dialog(prefab);
+    measured_t<buildings_edge_dialog_t> row_dialog(row);
+    EXPECT_EQ(run_item_dialog(node_dialog), 1);
+    EXPECT_EQ(run_item_dialog(prefab_dialog), 1);
+    EXPECT_EQ(run_item_dialog(row_dialog), 1);
+    unsetenv("ZELVOX_DIALOG_CAPTURE");
+    unsetenv("ZELVOX_DIALOG_SCRIPT");
+    dlg_backend_install(nullptr);
+    EXPECT_EQ(node->position.x, 15.0f) << "the script played the real widgets";
+
+    ASSERT_EQ(sizes.size(), 3u);
+    for (const auto& [id, size] : sizes) {
+        SCOPED_TRACE(id);
+        const test_png_t shot = test_png_load(folder + "/" + std::to_string(id) + "-1.png");
+        ASSERT_TRUE(shot.ok) << shot.failure;
+        EXPECT_EQ(int(shot.width), size.first);
+        EXPECT_EQ(int(shot.height), size.second);
+        EXPECT_GT(shot.width, 100u);
+        bool is_varied = false;
+        for (size_t i = shot.channels; i < shot.pixels.size() && !is_varied; ++i)
+            is_varied = shot.pixels[i] != shot.pixels[i % shot.channels];
+        EXPECT_TRUE(is_varied) << "not of one colour";
+    }
+}
+
+}  // namespace
+}  // namespace zelvo
