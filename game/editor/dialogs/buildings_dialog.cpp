@@ -26,6 +26,9 @@ void buildings_edge_dialog_t::fill_looks(uint32_t look)
     model_desc_u* descriptor =
         data && first < uint32_t(data->building_models.count) ? data->building_models[int32_t(first)].model.get() : nullptr;
     if (!descriptor) {
+        // A first building that the list does not show has no looks to offer: the box
+        // stays empty and the stored look is kept.
+        if (first != BUILDINGS_NO_FIRST) return;
         combo_add(1022, " Generic", BUILDINGS_NO_FIRST);
         combo_select_data(1022, BUILDINGS_NO_FIRST);
         return;

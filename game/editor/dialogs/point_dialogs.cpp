@@ -5,6 +5,7 @@
 #include "game/management/mission_data_units.h"
 #include "game/management/resource_server_unit.h"
 #include "game/management/world_data_units.h"
+#include "game/world/network/node_item.h"
 #include "game/world/points/city_item.h"
 #include "game/world/points/mission_point_item.h"
 #include "game/world/points/mover_item.h"
@@ -57,9 +58,22 @@ const owned_units_t* quests()
 }
 
 template <class I>
-std::vector<node_item_u*> node_list(const I* item)
+point_nodes_state_t node_list(const I* item)
 {
-    return std::vector<node_item_u*>(item->nodes.data, item->nodes.data + item->nodes.count);
+    point_nodes_state_t state;
+    state.nodes.assign(item->nodes.data, item->nodes.data + item->nodes.count);
+    for (const node_item_u* node : state.nodes) {
+        if (!node) continue;
+        state.values.insert(state.values.end(), {node->position.x, node->position.y, node->position.z});
+    }
+    return state;
+}
+
+point_nodes_state_t mover_state(const mover_item_u* mover)
+{
+    point_nodes_state_t state = node_list(mover);
+    for (uint32_t i = 0; i < mover->lengths.count; ++i) state.values.push_back(mover->lengths[i]);
+    return state;
 }
 
 void set_flag(uint32_t* flags, uint32_t bit, bool is_on)
@@ -160,7 +174,7 @@ uint32_t mover_dialog_t::get_template_id()
 void mover_dialog_t::on_init_dialog()
 {
     mover_item_u* m = target;
-    nodes_ = node_list(m);
+    nodes_ = mover_state(m);
     combo_clear(1020);
     if (const resource_server_u* data = item_dialog_world_data()) {
         for (int32_t i = 0; i < data->movers.count; ++i)
@@ -184,7 +198,7 @@ void mover_dialog_t::on_button_a(int id)
     } else {
         return;
     }
-    is_target_changed = node_list(target) != nodes_;
+    is_target_changed = mover_state(target) != nodes_;
 }
 
 void mover_dialog_t::on_store()

@@ -28,6 +28,15 @@ class node_item_u;
 class quest_point_item_u;
 class services_item_u;
 
+// What the node buttons change at once: the nodes, their places (a node removed and one
+// appended can reuse the same memory) and, for a mover, its segment lengths.
+struct point_nodes_state_t {
+    std::vector<node_item_u*> nodes;
+    std::vector<float> values;
+
+    bool operator==(const point_nodes_state_t&) const = default;
+};
+
 // The service kind: "Gas station" 0 to "Photo point" 7.
 class misc_item_dialog_t : public editor_dialog_t {
 public:
@@ -90,7 +99,7 @@ public:
     mover_item_u* target;
 
 private:
-    std::vector<node_item_u*> nodes_;  // the mover's nodes when the dialog opened
+    point_nodes_state_t nodes_;  // the mover's nodes when the dialog opened
 };
 
 // The quest (chosen at once) and the node buttons; nothing is stored on OK.
@@ -108,7 +117,7 @@ public:
 private:
     void note_change();
 
-    std::vector<node_item_u*> nodes_;     // the point's nodes when the dialog opened
+    point_nodes_state_t nodes_;           // the point's nodes when the dialog opened
     const unit_base_t* quest_ = nullptr;  // its quest then
 };
 

@@ -149,7 +149,8 @@ void prefab_edge_dialog_t::on_init_dialog()
         const int id = int(1025 + k);
         combo_clear(id);
         if (data) {
-            for (int32_t i = 0; i < data->tr_lights.count; ++i)
+            // A light type is four bits of the item: only the first sixteen can be chosen.
+            for (int32_t i = 0; i < data->tr_lights.count && i < 16; ++i)
                 combo_add(id, data->tr_lights[i].name.c_str(), uint32_t(i));
         }
         combo_select_data(id, (p->light_types >> (4 * k)) & 15u);
@@ -183,7 +184,8 @@ void prefab_edge_dialog_t::show_node()
             const size_t slash = path.rfind('/');
             combo_add(1022, slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1, uint32_t(i));
         }
-        for (int32_t i = 0; i < data->terrain_profiles.count; ++i)
+        // A profile is one byte of the node's terrain word: only the first 256 can be chosen.
+        for (int32_t i = 0; i < data->terrain_profiles.count && i < 256; ++i)
             combo_add(1023, data->terrain_profiles[i].name.c_str(), uint32_t(i));
         for (int32_t i = 0; i < data->vegetation_schemes.count; ++i)
             combo_add(1024, data->vegetation_schemes[i].name.c_str(), uint32_t(i));

@@ -179,6 +179,15 @@ TEST_F(buildings_dialog, stores_the_row_and_lays_it_out_anew_after_ok_and_use_as
         EXPECT_EQ(b->item_flags, c.flags);
         EXPECT_EQ(b->length, c.length);
     }
+
+    // A first building the list leaves out (no descriptor) offers no looks: OK keeps both.
+    buildings_item_u* b = row();
+    b->first_building = 1;
+    b->first_look = 2;
+    EXPECT_EQ(play("expect 110\npress enter\n", [&] { return b->edit_properties(1); }), 1);
+    EXPECT_TRUE(shown().entries(1022).empty());
+    EXPECT_EQ(b->first_building, 1u);
+    EXPECT_EQ(b->first_look, 2u);
 }
 
 }  // namespace

@@ -180,6 +180,19 @@ TEST_F(point_dialogs, node_buttons_change_a_mover_at_once_and_the_run_records_it
         EXPECT_EQ(int(mover->nodes.count) - int(before), c.added);
         EXPECT_EQ(editor_dialog_last_changed_target(), c.is_recorded);
     }
+
+    // The last node removed and one appended in its place: the same count (and often the
+    // same memory), but the node stands elsewhere.
+    auto* mover = add<mover_item_u>(add_node(vec3_t(0, 0, 0)));
+    mover->append_node();
+    const uint32_t count = mover->nodes.count;
+    ASSERT_GE(count, 3u);
+    node_item_u* last = static_cast<node_item_u*>(mover->nodes.data[count - 1]);
+    last->position = vec3_t(100, 0, 100);
+    editor_dialog_set_last_changed_target(false);
+    EXPECT_EQ(play("expect 112\nclick 1051\nclick 1050\npress escape\n", [&] { return mover->edit_properties(0); }), 0);
+    EXPECT_EQ(mover->nodes.count, count);
+    EXPECT_TRUE(editor_dialog_last_changed_target());
 }
 
 TEST_F(point_dialogs, a_quest_point_chooses_its_quest_and_nodes_at_once_and_answers_minus_one)

@@ -155,6 +155,15 @@ TEST_F(prefab_dialogs, the_full_form_lists_the_terrain_nodes_and_shows_the_curre
     EXPECT_TRUE(shown().entries(1021).empty());
     EXPECT_FALSE(shown().at(1027).is_enabled);
     EXPECT_TRUE(shown().at(1026).is_enabled);
+
+    // A node's light type has four bits: of seventeen types only the first sixteen are offered.
+    delete[] server->tr_lights.data;
+    server->tr_lights.data = new tr_light_def_t[17];
+    server->tr_lights.count = 17;
+    for (int i = 0; i < 17; ++i) server->tr_lights[i].name = ("light " + std::to_string(i)).c_str();
+    play("expect 101\npress escape\n", [&] { return p->edit_properties(0); });
+    ASSERT_EQ(shown().entries(1025).size(), 16u);
+    EXPECT_EQ(shown().entries(1025).back().second, 15u);
 }
 
 TEST_F(prefab_dialogs, the_full_form_writes_the_terrain_at_once_and_the_rest_when_confirmed)
