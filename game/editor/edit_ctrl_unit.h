@@ -496,6 +496,7 @@ class edit_ctrl_u : public base_ctrl_u {
     string_dyn_t map_path;                   // the loaded map in the tree; empty for none
     pml_buffer_t* icon_buffer = nullptr;     // owned
     pml_buffer_t* label_buffer = nullptr;    // owned
+    bool icon_overflow[4] = {};              // whether the icons of nodes, points, cut planes, signs overflowed last frame
     float node_height = 0.0f;
     float spare_setting = 0.0f;
     vec3_t quad_corners[4];

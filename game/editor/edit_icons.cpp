@@ -90,18 +90,22 @@ private:
     uint32_t last_kind_ = EDIT_ICON_KINDS;
 };
 
-// Warns of a full buffer once per routine.
+// Warns of a full buffer once per routine, and only in the first frame of an overflow:
+// a view that stays too full warns once, not every frame.
 class overflow_note_t {
 public:
+    explicit overflow_note_t(bool* was_full) : was_full_(was_full) {}
+    ~overflow_note_t() { *was_full_ = is_full_; }
+
     void refused()
     {
-        if (is_noted_) return;
-        is_noted_ = true;
-        warning("%s", OVERFLOW_WARNING);
+        if (!is_full_ && !*was_full_) warning("%s", OVERFLOW_WARNING);
+        is_full_ = true;
     }
 
 private:
-    bool is_noted_ = false;
+    bool* was_full_;
+    bool is_full_ = false;
 };
 
 bool is_visible_point(const vec3_t& position)
@@ -123,9 +127,9 @@ edit_icon_kind_t node_icon_kind(const edit_ctrl_u& editor, const node_item_u* no
     return no_traffic ? EDIT_ICON_START_NO_TRAFFIC : EDIT_ICON_START;
 }
 
-void add_node_icons(const edit_ctrl_u& editor, icon_layout_t* icons)
+void add_node_icons(const edit_ctrl_u& editor, icon_layout_t* icons, bool* was_full)
 {
-    overflow_note_t overflow;
+    overflow_note_t overflow(was_full);
     for (unsigned i = 0; i < editor.segment_pool.count; ++i) {
         kdop_item_u* item = editor.segment_pool.data[i] ? editor.segment_pool.data[i]->item.get() : nullptr;
         if (!item) continue;
@@ -144,9 +148,9 @@ void add_node_icons(const edit_ctrl_u& editor, icon_layout_t* icons)
     }
 }
 
-void add_point_icons(const edit_ctrl_u& editor, icon_layout_t* icons)
+void add_point_icons(const edit_ctrl_u& editor, icon_layout_t* icons, bool* was_full)
 {
-    overflow_note_t overflow;
+    overflow_note_t overflow(was_full);
     for (unsigned i = 0; i < editor.active_markers.count; ++i) {
         const kdop_item_u* item = editor.active_markers.data[i];
         const edit_icon_kind_t kind =
@@ -163,9 +167,9 @@ void add_point_icons(const edit_ctrl_u& editor, icon_layout_t* icons)
     }
 }
 
-void add_cut_icons(const edit_ctrl_u& editor, icon_layout_t* icons)
+void add_cut_icons(const edit_ctrl_u& editor, icon_layout_t* icons, bool* was_full)
 {
-    overflow_note_t overflow;
+    overflow_note_t overflow(was_full);
     for (unsigned i = 0; i < editor.cut_planes_in_view.count; ++i) {
         const kdop_item_u* item = editor.cut_planes_in_view.data[i];
         const uint32_t count = item->get_node_count();
@@ -180,9 +184,9 @@ void add_cut_icons(const edit_ctrl_u& editor, icon_layout_t* icons)
     }
 }
 
-void add_sign_icons(const edit_ctrl_u& editor, icon_layout_t* icons)
+void add_sign_icons(const edit_ctrl_u& editor, icon_layout_t* icons, bool* was_full)
 {
-    overflow_note_t overflow;
+    overflow_note_t overflow(was_full);
     for (unsigned i = 0; i < editor.segment_pool.count; ++i) {
         road_item_u* road = road_of(editor.segment_pool.data[i] ? editor.segment_pool.data[i]->item.get() : nullptr);
         if (!road) continue;
@@ -259,10 +263,10 @@ void edit_ctrl_u::draw_icons(float zoom)
     icon_layout_t icons(icon_buffer, view_projection, width, height);
     if (is_top_view()) {
         if (zoom < ICON_ZOOM) {
-            add_node_icons(*this, &icons);
-            add_point_icons(*this, &icons);
-            add_sign_icons(*this, &icons);
-            add_cut_icons(*this, &icons);
+            add_node_icons(*this, &icons, &icon_overflow[0]);
+            add_point_icons(*this, &icons, &icon_overflow[1]);
+            add_sign_icons(*this, &icons, &icon_overflow[3]);
+            add_cut_icons(*this, &icons, &icon_overflow[2]);
         }
         add_city_labels(*this, icons);
     }

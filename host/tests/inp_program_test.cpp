@@ -35,6 +35,32 @@ TEST(inp_program, a_key_sent_to_the_input_runs_its_bound_echo_once)
     EXPECT_EQ(log.find("is missing"), std::string::npos) << log;
 }
 
+TEST(inp_program, pointer_and_button_commands_refuse_what_is_not_a_number_in_range)
+{
+    temp_folder_t work;
+    work.write("script.cfg",
+               "tp_pointer nan 0\n"
+               "tp_pointer abc 0\n"
+               "tp_pointer 1e30 0\n"
+               "tp_button_down x\n"
+               "tp_button_up 7\n"
+               "tp_pointer 0.5 2\n"
+               "tp_button_down 1\n"
+               "tp_wait 2\n");
+    const std::string log_path = work.path() + "/run.log";
+    ASSERT_EQ(run_zelvox({"-log", log_path, "-exec", "testplug", "-lenv", "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(), {{"SDL_VIDEODRIVER", "dummy"}}),
+              0);
+    const std::vector<std::string> texts = log_texts(read_file(log_path));
+    const auto count = [&](const std::string& text) { return std::count(texts.begin(), texts.end(), text); };
+    EXPECT_EQ(count("[testplug] tp_pointer needs two numbers from -1 to 1"), 2);
+    EXPECT_EQ(count("[testplug] tp_button_down needs a button number 0, 1 or 2"), 1);
+    EXPECT_EQ(count("[testplug] tp_button_up needs a button number 0, 1 or 2"), 1);
+    EXPECT_EQ(count("[testplug] pointer 1 0 sent"), 1) << "a far coordinate is kept at the window's edge";
+    EXPECT_EQ(count("[testplug] pointer 0.5 1 sent"), 1);
+    EXPECT_EQ(count("[testplug] button 1 down sent"), 1);
+}
+
 TEST(inp_program, the_input_driver_is_chosen_and_names_its_joysticks)
 {
     temp_folder_t work;

@@ -610,6 +610,22 @@ TEST_F(edit_drawing, a_full_icon_buffer_warns_once_and_markers_are_skipped_silen
     size_t warnings = 0;
     for (const std::string& line : log) warnings += line.find("ui_pins buffer overflow") != std::string::npos;
     EXPECT_EQ(warnings, 1u);
+
+    // A view that stays too full warns in its first frame only, and again after a frame
+    // that had room.
+    const auto overflow_warnings = [&] {
+        editor->edit_ctrl_u::draw_icons(0.05f);
+        size_t count = 0;
+        for (const std::string& line : take_log()) count += line.find("ui_pins buffer overflow") != std::string::npos;
+        return count;
+    };
+    EXPECT_EQ(overflow_warnings(), 0u) << "still full: no warning in the next frame";
+    pml_buffer_t* small = editor->icon_buffer;
+    editor->icon_buffer = new pml_buffer_t(1 << 16);
+    EXPECT_EQ(overflow_warnings(), 0u);
+    delete editor->icon_buffer;
+    editor->icon_buffer = small;
+    EXPECT_EQ(overflow_warnings(), 1u) << "full again after a frame with room";
     editor->clear_selection();
 }
 

@@ -91,6 +91,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -543,11 +545,25 @@ int key_handler(cmd_call_t* call)
 // tp_pointer x y: the pointer's absolute position, x and y from -1 to 1 (x rightwards,
 // y upwards) as the input front end keeps it; the pixel fields follow the rendering
 // window's client size when there is one.
+// A coordinate of tp_pointer: a number, finite, kept within -1..1.
+bool read_coordinate(const char* text, float* value)
+{
+    char* end = nullptr;
+    const float read = std::strtof(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(read)) return false;
+    *value = std::clamp(read, -1.0f, 1.0f);
+    return true;
+}
+
 int pointer_handler(cmd_call_t* call)
 {
-    if (call->args.count != 3) return CMD_FAILED;
-    const float x = static_cast<float>(std::atof(call->args[1].c_str()));
-    const float y = static_cast<float>(std::atof(call->args[2].c_str()));
+    float x = 0.0f;
+    float y = 0.0f;
+    if (call->args.count != 3 || !read_coordinate(call->args[1].c_str(), &x) ||
+        !read_coordinate(call->args[2].c_str(), &y)) {
+        error("[testplug] tp_pointer needs two numbers from -1 to 1");
+        return CMD_FAILED;
+    }
     unsigned width = 0;
     unsigned height = 0;
     if (host_api::oswindow_get_properties) host_api::oswindow_get_properties(nullptr, &width, &height);
@@ -566,10 +582,16 @@ int pointer_handler(cmd_call_t* call)
 // left, 1 right, 2 middle).
 int send_button(cmd_call_t* call, bool is_pressed)
 {
-    if (call->args.count != 2) return CMD_FAILED;
+    const char* text = call->args.count == 2 ? call->args[1].c_str() : "";
+    char* end = nullptr;
+    const long button = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || button < 0 || button > 2) {
+        error("[testplug] %s needs a button number 0, 1 or 2", is_pressed ? "tp_button_down" : "tp_button_up");
+        return CMD_FAILED;
+    }
     inp_event_t event = {};
     event.type = is_pressed ? INP_EVENT_BUTTON_DOWN : INP_EVENT_BUTTON_UP;
-    event.a = std::atoi(call->args[1].c_str());
+    event.a = static_cast<int32_t>(button);
     host_api::inp_event(&event);
     message("[testplug] button %d %s sent", event.a, is_pressed ? "down" : "up");
     return CMD_DONE;
