@@ -121,6 +121,12 @@ void recording_edit_ctrl_u::on_mouse_up(uint32_t button)
     note("on_mouse_up " + std::to_string(button));
 }
 
+void recording_edit_ctrl_u::clear_undo_files()
+{
+    note("clear_undo_files");
+    if (real_files) edit_ctrl_u::clear_undo_files();
+}
+
 bool recording_edit_ctrl_u::turn_selection()
 {
     note("turn_selection");

@@ -41,7 +41,8 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     void set_status_text(const char* text) override { note(std::string("status ") + text); }
     void read_settings() override;
     void write_settings() override;
-    void delete_undo_files() override { note("delete_undo_files"); }
+    // Noted; with the real files let through also run.
+    void clear_undo_files() override;
     void undo() override { note("undo"); }
     bool turn_selection() override;
     void copy_selection() override { note("copy_selection"); }
