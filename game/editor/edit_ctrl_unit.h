@@ -422,11 +422,6 @@ class edit_ctrl_u : public base_ctrl_u {
     // cleared, the step's record applied (a missing file applies nothing), the item trees
     // rebuilt and the map modified.
     virtual void undo();
-    // The replay of a deleted-items step at the file's position: the items re-created with
-    // their serials, each joining the world once its nodes are set (a node within 0.1 m
-    // taken, else one made); an item whose record or nodes fail to read is destroyed, and
-    // counts that the bytes left cannot hold end the replay.
-    void undo_deleted_items(file_t* file);
     // The quarter turn of the selection about the centre of its box (a step first); false,
     // nothing written, with fewer than two nodes selected.
     virtual bool turn_selection();

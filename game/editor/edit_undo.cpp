@@ -318,7 +318,7 @@ void edit_ctrl_u::undo()
             break;
         }
         case UNDO_DELETED_ITEMS:
-            undo_deleted_items(file);
+            undo_restore_deleted(this, file);
             break;
         case UNDO_ITEM_ROTATIONS:
             if (!read_count(file, ROTATION_ENTRY_BYTES, &n)) break;
@@ -387,8 +387,17 @@ void edit_ctrl_u::undo()
     }
 }
 
-void edit_ctrl_u::undo_deleted_items(file_t* file)
+bool undo_restore_deleted(base_ctrl_u* world, file_t* file)
 {
+    owned_units_t& items = world->items;
+    owned_units_t& nodes = world->nodes;
+    auto find_item_by_serial = [&items](uint32_t serial) -> kdop_item_u* {
+        for (unsigned i = 0; i < items.count; ++i) {
+            auto* item = static_cast<kdop_item_u*>(items.data[i]);
+            if (item && item->is_alive() && item->serial == serial) return item;
+        }
+        return nullptr;
+    };
     std::vector<restored_item_t> restored;
     std::vector<kdop_item_u*> rejoined;
     std::vector<node_item_u*> made;  // the nodes this replay made
@@ -398,12 +407,16 @@ void edit_ctrl_u::undo_deleted_items(file_t* file)
         restored.clear();
     };
     uint32_t n = 0;
-    if (!read_count(file, DELETED_ITEM_BYTES, &n)) return;
+    if (!read_count(file, DELETED_ITEM_BYTES, &n)) return false;
+    bool is_whole = true;
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t serial = UNDO_NO_SERIAL, code = 0;
         if (!record_read_u32(file, &serial) || !record_read_u32(file, &code)) break;
-        kdop_item_u* item = create_item(code);
-        if (!item) break;
+        kdop_item_u* item = world->create_item(code);
+        if (!item) {
+            is_whole = false;
+            break;
+        }
         item->add_ref();
         item->set_owned(true);
         item->serial = serial;
@@ -412,6 +425,7 @@ void edit_ctrl_u::undo_deleted_items(file_t* file)
         if (!item->load(file, 0)) {
             error("[editor] a deleted item (type %u) of an undo step could not be read; it is not restored", code);
             unit_base_t::release_owned(item);
+            is_whole = false;
             break;
         }
         restored.push_back({serial, item, false});
@@ -419,20 +433,24 @@ void edit_ctrl_u::undo_deleted_items(file_t* file)
     node_item_u* buffer = node_create();
     if (!buffer) {
         drop_held();
-        return;
+        return false;
     }
     buffer->add_ref();
     buffer->set_owned(true);
     uint32_t m = 0;
-    if (read_count(file, DELETED_LINKS_BYTES, &m)) {
+    is_whole = is_whole && read_count(file, DELETED_LINKS_BYTES, &m);
+    if (is_whole) {
         for (uint32_t i = 0; i < m; ++i) {
             uint32_t serial = UNDO_NO_SERIAL, k = 0;
-            if (!record_read_u32(file, &serial) || !read_count(file, DELETED_NODE_BYTES, &k)) break;
+            if (!record_read_u32(file, &serial) || !read_count(file, DELETED_NODE_BYTES, &k)) {
+                is_whole = false;
+                break;
+            }
             restored_item_t* entry = nullptr;
             for (restored_item_t& candidate : restored)
                 if (candidate.serial == serial && !candidate.is_joined) entry = &candidate;
             bool is_read = true;
-            bool is_whole = entry != nullptr;
+            bool has_nodes = entry != nullptr;
             for (uint32_t slot = 0; slot < k; ++slot) {
                 uint32_t node_serial = UNDO_NO_SERIAL, forward = UNDO_NO_SERIAL, backward = UNDO_NO_SERIAL;
                 if (!record_read_u32(file, &node_serial) || !record_read_u32(file, &forward) ||
@@ -444,10 +462,10 @@ void edit_ctrl_u::undo_deleted_items(file_t* file)
                 if (!entry) continue;
                 unit_ref_t<node_item_u> found;
                 const unsigned known_nodes = nodes.count;
-                find_or_create_node(&found, buffer->position);
+                world->find_or_create_node(&found, buffer->position);
                 node_item_u* node = found.get();
                 if (!node) {
-                    is_whole = false;
+                    has_nodes = false;
                     continue;
                 }
                 node->copy(buffer);
@@ -465,7 +483,11 @@ void edit_ctrl_u::undo_deleted_items(file_t* file)
                 node->serial = node_serial;
                 entry->item->set_node(slot, node);
             }
-            if (entry && is_read && is_whole) {
+            // An item joins only with a node in every slot: its refresh and drawing need them all.
+            if (entry && has_nodes)
+                for (uint32_t slot = 0; slot < entry->item->get_node_count(); ++slot)
+                    has_nodes = has_nodes && entry->item->get_node(slot) != nullptr;
+            if (entry && is_read && has_nodes) {
                 // Whole: the item joins the world.
                 if (items.append(entry->item)) {
                     rejoined.push_back(entry->item);
@@ -474,7 +496,10 @@ void edit_ctrl_u::undo_deleted_items(file_t* file)
                     error("[editor] the item array cannot grow: a deleted item is not restored");
                 }
             }
-            if (!is_read) break;
+            if (!is_read) {
+                is_whole = false;
+                break;
+            }
         }
     }
     // What did not get its nodes goes, and so do the links the world's nodes took to it.
@@ -492,10 +517,11 @@ void edit_ctrl_u::undo_deleted_items(file_t* file)
     // A node the replay made that is left without items goes.
     for (node_item_u* node : made) {
         if (live(node->forward_edge) || live(node->backward_edge)) continue;
-        remove_node(node);
+        world->remove_node(node);
     }
     // The restored items' geometry from their nodes again.
     for (kdop_item_u* item : rejoined) item->refresh();
+    return is_whole && rejoined.size() == restored.size();
 }
 
 // --- the quarter turn ---------------------------------------------------------------------

@@ -17,6 +17,10 @@
 
 #include <cstdint>
 
+namespace zelvo {
+class file_t;
+}  // namespace zelvo
+
 #pragma GCC visibility push(hidden)
 
 namespace zelvo {
@@ -34,6 +38,16 @@ inline constexpr const char* UNDO_FOLDER = "/temp";
 inline constexpr const char* UNDO_BASE_NAME = "~undo_tmp~";
 // A serial that names nothing.
 inline constexpr uint32_t UNDO_NO_SERIAL = 0xFFFFFFFFu;
+
+class base_ctrl_u;
+
+// The replay of a deleted-items record (after its kind) at the file's position into the
+// world: the items re-created with their serials, each joining the item array once its
+// nodes are set (the node within 0.1 m taken, else one made, its links found by serial).
+// An item whose record or node entries fail to read is destroyed, counts that the bytes
+// left cannot hold end the replay, and nodes it made that hold no item go again. True when
+// every item came back.
+bool undo_restore_deleted(base_ctrl_u* world, file_t* file);
 
 }  // namespace zelvo
 

@@ -525,6 +525,9 @@ TEST_F(edit_undo, a_deleted_items_step_that_does_not_read_whole_restores_nothing
         {"an item record cut short", bytes_t().u32(UNDO_DELETED_ITEMS).u32(1).u32(7).raw(road.substr(0, 60)).s},
         {"a node count the bytes cannot hold",
          bytes_t().u32(UNDO_DELETED_ITEMS).u32(1).u32(7).raw(road).u32(1).u32(7).u32(5000).s},
+        {"a node for one slot of two",
+         bytes_t().u32(UNDO_DELETED_ITEMS).u32(1).u32(7).raw(road).u32(1).u32(7).u32(1)
+             .u32(11).u32(7).u32(none).raw(node).s},
         {"the item's nodes cut short",
          bytes_t().u32(UNDO_DELETED_ITEMS).u32(1).u32(7).raw(road).u32(1).u32(7).u32(2)
              .u32(11).u32(7).u32(none).raw(node).u32(12).u32(none).u32(7).raw(node.substr(0, 20)).s},
