@@ -2,6 +2,7 @@
 // back, their replay by Ctrl+Z, the clearing of the history, and the quarter turn of the
 // selection (which writes a step of its own).
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,6 +79,19 @@ bool read_count(file_t* file, uint64_t entry_bytes, uint32_t* count)
 bool begins_item(const node_item_u* node)
 {
     return (node->node_flags & NODE_FLAG_START) && live(node->forward_edge);
+}
+
+// A node of a step lies inside the editor's world: finite, within UNDO_WORLD_EXTENT of the
+// origin, with a direction of at most a few units (a road's geometry is measured from them).
+constexpr float UNDO_WORLD_EXTENT = 1e7f;
+constexpr float UNDO_DIRECTION_EXTENT = 16.0f;
+bool is_in_world(const node_item_u& node)
+{
+    for (float v : {node.position.x, node.position.y, node.position.z})
+        if (!(std::fabs(v) <= UNDO_WORLD_EXTENT)) return false;
+    for (float v : {node.direction.x, node.direction.y, node.direction.z})
+        if (!(std::fabs(v) <= UNDO_DIRECTION_EXTENT)) return false;
+    return true;
 }
 
 // A quarter turn about c.
@@ -454,7 +468,7 @@ bool undo_restore_deleted(base_ctrl_u* world, file_t* file)
             for (uint32_t slot = 0; slot < k; ++slot) {
                 uint32_t node_serial = UNDO_NO_SERIAL, forward = UNDO_NO_SERIAL, backward = UNDO_NO_SERIAL;
                 if (!record_read_u32(file, &node_serial) || !record_read_u32(file, &forward) ||
-                    !record_read_u32(file, &backward) || !buffer->load(file, 0)) {
+                    !record_read_u32(file, &backward) || !buffer->load(file, 0) || !is_in_world(*buffer)) {
                     is_read = false;
                     break;
                 }
@@ -514,9 +528,14 @@ bool undo_restore_deleted(base_ctrl_u* world, file_t* file)
     }
     drop_held();
     unit_base_t::release_owned(buffer);
-    // A node the replay made that is left without items goes.
+    // A node the replay made that is left without items, and that no restored item holds
+    // in a slot, goes.
     for (node_item_u* node : made) {
         if (live(node->forward_edge) || live(node->backward_edge)) continue;
+        bool is_held = false;
+        for (const kdop_item_u* item : rejoined)
+            for (uint32_t slot = 0; slot < item->get_node_count(); ++slot) is_held |= item->get_node(slot) == node;
+        if (is_held) continue;
         world->remove_node(node);
     }
     // The restored items' geometry from their nodes again.

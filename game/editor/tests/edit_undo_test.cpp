@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -471,6 +472,32 @@ TEST_F(edit_undo, steps_are_numbered_by_the_depth_and_cleared_with_their_files)
     EXPECT_EQ(editor->undo_depth, 0u);
     for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(step_bytes(n), "") << n;
     EXPECT_TRUE(fs_remove(string("/temp/keep.txt"), FS_TYPE_TREE));
+}
+
+TEST_F(edit_undo, a_new_map_and_the_end_of_the_editor_clear_the_history_and_a_loaded_map_keeps_it)
+{
+    lay_two_roads();
+    ASSERT_EQ(editor->undo_depth, 2u);
+    editor->map_modified = false;
+    editor->new_map();
+    EXPECT_EQ(editor->undo_depth, 0u);
+    EXPECT_EQ(step_bytes(0), "");
+    EXPECT_EQ(step_bytes(1), "");
+
+    two_roads_t r = lay_two_roads();
+    ASSERT_TRUE(editor->save_map_file("kept.mbd", false));
+    add_item(r.c, add_node(vec3_t(90, 0, 0)));
+    const uint32_t depth = editor->undo_depth;
+    ASSERT_TRUE(editor->open_map("/map/kept.mbd"));
+    EXPECT_EQ(editor->undo_depth, depth) << "loading a map keeps the history";
+
+    // The steps lie in the program's folder inside the test's temporary folder.
+    std::string native;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_root.path()))
+        if (std::filesystem::exists(entry.path() / (std::string(UNDO_BASE_NAME) + ".0"))) native = entry.path();
+    ASSERT_FALSE(native.empty());
+    release_editor();
+    EXPECT_FALSE(std::filesystem::exists(native + "/" + UNDO_BASE_NAME + ".0"));
 }
 
 TEST_F(edit_undo, a_step_that_cannot_be_written_whole_clears_the_history)
