@@ -662,4 +662,32 @@ std::vector<fuzz_seed_t> fuzz_settings_seeds()
     };
 }
 
+std::vector<fuzz_seed_t> fuzz_undo_seeds()
+{
+    const std::string road = u32_field(2) + road_seed_t(0).fixed(-1, -1, 0).u32(0).u32(0).bytes().substr(1);
+    const std::string none = u32_field(0xFFFFFFFF);
+    auto entry = [&](uint32_t node, const std::string& forward, const std::string& backward, float x, float z) {
+        return u32_field(node) + forward + backward + node_record(x, z, -1, -1);
+    };
+    const std::string s101 = u32_field(101), s102 = u32_field(102);
+    const std::string two_items = u32_field(2) + s101 + road + s102 + road;
+    const std::string two_nodes = u32_field(2) + s101 + u32_field(2) + entry(201, s101, none, 0, 0) +
+                                  entry(202, s102, s101, 30, 0) + s102 + u32_field(2) +
+                                  entry(202, s102, s101, 30, 0) + entry(203, none, s102, 60, 10);
+    const std::string one = u32_field(1) + s101 + road + u32_field(1) + s101 + u32_field(2) +
+                            entry(201, s101, none, 100, 0) + entry(202, none, s101, 140, 0);
+    return {
+        {"two_roads.bin", two_items + two_nodes},
+        {"one_road.bin", one},
+        {"huge_item_count.bin", u32_field(0x10000000) + s101 + road},
+        {"item_cut_short.bin", u32_field(1) + s101 + road.substr(0, 60)},
+        {"nodes_cut_short.bin", (two_items + two_nodes).substr(0, two_items.size() + 70)},
+        {"huge_node_count.bin", u32_field(1) + s101 + road + u32_field(1) + s101 + u32_field(0x1000000)},
+        {"nodes_of_no_item.bin", u32_field(0) + u32_field(1) + u32_field(77) + u32_field(1) + entry(1, none, none, 5, 5)},
+        {"one_slot_of_two.bin", u32_field(1) + s101 + road + u32_field(1) + s101 + u32_field(1) +
+                                    entry(201, s101, none, 0, 0)},
+        {"no_such_type.bin", u32_field(1) + s101 + u32_field(99) + road.substr(4)},
+    };
+}
+
 }  // namespace zelvo

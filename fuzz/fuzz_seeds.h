@@ -72,5 +72,10 @@ std::vector<fuzz_seed_t> fuzz_mbd_seeds();
 // target's world, and damaged ones (another mark, a wrong type code, files that end in
 // the values, in the road template and right after the mark).
 std::vector<fuzz_seed_t> fuzz_settings_seeds();
+// The seeds of undo_fuzz: deleted-items records of the map editor's undo (one road, two
+// roads sharing a node) and damaged ones (a count past the bytes, a record cut short, node
+// entries cut short, for one slot of two or for an item that is not there, a type code
+// without a class).
+std::vector<fuzz_seed_t> fuzz_undo_seeds();
 
 }  // namespace zelvo

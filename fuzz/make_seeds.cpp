@@ -1,7 +1,7 @@
 // fuzz_make_seeds FOLDER: writes the generated seed corpora of the fuzz targets
 // (fuzz_seeds.h) into FOLDER/zip/, FOLDER/tga/, FOLDER/ogg/, FOLDER/rfx/, FOLDER/ts/,
 // FOLDER/mat/, FOLDER/tobj/, FOLDER/model/, FOLDER/btr/, FOLDER/pdd/, FOLDER/sign_stamp/,
-// FOLDER/road/, FOLDER/point/, FOLDER/mbd/, FOLDER/settings/ and FOLDER/prefab_desc/, creating the folders; run with the project's fuzz/corpus to renew the
+// FOLDER/road/, FOLDER/point/, FOLDER/mbd/, FOLDER/settings/, FOLDER/undo/ and FOLDER/prefab_desc/, creating the folders; run with the project's fuzz/corpus to renew the
 // kept seeds. Exits 1 when a file cannot be written.
 #include <cstdio>
 #include <filesystem>
@@ -45,6 +45,7 @@ int main(int argc, char** argv)
         write_all(top / "sign_stamp", zelvo::fuzz_sign_stamp_seeds()) &&
         write_all(top / "road", zelvo::fuzz_road_seeds()) && write_all(top / "point", zelvo::fuzz_point_seeds()) &&
         write_all(top / "mbd", zelvo::fuzz_mbd_seeds()) && write_all(top / "settings", zelvo::fuzz_settings_seeds()) &&
+        write_all(top / "undo", zelvo::fuzz_undo_seeds()) &&
         write_all(top / "prefab_desc", zelvo::fuzz_prefab_desc_seeds());
     return written ? 0 : 1;
 }

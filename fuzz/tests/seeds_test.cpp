@@ -65,6 +65,7 @@ TEST(fuzz_seeds, the_kept_corpora_are_what_the_generator_makes)
                    {"road", fuzz_road_seeds()},
                    {"mbd", fuzz_mbd_seeds()},
                    {"settings", fuzz_settings_seeds()},
+                   {"undo", fuzz_undo_seeds()},
                    {"prefab_desc", fuzz_prefab_desc_seeds()}};
     for (const auto& corpus : corpora) {
         SCOPED_TRACE(corpus.target);

@@ -162,7 +162,7 @@ void edit_ctrl_u::start()
     // 2, 3: the drawing's protos; the temporary tree and no undo steps left from before.
     build_protos();
     if (process) process->mounts.mount_temp();
-    delete_undo_files();
+    clear_undo_files();
     // 4, 5: the templates and the markup buffers.
     create_templates();
     delete icon_buffer;
@@ -242,7 +242,7 @@ void edit_ctrl_u::release_editor()
         label_queue = nullptr;
     }
     clear_selection();
-    delete_undo_files();
+    clear_undo_files();
     release_templates();
     release_owned_units(&export_items);
     release_owned_units(&export_nodes);

@@ -36,6 +36,7 @@
 namespace zelvo {
 class pml_buffer_t;
 class r_queue_t;
+class ufs_device_t;
 }  // namespace zelvo
 
 // The module's own names stay inside it (see game_entry.h).
@@ -90,6 +91,7 @@ inline constexpr unsigned EDIT_MARKER_INDICES = 36;
 inline constexpr float EDIT_START_MOVE_STEP = 0.1f;
 // The editor's files and windows.
 inline constexpr const char* EDIT_BUG_FILE = "/home/bugs.txt";
+inline constexpr const char* EDIT_CLIPBOARD_FILE = "/home/~clpbrd.mbd";
 inline constexpr const char* EDIT_HUD_NAME = "editorui_hud";
 inline constexpr const char* EDIT_HUD_CLASS = "hud";
 inline constexpr unsigned EDIT_HUD_FLAGS = 4;
@@ -391,6 +393,9 @@ class edit_ctrl_u : public base_ctrl_u {
     // to a temporary file that replaces the map only when every write succeeded. True
     // when saved: map_path set, map_modified cleared. flag is not used.
     virtual bool save_map_file(const char* name, bool flag);
+    // The native "base" folder mounted writable above every other device, its map folder
+    // made first; null when that fails. The caller unmounts it.
+    static ufs_device_t* mount_maps_writable();
     // A modified map is offered for saving (a failed save stops here); then the world,
     // the selection, the undo history, the edge under construction, the markup and
     // map_path are emptied and the camera and the start position go to the origin (the
@@ -425,16 +430,44 @@ class edit_ctrl_u : public base_ctrl_u {
     // write keeps the old file and is logged with its name.
     virtual void read_settings();
     virtual void write_settings();
-    // Undo and the clipboard.
-    virtual void delete_undo_files() {}
-    virtual void undo() {}
-    virtual bool turn_selection() { return false; }
-    virtual void copy_selection() {}
-    virtual void begin_paste() {}
-    // A press in paste mode; the import tool's press at a ground point.
-    virtual void paste() {}
-    virtual void import_map_at(const vec3_t&) {}
-    virtual void export_selection_as() {}
+    // The undo history (edit_undo.cpp): one step file "/temp/~undo_tmp~.<n>" per change
+    // that can be taken back, written before the change (kinds in edit_undo.h); undo_depth
+    // files are on the stack. push_undo writes step undo_depth and raises the depth; a step
+    // that cannot be written whole is removed, logged and shown, and the history is
+    // cleared, so that undo never steps over a change it did not record. push_undo_deleted
+    // writes the deleted-items step for the given items. False when the step failed.
+    bool push_undo(uint32_t kind);
+    bool push_undo_deleted(const kdop_item_u* const* doomed, unsigned count);
+    // Every step file in "/temp" removed; the depth 0.
+    virtual void clear_undo_files();
+    // Takes back the newest step: nothing with an empty history; else the selection is
+    // cleared, the step's record applied (a missing file applies nothing), the item trees
+    // rebuilt and the map modified.
+    virtual void undo();
+    // The quarter turn of the selection about the centre of its box (a step first); false,
+    // nothing written, with fewer than two nodes selected.
+    virtual bool turn_selection();
+    // The world's item or node of a serial, or null.
+    kdop_item_u* find_item_by_serial(uint32_t serial) const;
+    node_item_u* find_node_by_serial(uint32_t serial) const;
+    // The clipboard, import and export (edit_clipboard.cpp). export_selection writes the
+    // items that begin at selected nodes, with copies of their nodes, as a map body
+    // centred on the origin in x and z; false when a write failed (logged).
+    bool export_selection(file_t* file);
+    // Ctrl+C: the export into EDIT_CLIPBOARD_FILE; Ctrl+E: into "/map/<name>" of the save
+    // chooser, in the native map folder. Both write through a temporary file that takes
+    // the old file's place only when whole; nothing without a selection; every failure
+    // logged with the file's name.
+    virtual void copy_selection();
+    virtual void export_selection_as();
+    // Ctrl+V: the next left press pastes (pointer slot 1 shown).
+    virtual void begin_paste();
+    // A press in paste mode: the clipboard loaded at cursor_point on the ground, the
+    // world's start position kept; the import tool's press: the open chooser's map loaded
+    // at the point on the ground. A file that does not open or load leaves the world as it
+    // was, logged.
+    virtual void paste();
+    virtual void import_map_at(const vec3_t& point);
     // F7: check_map, then every item refreshed in array order between the two log
     // messages; the map modified.
     virtual void refresh_map();

@@ -77,14 +77,6 @@ const char* name_in_path(const char* path)
     return slash ? slash + 1 : path;
 }
 
-// Mounts the native "base" folder writable above every other device, its map folder
-// created first; null when that fails.
-ufs_device_t* mount_base_writable()
-{
-    if (!fs_mkdir(string(EDIT_NATIVE_MAP_FOLDER), FS_TYPE_NATIVE)) return nullptr;
-    return ufs_mount(FS_DEVICE_DIRECTORY, string(EDIT_NATIVE_BASE), string::EMPTY, false, EDIT_SAVE_MOUNT_PRIORITY);
-}
-
 }  // namespace
 
 // --- opening ----------------------------------------------------------------------------
@@ -116,6 +108,12 @@ bool edit_ctrl_u::open_map(const char* path)
 }
 
 // --- saving -----------------------------------------------------------------------------
+
+ufs_device_t* edit_ctrl_u::mount_maps_writable()
+{
+    if (!fs_mkdir(string(EDIT_NATIVE_MAP_FOLDER), FS_TYPE_NATIVE)) return nullptr;
+    return ufs_mount(FS_DEVICE_DIRECTORY, string(EDIT_NATIVE_BASE), string::EMPTY, false, EDIT_SAVE_MOUNT_PRIORITY);
+}
 
 bool edit_ctrl_u::write_trailer(file_t* file) const
 {
@@ -164,7 +162,7 @@ bool edit_ctrl_u::save_map_file(const char* name, bool)
     mark_city_areas();
     check_map();
     mark_no_traffic_nodes();
-    ufs_device_t* base = mount_base_writable();
+    ufs_device_t* base = mount_maps_writable();
     if (!base) {
         error("Failed to mount the base in read-write mode - the map IS NOT saved.");
         set_status_text("Save Failed !");
@@ -202,7 +200,7 @@ void edit_ctrl_u::new_map()
     clear_selection();
     edge_start.reset();
     clear_map();
-    delete_undo_files();
+    clear_undo_files();
     edge_state = 0;
     if (icon_buffer) icon_buffer->reset();
     if (label_buffer) label_buffer->reset();

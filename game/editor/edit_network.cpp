@@ -8,6 +8,7 @@
 #include "game/editor/dialogs/editor_dialog.h"
 #include "game/editor/edit_cameras.h"
 #include "game/editor/edit_ctrl_unit.h"
+#include "game/editor/edit_undo.h"
 #include "game/world/prefabs/prefab_item.h"
 #include "game/world/roads/road_flags.h"
 #include "game/world/roads/road_item.h"
@@ -162,6 +163,7 @@ int32_t edit_ctrl_u::create_item_between(node_item_u* a, node_item_u* b, int32_t
     }
     if (kdop_item_u* from = template_for(type)) item->copy_properties(from);
     item->set_nodes(a, b);
+    push_undo(UNDO_ITEM_CREATED);
     refresh_around_node(a);
     rebuild_item_trees();
     clear_selection();
@@ -182,6 +184,8 @@ void edit_ctrl_u::delete_edge()
     node_item_u* node = grabbed_node.get();
     kdop_item_u* item = node ? live(node->forward_edge) : nullptr;
     if (!item || !(node->node_flags & NODE_FLAG_START)) return;
+    const kdop_item_u* doomed = item;
+    push_undo_deleted(&doomed, 1);
     clear_selection();
     delete_item(item);
     rebuild_item_trees();
@@ -199,6 +203,10 @@ void edit_ctrl_u::delete_selected_items()
         if (!item || !(node->node_flags & NODE_FLAG_START)) continue;
         item->add_ref();
         doomed.push_back(item);
+    }
+    if (!doomed.empty()) {
+        const std::vector<const kdop_item_u*> recorded(doomed.begin(), doomed.end());
+        push_undo_deleted(recorded.data(), unsigned(recorded.size()));
     }
     clear_selection();
     for (kdop_item_u* item : doomed) {
@@ -427,6 +435,11 @@ void edit_ctrl_u::drag_selection()
     vec3_t delta = cursor_point - last_drag_point;
     if (selection.count > 1) delta.y = 0.0f;
     if (delta.x == 0.0f && delta.y == 0.0f && delta.z == 0.0f) return;
+    // The whole drag is one step, written before its first change.
+    if (undo_armed) {
+        push_undo(UNDO_NODE_POSITIONS);
+        undo_armed = false;
+    }
     mark_selection();
     for (unsigned i = 0; i < selection.count; ++i) {
         if (!selection.data[i].mark) continue;
@@ -445,6 +458,10 @@ void edit_ctrl_u::drag_selection()
 
 void edit_ctrl_u::drag_height(float y)
 {
+    if (undo_armed) {
+        push_undo(UNDO_NODE_POSITIONS);
+        undo_armed = false;
+    }
     mark_selection();
     for (unsigned i = 0; i < selection.count; ++i) {
         if (!selection.data[i].mark) continue;
@@ -466,6 +483,10 @@ void edit_ctrl_u::drag_rotation(uint32_t axis, float y)
     node_item_u* node = grabbed_node.get();
     kdop_item_u* item = node ? live(node->forward_edge) : nullptr;
     if (!item) return;
+    if (undo_armed) {
+        push_undo(UNDO_ITEM_ROTATIONS);
+        undo_armed = false;
+    }
     item->rotate_by(angles, node);
     refresh_around_node(node);
 }

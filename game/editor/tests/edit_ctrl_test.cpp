@@ -60,7 +60,7 @@ TEST_F(edit_ctrl, start_without_a_map_opens_an_empty_world_from_the_top_camera)
 {
     recording_edit_ctrl_u* edit = start_editor();
     ASSERT_NE(edit, nullptr);
-    const std::vector<std::string> expected = {"build_protos",    "delete_undo_files",    "create_hud",
+    const std::vector<std::string> expected = {"build_protos",    "clear_undo_files",    "create_hud",
                                                "show_tool 0",     "show_place_type 2",    "show_move_step 0.1",
                                                "rebuild_start_marker", "read_settings"};
     EXPECT_EQ(take_calls(), expected);
@@ -105,7 +105,7 @@ TEST_F(edit_ctrl, start_with_a_map_path_opens_it_through_the_save_question)
     ASSERT_NE(start_editor(), nullptr);
     const std::vector<std::string> calls = take_calls();
     const std::vector<std::string> expected = {"build_protos",
-                                               "delete_undo_files",
+                                               "clear_undo_files",
                                                "create_hud",
                                                "show_tool 0",
                                                "show_place_type 2",
@@ -127,7 +127,7 @@ TEST_F(edit_ctrl, destroy_writes_the_settings_before_the_undo_files_go_and_leave
     take_calls();
     game_proc_world::events.clear();
     release_editor();
-    EXPECT_EQ(take_calls(), (std::vector<std::string>{"write_settings", "delete_undo_files"}));
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"write_settings", "clear_undo_files"}));
     EXPECT_TRUE(has_event("uncommand g_info"));
     EXPECT_EQ(engine_api_table.cmd_get(string("g_info")), nullptr);
     EXPECT_EQ(game_process_->mounts.get_slot(STD_MOUNT_SLOT_TEMP), nullptr);

@@ -12,6 +12,8 @@ void edit_files_world::SetUp()
 {
     ASSERT_FALSE(cwd_dir.path().empty());
     std::filesystem::create_directories(cwd_dir.at("base/map"));
+    ASSERT_FALSE(temp_root.path().empty());
+    temp_env = std::make_unique<test::env_override_t>("TMPDIR", temp_root.path().c_str());
     edit_world::SetUp();
     if (HasFatalFailure() || IsSkipped()) return;
     // After the harness's own working directory, so that "base" is ours.
@@ -29,6 +31,7 @@ void edit_files_world::TearDown()
     base_mount = nullptr;
     cwd.reset();
     edit_world::TearDown();
+    temp_env.reset();
 }
 
 node_item_u* edit_files_world::add_node(const vec3_t& position, uint32_t flags)

@@ -35,6 +35,10 @@ protected:
     std::string body_bytes();
 
     test::temp_dir_t cwd_dir{"zx_edit_files"};
+    // The program's temporary folder (the undo steps) inside a folder of the test's own,
+    // so that tests run side by side do not share it.
+    test::temp_dir_t temp_root{"zx_edit_temp"};
+    std::unique_ptr<test::env_override_t> temp_env;
     std::unique_ptr<test::cwd_override_t> cwd;
     ufs_device_t* base_mount = nullptr;
 };

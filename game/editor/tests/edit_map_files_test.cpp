@@ -114,7 +114,7 @@ TEST_F(edit_map_files, open_takes_the_trailer_when_there_is_one_and_a_failed_bod
         const std::vector<std::string> calls = take_calls();
         const std::vector<std::string> log = take_log();
         EXPECT_TRUE(editor->map_modified) << "loading leaves the modified flag";
-        for (const std::string& call : calls) EXPECT_NE(call, "delete_undo_files") << "nor touches the undo history";
+        for (const std::string& call : calls) EXPECT_NE(call, "clear_undo_files") << "nor touches the undo history";
         if (!c.is_opened) {
             EXPECT_TRUE(logged(log, "Error loading map /map/broken.mbd"));
             EXPECT_EQ(editor->items.count, 0u);
@@ -294,7 +294,7 @@ TEST_F(edit_map_files, new_map_asks_once_and_empties_or_stops_after_a_failed_sav
     EXPECT_FLOAT_EQ(top()->placement.position.x, 0.0f);
     EXPECT_FLOAT_EQ(top()->placement.position.z, 0.0f);
     EXPECT_TRUE(editor->map_path.is_empty());
-    EXPECT_EQ(take_calls(), (std::vector<std::string>{"delete_undo_files", "rebuild_start_marker"}));
+    EXPECT_EQ(take_calls(), (std::vector<std::string>{"clear_undo_files", "rebuild_start_marker"}));
     EXPECT_FALSE(test::exists(map_file("kept.mbd"))) << "answered No: nothing saved";
 
     // Yes, but the save is cancelled in its chooser: the map stays.

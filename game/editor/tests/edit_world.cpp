@@ -121,10 +121,53 @@ void recording_edit_ctrl_u::on_mouse_up(uint32_t button)
     note("on_mouse_up " + std::to_string(button));
 }
 
+void recording_edit_ctrl_u::clear_undo_files()
+{
+    note("clear_undo_files");
+    if (real_files) edit_ctrl_u::clear_undo_files();
+}
+
 bool recording_edit_ctrl_u::turn_selection()
 {
+    if (real_files) return edit_ctrl_u::turn_selection();
     note("turn_selection");
     return turn_answer;
+}
+
+void recording_edit_ctrl_u::undo()
+{
+    note("undo");
+    if (real_files) edit_ctrl_u::undo();
+}
+
+void recording_edit_ctrl_u::copy_selection()
+{
+    note("copy_selection");
+    if (real_files) edit_ctrl_u::copy_selection();
+}
+
+void recording_edit_ctrl_u::begin_paste()
+{
+    note("begin_paste");
+    if (real_files) edit_ctrl_u::begin_paste();
+}
+
+void recording_edit_ctrl_u::export_selection_as()
+{
+    note("export_selection_as");
+    if (real_files) edit_ctrl_u::export_selection_as();
+}
+
+void recording_edit_ctrl_u::paste()
+{
+    note("paste");
+    if (real_files) edit_ctrl_u::paste();
+}
+
+void recording_edit_ctrl_u::import_map_at(const vec3_t& point)
+{
+    note("import_map_at");
+    if (real_files) edit_ctrl_u::import_map_at(point);
 }
 
 void recording_edit_ctrl_u::step_selection(int dx, int dz)

@@ -41,12 +41,14 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     void set_status_text(const char* text) override { note(std::string("status ") + text); }
     void read_settings() override;
     void write_settings() override;
-    void delete_undo_files() override { note("delete_undo_files"); }
-    void undo() override { note("undo"); }
+    // Noted; with the real files let through also run.
+    void clear_undo_files() override;
+    // Noted; with the real files let through also run (as the clipboard's slots below).
+    void undo() override;
     bool turn_selection() override;
-    void copy_selection() override { note("copy_selection"); }
-    void begin_paste() override { note("begin_paste"); }
-    void export_selection_as() override { note("export_selection_as"); }
+    void copy_selection() override;
+    void begin_paste() override;
+    void export_selection_as() override;
     void refresh_map() override;
     void delete_selected_items() override { note("delete_selected_items"); }
     void raise_selection(bool up) override { note(up ? "raise up" : "raise down"); }
@@ -62,8 +64,8 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     void merge_dropped_node(node_item_u*) override { note("merge_dropped_node"); }
     void stamp_quad(bool remove) override { note(remove ? "stamp_quad remove" : "stamp_quad add"); }
     void add_sign() override { note("add_sign"); }
-    void paste() override { note("paste"); }
-    void import_map_at(const vec3_t&) override { note("import_map_at"); }
+    void paste() override;
+    void import_map_at(const vec3_t& point) override;
     // The HUD's commands, noted instead of run while record_commands is set.
     void edit_template(bool masked) override;
     void quit_editor() override;
@@ -80,7 +82,8 @@ class recording_edit_ctrl_u : public edit_ctrl_u {
     // Shared by every instance, so that the calls of destroy stay readable.
     static std::vector<std::string> calls;
     // While set, the map and settings files are the editor's own (open_map, save_map_file,
-    // new_map, refresh_map, read_settings and write_settings run, unnoted); shared, so
+    // new_map, refresh_map, read_settings and write_settings run, unnoted; the undo and
+    // clipboard slots run after their note, turn_selection unnoted); shared, so
     // that it holds from the start on. Cleared by each test's set-up.
     static bool real_files;
     bool open_answer = true;   // what open_map answers
