@@ -120,6 +120,51 @@ dlg_template_t signs()
     return l.take();
 }
 
+dlg_template_t select_stamp()
+{
+    layout_t l(ROAD_DIALOG_SELECT_STAMP, "Select Stamp");
+    l.label("Stamp template", 0, 0);
+    l.label("Stamp shader", 0, 1);
+    l.add_list(1070, 1, 0);
+    l.add_list(1071, 1, 1);
+    l.button(1, "OK", 2, 0);
+    return l.take();
+}
+
+dlg_template_t find()
+{
+    layout_t l(ROAD_DIALOG_FIND, "Find");
+    l.label("Edge index", 0, 0);
+    l.edit(1000, 0, 1);
+    l.label("Node idex", 1, 0);
+    l.edit(1001, 1, 1);
+    l.combo("City", 1020, 2);
+    l.button(1, "Find", 3, 0);
+    l.button(2, "Cancel", 3, 1);
+    return l.take();
+}
+
+dlg_template_t settings()
+{
+    layout_t l(ROAD_DIALOG_SETTINGS, "Editor Settings");
+    const int light = l.group("Light environment:", 0, 0);
+    l.combo("Hour", 1020, 0, light);
+    l.button(1053, "Diffuse color", 1, 0, light);
+    l.button(1054, "Ambient color", 1, 1, light);
+    l.button(1051, "Reload sun.def", 2, 0, light);
+    l.button(1052, "Save sun.def", 2, 1, light);
+    const int sky = l.group("Sky", 1, 0);
+    l.combo("Skybox texture", 1022, 0, sky);
+    l.label("Fog density", 1, 0, sky);
+    l.edit(1000, 1, 1, sky);
+    l.button(1055, "Fog color", 2, 0, sky);
+    l.button(1056, "Save fog.def", 2, 1, sky);
+    l.check(1130, "Show map", 2, 0);
+    l.button(1050, "Background Color", 2, 1);
+    l.button(1, "Close", 3, 0);
+    return l.take();
+}
+
 }  // namespace
 
 std::vector<dlg_template_t> road_dialog_templates()
@@ -127,6 +172,9 @@ std::vector<dlg_template_t> road_dialog_templates()
     std::vector<dlg_template_t> all;
     all.push_back(road_edge());
     all.push_back(signs());
+    all.push_back(select_stamp());
+    all.push_back(find());
+    all.push_back(settings());
     return all;
 }
 
