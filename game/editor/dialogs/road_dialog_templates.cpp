@@ -23,15 +23,14 @@ void pair_edit(layout_t& l, const char* caption, int left, int right, int row)
     l.edit(right, row, 2);
 }
 
+// Two halves side by side: the side fields (a label, then left and right) in columns 0
+// to 2; the road's own lists, the option groups and the check boxes in columns 3 and 4.
 dlg_template_t road_edge()
 {
     layout_t l(ROAD_DIALOG_EDGE, "Road Edge Properties");
-    l.combo("Road type", 1020, 0);
-    l.combo("Road shader", 1021, 1);
-    l.combo("Center shader", 1032, 2);
-    l.label("Left", 3, 1);
-    l.label("Right", 3, 2);
-    int row = 4;
+    l.label("Left", 0, 1);
+    l.label("Right", 0, 2);
+    int row = 1;
     const struct {
         const char* caption;
         int left, right;
@@ -44,9 +43,18 @@ dlg_template_t road_edge()
     } edits[] = {{"Quad Count", 1000, 1002},     {"Profile coef.", 1001, 1003}, {"Road height offset", 1004, 1005},
                  {"Railing offset", 1006, 1007}, {"Model offset", 1008, 1009},  {"Model dist", 1011, 1010}};
     for (const auto& e : edits) pair_edit(l, e.caption, e.left, e.right, row++);
-    l.combo("Distance type", 1035, row++);
+    l.label("Distance type", row, 0);
+    l.combo_at(1035, row, 1);
 
-    // The option groups: left in column 1, right in column 2, one radio group each.
+    const struct {
+        const char* caption;
+        int id;
+    } lists[] = {{"Road type", 1020}, {"Road shader", 1021}, {"Center shader", 1032}};
+    for (int k = 0; k < 3; ++k) {
+        l.label(lists[k].caption, k, 3);
+        l.combo_at(lists[k].id, k, 4);
+    }
+    // The option groups, left in column 3 and right in column 4, one radio group each.
     const struct {
         const char* caption;
         int ids[4];
@@ -62,30 +70,28 @@ dlg_template_t road_edge()
     };
     for (size_t g = 0; g < std::size(groups); ++g) {
         const auto& o = groups[g];
-        const int frame = l.group(o.caption, row + int(g / 2), 1 + int(g % 2), o.caption_id);
-        for (int k = 0; k < 4 && o.ids[k]; ++k) l.radio(o.ids[k], o.labels[k], int(g) + 1, k, 0, frame);
+        const int frame = l.group(o.caption, 3 + int(g / 2), 3 + int(g % 2), o.caption_id);
+        for (int k = 0; k < 4 && o.ids[k]; ++k) l.radio(o.ids[k], o.labels[k], int(g) + 1, 0, k, frame);
     }
-    row += 3;
-    const int kind = l.group("Road kind", row++, 0);
+    const int kind = l.group("Road kind", 6, 3);
     l.radio(1102, "Road", 7, 0, 0, kind);
     l.radio(1103, "City road", 7, 0, 1, kind);
     l.radio(1104, "Terrain", 7, 0, 2, kind);
-
-    l.label("Invert railing", row, 0);
-    l.check(1130, "Invert railing", row, 1);
-    l.check(1131, "Invert railing", row++, 2);
-    l.label("Shift models", row, 0);
-    l.check(1133, "Shift models", row, 1);
-    l.check(1132, "Shift models", row++, 2);
-    l.check(1134, "No Traffic", row, 0);
-    l.check(1135, "Half road step", row, 1);
-    l.check(1136, "Show in ui map", row++, 2);
-    l.check(1137, "No speed signs", row, 0);
-    l.check(1138, "No Boundary", row, 1);
-    l.check(1139, "No random sign", row++, 2);
-    l.button(1051, "Reset Stamps", row, 0);
-    l.button(891, "Edit Signs", row++, 1);
-    l.closing(row, true);
+    l.check(1130, "Invert railing (left)", 7, 3);
+    l.check(1131, "Invert railing (right)", 7, 4);
+    l.check(1133, "Shift models (left)", 8, 3);
+    l.check(1132, "Shift models (right)", 8, 4);
+    l.check(1134, "No Traffic", 9, 3);
+    l.check(1135, "Half road step", 9, 4);
+    l.check(1136, "Show in ui map", 10, 3);
+    l.check(1137, "No speed signs", 10, 4);
+    l.check(1138, "No Boundary", 11, 3);
+    l.check(1139, "No random sign", 11, 4);
+    l.button(1051, "Reset Stamps", 12, 3);
+    l.button(891, "Edit Signs", 12, 4);
+    l.button(1, "OK", 14, 0);
+    l.button(2, "Cancel", 14, 1);
+    l.button(890, "Use as defaults", 14, 2);
     return l.take();
 }
 
