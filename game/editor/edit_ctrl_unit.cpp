@@ -1,6 +1,7 @@
 #include "game/editor/edit_ctrl_unit.h"
 
 #include "game/actors/hud/game_hud.h"
+#include "game/editor/dialogs/editor_own_dialogs.h"
 #include "game/editor/edit_cameras.h"
 #include "game/editor/edit_hud_handler.h"
 #include "game/engine_api.h"
@@ -165,6 +166,7 @@ void edit_ctrl_u::start()
     clear_undo_files();
     // 4, 5: the templates and the markup buffers.
     create_templates();
+    editor_dialogs_bind();
     delete icon_buffer;
     icon_buffer = new pml_buffer_t(EDIT_ICON_BUFFER_BYTES);
     delete label_buffer;

@@ -6,6 +6,7 @@
 
 #include "game/actors/hud/game_hud.h"
 #include "game/editor/dialogs/editor_dialog.h"
+#include "game/editor/dialogs/signs_dialog.h"
 #include "game/editor/edit_cameras.h"
 #include "game/editor/edit_ctrl_unit.h"
 #include "game/editor/edit_undo.h"
@@ -722,8 +723,14 @@ void edit_ctrl_u::open_properties(uint8_t flags, bool of_node)
             clear_selection();
         }
     }
-    if (grabbed_sign.get()) {
-        // The road's signs dialog is not part of the editor yet: the sign is let go.
+    if (sign_item_u* sign = grabbed_sign.get()) {
+        // The signs change at once: a dialog that ran rebuilds the road and marks the map.
+        road_item_u* road = as_road(live(grabbed_sign_road));
+        if (road && edit_item_signs(sign, road)) {
+            road->refresh();
+            rebuild_item_trees();
+            map_modified = true;
+        }
         grabbed_sign.reset();
         grabbed_sign_road.reset();
     }

@@ -2,6 +2,7 @@
 
 #include "game/editor/dialogs/editor_prompts.h"
 #include "game/editor/dialogs/item_dialog_templates.h"
+#include "game/editor/dialogs/road_dialog_templates.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/resource_server_unit.h"
 #include "game/model/model_desc.h"
@@ -16,6 +17,7 @@ namespace zelvo {
 int32_t run_item_dialog(editor_dialog_t& dialog)
 {
     item_dialog_templates_register();
+    road_dialog_templates_register();
     cursor_shown_t cursor;
     return dialog.do_modal();
 }
@@ -30,6 +32,14 @@ std::string item_dialog_resource_name(const c_item_t* item)
 {
     const char* name = item ? item->get_name() : nullptr;
     return name ? name : "";
+}
+
+std::string item_dialog_material_name(const c_item_t* item)
+{
+    const std::string path = item_dialog_resource_name(item);
+    if (path.empty()) return "notfound.mat";
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string item_dialog_translated(const char* text)

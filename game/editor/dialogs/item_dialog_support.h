@@ -34,6 +34,8 @@ resource_server_u* item_dialog_world_data();
 
 // The name of a resource's item ("/model/prefab/x.pmd"), empty for none.
 std::string item_dialog_resource_name(const c_item_t* item);
+// A material's name in a list: its path after the last "/", "notfound.mat" for none.
+std::string item_dialog_material_name(const c_item_t* item);
 // The text with its "@@key@@" parts translated through the language pack.
 std::string item_dialog_translated(const char* text);
 

@@ -137,7 +137,9 @@ TEST_F(edit_ctrl, destroy_writes_the_settings_before_the_undo_files_go_and_leave
 TEST_F(edit_ctrl, set_tool_shows_it_asks_for_the_stamp_with_the_brush_and_ends_an_edge)
 {
     ASSERT_NE(start_editor(), nullptr);
-    EXPECT_EQ(editor->open_stamp_dialog(), -1) << "no stamp dialog is bound";
+    dialogs.runs.clear();
+    EXPECT_EQ(editor->open_stamp_dialog(), dialogs.end_result) << "the started editor binds the stamp dialog";
+    EXPECT_EQ(dialogs.runs, std::vector<int>{107});
     static void* stamp_argument = nullptr;
     stamp_argument = nullptr;
     ASSERT_TRUE(editor_dialog_bind(EDITOR_DIALOG_SELECT_STAMP, [](void* argument) -> editor_dialog_t* {

@@ -769,6 +769,56 @@ TEST_F(edit_network, properties_apply_and_store_templates)
     EXPECT_TRUE(editor->map_modified);
 }
 
+TEST_F(edit_network, the_roads_dialog_and_its_signs_dialog_mark_the_map_when_they_changed_the_road_at_once)
+{
+    node_item_u* a = add_node(vec3_t(0, 0, 0));
+    node_item_u* b = add_node(vec3_t(30, 0, 0));
+    auto* road = dynamic_cast<road_item_u*>(edge(a, b));
+    ASSERT_NE(road, nullptr);
+    auto* stamp = static_cast<stamp_item_u*>(stamp_item_u::create_instance(unit_system_t::get_default()));
+    stamp->add_ref();
+    stamp->set_owned(true);
+    ASSERT_TRUE(road->stamps.append(stamp));
+
+    // "Reset Stamps", then Cancel.
+    std::vector<int> shown;
+    dialogs.on_run = [&](dlg_window_t* window) {
+        shown.push_back(dlg_window_template_id(window));
+        dlg_user_click(window, 1051);
+        dlg_user_key(window, DLG_KEY_ESCAPE);
+    };
+    editor->map_modified = false;
+    editor->grabbed_node.set(a);
+    editor->edit_ctrl_u::open_properties(0, false);
+    EXPECT_EQ(shown, std::vector<int>{100});
+    EXPECT_EQ(road->stamps.count, 0u);
+    EXPECT_TRUE(editor->map_modified) << "the cancelled dialog changed the road at once";
+
+    // A grabbed sign opens the signs dialog of its road; "Add" changes the road.
+    auto* sign = static_cast<sign_item_u*>(sign_item_u::create_instance(unit_system_t::get_default()));
+    sign->add_ref();
+    sign->set_owned(true);
+    ASSERT_TRUE(road->signs.append(sign));
+    shown.clear();
+    dialogs.on_run = [&](dlg_window_t* window) {
+        shown.push_back(dlg_window_template_id(window));
+        if (dlg_window_template_id(window) == 104) {
+            EXPECT_EQ(dlg_selection(window, 1070), 0) << "the grabbed sign is chosen";
+            dlg_user_click(window, 1050);
+        }
+        dlg_user_key(window, DLG_KEY_ESCAPE);
+    };
+    editor->map_modified = false;
+    editor->grabbed_sign.set(sign);
+    editor->grabbed_sign_road.set(road);
+    editor->edit_ctrl_u::open_properties(0, false);
+    EXPECT_EQ(shown, std::vector<int>{104});
+    EXPECT_EQ(road->signs.count, 2u);
+    EXPECT_TRUE(editor->map_modified);
+    EXPECT_EQ(editor->grabbed_sign.get(), nullptr);
+    dialogs.on_run = nullptr;
+}
+
 TEST_F(edit_network, the_node_tool_runs_the_node_dialog_with_the_editors_indices)
 {
     node_item_u* a = add_node(vec3_t(0, 0, 0));

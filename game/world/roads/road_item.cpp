@@ -1,5 +1,6 @@
 #include "game/world/roads/road_item.h"
 
+#include "game/editor/dialogs/road_edge_dialog.h"
 #include "game/management/base_ctrl_unit.h"
 #include "game/management/resource_server_unit.h"
 #include "game/world/items/current_world.h"
@@ -349,6 +350,11 @@ const road_look_t* road_item_u::get_look() const
     const resource_server_u* data = road_world_data();
     if (!data || road_type >= uint32_t(data->road_looks.count)) return nullptr;
     return &data->road_looks[int32_t(road_type)];
+}
+
+int32_t road_item_u::edit_properties(int32_t)
+{
+    return road_edit_properties(this);
 }
 
 }  // namespace zelvo

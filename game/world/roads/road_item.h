@@ -110,6 +110,8 @@ class road_item_u : public kdop_item_u {
     // class and fresh copies of its signs and stamps. Nothing from null or from an item
     // that is not a road.
     void copy_properties(const kdop_item_u* source) override;
+    // Runs the road's property dialog (road_edge_dialog.h) and answers its result.
+    int32_t edit_properties(int32_t flag) override;
     segment_t* get_segment() const override { return segment; }
     // With a segment: hides it while the road is cut away, else shows it and moves it to
     // the head of the least-recently-used list. Without one (and not existing_only, not cut
@@ -179,6 +181,8 @@ class road_item_u : public kdop_item_u {
     // The world data's look of road_type, or null when the current world has none of
     // that index.
     const road_look_t* get_look() const;
+    // Destroys the road's terrain stamps (the editor's "Reset Stamps").
+    void release_stamps();
 
     uint32_t road_type = 0;    // index of the world data's road looks
     uint32_t road_shader = 0;  // index of the world data's road materials
@@ -210,7 +214,6 @@ private:
     bool save_fields(file_t* file);
     bool load_node(file_t* file, uint32_t node_index_base, unit_ref_t<node_item_u>* node);
     void release_signs();
-    void release_stamps();
 };
 
 // The item as a live road (a road_item_u of type code 2), or null.

@@ -1,6 +1,6 @@
-// Pictures of the node, quick prefab and buildings dialogs as the real backend shows them
-// on a private X display: each run by the dialog script of the capture mode on a real
-// item, each picture of the dialog window's size and not of one colour.
+// Pictures of the item, road and editor dialogs as the real backend shows them on a
+// private X display: each run by the dialog script of the capture mode on a real item,
+// each picture of the dialog window's size and not of one colour.
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
@@ -12,12 +12,18 @@
 #include <string>
 
 #include "game/editor/dialogs/buildings_dialog.h"
+#include "game/editor/dialogs/editor_own_dialogs.h"
 #include "game/editor/dialogs/item_dialog_support.h"
 #include "game/editor/dialogs/node_dialog.h"
 #include "game/editor/dialogs/prefab_dialogs.h"
+#include "game/editor/dialogs/road_edge_dialog.h"
+#include "game/editor/dialogs/signs_dialog.h"
 #include "game/editor/dialogs/tests/item_dialog_world.h"
+#include "game/editor/edit_ctrl_unit.h"
 #include "game/management/world_data_units.h"
 #include "game/world/buildings/buildings_item.h"
+#include "game/world/roads/road_item.h"
+#include "game/world/roads/sign_item.h"
 #include "platform/dialog/dlg_backend.h"
 #include "platform/dialog/dlg_gtk.h"
 #include "platform/os/os_window.h"
@@ -132,6 +138,78 @@ TEST_F(item_dialog_pictures, the_node_quick_prefab_and_buildings_dialogs_are_pic
         ASSERT_TRUE(shot.ok) << shot.failure;
         EXPECT_EQ(int(shot.width), size.first);
         EXPECT_EQ(int(shot.height), size.second);
+        EXPECT_GT(shot.width, 100u);
+        bool is_varied = false;
+        for (size_t i = shot.channels; i < shot.pixels.size() && !is_varied; ++i)
+            is_varied = shot.pixels[i] != shot.pixels[i % shot.channels];
+        EXPECT_TRUE(is_varied) << "not of one colour";
+    }
+}
+
+TEST_F(item_dialog_pictures, the_road_signs_and_settings_dialogs_and_the_colour_chooser_are_pictured)
+{
+    if (!x_session_t::game) GTEST_SKIP() << "no X display: " << x_session_t::display->failure();
+    for (auto reg : {&road_item_u::register_class, &sign_item_u::register_class, &edit_ctrl_u::register_class})
+        ASSERT_TRUE(reg(bank));
+    server->road_looks.data = new road_look_t[1];
+    server->road_looks.count = 1;
+    server->road_looks[0].name = "two lanes";
+    server->road_looks[0].real2 = 1.0f;
+    add_unit<city_data_u>(&server->cities, "city.north")->city_name = "North";
+    auto* road = add<road_item_u>();
+    road->nodes[0].set(add_node(vec3_t(0, 0, 0)));
+    road->nodes[1].set(add_node(vec3_t(0, 0, 40)));
+    auto* sign = static_cast<sign_item_u*>(sign_item_u::create_instance(system));
+    sign->add_ref();
+    sign->set_owned(true);
+    ASSERT_TRUE(road->signs.append(sign));
+    // An editor that is never started: the settings dialog reads its hour and colours.
+    auto* editor = static_cast<edit_ctrl_u*>(edit_ctrl_u::create_instance(system));
+    ASSERT_NE(editor, nullptr);
+    editor->add_ref();
+    editor->day_hour = 7;
+
+    const char* bin = getenv("ZX_BIN_DIR");
+    const std::string folder = std::string(bin ? bin : ".") + "/../test-artifacts/road-dialog-capture";
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
+    const std::string script = folder + ".txt";
+    FILE* f = fopen(script.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("expect 100\ntype 1000 12\npress enter\nexpect 104\npress enter\n"
+          "expect 111\nclick 1050\ncolour 0x336699\npress enter\n",
+          f);
+    fclose(f);
+    setenv("ZELVOX_DIALOG_CAPTURE", folder.c_str(), 1);
+    setenv("ZELVOX_DIALOG_SCRIPT", script.c_str(), 1);
+    dlg_backend_install(nullptr);
+    sizes.clear();
+    measured_t<road_edge_dialog_t> road_dialog(road);
+    measured_t<signs_dialog_t> signs_dialog(road);
+    signs_dialog.context = reinterpret_cast<uintptr_t>(sign);
+    measured_t<editor_settings_dialog_t> settings(editor);
+    EXPECT_EQ(run_item_dialog(road_dialog), 1);
+    EXPECT_EQ(run_item_dialog(signs_dialog), 1);
+    EXPECT_EQ(run_item_dialog(settings), 1);
+    unsetenv("ZELVOX_DIALOG_CAPTURE");
+    unsetenv("ZELVOX_DIALOG_SCRIPT");
+    dlg_backend_install(nullptr);
+    EXPECT_EQ(road->sides[1].quad_count, 12u) << "the script played the real widgets";
+    EXPECT_EQ(editor->get_picker_colour(), 0xFF336699u);
+    unit_base_t::release_link(editor);
+
+    ASSERT_EQ(sizes.size(), 3u);
+    sizes[-1] = {0, 0};  // the colour chooser: any size above the smallest
+    for (const auto& [id, size] : sizes) {
+        SCOPED_TRACE(id);
+        const std::string name = id < 0 ? "colour" : std::to_string(id);
+        const test_png_t shot = test_png_load(folder + "/" + name + "-1.png");
+        ASSERT_TRUE(shot.ok) << shot.failure;
+        if (id >= 0) {
+            EXPECT_EQ(int(shot.width), size.first);
+            EXPECT_EQ(int(shot.height), size.second);
+        }
         EXPECT_GT(shot.width, 100u);
         bool is_varied = false;
         for (size_t i = shot.channels; i < shot.pixels.size() && !is_varied; ++i)
