@@ -20,6 +20,9 @@
 //   tp_bind_f1 word       starts the input front end (device by i_device), switches input
 //                         on and binds the key "f1" to "echo word"
 //   tp_key code           (queued) sends a press and a release of the key to the input
+//   tp_key_down code      (queued) sends a press of the key to the input, which holds it
+//                         until tp_key_up
+//   tp_key_up code        (queued) sends the release of the key
 //   quit                  logs "[testplug] quit" and asks every process to shut down
 //   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
 //                         integer division by zero), "store" (a store to an unmapped
@@ -536,6 +539,22 @@ int key_handler(cmd_call_t* call)
     return CMD_DONE;
 }
 
+// Sends one key event of the type for the key code of the call (its only argument).
+int send_key_event(cmd_call_t* call, unsigned type, const char* what)
+{
+    if (call->args.count != 2) return CMD_FAILED;
+    inp_event_t event = {};
+    event.a = std::atoi(call->args[1].c_str());
+    event.type = type;
+    host_api::inp_event(&event);
+    message("[testplug] key %d %s", event.a, what);
+    return CMD_DONE;
+}
+
+int key_down_handler(cmd_call_t* call) { return send_key_event(call, INP_EVENT_KEY_DOWN, "down"); }
+
+int key_up_handler(cmd_call_t* call) { return send_key_event(call, INP_EVENT_KEY_UP, "up"); }
+
 dinputin_virtual_stick_t* virtual_stick = nullptr;
 
 void detach_virtual_stick()
@@ -576,6 +595,8 @@ cmd_record_t joystick_record = {"tp_joystick", joystick_handler};
 cmd_record_t trigger_joystick_record = {"tp_trigger_joystick", trigger_joystick_handler};
 cmd_record_t bind_f1_record = {"tp_bind_f1", bind_f1_handler};
 cmd_record_t key_record = {"tp_key", key_handler};
+cmd_record_t key_down_record = {"tp_key_down", key_down_handler};
+cmd_record_t key_up_record = {"tp_key_up", key_up_handler};
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t mount_base_record = {"tp_mount_base", mount_base_handler};
 
@@ -818,6 +839,8 @@ public:
         host_api::_cmd_register_command(&quit_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&bind_f1_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&key_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&key_down_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&key_up_record, TESTPLUG_QUEUE);
         insert_devices();
         host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&hold_record, CMD_NO_QUEUE);
@@ -851,6 +874,8 @@ public:
         host_api::cmd_unregister_command(&quit_record);
         host_api::cmd_unregister_command(&bind_f1_record);
         host_api::cmd_unregister_command(&key_record);
+        host_api::cmd_unregister_command(&key_down_record);
+        host_api::cmd_unregister_command(&key_up_record);
         host_api::cmd_unregister_command(&crash_record);
         host_api::cmd_unregister_command(&hold_record);
         host_api::cmd_unregister_command(&obtain_record);
