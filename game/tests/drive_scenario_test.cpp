@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,9 @@ protected:
         EXPECT_EQ(answer, CMD_DONE) << line;
         return dynamic_cast<game_ctrl_u*>(game_->get_controller());
     }
-    // One frame of the game: the input front end's poll, the controller's update and
-    // render.
-    void frame(game_ctrl_u* game)
+    // One frame of the game: the input front end's poll, the controller's update, then
+    // (the missions' part of the frame) between, then the controller's render.
+    void frame(game_ctrl_u* game, const std::function<void()>& between)
     {
         game_->last_delta = FRAME;
         game_->running_time += FRAME;
@@ -99,6 +100,7 @@ protected:
         pending_.clear();
         inp_frame();
         game->update();
+        between();
         game->render();
         unit_system_t::clean_garbage();
     }
@@ -292,8 +294,7 @@ TEST_F(drive_scenario, a_new_game_on_the_flat_map_couples_tows_and_leaves_its_tr
             key(KEY_ATTACH, false);
         }
         keep_lane(stopped_at < 0.0f ? truck : nullptr, start.x);
-        frame(game);
-        cargo.frame();
+        frame(game, [&] { cargo.frame(); });
         if (f == 1) {
             // Frame 1: the truck upright at the start (it is let down from a little above
             // the road) in gear 1, the trailer beside its hook offering itself.
@@ -363,7 +364,9 @@ TEST_F(drive_scenario, a_new_game_on_the_flat_map_couples_tows_and_leaves_its_tr
     EXPECT_TRUE(is_left) << "the attach action below 5 km/h leaves the trailer";
     EXPECT_GT(traffic_ahead, 0u) << "traffic appears ahead on the road";
     EXPECT_GT(traffic_behind, 0u) << "and behind";
+    // The trailer and then the models it held go while the graphics are up.
     cargo.release();
+    for (int pass = 0; pass < 3; ++pass) unit_system_t::clean_garbage();
     EXPECT_FALSE(log.contains("[phys")) << "no physics error";
 }
 
