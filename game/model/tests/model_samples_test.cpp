@@ -121,7 +121,7 @@ TEST_F(model_samples, the_truck_has_its_wheels_hook_driver_look_and_box)
     EXPECT_TRUE(collision->enumerate(&sink, 0, 0));
     EXPECT_EQ(sink.boxes, 1);
     EXPECT_EQ(sink.others, 0);
-    EXPECT_EQ(sink.size[2], 6.0f);
+    EXPECT_EQ(sink.size[2], 4.8f) << "the collision box ends before the hook";
 }
 
 TEST_F(model_samples, the_wheel_is_a_cylinder_with_its_locator)

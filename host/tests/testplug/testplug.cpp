@@ -24,6 +24,9 @@
 //                         and y from -1 to 1 (x rightwards, y upwards)
 //   tp_button_down n      (queued) sends a press alone of mouse button n (0 left, 1 right,
 //                         2 middle) to the input; tp_button_up n a release alone
+//   tp_key_down code      (queued) sends a press of the key to the input, which holds it
+//                         until tp_key_up
+//   tp_key_up code        (queued) sends the release of the key
 //   quit                  logs "[testplug] quit" and asks every process to shut down
 //   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
 //                         integer division by zero), "store" (a store to an unmapped
@@ -542,9 +545,6 @@ int key_handler(cmd_call_t* call)
     return CMD_DONE;
 }
 
-// tp_pointer x y: the pointer's absolute position, x and y from -1 to 1 (x rightwards,
-// y upwards) as the input front end keeps it; the pixel fields follow the rendering
-// window's client size when there is one.
 // A coordinate of tp_pointer: a number, finite, kept within -1..1.
 bool read_coordinate(const char* text, float* value)
 {
@@ -555,6 +555,9 @@ bool read_coordinate(const char* text, float* value)
     return true;
 }
 
+// tp_pointer x y: the pointer's absolute position, x and y from -1 to 1 (x rightwards,
+// y upwards) as the input front end keeps it; the pixel fields follow the rendering
+// window's client size when there is one.
 int pointer_handler(cmd_call_t* call)
 {
     float x = 0.0f;
@@ -606,6 +609,21 @@ int button_up_handler(cmd_call_t* call)
 {
     return send_button(call, false);
 }
+// Sends one key event of the type for the key code of the call (its only argument).
+int send_key_event(cmd_call_t* call, unsigned type, const char* what)
+{
+    if (call->args.count != 2) return CMD_FAILED;
+    inp_event_t event = {};
+    event.a = std::atoi(call->args[1].c_str());
+    event.type = type;
+    host_api::inp_event(&event);
+    message("[testplug] key %d %s", event.a, what);
+    return CMD_DONE;
+}
+
+int key_down_handler(cmd_call_t* call) { return send_key_event(call, INP_EVENT_KEY_DOWN, "down"); }
+
+int key_up_handler(cmd_call_t* call) { return send_key_event(call, INP_EVENT_KEY_UP, "up"); }
 
 dinputin_virtual_stick_t* virtual_stick = nullptr;
 
@@ -650,6 +668,8 @@ cmd_record_t key_record = {"tp_key", key_handler};
 cmd_record_t pointer_record = {"tp_pointer", pointer_handler};
 cmd_record_t button_down_record = {"tp_button_down", button_down_handler};
 cmd_record_t button_up_record = {"tp_button_up", button_up_handler};
+cmd_record_t key_down_record = {"tp_key_down", key_down_handler};
+cmd_record_t key_up_record = {"tp_key_up", key_up_handler};
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t mount_base_record = {"tp_mount_base", mount_base_handler};
 
@@ -895,6 +915,8 @@ public:
         host_api::_cmd_register_command(&pointer_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&button_down_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&button_up_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&key_down_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&key_up_record, TESTPLUG_QUEUE);
         insert_devices();
         host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&hold_record, CMD_NO_QUEUE);
@@ -931,6 +953,8 @@ public:
         host_api::cmd_unregister_command(&pointer_record);
         host_api::cmd_unregister_command(&button_down_record);
         host_api::cmd_unregister_command(&button_up_record);
+        host_api::cmd_unregister_command(&key_down_record);
+        host_api::cmd_unregister_command(&key_up_record);
         host_api::cmd_unregister_command(&crash_record);
         host_api::cmd_unregister_command(&hold_record);
         host_api::cmd_unregister_command(&obtain_record);
