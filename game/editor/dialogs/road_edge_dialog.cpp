@@ -164,7 +164,9 @@ float road_edge_dialog_t::chosen_centre_width()
     uint32_t look = target->road_type;
     combo_get_data(1020, &look);
     const resource_server_u* data = item_dialog_world_data();
-    if (!data || look >= uint32_t(data->road_looks.count < 0 ? 0 : data->road_looks.count)) return 0.0f;
+    // No look known (the road names one the world data lacks): no width, told apart from
+    // a look without median, so that nothing is cleared on its account.
+    if (!data || look >= uint32_t(data->road_looks.count < 0 ? 0 : data->road_looks.count)) return -1.0f;
     return data->road_looks[int32_t(look)].real2;
 }
 
@@ -258,7 +260,7 @@ void road_edge_dialog_t::on_store()
         r->lod_class = lod;
         note(true, ROAD_COPY_LOD_CLASS);
     }
-    if (chosen_centre_width() <= 0.0f) {
+    if (chosen_centre_width() == 0.0f) {
         r->sides[0].height_offset = 0;
         r->sides[1].height_offset = 0;
     }

@@ -42,7 +42,8 @@ private:
     void apply_kind(int id);
     // Offers "Center shader" when the chosen look has a median, else clears it.
     void apply_centre_rule();
-    // The median half width of the chosen look (the target's without a choice); 0 without one.
+    // The median half width of the chosen look (the target's without a choice); -1 when the
+    // world data has no such look.
     float chosen_centre_width();
 };
 

@@ -157,6 +157,15 @@ TEST_F(road_dialogs, a_look_without_median_disables_the_center_shader_and_zeroes
     EXPECT_EQ(edit(r, "expect 100\nchoose 1020 0\nchoose 1032 0\npress enter\n"), 1);
     EXPECT_FALSE(shown().at(1032).is_enabled);
     EXPECT_EQ(r->center_shader, 0u) << "a look with a median offers it again";
+
+    // A look the world data does not have is not a look without median: the offsets stay.
+    road_item_u* other = road();
+    other->road_type = 7;
+    EXPECT_EQ(edit(other, "expect 100\npress enter\n"), 1);
+    EXPECT_FALSE(shown().at(1032).is_enabled);
+    EXPECT_EQ(other->road_type, 7u);
+    EXPECT_EQ(other->sides[0].height_offset, 30);
+    EXPECT_EQ(other->sides[1].height_offset, 40);
 }
 
 TEST_F(road_dialogs, the_road_kind_enables_its_groups_and_labels_the_sizes)
