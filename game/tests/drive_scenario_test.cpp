@@ -334,6 +334,7 @@ TEST_F(drive_scenario, a_new_game_on_the_flat_map_couples_tows_and_leaves_its_tr
             fifty_at = t;
             EXPECT_TRUE(trailer->is_hitched()) << "the trailer in tow at 50 km/h";
             EXPECT_GT(trailer->get_body()->get_world_placement().position.y, -1.0f) << "its wheels on the road";
+            EXPECT_EQ(truck->ground_material, 13u) << "the truck's wheels on the asphalt's ground material";
         }
         if (stopped_at > 0.0f && !is_left && !trailer->is_hitched()) {
             is_left = true;
