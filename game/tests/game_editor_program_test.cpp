@@ -2,13 +2,17 @@
 // world, "quit" ends the run, a map in the native "base" folder beside the program opens
 // with "-edit <name>", and under a private X display the editor's HUD is drawn over the
 // view. Keys, pointer moves and clicks from the test plug-in build two roads with the
-// mouse and merge their ends.
+// mouse and merge their ends. With a dialog script playing the user, the HUD's Save button
+// saves a map that a second run opens, the node and item property dialogs store what the
+// script typed and chose; under X the real
+// dialogs are shown over the editor and pictured.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -195,6 +199,242 @@ TEST(game_editor_program, the_roads_and_their_node_icons_are_drawn_under_the_hud
     EXPECT_GT(std::abs(road - empty), 30.0) << log;
     EXPECT_GT(merged_node, road + 60.0) << log;
     EXPECT_GT(second_node, road + 20.0) << log;
+}
+
+// The keys "n" (Node Properties), "p" (Item Properties), "2" (place prefabs), "3"
+// (buildings) and "6" (service points).
+constexpr int KEY_N = 49;
+constexpr int KEY_P = 25;
+constexpr int KEY_2 = 3;
+constexpr int KEY_3 = 4;
+constexpr int KEY_6 = 7;
+
+std::string key(int code)
+{
+    return "tp_key " + std::to_string(code) + "\ntp_wait 2\n";
+}
+
+// The pointer first elsewhere, so that what lies at (x, y) is under it when it comes back,
+// then a click there.
+std::string click_on(const char* x, const char* y)
+{
+    return "tp_pointer 0.7 -0.7\ntp_wait 2\n" + click_at(x, y);
+}
+
+// The HUD's Save button in pointer units (its centre at 319, 746 of the 1024 x 768 screen).
+const char* const SAVE_X = "-0.377";
+const char* const BUTTON_Y = "0.943";
+
+// Maps of a test's own in the native map folder beside the program, removed at the end with
+// their backups, and the folders when no other run left a map there.
+class native_maps_t {
+public:
+    explicit native_maps_t(const std::string& stem)
+        : folder_(std::filesystem::path(bin_dir()) / "base" / "map"),
+          name_(stem + "_" + std::to_string(::getpid()))
+    {
+    }
+    ~native_maps_t()
+    {
+        std::error_code ignored;
+        std::filesystem::remove(path(), ignored);
+        std::filesystem::remove(path() + ".bak", ignored);
+        std::filesystem::remove(folder_ / (name_ + ".bak"), ignored);
+        std::filesystem::remove(folder_, ignored);
+        std::filesystem::remove(folder_.parent_path(), ignored);
+    }
+    native_maps_t(const native_maps_t&) = delete;
+    native_maps_t& operator=(const native_maps_t&) = delete;
+
+    const std::string& name() const { return name_; }
+    std::string file() const { return name_ + ".mbd"; }
+    std::string path() const { return (folder_ / file()).string(); }
+
+private:
+    std::filesystem::path folder_;
+    std::string name_;
+};
+
+// A headless editor run (the test renderer) with the events of the plug-in script and the
+// dialogs played by the dialog script; answers the log.
+std::string run_scripted_editor(temp_folder_t& work, const std::string& events, const std::string& dialogs,
+                                const std::vector<std::string>& map_arguments = {})
+{
+    temp_folder_t documents;
+    work.write("script.cfg", events);
+    work.write("dialogs.txt", dialogs);
+    const std::string log_path = work.path() + "/run.log";
+    std::vector<std::string> arguments = {"-log", log_path, "-load", "testgfx", "testplug", "-exec", "game", "-edit"};
+    arguments.insert(arguments.end(), map_arguments.begin(), map_arguments.end());
+    for (const char* value : {"-lenv", "r_driver=testgfx", "r_device=testdev"}) arguments.push_back(value);
+    arguments.push_back("tp_file=" + work.path() + "/script.cfg");
+    run_environment_t environment = headless_game_environment(work.path(), documents.path());
+    environment.emplace_back("ZELVOX_DIALOG_SCRIPT", work.path() + "/dialogs.txt");
+    EXPECT_EQ(run_zelvox(arguments, work.path(), environment), 0);
+    return read_file(log_path);
+}
+
+// An editor run in a window under a private X display with the real dialogs, each pictured
+// into the folder "pictures" of the work folder before the dialog script plays it; answers
+// the log, empty when there is no X server.
+std::string run_captured_editor(temp_folder_t& work, const std::string& events, const std::string& dialogs)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) return "";
+    temp_folder_t documents;
+    work.write("script.cfg", events);
+    work.write("dialogs.txt", dialogs);
+    const std::string log_path = work.path() + "/run.log";
+    run_environment_t environment = windowed_game_environment(display.display(), work.path(), documents.path());
+    environment.emplace_back("ZELVOX_DIALOG_SCRIPT", work.path() + "/dialogs.txt");
+    environment.emplace_back("ZELVOX_DIALOG_CAPTURE", work.path() + "/pictures");
+    // GTK and its font libraries keep what they made for the process's life: the leak
+    // check takes their suppressions beside those of the windowed runs.
+    work.write("lsan.supp", read_file(source_path("platform/os/testing/lsan_system_libraries.supp")) +
+                                read_file(source_path("platform/dialog/tests/dlg_gtk_lsan.supp")));
+    for (auto& [name, value] : environment)
+        if (name == "LSAN_OPTIONS") value = "suppressions=" + work.path() + "/lsan.supp:fast_unwind_on_malloc=0";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "dinputin", "dsoundout", "testplug", "-exec", "game",
+                          "-edit", "-lenv", "r_fullscreen=0", "r_mode=512x384x32x0",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(), environment),
+              0);
+    return read_file(log_path);
+}
+
+// The picture of a window the run saved as "<name>-1.png": of the window's size as the run
+// logged it, larger than a stray speck, and not of one colour.
+void expect_window_picture(const temp_folder_t& work, const std::string& log, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    const std::string path = work.path() + "/pictures/" + name + "-1.png";
+    int width = 0, height = 0;
+    for (const std::string& text : log_texts(log)) {
+        const size_t at = text.find("[dlg] picture saved as " + path + " (window ");
+        if (at != std::string::npos) std::sscanf(text.c_str() + text.find("(window ") + 8, "%d x %d", &width, &height);
+    }
+    ASSERT_GT(width, 0) << "no picture logged: " << log;
+    const test_png_t shot = test_png_load(path);
+    ASSERT_TRUE(shot.ok) << shot.failure;
+    EXPECT_EQ(int(shot.width), width);
+    EXPECT_EQ(int(shot.height), height);
+    EXPECT_GT(shot.width, 100u);
+    EXPECT_GT(shot.height, 50u);
+    bool is_varied = false;
+    for (size_t i = shot.channels; i < shot.pixels.size() && !is_varied; ++i)
+        is_varied = shot.pixels[i] != shot.pixels[i % shot.channels];
+    EXPECT_TRUE(is_varied) << "not of one colour";
+}
+
+// The texts a dialog of that template logged as shown when it opened the n-th time (from 1):
+// its controls with their values.
+std::vector<std::string> shown_at_opening(const std::vector<std::string>& texts, int id, int n)
+{
+    const std::string opened = "[dlg] dialog " + std::to_string(id) + " \"";
+    std::vector<std::string> shown;
+    int openings = 0;
+    bool is_inside = false;
+    for (const std::string& text : texts) {
+        if (is_inside && text.find("[dlg]   ") == std::string::npos) break;
+        if (is_inside) shown.push_back(text);
+        if (text.find(opened) != std::string::npos && text.find("\" opened") != std::string::npos &&
+            ++openings == n)
+            is_inside = true;
+    }
+    return shown;
+}
+
+// Three clicks with the New Item tool lay two roads, and the HUD's Save button saves them.
+std::string two_roads_saved()
+{
+    std::string script = "tp_wait 5\n" + key(KEY_E);
+    script += click_at("-0.4", "0") + click_at("0", "0.2") + click_at("0.4", "0");
+    script += "tp_then g_info\ntp_wait 2\n" + click_at(SAVE_X, BUTTON_Y);
+    return script + "tp_wait 5\ntp_then quit\ntp_wait 30\n";
+}
+
+void expect_saved_once(const std::string& log, const native_maps_t& map)
+{
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "Item count : 2"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "[dlg] save file chooser in \"" + bin_dir() + "/base/map\""), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "[dlg] file chooser answered \"" + map.file() + "\""), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "[dlg] dialog script"), 0u) << "no script errors: " << log;
+    EXPECT_EQ(count_texts(texts, "Save Failed"), 0u) << log;
+    EXPECT_TRUE(std::filesystem::exists(map.path())) << log;
+}
+
+TEST(game_editor_program, the_save_button_saves_through_the_chooser_and_a_second_run_opens_the_map)
+{
+    native_maps_t map("zx_edit_saved");
+    {
+        temp_folder_t work;
+        expect_saved_once(run_scripted_editor(work, two_roads_saved(), "file " + map.file() + "\n"), map);
+    }
+    temp_folder_t work;
+    const std::string log =
+        run_scripted_editor(work, "tp_wait 5\ntp_then g_info\ntp_wait 2\ntp_then quit\ntp_wait 30\n", "",
+                            {map.name()});
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Item count : 2"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Node count : 3"), 1u) << log;
+    EXPECT_EQ(count_texts(texts, "Error loading map"), 0u) << log;
+}
+
+TEST(game_editor_program, the_real_save_chooser_is_pictured_and_plays_the_script)
+{
+    native_maps_t map("zx_edit_chooser");
+    temp_folder_t work;
+    const std::string log = run_captured_editor(work, two_roads_saved(), "file " + map.file() + "\n");
+    if (log.empty()) GTEST_SKIP() << "no X server";
+    expect_saved_once(log, map);
+    expect_window_picture(work, log, "file");
+}
+
+// A road laid; its end node's height typed into the node dialog and the dialog opened again;
+// a service point placed, made a truck stop and opened again.
+TEST(game_editor_program, the_property_dialogs_store_what_the_user_typed_and_chose)
+{
+    std::string events = "tp_wait 5\n" + key(KEY_E) + click_at("-0.4", "0") + click_at("0", "0.2");
+    events += key(KEY_N) + click_on("0", "0.2") + click_on("0", "0.2");
+    events += key(KEY_6) + key(KEY_E) + click_at("0.4", "-0.4");
+    events += key(KEY_P) + click_on("0.4", "-0.4") + click_on("0.4", "-0.4");
+    events += "tp_then g_info\ntp_wait 2\ntp_then quit\ntp_wait 30\n";
+    const std::string dialogs = "expect 102\ntype 1001 2.5\nclick 1\nexpect 102\npress escape\n"
+                                "expect 109\nchoose 1020 2\nclick 1\nexpect 109\npress escape\n";
+    temp_folder_t work;
+    const std::string log = run_scripted_editor(work, events, dialogs);
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "[dlg] dialog script"), 0u) << "no script errors: " << log;
+    EXPECT_EQ(count_texts(texts, "Item count : 2"), 1u) << "the road and the service point: " << log;
+
+    const std::string height = "1001 edit \"2.50000\"";
+    EXPECT_EQ(count_texts(shown_at_opening(texts, 102, 1), height), 0u) << log;
+    EXPECT_EQ(count_texts(shown_at_opening(texts, 102, 2), height), 1u) << "the stored height shown: " << log;
+    EXPECT_EQ(count_texts(texts, "[dlg] dialog 102 \"Node Properties\" ended with 1"), 1u) << log;
+
+    const std::string truck_stop = "selection 2 \"Truck Stop\"";
+    EXPECT_EQ(count_texts(shown_at_opening(texts, 109, 1), truck_stop), 0u) << log;
+    EXPECT_EQ(count_texts(shown_at_opening(texts, 109, 2), truck_stop), 1u) << "the stored kind shown: " << log;
+    EXPECT_EQ(count_texts(texts, "[dlg] dialog 109 \"Misc Item Properties\" ended with 1"), 1u) << log;
+}
+
+// The node, quick prefab and buildings dialogs shown over the editor, each pictured.
+TEST(game_editor_program, the_real_property_dialogs_are_pictured_over_the_editor)
+{
+    std::string events = "tp_wait 10\n" + key(KEY_E) + click_at("-0.4", "0") + click_at("0", "0.2");
+    events += key(KEY_2) + key(KEY_E) + click_at("-0.4", "-0.4");
+    events += key(KEY_3) + key(KEY_E) + click_at("0.2", "-0.5") + click_at("0.5", "-0.5");
+    events += key(KEY_N) + click_on("0", "0.2") + key(KEY_P) + click_on("-0.4", "-0.4") + click_on("0.2", "-0.5");
+    events += "tp_then quit\ntp_wait 30\n";
+    temp_folder_t work;
+    const std::string log = run_captured_editor(
+        work, events, "expect 102\npress escape\nexpect 103\npress escape\nexpect 110\npress escape\n");
+    if (log.empty()) GTEST_SKIP() << "no X server";
+    const std::vector<std::string> texts = log_texts(log);
+    EXPECT_EQ(count_texts(texts, "[dlg] dialog script"), 0u) << "no script errors: " << log;
+    for (const char* id : {"102", "103", "110"}) expect_window_picture(work, log, id);
 }
 
 }  // namespace

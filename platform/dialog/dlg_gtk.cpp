@@ -426,11 +426,12 @@ private:
         const std::string path = std::string(folder) + "/" + name + "-" + std::to_string(++captures_[name]) + ".png";
         g_mkdir_with_parents(folder, 0755);
         GdkWindow* window = gtk_widget_get_window(toplevel);
-        GdkPixbuf* picture =
-            gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+        const int width = gdk_window_get_width(window), height = gdk_window_get_height(window);
+        GdkPixbuf* picture = gdk_pixbuf_get_from_window(window, 0, 0, width, height);
         GError* error = nullptr;
         if (picture && gdk_pixbuf_save(picture, path.c_str(), "png", &error, nullptr)) {
-            os_log(OS_LOG_MESSAGE, "[dlg] picture saved as %s", path.c_str());
+            // The window's size, so that a run's reader can tell the picture holds it whole.
+            os_log(OS_LOG_MESSAGE, "[dlg] picture saved as %s (window %d x %d)", path.c_str(), width, height);
         } else {
             os_log(OS_LOG_ERROR, "[dlg] picture %s not saved: %s", path.c_str(),
                    error ? error->message : "the window cannot be read");
