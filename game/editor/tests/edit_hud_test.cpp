@@ -197,6 +197,33 @@ TEST_F(edit_hud, the_windows_pointer_reaches_the_editor)
     EXPECT_NE(std::find(calls.begin(), calls.end(), "on_mouse_up 1"), calls.end());
 }
 
+// Through the window's routing: one HUD button clicked after another, the pointer jumping
+// straight from one to the next, each gives its command (the move that leaves a button
+// enters the next, which a press then finds focused).
+TEST_F(edit_hud, buttons_clicked_one_after_another_each_give_their_command)
+{
+    ASSERT_NE(start_editor(), nullptr);
+    editor->record_commands = true;
+    step();
+    take_calls();
+    std::vector<std::string> all;
+    for (int id : {EDIT_HUD_TEMPLATE, EDIT_HUD_PREVIEW, EDIT_HUD_TEMPLATE}) {
+        ui_view_t* button = hud_view(id);
+        ASSERT_NE(button, nullptr);
+        const ui_rect_t r = button->coords;
+        move_pointer((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
+        step();
+        step();
+        pointer_button(0, true);
+        step();
+        pointer_button(0, false);
+        step();
+        step();
+        for (const std::string& call : take_calls()) all.push_back(call);
+    }
+    EXPECT_EQ(all, (std::vector<std::string>{"edit_template false", "preview_map", "edit_template false"}));
+}
+
 TEST_F(edit_hud, list_choices_set_the_tool_kind_and_step)
 {
     ASSERT_NE(start_editor(), nullptr);
