@@ -356,6 +356,8 @@ void edit_ctrl_u::undo()
                     if (!model) continue;
                     model->rotation = rotation;
                     model->rotate_by(vec3_t(0, 0, 0), nullptr);
+                    // Drawn, picked and bounded at its old angle again.
+                    if (node_item_u* node = model->get_node(0)) refresh_around_node(node);
                 }
             }
             break;
@@ -476,7 +478,14 @@ bool undo_restore_deleted(base_ctrl_u* world, file_t* file)
                 if (!entry) continue;
                 unit_ref_t<node_item_u> found;
                 const unsigned known_nodes = nodes.count;
-                world->find_or_create_node(&found, buffer->position);
+                // A node the deletion left alone (shared with an item that stayed) is found by
+                // its serial; one that went with the deleted items is made anew. Another node
+                // at the same spot (the two ends of a split) is never taken over.
+                for (unsigned j = 0; j < nodes.count && !found.get(); ++j) {
+                    auto* kept = static_cast<node_item_u*>(nodes.data[j]);
+                    if (kept && kept->is_alive() && kept->serial == node_serial) found.set(kept);
+                }
+                if (!found.get()) world->create_node(&found, buffer->position);
                 node_item_u* node = found.get();
                 if (!node) {
                     has_nodes = false;

@@ -220,6 +220,11 @@ void base_ctrl_u::find_or_create_node(unit_ref_t<node_item_u>* out, const vec3_t
             return;
         }
     }
+    create_node(out, position);
+}
+
+void base_ctrl_u::create_node(unit_ref_t<node_item_u>* out, const vec3_t& position)
+{
     node_item_u* node = node_create();
     if (!node) {
         out->reset();

@@ -177,6 +177,9 @@ class base_ctrl_u : public controller_u {
     // 0.01), else a new node at position appended to the array; out references it. out
     // stays empty only when no node could be made.
     void find_or_create_node(unit_ref_t<node_item_u>* out, const vec3_t& position);
+    // A new node at position appended to the node array, whatever lies there; out empty
+    // when none could be made.
+    void create_node(unit_ref_t<node_item_u>* out, const vec3_t& position);
 
     // Reads a map body at the file's position (map_body.h gives the layout) and adds its
     // items and nodes to the world; with an offset everything read is moved by it and the

@@ -507,13 +507,6 @@ void ui_window_t::route_mouse(ui_event_t* event, c_item_t* cap)
         if (!deliver_down_to(event, nullptr, grab, false)) return;
         if (mouse_grab == grab) {
             deliver(event, grab, false);
-            // The holder let go (the pointer left it): the views under the pointer have the
-            // event as well, so the one it moved onto is entered at once and a press that
-            // follows reaches it.
-            if (!mouse_grab && event->kind != UI_EVENT_NONE) {
-                route_mouse(event, nullptr);
-                return;
-            }
             event->consume();
         }
         return;

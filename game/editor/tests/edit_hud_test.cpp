@@ -197,9 +197,9 @@ TEST_F(edit_hud, the_windows_pointer_reaches_the_editor)
     EXPECT_NE(std::find(calls.begin(), calls.end(), "on_mouse_up 1"), calls.end());
 }
 
-// Through the window's routing: one HUD button clicked after another, the pointer jumping
-// straight from one to the next, each gives its command (the move that leaves a button
-// enters the next, which a press then finds focused).
+// Through the window's routing: one HUD button clicked after another, each gives its
+// command. The move that leaves the button holding the mouse ends with it (the next button
+// is entered by the move after), so the pointer moves twice onto each, as a mouse does.
 TEST_F(edit_hud, buttons_clicked_one_after_another_each_give_their_command)
 {
     ASSERT_NE(start_editor(), nullptr);
@@ -211,8 +211,9 @@ TEST_F(edit_hud, buttons_clicked_one_after_another_each_give_their_command)
         ui_view_t* button = hud_view(id);
         ASSERT_NE(button, nullptr);
         const ui_rect_t r = button->coords;
-        move_pointer((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
+        move_pointer((r.left + r.right) * 0.5f - 2.0f, (r.top + r.bottom) * 0.5f);
         step();
+        move_pointer((r.left + r.right) * 0.5f, (r.top + r.bottom) * 0.5f);
         step();
         pointer_button(0, true);
         step();

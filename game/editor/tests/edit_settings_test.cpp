@@ -151,17 +151,11 @@ TEST_F(edit_settings, a_stored_brush_asks_for_the_stamp_while_the_editor_starts)
     ASSERT_FALSE(bytes.empty());
     put_word(&bytes, bytes.size() - TOOL_FROM_END, EDIT_TOOL_BRUSH);
     test::write_file(settings_path(), bytes);
-    static unsigned asked = 0;
-    asked = 0;
-    ASSERT_TRUE(editor_dialog_bind(EDITOR_DIALOG_SELECT_STAMP, [](void*) -> editor_dialog_t* {
-        ++asked;
-        return nullptr;
-    }));
+    dialogs.runs.clear();
     start_editor();
-    editor_dialog_bind(EDITOR_DIALOG_SELECT_STAMP, nullptr);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->tool, uint32_t(EDIT_TOOL_BRUSH));
-    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(dialogs.runs, std::vector<int>{107}) << "the stamp dialog, once";
 }
 
 TEST_F(edit_settings, short_and_damaged_files_keep_the_values_they_cannot_give)

@@ -360,6 +360,33 @@ TEST_F(edit_undo, two_deleted_roads_come_back_with_their_serials_and_one_shared_
     EXPECT_EQ(editor->find_item_by_serial(second)->get_node(0), b);
 }
 
+TEST_F(edit_undo, a_deleted_road_comes_back_on_its_own_node_beside_the_other_end_of_a_split)
+{
+    // Two roads whose ends lie on one spot but on two nodes, as a split leaves them.
+    node_item_u* a = add_node(vec3_t(0, 0, 0));
+    node_item_u* end = add_node(vec3_t(50, 0, 0));
+    node_item_u* start = add_node(vec3_t(50, 0, 0));
+    node_item_u* c = add_node(vec3_t(100, 0, 0));
+    kdop_item_u* first = add_item(a, end);
+    kdop_item_u* second = add_item(start, c);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const uint32_t first_serial = first->serial;
+    ASSERT_EQ(start->forward_edge.get(), second);
+    select({a});
+    editor->edit_ctrl_u::delete_selected_items();
+    ASSERT_EQ(editor->items.count, 1u);
+    ASSERT_EQ(editor->nodes.count, 2u);
+    editor->edit_ctrl_u::undo();
+    ASSERT_EQ(editor->items.count, 2u);
+    EXPECT_EQ(editor->nodes.count, 4u) << "the deleted end is made anew, not taken from the other road";
+    EXPECT_EQ(start->forward_edge.get(), second) << "the road that stayed keeps its start";
+    EXPECT_NE(start->node_flags & NODE_FLAG_START, 0u);
+    kdop_item_u* back = editor->find_item_by_serial(first_serial);
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->get_node(1), start);
+}
+
 TEST_F(edit_undo, rotations_and_the_quarter_turn_are_taken_back)
 {
     prefab_item_u* prefab = add_prefab(vec3_t(-50, 0, 0));

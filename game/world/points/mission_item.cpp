@@ -275,7 +275,9 @@ void mission_item_u::build_segments(bool)
             truck->hide_action_hint(this);
     }
     if (!marker) {
-        build_marker();
+        // A marker model that could not be had is not asked for again every frame (each
+        // attempt is logged by the loader); a refresh tries again.
+        if (!is_marker_reported_) build_marker();
         return;
     }
     const game_proc_t* game = game_proc();

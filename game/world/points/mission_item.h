@@ -131,6 +131,12 @@ protected:
     virtual bool is_mission_point_marker() const { return false; }
     // Empties new_content.
     void clear_new_content();
+    // Builds the marker again, even after a model that could not be had (a refresh).
+    void retry_marker()
+    {
+        is_marker_reported_ = false;
+        build_marker();
+    }
 
 private:
     // The window of the step's message type, shown; nothing for a type outside 0 to 6.
@@ -139,7 +145,7 @@ private:
     bool follow(const array_dyn_t<unit_base_t*>& nexts);
     void drop_marker();
 
-    bool is_marker_reported_ = false;  // a missing marker model was logged
+    bool is_marker_reported_ = false;  // a missing marker model was logged; not asked for again
 };
 
 // Every occurrence of what in text becomes with.

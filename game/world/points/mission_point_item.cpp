@@ -163,7 +163,7 @@ void mission_point_item_u::refresh()
         bounds.min[axis] -= BOUNDS_PADDING;
         bounds.max[axis] += BOUNDS_PADDING;
     }
-    if (!marker || !marker->is_alive()) build_marker();
+    if (!marker || !marker->is_alive()) retry_marker();
     if (marker && point) marker->get_node().set_relative(placement_t(point->position, quat_t()));
 }
 

@@ -153,7 +153,10 @@ void services_item_u::refresh()
         bounds.min[axis] -= BOUNDS_PADDING;
         bounds.max[axis] += BOUNDS_PADDING;
     }
-    if (!marker || !marker->is_alive()) build_marker();
+    if (!marker || !marker->is_alive()) {
+        is_marker_reported_ = false;
+        build_marker();
+    }
     if (marker && point) marker->get_node().set_relative(placement_t(point->position, quat_t()));
 }
 
@@ -184,7 +187,9 @@ void services_item_u::build_segments(bool)
             truck->hide_action_hint(this);
     }
     if (!marker) {
-        build_marker();
+        // A marker model that could not be had is not asked for again every frame (each
+        // attempt is logged by the loader); a refresh tries again.
+        if (!is_marker_reported_) build_marker();
     } else {
         const game_proc_t* game = game_proc();
         marker->update_animations(game ? game->last_delta : 0.0);

@@ -186,7 +186,7 @@ private:
 
     model_object_u* marker = nullptr;             // owned; null until built
     owner_ptr_t<pp_scene_light_u> marker_light;   // the marker's light, also in its packets
-    bool is_marker_reported_ = false;             // a missing marker model was logged
+    bool is_marker_reported_ = false;             // a missing marker model was logged; not asked for again
 };
 
 }  // namespace zelvo

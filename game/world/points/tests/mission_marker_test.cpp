@@ -38,6 +38,10 @@ TEST_F(mission_hint, shows_within_5_m_of_the_first_node_while_available_and_goes
     size_t reports = 0;
     for (const auto& entry : log.entries) reports += entry.text.find("shows no marker") != std::string::npos;
     EXPECT_EQ(reports, 1u) << "a missing marker model is reported once";
+    size_t attempts = 0;
+    for (const auto& entry : log.entries)
+        attempts += entry.text.find("failed to open /model/point/quest2.pmd") != std::string::npos;
+    EXPECT_EQ(attempts, 1u) << "and asked for once, not every frame";
     EXPECT_TRUE(log.contains("'/model/point/quest2.pmd' cannot be had"));
     journal.take();
     quest->on_segment_released();
