@@ -20,6 +20,9 @@
 //   tp_bind_f1 word       starts the input front end (device by i_device), switches input
 //                         on and binds the key "f1" to "echo word"
 //   tp_key code           (queued) sends a press and a release of the key to the input
+//   tp_key_down code      (queued) sends a press of the key to the input, which holds it
+//                         until tp_key_up
+//   tp_key_up code        (queued) sends the release of the key
 //   tp_pointer x y        (queued) sends the pointer's absolute position to the input, x
 //                         and y from -1 to 1 (x rightwards, y upwards)
 //   tp_button_down n      (queued) sends a press alone of mouse button n (0 left, 1 right,
@@ -542,6 +545,22 @@ int key_handler(cmd_call_t* call)
     return CMD_DONE;
 }
 
+// Sends one key event of the type for the key code of the call (its only argument).
+int send_key_event(cmd_call_t* call, unsigned type, const char* what)
+{
+    if (call->args.count != 2) return CMD_FAILED;
+    inp_event_t event = {};
+    event.a = std::atoi(call->args[1].c_str());
+    event.type = type;
+    host_api::inp_event(&event);
+    message("[testplug] key %d %s", event.a, what);
+    return CMD_DONE;
+}
+
+int key_down_handler(cmd_call_t* call) { return send_key_event(call, INP_EVENT_KEY_DOWN, "down"); }
+
+int key_up_handler(cmd_call_t* call) { return send_key_event(call, INP_EVENT_KEY_UP, "up"); }
+
 // tp_pointer x y: the pointer's absolute position, x and y from -1 to 1 (x rightwards,
 // y upwards) as the input front end keeps it; the pixel fields follow the rendering
 // window's client size when there is one.
@@ -647,6 +666,8 @@ cmd_record_t joystick_record = {"tp_joystick", joystick_handler};
 cmd_record_t trigger_joystick_record = {"tp_trigger_joystick", trigger_joystick_handler};
 cmd_record_t bind_f1_record = {"tp_bind_f1", bind_f1_handler};
 cmd_record_t key_record = {"tp_key", key_handler};
+cmd_record_t key_down_record = {"tp_key_down", key_down_handler};
+cmd_record_t key_up_record = {"tp_key_up", key_up_handler};
 cmd_record_t pointer_record = {"tp_pointer", pointer_handler};
 cmd_record_t button_down_record = {"tp_button_down", button_down_handler};
 cmd_record_t button_up_record = {"tp_button_up", button_up_handler};
@@ -892,6 +913,8 @@ public:
         host_api::_cmd_register_command(&quit_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&bind_f1_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&key_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&key_down_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&key_up_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&pointer_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&button_down_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&button_up_record, TESTPLUG_QUEUE);
@@ -928,6 +951,8 @@ public:
         host_api::cmd_unregister_command(&quit_record);
         host_api::cmd_unregister_command(&bind_f1_record);
         host_api::cmd_unregister_command(&key_record);
+        host_api::cmd_unregister_command(&key_down_record);
+        host_api::cmd_unregister_command(&key_up_record);
         host_api::cmd_unregister_command(&pointer_record);
         host_api::cmd_unregister_command(&button_down_record);
         host_api::cmd_unregister_command(&button_up_record);
