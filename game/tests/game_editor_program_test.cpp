@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "game/tests/editor_program_steps.h"
 #include "host/tests/console_test_util.h"
 #include "host/tests/program_runner.h"
 #include "platform/os/testing/xvfb_display.h"
@@ -25,21 +26,6 @@
 
 namespace zelvo {
 namespace {
-
-// The mean colour value of a part of a screenshot given in reference units (1024 x 768,
-// y up), 0 to 255.
-double brightness(const test_png_t& shot, double left, double bottom, double right, double top)
-{
-    const uint32_t x0 = uint32_t(left / 1024.0 * shot.width), x1 = uint32_t(right / 1024.0 * shot.width);
-    const uint32_t y0 = uint32_t((768.0 - top) / 768.0 * shot.height);
-    const uint32_t y1 = uint32_t((768.0 - bottom) / 768.0 * shot.height);
-    double sum = 0.0;
-    size_t all = 0;
-    for (uint32_t y = y0; y < y1; ++y)
-        for (uint32_t x = x0; x < x1; ++x, ++all)
-            for (unsigned c = 0; c < 3; ++c) sum += shot.pixels[(size_t(y) * shot.width + x) * shot.channels + c];
-    return all ? sum / double(all * 3) : 0.0;
-}
 
 TEST(game_editor_program, edit_starts_the_editor_on_an_empty_world_and_quit_ends_the_run)
 {
@@ -119,16 +105,6 @@ TEST(game_editor_program, the_hud_buttons_are_drawn_over_the_view)
     const double gap = brightness(shot, 127, 730, 133, 762);
     EXPECT_GT(std::abs(buttons - area), 10.0) << log;
     EXPECT_LT(std::abs(gap - area), 4.0) << log;
-}
-
-// The keys "e" (New Item) and "m" (Move Item), and the left mouse button.
-constexpr int KEY_E = 18;
-constexpr int KEY_M = 50;
-
-// The pointer to (x, y) (-1 to 1, y up) and a click there.
-std::string click_at(const char* x, const char* y)
-{
-    return std::string("tp_pointer ") + x + " " + y + "\ntp_wait 2\ntp_button_down 0\ntp_wait 2\ntp_button_up 0\ntp_wait 2\n";
 }
 
 // Three clicks with the New Item tool lay two roads; "g_info" counts them. Then the Move

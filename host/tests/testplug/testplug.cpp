@@ -20,13 +20,13 @@
 //   tp_bind_f1 word       starts the input front end (device by i_device), switches input
 //                         on and binds the key "f1" to "echo word"
 //   tp_key code           (queued) sends a press and a release of the key to the input
+//   tp_key_down code      (queued) sends a press of the key to the input, which holds it
+//                         until tp_key_up
+//   tp_key_up code        (queued) sends the release of the key
 //   tp_pointer x y        (queued) sends the pointer's absolute position to the input, x
 //                         and y from -1 to 1 (x rightwards, y upwards)
 //   tp_button_down n      (queued) sends a press alone of mouse button n (0 left, 1 right,
 //                         2 middle) to the input; tp_button_up n a release alone
-//   tp_key_down code      (queued) sends a press of the key to the input, which holds it
-//                         until tp_key_up
-//   tp_key_up code        (queued) sends the release of the key
 //   quit                  logs "[testplug] quit" and asks every process to shut down
 //   tp_crash kind         makes a real fault for the crash report's tests: "divide" (an
 //                         integer division by zero), "store" (a store to an unmapped
@@ -665,11 +665,11 @@ cmd_record_t joystick_record = {"tp_joystick", joystick_handler};
 cmd_record_t trigger_joystick_record = {"tp_trigger_joystick", trigger_joystick_handler};
 cmd_record_t bind_f1_record = {"tp_bind_f1", bind_f1_handler};
 cmd_record_t key_record = {"tp_key", key_handler};
+cmd_record_t key_down_record = {"tp_key_down", key_down_handler};
+cmd_record_t key_up_record = {"tp_key_up", key_up_handler};
 cmd_record_t pointer_record = {"tp_pointer", pointer_handler};
 cmd_record_t button_down_record = {"tp_button_down", button_down_handler};
 cmd_record_t button_up_record = {"tp_button_up", button_up_handler};
-cmd_record_t key_down_record = {"tp_key_down", key_down_handler};
-cmd_record_t key_up_record = {"tp_key_up", key_up_handler};
 cmd_record_t mount_home_record = {"tp_mount_home", mount_home_handler};
 cmd_record_t mount_base_record = {"tp_mount_base", mount_base_handler};
 
@@ -912,11 +912,11 @@ public:
         host_api::_cmd_register_command(&quit_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&bind_f1_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&key_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&key_down_record, TESTPLUG_QUEUE);
+        host_api::_cmd_register_command(&key_up_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&pointer_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&button_down_record, TESTPLUG_QUEUE);
         host_api::_cmd_register_command(&button_up_record, TESTPLUG_QUEUE);
-        host_api::_cmd_register_command(&key_down_record, TESTPLUG_QUEUE);
-        host_api::_cmd_register_command(&key_up_record, TESTPLUG_QUEUE);
         insert_devices();
         host_api::_cmd_register_command(&crash_record, CMD_NO_QUEUE);
         host_api::_cmd_register_command(&hold_record, CMD_NO_QUEUE);
@@ -950,11 +950,11 @@ public:
         host_api::cmd_unregister_command(&quit_record);
         host_api::cmd_unregister_command(&bind_f1_record);
         host_api::cmd_unregister_command(&key_record);
+        host_api::cmd_unregister_command(&key_down_record);
+        host_api::cmd_unregister_command(&key_up_record);
         host_api::cmd_unregister_command(&pointer_record);
         host_api::cmd_unregister_command(&button_down_record);
         host_api::cmd_unregister_command(&button_up_record);
-        host_api::cmd_unregister_command(&key_down_record);
-        host_api::cmd_unregister_command(&key_up_record);
         host_api::cmd_unregister_command(&crash_record);
         host_api::cmd_unregister_command(&hold_record);
         host_api::cmd_unregister_command(&obtain_record);
