@@ -15,6 +15,7 @@
 #include "host/inp_state.h"
 
 #include "game/actors/game_actor.h"
+#include "game/actors/hud/game_hud.h"
 #include "game/engine_api.h"
 #include "game/game_proc.h"
 #include "game/management/current_controller.h"
@@ -317,6 +318,8 @@ TEST_F(drive_scenario, a_new_game_on_the_flat_map_couples_tows_and_leaves_its_tr
             actor->get_hook_position(&hook);
             EXPECT_LT(length(trailer->get_kingpin_position() - hook), 0.02f);
             EXPECT_TRUE(trailer->get_model()->is_part_visible(uint32_t(brace_off)));
+            ASSERT_NE(actor->hud, nullptr);
+            EXPECT_TRUE(actor->hud->is_element_shown(HUD_TRAILER_ICON)) << "the HUD's trailer icon";
         }
         was_hitched = was_hitched || trailer->is_hitched();
         if (!is_started && actor->engine_on) {

@@ -1,6 +1,7 @@
 // A drive in the real program on the "gl" driver under a private X display: "map flat"
 // starts a new game on the sample data, the test plug-in holds the key bound to "forward"
-// for 300 frames, then the screenshot's lower half is drawn over.
+// for 1200 frames (20 s at 60 frames a second; more game time when frames are slower, each
+// frame's step being its real time up to 0.1 s), then the screenshot's lower half is drawn over.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,7 +50,7 @@ TEST(game_drive_program, the_truck_drives_the_flat_map_without_an_error_and_the_
     temp_folder_t documents;
     // 200 is the code of "uarrow", the first key of "forward".
     work.write("script.cfg",
-               "map flat\ntp_wait 30\ntp_key_down 200\ntp_wait 300\ntp_key_up 200\ntp_then screenshot\ntp_wait 5\n"
+               "map flat\ntp_wait 30\ntp_key_down 200\ntp_wait 1200\ntp_key_up 200\ntp_then screenshot\ntp_wait 5\n"
                "tp_errors\ntp_then quit\ntp_wait 30\n");
     const std::string log_path = work.path() + "/run.log";
     run_environment_t environment = windowed_game_environment(display.display(), work.path(), documents.path());

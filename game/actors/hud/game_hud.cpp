@@ -161,6 +161,15 @@ void game_hud_t::set_element_visible(bool is_shown, int id)
     if (ui_view_t* v = view.view()) v->show(is_shown);
 }
 
+bool game_hud_t::is_element_shown(int id)
+{
+    c_item_t* item = element(id);
+    if (!item) return false;
+    ui_hold_t view(item);
+    const ui_view_t* v = view.view();
+    return v && v->shown != 0;
+}
+
 void game_hud_t::set_mission_time(float seconds)
 {
     char text[32];

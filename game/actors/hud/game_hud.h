@@ -107,6 +107,8 @@ public:
     void set_visible(bool is_visible);
     bool is_visible() const;
     void set_element_visible(bool is_visible, int id);
+    // Whether the element of the id is shown (false when the window lacks it).
+    bool is_element_shown(int id);
     void show_minimap(bool is_shown) override { set_element_visible(is_shown, HUD_MINIMAP_PANEL); }
     void show_mission_time(bool is_shown) { set_element_visible(is_shown, HUD_MISSION_TIME); }
     void show_trailer_icon(bool is_shown) { set_element_visible(is_shown, HUD_TRAILER_ICON); }
