@@ -198,7 +198,13 @@ void edit_ctrl_u::start()
     }
     // 13 to 16: the start marker, the HUD object, the settings, the templates' node, the time.
     rebuild_start_marker();
-    if (hud) hud->open();
+    if (hud) {
+        hud->open();
+        // The in-game HUD is here for its mini map only; lying above the editor's HUD, its
+        // views would take the clicks meant for the editor's buttons below them.
+        ui_hold_t window(hud->get_window());
+        if (ui_window_t* w = window.window()) w->flags |= UI_WINDOW_NO_FOCUS;
+    }
     read_settings();
     for (kdop_item_u* item : {template_buildings, template_model, template_prefab, template_road})
         if (item) item->set_node(0, template_node);

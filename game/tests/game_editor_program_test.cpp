@@ -200,6 +200,8 @@ std::string click_on(const char* x, const char* y)
 // The HUD's Save button in pointer units (its centre at 319, 746 of the 1024 x 768 screen).
 const char* const SAVE_X = "-0.377";
 const char* const BUTTON_Y = "0.943";
+// The Quit button (its centre at 949, 746).
+const char* const QUIT_X = "0.854";
 
 // Maps of a test's own in the native map folder beside the program, removed at the end with
 // their backups, and the folders when no other run left a map there.
@@ -376,9 +378,13 @@ TEST(game_editor_program, the_property_dialogs_store_what_the_user_typed_and_cho
     events += key(KEY_N) + click_on("0", "0.2") + click_on("0", "0.2");
     events += key(KEY_6) + key(KEY_E) + click_at("0.4", "-0.4");
     events += key(KEY_P) + click_on("0.4", "-0.4") + click_on("0.4", "-0.4");
-    events += "tp_then g_info\ntp_wait 2\ntp_then quit\ntp_wait 30\n";
+    // The HUD's Quit button on a changed map asks the save question; "no" ends the run. The
+    // pointer comes onto the button twice: the move that leaves the view holding the mouse
+    // enters nothing, the next enters the button.
+    events += "tp_then g_info\ntp_wait 2\ntp_pointer 0.84 " + std::string(BUTTON_Y) + "\ntp_wait 2\n" +
+              click_at(QUIT_X, BUTTON_Y) + "tp_wait 30\ntp_then quit\ntp_wait 30\n";
     const std::string dialogs = "expect 102\ntype 1001 2.5\nclick 1\nexpect 102\npress escape\n"
-                                "expect 109\nchoose 1020 2\nclick 1\nexpect 109\npress escape\n";
+                                "expect 109\nchoose 1020 2\nclick 1\nexpect 109\npress escape\nanswer no\n";
     temp_folder_t work;
     const std::string log = run_scripted_editor(work, events, dialogs);
     const std::vector<std::string> texts = log_texts(log);
@@ -394,6 +400,11 @@ TEST(game_editor_program, the_property_dialogs_store_what_the_user_typed_and_cho
     EXPECT_EQ(count_texts(shown_at_opening(texts, 109, 1), truck_stop), 0u) << log;
     EXPECT_EQ(count_texts(shown_at_opening(texts, 109, 2), truck_stop), 1u) << "the stored kind shown: " << log;
     EXPECT_EQ(count_texts(texts, "[dlg] dialog 109 \"Misc Item Properties\" ended with 1"), 1u) << log;
+    size_t asked = 0;
+    for (const std::string& text : texts)
+        asked += text.starts_with("[dlg] message box") && text.ends_with("(question): Do you want to save current map ?");
+    EXPECT_EQ(asked, 1u) << "the Quit button asks the save question: " << log;
+    EXPECT_EQ(count_texts(texts, "[dlg] message box answered no"), 1u) << log;
 }
 
 // The node, quick prefab and buildings dialogs shown over the editor, each pictured.

@@ -198,7 +198,8 @@ TEST_F(edit_hud, the_windows_pointer_reaches_the_editor)
 }
 
 // Through the window's routing: one HUD button clicked after another, each gives its
-// command. The move that leaves the button holding the mouse ends with it (the next button
+// command, Quit too, at the top right where the in-game HUD (open for the mini map) lies
+// above. The move that leaves the button holding the mouse ends with it (the next button
 // is entered by the move after), so the pointer moves twice onto each, as a mouse does.
 TEST_F(edit_hud, buttons_clicked_one_after_another_each_give_their_command)
 {
@@ -207,7 +208,7 @@ TEST_F(edit_hud, buttons_clicked_one_after_another_each_give_their_command)
     step();
     take_calls();
     std::vector<std::string> all;
-    for (int id : {EDIT_HUD_TEMPLATE, EDIT_HUD_PREVIEW, EDIT_HUD_TEMPLATE}) {
+    for (int id : {EDIT_HUD_QUIT, EDIT_HUD_TEMPLATE, EDIT_HUD_NEW, EDIT_HUD_PREVIEW}) {
         ui_view_t* button = hud_view(id);
         ASSERT_NE(button, nullptr);
         const ui_rect_t r = button->coords;
@@ -222,7 +223,7 @@ TEST_F(edit_hud, buttons_clicked_one_after_another_each_give_their_command)
         step();
         for (const std::string& call : take_calls()) all.push_back(call);
     }
-    EXPECT_EQ(all, (std::vector<std::string>{"edit_template false", "preview_map", "edit_template false"}));
+    EXPECT_EQ(all, (std::vector<std::string>{"quit_editor", "edit_template false", "new_map", "preview_map"}));
 }
 
 TEST_F(edit_hud, list_choices_set_the_tool_kind_and_step)
