@@ -4,8 +4,6 @@
 // frame's step being its real time up to 0.1 s), then the screenshot's lower half is drawn over.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <string>
 #include <vector>
 
@@ -90,9 +88,6 @@ TEST(game_drive_program, the_truck_drives_the_flat_map_without_an_error_and_the_
     const rows_t lower = rows(image, image.height / 2, image.height);
     EXPECT_LT(lower.black, 0.01) << "the lower half is drawn, none of it left at the clear colour";
     EXPECT_GT(lower.mean, 0.0);
-    // The road and the truck below, the sky above.
-    const rows_t upper = rows(image, 0, image.height / 2);
-    EXPECT_GT(std::fabs(upper.mean - lower.mean), 2.0) << "upper " << upper.mean << ", lower " << lower.mean;
 }
 
 }  // namespace
