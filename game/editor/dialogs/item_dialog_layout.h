@@ -2,6 +2,7 @@
 #pragma once
 
 #include <utility>
+#include <vector>
 
 #include "game/editor/dialogs/item_dialog_templates.h"
 #include "platform/dialog/dlg_template.h"
@@ -93,6 +94,10 @@ private:
     dlg_template_t t_;
     int next_label_ = ITEM_DIALOG_LABEL_IDS;
 };
+
+// Registers the templates whose numbers are free (a number taken is left alone); false,
+// logged, when one cannot be registered.
+bool item_dialog_register_all(const std::vector<dlg_template_t>& templates);
 
 }  // namespace zelvo
 

@@ -197,10 +197,10 @@ std::vector<dlg_template_t> item_dialog_templates()
     return all;
 }
 
-bool item_dialog_templates_register()
+bool item_dialog_register_all(const std::vector<dlg_template_t>& templates)
 {
     bool is_ok = true;
-    for (const dlg_template_t& t : item_dialog_templates()) {
+    for (const dlg_template_t& t : templates) {
         if (dlg_template_find(t.id)) continue;
         if (!dlg_template_register(t)) {
             error("[edit] the dialog template %d cannot be registered", t.id);
@@ -208,6 +208,11 @@ bool item_dialog_templates_register()
         }
     }
     return is_ok;
+}
+
+bool item_dialog_templates_register()
+{
+    return item_dialog_register_all(item_dialog_templates());
 }
 
 }  // namespace zelvo

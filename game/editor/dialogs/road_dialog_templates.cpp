@@ -186,15 +186,7 @@ std::vector<dlg_template_t> road_dialog_templates()
 
 bool road_dialog_templates_register()
 {
-    bool is_ok = true;
-    for (const dlg_template_t& t : road_dialog_templates()) {
-        if (dlg_template_find(t.id)) continue;
-        if (!dlg_template_register(t)) {
-            error("[edit] the dialog template %d cannot be registered", t.id);
-            is_ok = false;
-        }
-    }
-    return is_ok;
+    return item_dialog_register_all(road_dialog_templates());
 }
 
 }  // namespace zelvo
