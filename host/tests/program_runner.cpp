@@ -107,8 +107,11 @@ std::string source_path(const std::string& relative)
 
 run_environment_t headless_game_environment(const std::string& home, const std::string& documents)
 {
+    // The run's own temporary folder beside its home: runs side by side (the editor's undo
+    // steps among them) never share their temporary files.
     return {{"XDG_DOCUMENTS_DIR", documents},
             {"HOME", home},
+            {"TMPDIR", home},
             {"SDL_VIDEODRIVER", "dummy"},
             {"SDL_AUDIODRIVER", "dummy"},
             {"MESA_SHADER_CACHE_DISABLE", "true"}};
@@ -124,6 +127,7 @@ run_environment_t windowed_game_environment(const std::string& display, const st
             {"ZELVOX_OS_FOCUS", "synthetic"},
             {"XDG_DOCUMENTS_DIR", documents},
             {"HOME", home},
+            {"TMPDIR", home},
             {"MESA_SHADER_CACHE_DISABLE", "true"},
             // Mesa's rasteriser without its JIT: registering a compiled shader's unwind
             // tables allocates inside the unwinder's lock, where the full unwinding of the
