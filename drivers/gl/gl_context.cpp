@@ -86,8 +86,10 @@ void gl_context_t::reset_state()
     glPolygonOffset(0, 0);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glCullFace(GL_BACK);
-    is_front_clockwise_ = false;
-    glFrontFace(GL_CCW);
+    // The engine's geometry faces the viewer with its triangles wound clockwise: the road,
+    // terrain and building builders and the models as stored.
+    is_front_clockwise_ = true;
+    glFrontFace(GL_CW);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glClearColor(0, 0, 0, 0);
     glClearDepth(1);

@@ -16,8 +16,9 @@
 //   which a draw first refills when its copy was dropped.
 // - Textures are texture objects uploaded on their first use (gl_texture.h); drawables are
 //   cube render targets (gl_cube.h).
-// - A viewport with its driver flag set (a mirrored view) takes clockwise faces for front
-//   faces, and the winding front_face sets is reversed while it is current.
+// - Front faces are the clockwise ones, the engine's winding, until front_face sets
+//   another. A viewport with its driver flag set (a mirrored view) reverses the winding
+//   while it is current.
 // - Programs (gl_program.h) are GLSL texts whose "#var" lines give their parameters.
 //
 // Query codes: 1 and 3 answer true, 18 copies the last viewport, 19, 21 and 23 the
@@ -149,7 +150,7 @@ private:
     SDL_GLContext gl_;
     gl_program_table_t programs_;
     gl_texture_table_t textures_;
-    bool is_front_clockwise_ = false;  // the winding front_face set
+    bool is_front_clockwise_ = true;  // the winding front_face set
     gl_program_t* vertex_program_ = nullptr;
     gl_program_t* fragment_program_ = nullptr;
     c_item_t* vertex_item_ = nullptr;

@@ -24,7 +24,9 @@
 //     quad SX SZ [X Y Z]                   a rectangle in the xz plane facing +y
 //     positions X Y Z ...    normals X Y Z ...    texcoords U V ...    tangents X Y Z W ...
 //     colors R G B A ...     color R G B A (every vertex)    stream_d R G B A ...
-//     indices I ...          triangles, indices below the vertex count
+//     indices I ...          triangles, indices below the vertex count, counter-clockwise
+//                            seen from outside (the file stores them clockwise, the
+//                            engine's front faces; collision meshes are stored as listed)
 //                            (defaults: normals 0 1 0, texcoords 0 0, colour 255 255 255
 //                            255; no stream D, no tangents)
 //     bounds X Y Z R         the piece's sphere (default: around its positions)

@@ -178,8 +178,13 @@ std::string geometry(const model_recipe_t& r)
         for (uint32_t c : p.stream_d) o.u32(c);
         o.f32s(p.tangents.data(), p.tangents.size());
     }
-    for (const model_recipe_piece_t& p : r.pieces)
-        for (uint16_t index : p.indices) o.u16(index);
+    // Recipes list triangles counter-clockwise seen from outside; the engine draws the
+    // clockwise ones as front faces, so each is stored as (first, third, second).
+    for (const model_recipe_piece_t& p : r.pieces) {
+        for (size_t k = 0; k + 2 < p.indices.size(); k += 3)
+            for (size_t at : {k, k + 2, k + 1}) o.u16(p.indices[at]);
+        for (size_t k = p.indices.size() / 3 * 3; k < p.indices.size(); ++k) o.u16(p.indices[k]);
+    }
     o.pad4();
     for (const model_recipe_piece_t& p : r.pieces) {
         if (p.influences == 0) continue;

@@ -330,11 +330,11 @@ TEST_F(gl_cube_test, only_cube_texture_objects_become_drawables)
 
 using gl_mirror_test = gl_texture_test;
 
-TEST_F(gl_mirror_test, a_mirrored_view_draws_clockwise_triangles_and_culls_the_others)
+TEST_F(gl_mirror_test, a_mirrored_view_draws_counter_clockwise_triangles_and_culls_the_others)
 {
     gfx_cull_mode(context_, R_FACE_BACK);
     gfx_clear(context_, true, true, true);
-    draw_quad(0, 0, 50, 50, 0, GREEN, true);  // clockwise: its back
+    draw_quad(0, 0, 50, 50, 0, GREEN, true);  // counter-clockwise: its back
     EXPECT_TRUE(same(read_frame().at(25, 25), BLACK));
 
     viewport_t view;
@@ -342,13 +342,13 @@ TEST_F(gl_mirror_test, a_mirrored_view_draws_clockwise_triangles_and_culls_the_o
     view.driver_flag = true;
     gfx_viewport(context_, &view);
     draw_quad(0, 0, 50, 50, 0, GREEN, true);
-    draw_quad(100, 0, 150, 50, 0, RED);  // counter-clockwise: now its back
+    draw_quad(100, 0, 150, 50, 0, RED);  // clockwise: now its back
     frame_t frame = read_frame();
     EXPECT_TRUE(same(frame.at(25, 25), GREEN));
     EXPECT_TRUE(same(frame.at(125, 25), BLACK));
 
     // A front face set while mirrored is reversed too; leaving the mirrored view restores it.
-    gfx_front_face(context_, 1);
+    gfx_front_face(context_, 0);
     gfx_clear(context_, true, true, true);
     draw_quad(100, 0, 150, 50, 0, RED);
     EXPECT_TRUE(same(read_frame().at(125, 25), RED));

@@ -238,8 +238,8 @@ void gl_driver_test::draw_points(const std::vector<float>& xyz, rgba_t colour, u
 void gl_driver_test::draw_quad(float left, float bottom, float right, float top, float z, rgba_t colour,
                                bool reversed)
 {
-    std::vector<float> xyz = {left, bottom, z, right, bottom, z, right, top, z, left, top, z};
-    if (reversed) xyz = {left, bottom, z, left, top, z, right, top, z, right, bottom, z};
+    std::vector<float> xyz = {left, bottom, z, left, top, z, right, top, z, right, bottom, z};
+    if (reversed) xyz = {left, bottom, z, right, bottom, z, right, top, z, left, top, z};
     draw_points(xyz, colour, 2);
 }
 

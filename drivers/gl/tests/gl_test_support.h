@@ -63,7 +63,7 @@ protected:
     // The viewport of the whole window, orthographic in pixels, depths -1 to 1.
     void ortho_viewport();
     frame_t read_frame();
-    // A quad (counter-clockwise unless reversed) at depth z, of one constant colour, drawn
+    // A quad (clockwise, a front face, unless reversed) at depth z, of one constant colour, drawn
     // as a fan.
     void draw_quad(float left, float bottom, float right, float top, float z, rgba_t colour, bool reversed = false);
     // Points in one constant colour with a draw code, through the context's own streams.
