@@ -50,16 +50,19 @@ TEST(game_editor_program, a_map_in_the_native_base_folder_opens_with_edit_and_it
 {
     temp_folder_t work;
     temp_folder_t documents;
-    // The map of two roads, made by the map tool into the folder the game mounts above its
-    // archives; a name of this run's own, removed at the end.
+    // The map of two roads, made by the map tool (from the sample world's road definitions)
+    // into the folder the game mounts above its archives; a name of this run's own, removed
+    // at the end.
     const std::filesystem::path folder = std::filesystem::path(bin_dir()) / "base" / "map";
     std::filesystem::create_directories(folder);
     const std::string name = "zx_edit_e2e_" + std::to_string(::getpid());
     const std::string map = (folder / (name + ".mbd")).string();
     work.write("two_roads.mapgen", "node a 0 0 0\nnode b 30 0 0\nnode c 60 0 10\nroad a b\nroad b c\n");
     std::string errors;
-    ASSERT_EQ(test::run_built_program("mapgen", {work.path() + "/two_roads.mapgen", map}, work.path() + "/mapgen.err",
-                                      &errors),
+    ASSERT_EQ(test::run_built_program("mapgen",
+                                      {work.path() + "/two_roads.mapgen", map,
+                                       "/def/world=" + source_path("data/base/def/world")},
+                                      work.path() + "/mapgen.err", &errors),
               0)
         << errors;
     work.write("script.cfg", "tp_wait 5\ntp_then g_info\ntp_wait 2\ntp_then quit\ntp_wait 30\n");

@@ -24,6 +24,7 @@
 #include "game/world/roads/road_item.h"
 #include "game/world/roads/sign_item.h"
 #include "game/world/roads/stamp_item.h"
+#include "game/world/segments/segment.h"
 #include "host/mm_manager.h"
 #include "host/mm_proc.h"
 #include "host/process_list.h"
@@ -38,8 +39,9 @@ namespace zelvo {
 
 namespace {
 
-// A road's bounds until its surface gives them: the box of its nodes, widened by this.
-constexpr float ROAD_BOUNDS_MARGIN = 10.0f;
+// The bounds of a prefab or model until the game builds its segment: the box of its
+// nodes, widened by this.
+constexpr float ITEM_BOUNDS_MARGIN = 10.0f;
 
 // The memory manager's view of the machine: enough for any map the tools make.
 void machine_of_256_mib(size_t* total_physical, size_t* available_physical, size_t* total_virtual,
@@ -56,6 +58,32 @@ T* new_item()
     item->add_ref();
     item->set_owned(true);
     return item;
+}
+
+// The bounds of the road's preview geometry, widened by half a metre as the game widens
+// them, in place of its bounds. The tool draws nothing, so the preview's slots have vertices
+// but no protos, which the game's own bounds update counts on. False without vertices.
+bool take_geometry_bounds(kdop_item_u* item)
+{
+    const segment_t* preview = segment_get_preview();
+    if (!preview || !preview->vertex_data) return false;
+    kdop_t bounds;
+    bool has_vertices = false;
+    for (uint32_t slot = 0; slot < preview->proto_count; ++slot) {
+        if (!preview->vertex_data[slot]) continue;
+        for (uint32_t v = 0; v < preview->vertex_counts[slot]; ++v) {
+            bounds.extend(preview->vertex_data[slot][v].position);
+            has_vertices = true;
+        }
+    }
+    if (!has_vertices) return false;
+    for (unsigned axis = 0; axis < KDOP_AXES; ++axis) {
+        bounds.min[axis] -= 0.5f;
+        bounds.max[axis] += 0.5f;
+    }
+    item->bounds.clear();
+    item->bounds.extend(bounds);
+    return true;
 }
 
 }  // namespace
@@ -210,6 +238,19 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
             return false;
         }
     }
+    bool has_roads = false;
+    for (const map_recipe_item_t& from : recipe.items) has_roads = has_roads || from.kind == MAP_RECIPE_ROAD;
+    if (has_roads) {
+        // A road's bounds come from its geometry, which its look, terrain and railing
+        // definitions give (the world data reads "/def/world" when it is made): the game
+        // trusts the stored bounds for what it draws and collides with.
+        resource_server_u* server = data(error);
+        if (!server) return false;
+        if (server->road_looks.count == 0) {
+            *error = "the road definitions '/def/world/road.def' give no road looks (is the world data mounted?)";
+            return false;
+        }
+    }
     const unsigned node_base = world_->nodes.count;
     for (const map_recipe_node_t& from : recipe.nodes) {
         node_item_u* node = new_item<node_item_u>();
@@ -248,12 +289,6 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
             node_item_u* a = node_at(from.nodes[0]);
             node_item_u* b = node_at(from.nodes[1]);
             item->set_nodes(a, b);
-            const vec3_t margin(ROAD_BOUNDS_MARGIN, ROAD_BOUNDS_MARGIN * 0.5f, ROAD_BOUNDS_MARGIN);
-            item->bounds.clear();
-            item->bounds.extend(a->position - margin);
-            item->bounds.extend(a->position + margin);
-            item->bounds.extend(b->position - margin);
-            item->bounds.extend(b->position + margin);
             auto* road = static_cast<road_item_u*>(item);
             for (road_side_t& side : road->sides) {
                 if (from.railing >= 0) side.railing = uint16_t(from.railing);
@@ -311,7 +346,7 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
             prefab->set_nodes(node_at(from.nodes[0]), nullptr);
             prefab->update_placement();
             // Its bounds until its segment gives them: the box of its nodes, widened.
-            const vec3_t margin(ROAD_BOUNDS_MARGIN, ROAD_BOUNDS_MARGIN * 0.5f, ROAD_BOUNDS_MARGIN);
+            const vec3_t margin(ITEM_BOUNDS_MARGIN, ITEM_BOUNDS_MARGIN * 0.5f, ITEM_BOUNDS_MARGIN);
             prefab->bounds.clear();
             for (uint32_t k = 0; k < prefab->get_node_count(); ++k) {
                 if (const node_item_u* node = prefab->get_node(k)) {
@@ -342,7 +377,7 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
             model->set_nodes(node, nullptr);
             // The tool has no model list: the bounds are a box around the node, widened,
             // until the game builds the segment.
-            const vec3_t margin(ROAD_BOUNDS_MARGIN, ROAD_BOUNDS_MARGIN, ROAD_BOUNDS_MARGIN);
+            const vec3_t margin(ITEM_BOUNDS_MARGIN, ITEM_BOUNDS_MARGIN, ITEM_BOUNDS_MARGIN);
             model->bounds.clear();
             model->bounds.extend(node->position - margin);
             model->bounds.extend(node->position + margin);
@@ -350,6 +385,10 @@ bool map_world_t::build(const map_recipe_t& recipe, std::string* error)
         }
         }
         item->refresh();
+        if (from.kind == MAP_RECIPE_ROAD && !take_geometry_bounds(item)) {
+            *error = "road " + std::to_string(item->save_index) + " builds no geometry from its look";
+            return false;
+        }
     }
     world_->rebuild_item_trees();
     return true;

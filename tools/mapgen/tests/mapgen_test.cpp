@@ -31,14 +31,40 @@ namespace {
 // The one world of the program.
 map_world_t* world = nullptr;
 
+// The road look every recipe's roads are built with (4 m lanes, a 1.5 m median) and its
+// terrain: what the world data reads from "/def/world".
+const char* const road_def =
+    "def roads {\n material_count: \"0\"\n road_look_count: \"1\"\n"
+    " road_look_data0: \"4.0;1.5;0;0;false;0;0;false;2;false;test road\"\n}\n";
+const char* const terrain_def = "def terrains {\n material_count: \"0\"\n profile_count: \"0\"\n}\n";
+
+// A folder holding road.def and terrain.def as above.
+void write_world_defs(const std::string& folder)
+{
+    std::ofstream(std::filesystem::path(folder) / "road.def") << road_def;
+    std::ofstream(std::filesystem::path(folder) / "terrain.def") << terrain_def;
+}
+
 class world_environment : public testing::Environment {
 public:
-    void SetUp() override { world = new map_world_t; }
+    void SetUp() override
+    {
+        defs_ = new test::temp_dir_t;
+        write_world_defs(defs_->path());
+        device_ = ufs_mount(FS_DEVICE_DIRECTORY, defs_->path().c_str(), "/def/world", true, 110);
+        world = new map_world_t;
+    }
     void TearDown() override
     {
         delete world;
         world = nullptr;
+        ufs_unmount(device_);
+        delete defs_;
     }
+
+private:
+    test::temp_dir_t* defs_ = nullptr;
+    ufs_device_t* device_ = nullptr;
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new world_environment);
 
@@ -161,6 +187,15 @@ TEST(map_body_of_recipe, every_kind_loads_back_and_saves_to_the_same_bytes)
         EXPECT_EQ(named.railing, 2u) << side;
         EXPECT_EQ(named.vegetation, 0u) << side;
     }
+    // A road's bounds are those of its geometry, half a metre wider: the first runs along
+    // x from 0 to 50, its surface reaching 5.5 m (median and lane) each side, as far as the
+    // game draws and collides with it.
+    const kdop_t& road = static_cast<kdop_item_u*>(controller->items.data[0])->bounds;
+    EXPECT_NEAR(road.min[0], -0.5f, 0.01f);
+    EXPECT_NEAR(road.max[0], 50.5f, 0.01f);
+    EXPECT_LE(road.min[2], -6.0f);
+    EXPECT_GE(road.max[2], 6.0f);
+    EXPECT_LT(road.max[2], 20.0f);
     EXPECT_EQ(controller->start_position, vec3_t(1, 2, 3));
     // The mission point's trailer and delivery nodes came with it, 5 m beside node a.
     const kdop_item_u* point = static_cast<kdop_item_u*>(controller->items.data[6]);
@@ -339,8 +374,18 @@ TEST(mapgen_program, writes_the_body_or_says_why_not)
     const std::filesystem::path recipe = std::filesystem::path(folder.path()) / "every.map";
     std::ofstream(recipe) << every_kind;
     const std::filesystem::path output = std::filesystem::path(folder.path()) / "every.mbd";
-    ASSERT_EQ(std::system((program + " " + recipe.string() + " " + output.string()).c_str()), 0);
+    test::temp_dir_t defs;
+    write_world_defs(defs.path());
+    const std::string with_defs = " /def/world=" + defs.path();
+    ASSERT_EQ(std::system((program + " " + recipe.string() + " " + output.string() + with_defs).c_str()), 0);
     EXPECT_GT(read_file(output).size(), 24u);
+    // Without the road definitions its roads cannot be built, and it says so.
+    const std::filesystem::path said = std::filesystem::path(folder.path()) / "said.txt";
+    const std::filesystem::path no_defs = std::filesystem::path(folder.path()) / "no_defs.mbd";
+    EXPECT_NE(std::system((program + " " + recipe.string() + " " + no_defs.string() + " 2>" + said.string()).c_str()),
+              0);
+    EXPECT_NE(read_file(said).find("give no road looks"), std::string::npos) << read_file(said);
+    EXPECT_FALSE(std::filesystem::exists(no_defs));
 
     std::ofstream(std::filesystem::path(folder.path()) / "bad.map") << "road a b\n";
     EXPECT_NE(std::system((program + " " + (std::filesystem::path(folder.path()) / "bad.map").string() + " " +
