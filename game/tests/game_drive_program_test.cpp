@@ -1,7 +1,8 @@
 // A drive in the real program on the "gl" driver under a private X display: "map flat"
 // starts a new game on the sample data, the test plug-in holds the key bound to "forward"
 // for 1200 frames (20 s at 60 frames a second; more game time when frames are slower, each
-// frame's step being its real time up to 0.1 s), then the screenshot's lower half is drawn over.
+// frame's step being its real time up to 0.1 s), then the screenshot's lower half is drawn over
+// with the road and its ground, darker than the sky above.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,9 +86,12 @@ TEST(game_drive_program, the_truck_drives_the_flat_map_without_an_error_and_the_
     const test_png_t image = test_png_load(documents.path() + "/" + name);
     ASSERT_TRUE(image.ok) << image.failure;
     ASSERT_GE(image.channels, 3u);
+    const rows_t upper = rows(image, 0, image.height / 2);
     const rows_t lower = rows(image, image.height / 2, image.height);
     EXPECT_LT(lower.black, 0.01) << "the lower half is drawn, none of it left at the clear colour";
-    EXPECT_GT(lower.mean, 0.0);
+    // The sky above, the road, its ground and the truck below: a frame of sky alone (the
+    // road not drawn, or left behind) has two halves of nearly one mean.
+    EXPECT_GT(upper.mean - lower.mean, 25.0) << "upper " << upper.mean << ", lower " << lower.mean;
 }
 
 }  // namespace
