@@ -18,6 +18,7 @@
 #include "game/world/roads/road_item.h"
 #include "tools/mapgen/map_recipe.h"
 #include "tools/mapgen/map_world.h"
+#include "tools/mapgen/testing/map_road_defs.h"
 #include "tools/modelwrite/model_recipe.h"
 #include "zxcore/files/ufs.h"
 #include "zxcore/testing/temp_dir.h"
@@ -31,26 +32,12 @@ namespace {
 // The one world of the program.
 map_world_t* world = nullptr;
 
-// The road look every recipe's roads are built with (4 m lanes, a 1.5 m median) and its
-// terrain: what the world data reads from "/def/world".
-const char* const road_def =
-    "def roads {\n material_count: \"0\"\n road_look_count: \"1\"\n"
-    " road_look_data0: \"4.0;1.5;0;0;false;0;0;false;2;false;test road\"\n}\n";
-const char* const terrain_def = "def terrains {\n material_count: \"0\"\n profile_count: \"0\"\n}\n";
-
-// A folder holding road.def and terrain.def as above.
-void write_world_defs(const std::string& folder)
-{
-    std::ofstream(std::filesystem::path(folder) / "road.def") << road_def;
-    std::ofstream(std::filesystem::path(folder) / "terrain.def") << terrain_def;
-}
-
 class world_environment : public testing::Environment {
 public:
     void SetUp() override
     {
         defs_ = new test::temp_dir_t;
-        write_world_defs(defs_->path());
+        write_map_road_defs(defs_->path());
         device_ = ufs_mount(FS_DEVICE_DIRECTORY, defs_->path().c_str(), "/def/world", true, 110);
         world = new map_world_t;
     }
@@ -375,7 +362,7 @@ TEST(mapgen_program, writes_the_body_or_says_why_not)
     std::ofstream(recipe) << every_kind;
     const std::filesystem::path output = std::filesystem::path(folder.path()) / "every.mbd";
     test::temp_dir_t defs;
-    write_world_defs(defs.path());
+    write_map_road_defs(defs.path());
     const std::string with_defs = " /def/world=" + defs.path();
     ASSERT_EQ(std::system((program + " " + recipe.string() + " " + output.string() + with_defs).c_str()), 0);
     EXPECT_GT(read_file(output).size(), 24u);
