@@ -1,18 +1,31 @@
-// What the editor's program runs share: the test plug-in's lines for keys and clicks, and
-// the brightness of a part of a screenshot.
+// What the editor's program runs share: the test plug-in's lines for keys and clicks, the
+// HUD's buttons, maps of a test's own in the native map folder, a headless run with a
+// dialog script, what a dialog showed when it opened, and the brightness of a part of a
+// screenshot.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "zxcore/testing/png_read.h"
 
 namespace zelvo {
 
-// The keys "e" (New Item) and "m" (Move Item), by scan code.
+class temp_folder_t;
+
+// The keys "e" (New Item), "m" (Move Item) and "p" (Item Properties), by scan code.
 constexpr int KEY_E = 18;
 constexpr int KEY_M = 50;
+constexpr int KEY_P = 25;
+
+// The HUD's Save button in pointer units (its centre at 319, 746 of the 1024 x 768 screen).
+inline const char* const SAVE_X = "-0.377";
+inline const char* const BUTTON_Y = "0.943";
+// The Quit button (its centre at 949, 746).
+inline const char* const QUIT_X = "0.854";
 
 // The mean colour value of a part of a screenshot given in reference units (1024 x 768,
 // y up), 0 to 255.
@@ -34,5 +47,57 @@ inline std::string click_at(const char* x, const char* y)
 {
     return std::string("tp_pointer ") + x + " " + y + "\ntp_wait 2\ntp_button_down 0\ntp_wait 2\ntp_button_up 0\ntp_wait 2\n";
 }
+
+// The pointer first elsewhere, so that what lies at (x, y) is under it when it comes back,
+// then a click there.
+inline std::string click_on(const char* x, const char* y)
+{
+    return "tp_pointer 0.7 -0.7\ntp_wait 2\n" + click_at(x, y);
+}
+
+// A key pressed and let go, by scan code.
+inline std::string key(int code)
+{
+    return "tp_key " + std::to_string(code) + "\ntp_wait 2\n";
+}
+
+// A click on the HUD's Quit button. The pointer comes onto the button twice: the move that
+// leaves the view holding the mouse enters nothing, the next enters the button.
+inline std::string quit_button_click()
+{
+    return "tp_pointer 0.84 " + std::string(BUTTON_Y) + "\ntp_wait 2\n" + click_at(QUIT_X, BUTTON_Y);
+}
+
+// Maps of a test's own in the native map folder beside the program, removed at the end with
+// their backups, and the folders when no other run left a map there. One such object lives
+// at a time among the test programs: a second waits for the first to go.
+class native_maps_t {
+public:
+    explicit native_maps_t(const std::string& stem);
+    ~native_maps_t();
+    native_maps_t(const native_maps_t&) = delete;
+    native_maps_t& operator=(const native_maps_t&) = delete;
+
+    const std::string& name() const { return name_; }
+    std::string file() const { return name_ + ".mbd"; }
+    std::string path() const { return (folder_ / file()).string(); }
+
+private:
+    std::filesystem::path folder_;
+    std::string name_;
+    int lock_ = -1;  // the descriptor of the lock file beside the program, held for the object's life
+};
+
+// A headless editor run (the test renderer) with the events of the plug-in script and the
+// dialogs played by the dialog script; answers the log.
+std::string run_scripted_editor(temp_folder_t& work, const std::string& events, const std::string& dialogs,
+                                const std::vector<std::string>& map_arguments = {});
+
+// The texts a dialog of that template logged as shown when it opened the n-th time (from 1):
+// its controls with their values.
+std::vector<std::string> shown_at_opening(const std::vector<std::string>& texts, int id, int n);
+
+// How many times the run asked whether to save the current map.
+size_t count_save_questions(const std::vector<std::string>& texts);
 
 }  // namespace zelvo

@@ -8,7 +8,6 @@
 // dialogs are shown over the editor and pictured.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -53,28 +52,27 @@ TEST(game_editor_program, a_map_in_the_native_base_folder_opens_with_edit_and_it
     // The map of two roads, made by the map tool (from the sample world's road definitions)
     // into the folder the game mounts above its archives; a name of this run's own, removed
     // at the end.
-    const std::filesystem::path folder = std::filesystem::path(bin_dir()) / "base" / "map";
-    std::filesystem::create_directories(folder);
-    const std::string name = "zx_edit_e2e_" + std::to_string(::getpid());
-    const std::string map = (folder / (name + ".mbd")).string();
-    work.write("two_roads.mapgen", "node a 0 0 0\nnode b 30 0 0\nnode c 60 0 10\nroad a b\nroad b c\n");
+    native_maps_t map("zx_edit_e2e");
+    std::filesystem::create_directories(std::filesystem::path(map.path()).parent_path());
+    work.write("two_roads.mapgen", "node a 0 0 0
+node b 30 0 0
+node c 60 0 10
+road a b
+road b c
+");
     std::string errors;
     ASSERT_EQ(test::run_built_program("mapgen",
-                                      {work.path() + "/two_roads.mapgen", map,
+                                      {work.path() + "/two_roads.mapgen", map.path(),
                                        "/def/world=" + source_path("data/base/def/world")},
                                       work.path() + "/mapgen.err", &errors),
               0)
         << errors;
     work.write("script.cfg", "tp_wait 5\ntp_then g_info\ntp_wait 2\ntp_then quit\ntp_wait 30\n");
     const std::string log_path = work.path() + "/run.log";
-    const int status = run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-edit", name, "-lenv",
-                                   "tp_file=" + work.path() + "/script.cfg"},
-                                  work.path(), headless_game_environment(work.path(), documents.path()));
-    std::filesystem::remove(map);
-    std::error_code ignored;
-    std::filesystem::remove(folder, ignored);  // only when no other run left a map there
-    std::filesystem::remove(folder.parent_path(), ignored);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "testplug", "-exec", "game", "-edit", map.name(), "-lenv",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(), headless_game_environment(work.path(), documents.path())),
+              0);
     const std::string log = read_file(log_path);
     const std::vector<std::string> texts = log_texts(log);
     EXPECT_EQ(count_texts(texts, "Map successfully loaded ...."), 1u) << log;
@@ -180,80 +178,12 @@ TEST(game_editor_program, the_roads_and_their_node_icons_are_drawn_under_the_hud
     EXPECT_GT(second_node, road + 20.0) << log;
 }
 
-// The keys "n" (Node Properties), "p" (Item Properties), "2" (place prefabs), "3"
-// (buildings) and "6" (service points).
+// The keys "n" (Node Properties), "2" (place prefabs), "3" (buildings) and "6" (service
+// points).
 constexpr int KEY_N = 49;
-constexpr int KEY_P = 25;
 constexpr int KEY_2 = 3;
 constexpr int KEY_3 = 4;
 constexpr int KEY_6 = 7;
-
-std::string key(int code)
-{
-    return "tp_key " + std::to_string(code) + "\ntp_wait 2\n";
-}
-
-// The pointer first elsewhere, so that what lies at (x, y) is under it when it comes back,
-// then a click there.
-std::string click_on(const char* x, const char* y)
-{
-    return "tp_pointer 0.7 -0.7\ntp_wait 2\n" + click_at(x, y);
-}
-
-// The HUD's Save button in pointer units (its centre at 319, 746 of the 1024 x 768 screen).
-const char* const SAVE_X = "-0.377";
-const char* const BUTTON_Y = "0.943";
-// The Quit button (its centre at 949, 746).
-const char* const QUIT_X = "0.854";
-
-// Maps of a test's own in the native map folder beside the program, removed at the end with
-// their backups, and the folders when no other run left a map there.
-class native_maps_t {
-public:
-    explicit native_maps_t(const std::string& stem)
-        : folder_(std::filesystem::path(bin_dir()) / "base" / "map"),
-          name_(stem + "_" + std::to_string(::getpid()))
-    {
-    }
-    ~native_maps_t()
-    {
-        std::error_code ignored;
-        std::filesystem::remove(path(), ignored);
-        std::filesystem::remove(path() + ".bak", ignored);
-        std::filesystem::remove(folder_ / (name_ + ".bak"), ignored);
-        std::filesystem::remove(folder_, ignored);
-        std::filesystem::remove(folder_.parent_path(), ignored);
-    }
-    native_maps_t(const native_maps_t&) = delete;
-    native_maps_t& operator=(const native_maps_t&) = delete;
-
-    const std::string& name() const { return name_; }
-    std::string file() const { return name_ + ".mbd"; }
-    std::string path() const { return (folder_ / file()).string(); }
-
-private:
-    std::filesystem::path folder_;
-    std::string name_;
-};
-
-// A headless editor run (the test renderer) with the events of the plug-in script and the
-// dialogs played by the dialog script; answers the log.
-std::string run_scripted_editor(temp_folder_t& work, const std::string& events, const std::string& dialogs,
-                                const std::vector<std::string>& map_arguments = {})
-{
-    temp_folder_t documents;
-    work.write("script.cfg", events);
-    work.write("dialogs.txt", dialogs);
-    const std::string log_path = work.path() + "/run.log";
-    std::vector<std::string> arguments = {"-log", log_path, "-load", "testgfx", "testplug", "-exec", "game", "-edit"};
-    arguments.insert(arguments.end(), map_arguments.begin(), map_arguments.end());
-    for (const char* value : {"-lenv", "r_driver=testgfx", "r_device=testdev"}) arguments.push_back(value);
-    arguments.push_back("tp_file=" + work.path() + "/script.cfg");
-    run_environment_t environment = headless_game_environment(work.path(), documents.path());
-    environment.emplace_back("ZELVOX_DIALOG_SCRIPT", work.path() + "/dialogs.txt");
-    EXPECT_EQ(run_zelvox(arguments, work.path(), environment), 0);
-    return read_file(log_path);
-}
 
 // An editor run in a window under a private X display with the real dialogs, each pictured
 // into the folder "pictures" of the work folder before the dialog script plays it; answers
@@ -305,24 +235,6 @@ void expect_window_picture(const temp_folder_t& work, const std::string& log, co
     for (size_t i = shot.channels; i < shot.pixels.size() && !is_varied; ++i)
         is_varied = shot.pixels[i] != shot.pixels[i % shot.channels];
     EXPECT_TRUE(is_varied) << "not of one colour";
-}
-
-// The texts a dialog of that template logged as shown when it opened the n-th time (from 1):
-// its controls with their values.
-std::vector<std::string> shown_at_opening(const std::vector<std::string>& texts, int id, int n)
-{
-    const std::string opened = "[dlg] dialog " + std::to_string(id) + " \"";
-    std::vector<std::string> shown;
-    int openings = 0;
-    bool is_inside = false;
-    for (const std::string& text : texts) {
-        if (is_inside && text.find("[dlg]   ") == std::string::npos) break;
-        if (is_inside) shown.push_back(text);
-        if (text.find(opened) != std::string::npos && text.find("\" opened") != std::string::npos &&
-            ++openings == n)
-            is_inside = true;
-    }
-    return shown;
 }
 
 // Three clicks with the New Item tool lay two roads, and the HUD's Save button saves them.
@@ -381,11 +293,8 @@ TEST(game_editor_program, the_property_dialogs_store_what_the_user_typed_and_cho
     events += key(KEY_N) + click_on("0", "0.2") + click_on("0", "0.2");
     events += key(KEY_6) + key(KEY_E) + click_at("0.4", "-0.4");
     events += key(KEY_P) + click_on("0.4", "-0.4") + click_on("0.4", "-0.4");
-    // The HUD's Quit button on a changed map asks the save question; "no" ends the run. The
-    // pointer comes onto the button twice: the move that leaves the view holding the mouse
-    // enters nothing, the next enters the button.
-    events += "tp_then g_info\ntp_wait 2\ntp_pointer 0.84 " + std::string(BUTTON_Y) + "\ntp_wait 2\n" +
-              click_at(QUIT_X, BUTTON_Y) + "tp_wait 30\ntp_then quit\ntp_wait 30\n";
+    // The HUD's Quit button on a changed map asks the save question; "no" ends the run.
+    events += "tp_then g_info\ntp_wait 2\n" + quit_button_click() + "tp_wait 30\ntp_then quit\ntp_wait 30\n";
     const std::string dialogs = "expect 102\ntype 1001 2.5\nclick 1\nexpect 102\npress escape\n"
                                 "expect 109\nchoose 1020 2\nclick 1\nexpect 109\npress escape\nanswer no\n";
     temp_folder_t work;
@@ -403,10 +312,7 @@ TEST(game_editor_program, the_property_dialogs_store_what_the_user_typed_and_cho
     EXPECT_EQ(count_texts(shown_at_opening(texts, 109, 1), truck_stop), 0u) << log;
     EXPECT_EQ(count_texts(shown_at_opening(texts, 109, 2), truck_stop), 1u) << "the stored kind shown: " << log;
     EXPECT_EQ(count_texts(texts, "[dlg] dialog 109 \"Misc Item Properties\" ended with 1"), 1u) << log;
-    size_t asked = 0;
-    for (const std::string& text : texts)
-        asked += text.starts_with("[dlg] message box") && text.ends_with("(question): Do you want to save current map ?");
-    EXPECT_EQ(asked, 1u) << "the Quit button asks the save question: " << log;
+    EXPECT_EQ(count_save_questions(texts), 1u) << "the Quit button asks the save question: " << log;
     EXPECT_EQ(count_texts(texts, "[dlg] message box answered no"), 1u) << log;
 }
 

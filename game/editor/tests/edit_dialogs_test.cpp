@@ -96,20 +96,15 @@ TEST_F(edit_dialogs, select_stamp_shows_the_pair_and_writes_each_choice_at_once)
 {
     ASSERT_NE(start_editor(), nullptr);
     ASSERT_NE(server(), nullptr);
-    // Two stamp records of the test's own; the server releases them.
-    auto* data = const_cast<resource_server_u*>(server());
-    ASSERT_EQ(data->stamps.count, 0) << "the sample world has no stamps";
-    data->stamps.data = new stamp_t[2];
-    data->stamps.count = 2;
-    data->stamps[0].name = "crater";
-    data->stamps[1].name = "ridge";
+    // The sample world's two stamps.
+    ASSERT_EQ(server()->stamps.count, 2);
     ASSERT_GE(server()->terrain_materials.count, 1);
     editor->stamp_choice[0] = 1;
     editor->stamp_choice[1] = 7;  // no such material: nothing selected, nothing written
     play("expect 107\nchoose 1070 0\nchoose 1071 0\npress escape\n", [&] { editor->open_stamp_dialog(); });
     EXPECT_EQ(noted->selected[1070], 1);
     EXPECT_EQ(noted->selected[1071], -1);
-    EXPECT_EQ(noted->entries[1070], (std::vector<std::string>{"crater", "ridge"}));
+    EXPECT_EQ(noted->entries[1070], (std::vector<std::string>{"patch", "strip"}));
     EXPECT_EQ(noted->entries[1071].size(), size_t(server()->terrain_materials.count));
     EXPECT_EQ(editor->stamp_choice[0], 0u) << "written at once, though the dialog was cancelled";
     EXPECT_EQ(editor->stamp_choice[1], 0u);

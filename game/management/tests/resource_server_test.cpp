@@ -335,6 +335,20 @@ TEST_F(resource_server, the_sample_world_of_the_base_archive_loads_without_an_er
     ASSERT_EQ(server->prefabs.count, 1);
     EXPECT_NE(server->prefabs[0].model.get(), nullptr);
     EXPECT_NE(server->prefabs[0].descriptor.get(), nullptr);
+    ASSERT_EQ(server->terrain_materials.count, 2);
+    EXPECT_EQ(name_of(server->terrain_materials[1]), "/material/ground/terrain_dirt.mat");
+    // The two stamps, made by the stamp generator: the patch of 5 x 3 cells with its middle
+    // painted whole, and the strip of 8 x 1.
+    ASSERT_EQ(server->stamps.count, 2);
+    EXPECT_STREQ(server->stamps[0].name.c_str(), "patch");
+    ASSERT_EQ(server->stamps[0].width, 5u);
+    ASSERT_EQ(server->stamps[0].height, 3u);
+    ASSERT_NE(server->stamps[0].cells, nullptr);
+    EXPECT_EQ(server->stamps[0].cells[7], 15u);
+    EXPECT_EQ(server->stamps[0].cells[1], 6u);
+    EXPECT_STREQ(server->stamps[1].name.c_str(), "strip");
+    EXPECT_EQ(server->stamps[1].width, 8u);
+    EXPECT_EQ(server->stamps[1].height, 1u);
     for (const auto& entry : log.entries) {
         // The test world registers no effect classes; the game's guard registers them.
         if (entry.text.find("create effect '") != std::string::npos) continue;
