@@ -54,12 +54,7 @@ TEST(game_editor_program, a_map_in_the_native_base_folder_opens_with_edit_and_it
     // at the end.
     native_maps_t map("zx_edit_e2e");
     std::filesystem::create_directories(std::filesystem::path(map.path()).parent_path());
-    work.write("two_roads.mapgen", "node a 0 0 0
-node b 30 0 0
-node c 60 0 10
-road a b
-road b c
-");
+    work.write("two_roads.mapgen", "node a 0 0 0\nnode b 30 0 0\nnode c 60 0 10\nroad a b\nroad b c\n");
     std::string errors;
     ASSERT_EQ(test::run_built_program("mapgen",
                                       {work.path() + "/two_roads.mapgen", map.path(),
