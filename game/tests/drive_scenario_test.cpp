@@ -261,6 +261,8 @@ TEST_F(drive_scenario, a_new_game_on_the_flat_map_couples_tows_and_leaves_its_tr
     bool upshift_low = false;
     vec3_t left_at;
     bool is_left = false, is_coasting = false;
+    bool is_reached = false;  // a traffic vehicle came within 12 m of the trailer left
+    unsigned left_frames = 0;  // frames the trailer left was checked alone
     unsigned still_frames = 0;
     uint32_t traffic_ahead = 0, traffic_behind = 0;
     for (unsigned f = 1; f <= 3600; ++f) {
@@ -346,8 +348,18 @@ TEST_F(drive_scenario, a_new_game_on_the_flat_map_couples_tows_and_leaves_its_tr
             EXPECT_TRUE(trailer->support_shape && trailer->support_shape->is_enabled());
             key(KEY_FORWARD, true);
         }
-        if (is_left) {
-            EXPECT_LT(length(trailer->get_body()->get_world_placement().position - left_at), 0.5f) << "frame " << f;
+        // The trailer let go stays where it was left, until the traffic, which does not see
+        // a trailer standing in its lane, comes up to it (then the check ends).
+        if (is_left && !is_reached) {
+            const vec3_t trailer_at = trailer->get_body()->get_world_placement().position;
+            if (traffic_u* traffic = game->get_traffic())
+                for (uint32_t i = 0; i < traffic->active_count; ++i)
+                    is_reached = is_reached ||
+                                 length(traffic->vehicles[traffic->active_list[i]].current.position - trailer_at) < 12.0f;
+            if (!is_reached) {
+                EXPECT_LT(length(trailer_at - left_at), 0.5f) << "frame " << f;
+                ++left_frames;
+            }
         }
         if (traffic_u* traffic = game->get_traffic()) {
             const vec3_t at = truck->get_placement().position;
@@ -366,6 +378,7 @@ TEST_F(drive_scenario, a_new_game_on_the_flat_map_couples_tows_and_leaves_its_tr
     EXPECT_LT(fifty_at, 40.0f);
     EXPECT_GT(stopped_at, 40.0f);
     EXPECT_TRUE(is_left) << "the attach action below 5 km/h leaves the trailer";
+    EXPECT_GE(left_frames, 120u) << "the trailer left stood alone for 2 s at least";
     EXPECT_GT(traffic_ahead, 0u) << "traffic appears ahead on the road";
     EXPECT_GT(traffic_behind, 0u) << "and behind";
     // The trailer and then the models it held go while the graphics are up.

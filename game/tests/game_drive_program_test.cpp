@@ -90,8 +90,9 @@ TEST(game_drive_program, the_truck_drives_the_flat_map_without_an_error_and_the_
     const rows_t lower = rows(image, image.height / 2, image.height);
     EXPECT_LT(lower.black, 0.01) << "the lower half is drawn, none of it left at the clear colour";
     // The sky above, the road, its ground and the truck below: a frame of sky alone (the
-    // road not drawn, or left behind) has two halves of nearly one mean.
-    EXPECT_GT(upper.mean - lower.mean, 25.0) << "upper " << upper.mean << ", lower " << lower.mean;
+    // road not drawn, or left behind) has two halves of nearly one mean (7 apart), a frame of
+    // the road some 25 to 60.
+    EXPECT_GT(upper.mean - lower.mean, 15.0) << "upper " << upper.mean << ", lower " << lower.mean;
 }
 
 }  // namespace
