@@ -43,7 +43,7 @@ std::string piece(unsigned m, float depth, float length, float y, float rise, fl
     return "piece " + std::to_string(m) + "\n  positions 0 " + y0 + " 0  " + d + " " + y0 + " " + number(nudge) +
            "  0 " + y1 + " " + l +
            "  " + d + " " + y1 + " " + l + "\n  normals 1 0 0  1 0 0  1 0 0  1 0 0\n" +
-           "  texcoords 0 0  1 0  0 1  1 1\n  color 10 20 30 255\n  indices 0 1 2  2 1 3\nend\n";
+           "  texcoords 0 0  1 0  0 1  1 1\n  color 10 20 30 255\n  indices 0 2 1  2 3 1\nend\n";
 }
 
 bool is_missing(const building_shape_t& shape, const std::string& name)

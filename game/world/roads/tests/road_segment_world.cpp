@@ -1,6 +1,7 @@
 #include "game/world/roads/tests/road_segment_world.h"
 
 #include <cstring>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,7 @@ std::string strip_fx(const char* name)
 }
 
 // A part of one piece: vertex k at (4, 1 for k = 1 else 0, zs[k]), normal (1, 0, 0),
-// texture coordinates (0.25 k, 0.5).
+// texture coordinates (0.25 k, 0.5), the triangles of indices as the model file holds them.
 std::string railing_part(const char* name, const std::vector<float>& zs, const char* indices)
 {
     std::string positions, normals, texcoords;
@@ -33,8 +34,14 @@ std::string railing_part(const char* name, const std::vector<float>& zs, const c
         normals += " 1 0 0";
         texcoords += " " + std::to_string(0.25 * double(k)) + " 0.5";
     }
+    // The writer stores each listed triangle as (first, third, second): listed so, the file
+    // holds the triangles as given here.
+    std::istringstream given(indices);
+    std::string listed;
+    for (unsigned a, b, c; given >> a >> b >> c;)
+        listed += " " + std::to_string(a) + " " + std::to_string(c) + " " + std::to_string(b);
     return std::string("part ") + name + "\npiece 0\n  positions" + positions + "\n  normals" + normals +
-           "\n  texcoords" + texcoords + "\n  indices " + indices + "\nend\n";
+           "\n  texcoords" + texcoords + "\n  indices" + listed + "\nend\n";
 }
 
 std::string model_bytes(const std::string& recipe, const char* output)
