@@ -89,7 +89,7 @@ void gl_context_t::reset_state()
     // The engine's geometry faces the viewer with its triangles wound clockwise: the road,
     // terrain and building builders and the models as stored.
     is_front_clockwise_ = true;
-    glFrontFace(GL_CW);
+    apply_front_face();
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glClearColor(0, 0, 0, 0);
     glClearDepth(1);

@@ -217,14 +217,17 @@ void render_fixture::quad(c_item_t* material_item, const render_vertex_t (&corne
 {
     float positions[12], normals[12], texcoords[8];
     uint8_t colours[16];
+    // Given counter-clockwise from the front, drawn clockwise: the engine's front faces.
+    const unsigned order[4] = {0, 3, 2, 1};
     for (unsigned i = 0; i < 4; ++i) {
+        const render_vertex_t& corner = corners[order[i]];
         for (unsigned c = 0; c < 3; ++c) {
-            positions[3 * i + c] = corners[i].position[c];
-            normals[3 * i + c] = corners[i].normal[c];
+            positions[3 * i + c] = corner.position[c];
+            normals[3 * i + c] = corner.normal[c];
         }
-        for (unsigned c = 0; c < 4; ++c) colours[4 * i + c] = corners[i].color[c];
-        texcoords[2 * i] = corners[i].u;
-        texcoords[2 * i + 1] = corners[i].v;
+        for (unsigned c = 0; c < 4; ++c) colours[4 * i + c] = corner.color[c];
+        texcoords[2 * i] = corner.u;
+        texcoords[2 * i + 1] = corner.v;
     }
     gfx_cache_desc_t desc;
     desc.flags = GFX_CACHE_POSITIONS | GFX_CACHE_NORMALS | GFX_CACHE_COLOURS | GFX_CACHE_TEXCOORDS;

@@ -87,8 +87,9 @@ protected:
     // A material of the tree, loaded, held by the fixture (null, and a failure, when it cannot
     // be had).
     c_item_t* material(const char* path);
-    // Queues a quad of the four corners (drawn as a fan) with the material through the
-    // shader library; its packets are packets (pp_array_default when null).
+    // Queues a quad of the four corners, given counter-clockwise seen from its front (drawn
+    // as a clockwise fan, the engine's front face), with the material through the shader
+    // library; its packets are packets (pp_array_default when null).
     void quad(c_item_t* material_item, const render_vertex_t (&corners)[4], array_t<unit_base_t*>* packets = nullptr);
     // Clears to the colour, runs scene (code that draws into context_ itself, such as
     // the sky's flares), renders and empties the shader library's queues and reads the

@@ -29,7 +29,8 @@ bool render_ground_t::build(unsigned columns, unsigned rows,
     for (unsigned r = 0; r < rows; ++r) {
         for (unsigned c = 0; c < columns; ++c) {
             const uint16_t v = uint16_t(r * (columns + 1) + c), below = uint16_t(v + columns + 1);
-            for (uint16_t k : {v, below, uint16_t(v + 1), uint16_t(v + 1), below, uint16_t(below + 1)})
+            // Clockwise seen from above, the engine's front faces.
+            for (uint16_t k : {v, uint16_t(v + 1), below, uint16_t(v + 1), uint16_t(below + 1), below})
                 indices.push_back(k);
         }
     }
