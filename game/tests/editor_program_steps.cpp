@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 #include "host/tests/console_test_util.h"
 #include "host/tests/program_runner.h"
+#include "platform/os/testing/xvfb_display.h"
 
 namespace zelvo {
 
@@ -51,6 +53,55 @@ std::string run_scripted_editor(temp_folder_t& work, const std::string& events, 
     environment.emplace_back("ZELVOX_DIALOG_SCRIPT", work.path() + "/dialogs.txt");
     EXPECT_EQ(run_zelvox(arguments, work.path(), environment), 0);
     return read_file(log_path);
+}
+
+std::string run_captured_editor(temp_folder_t& work, const std::string& events, const std::string& dialogs,
+                                const temp_folder_t* documents)
+{
+    xvfb_display_t display;
+    if (!display.is_running()) return "";
+    temp_folder_t own_documents;
+    const std::string& documents_path = documents ? documents->path() : own_documents.path();
+    work.write("script.cfg", events);
+    work.write("dialogs.txt", dialogs);
+    const std::string log_path = work.path() + "/run.log";
+    run_environment_t environment = windowed_game_environment(display.display(), work.path(), documents_path);
+    environment.emplace_back("ZELVOX_DIALOG_SCRIPT", work.path() + "/dialogs.txt");
+    environment.emplace_back("ZELVOX_DIALOG_CAPTURE", work.path() + "/pictures");
+    // GTK and its font libraries keep what they made for the process's life: the leak
+    // check takes their suppressions beside those of the windowed runs.
+    work.write("lsan.supp", read_file(source_path("platform/os/testing/lsan_system_libraries.supp")) +
+                                read_file(source_path("platform/dialog/tests/dlg_gtk_lsan.supp")));
+    for (auto& [name, value] : environment)
+        if (name == "LSAN_OPTIONS") value = "suppressions=" + work.path() + "/lsan.supp:fast_unwind_on_malloc=0";
+    EXPECT_EQ(run_zelvox({"-log", log_path, "-load", "gl", "dinputin", "dsoundout", "testplug", "-exec", "game",
+                          "-edit", "-lenv", "r_fullscreen=0", "r_mode=512x384x32x0",
+                          "tp_file=" + work.path() + "/script.cfg"},
+                         work.path(), environment),
+              0);
+    return read_file(log_path);
+}
+
+void expect_window_picture(const temp_folder_t& work, const std::string& log, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    const std::string path = work.path() + "/pictures/" + name + "-1.png";
+    int width = 0, height = 0;
+    for (const std::string& text : log_texts(log)) {
+        const size_t at = text.find("[dlg] picture saved as " + path + " (window ");
+        if (at != std::string::npos) std::sscanf(text.c_str() + text.find("(window ") + 8, "%d x %d", &width, &height);
+    }
+    ASSERT_GT(width, 0) << "no picture logged: " << log;
+    const test_png_t shot = test_png_load(path);
+    ASSERT_TRUE(shot.ok) << shot.failure;
+    EXPECT_EQ(int(shot.width), width);
+    EXPECT_EQ(int(shot.height), height);
+    EXPECT_GT(shot.width, 100u);
+    EXPECT_GT(shot.height, 50u);
+    bool is_varied = false;
+    for (size_t i = shot.channels; i < shot.pixels.size() && !is_varied; ++i)
+        is_varied = shot.pixels[i] != shot.pixels[i % shot.channels];
+    EXPECT_TRUE(is_varied) << "not of one colour";
 }
 
 std::vector<std::string> shown_at_opening(const std::vector<std::string>& texts, int id, int n)

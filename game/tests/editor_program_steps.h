@@ -1,7 +1,7 @@
 // What the editor's program runs share: the test plug-in's lines for keys and clicks, the
 // HUD's buttons, maps of a test's own in the native map folder, a headless run with a
-// dialog script, what a dialog showed when it opened, and the brightness of a part of a
-// screenshot.
+// dialog script, a windowed run whose real dialogs are pictured, what a dialog showed when
+// it opened, and the brightness of a part of a screenshot.
 #pragma once
 
 #include <cstddef>
@@ -92,6 +92,17 @@ private:
 // dialogs played by the dialog script; answers the log.
 std::string run_scripted_editor(temp_folder_t& work, const std::string& events, const std::string& dialogs,
                                 const std::vector<std::string>& map_arguments = {});
+
+// An editor run in a window under a private X display with the real dialogs, each pictured
+// into the folder "pictures" of the work folder before the dialog script plays it; answers
+// the log, empty when there is no X server. The run's documents folder, where its
+// screenshots go, is documents when given, else one of the call's own.
+std::string run_captured_editor(temp_folder_t& work, const std::string& events, const std::string& dialogs,
+                                const temp_folder_t* documents = nullptr);
+
+// The picture of a window the run saved as "<name>-1.png": of the window's size as the run
+// logged it, larger than a stray speck, and not of one colour.
+void expect_window_picture(const temp_folder_t& work, const std::string& log, const std::string& name);
 
 // The texts a dialog of that template logged as shown when it opened the n-th time (from 1):
 // its controls with their values.
