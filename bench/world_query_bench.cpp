@@ -5,8 +5,9 @@
 // side in metres), each beside a linear scan that tests the same hulls against every
 // item's bounds. Both report the items they reached, which match. The walk tests each tree
 // node against the view volume of the farthest item class below it (here every item has
-// class 0: the 550 m volume) and builds and times each item it reaches; the linear pass
-// does that same per-item work over a scan of every item, for the tree's share alone.
+// class 0: the 550 m volume), takes the items of a node inside it without testing the
+// nodes below, and builds each item it reaches, timing the short steps in groups; the linear pass builds and times each item (one clock reading a step) over a scan
+// of every item.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

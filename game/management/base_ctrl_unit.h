@@ -63,6 +63,24 @@ protected:
     ~segment_receiver_t() = default;
 };
 
+// What the walks in view know of one node of an item tree, as at the rebuild: the view
+// classes below it (bit c set when an item of class c lies under it) and the part of the
+// tree's walk order (base_ctrl_u::item_tree_order) below it, count ids from first on. A
+// count of ITEM_TREE_NO_SPAN: a hull below the node is empty or not a number, so a walk
+// tests the nodes below it one by one.
+struct item_tree_node_view_t {
+    uint32_t first = 0;
+    uint32_t count = 0;
+    uint8_t classes = 0;
+};
+inline constexpr uint32_t ITEM_TREE_NO_SPAN = 0xFFFFFFFFu;
+
+// An item a walk in view gathered: its place in the item array and what held it then.
+struct item_walk_entry_t {
+    unit_base_t* item;
+    uint32_t id;
+};
+
 // The clock of the world's time budget, in milliseconds from any fixed start.
 typedef double (*world_clock_fn)();
 // The core's cycle counter in milliseconds: the default clock.
@@ -327,14 +345,17 @@ class base_ctrl_u : public controller_u {
     // The item trees' blocks (kdop.h layout, root at offset 0, leaf ids index items); null
     // while a tree has no items.
     void* item_trees[WORLD_ITEM_TREES] = {};
-    // Per tree, the view classes below each node as at the rebuild: bit c is set when an
-    // item of class c lies under the node. One byte a node, at the node's offset / 48
-    // (every node takes at least 48 bytes); the visibility walks test a node only against
-    // the view volumes of its classes. Empty while the tree is null.
-    array_dyn_t<uint8_t> item_tree_classes[WORLD_ITEM_TREES];
-    // The item ids a walk in view gathers before it visits them (item_tree_walk.h); kept
-    // from walk to walk so that a frame allocates nothing.
-    array_dyn_t<uint32_t> view_walk_ids;
+    // Per tree, one record a node, at the node's offset / 48 (every node takes at least 48
+    // bytes): the walks in view test a node only against the view volumes of its classes,
+    // and take the ids below a node inside all of them from its part of the walk order
+    // without testing the nodes below. The order lists the ids of the leaves that have
+    // classes, in the order a walk in view gathers them. Empty while the tree is null.
+    array_dyn_t<item_tree_node_view_t> item_tree_views[WORLD_ITEM_TREES];
+    array_dyn_t<uint32_t> item_tree_order[WORLD_ITEM_TREES];
+    // The room for the items a walk in view gathers before it visits them
+    // (item_tree_walk.h): as many as the largest item count walked yet, kept from walk to
+    // walk so that a frame allocates nothing.
+    array_dyn_t<item_walk_entry_t> view_walk_items;
     // The marker items drawn now, each holding a counted reference, and the cut planes in
     // view this frame (no references).
     array_dyn_t<kdop_item_u*> active_markers;
@@ -370,8 +391,9 @@ private:
     // Destroys what a failed load added: the items from item_base and the nodes from
     // node_base on.
     void drop_loaded(unsigned item_base, unsigned node_base);
-    // Fills item_tree_classes[kind] for the tree of size bytes just built.
-    void mark_tree_classes(unsigned kind, size_t size);
+    // Fills item_tree_views[kind] and item_tree_order[kind] for the tree of size bytes
+    // just built.
+    void mark_tree_views(unsigned kind, size_t size);
     // The resource server's vegetation models; null without a server.
     vegetation_models_t* vegetation_models() const;
 

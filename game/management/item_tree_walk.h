@@ -47,13 +47,21 @@ bool item_tree_walk(const base_ctrl_u& world, unsigned kind, const kdop_t& hull,
     return item_tree_walk_node(world, block, static_cast<const kdop_t*>(block), hull, visit);
 }
 
+// The item's view volume class (base_ctrl_u::view_class_of), inline for the walks: a damaged
+// map may store any class byte, and the farthest volume stands for those beyond it.
+inline uint32_t item_view_class(const kdop_item_u* item)
+{
+    const uint32_t lod = item->get_lod_class();
+    return lod < WORLD_VIEW_VOLUMES ? lod : WORLD_VIEW_VOLUMES - 1;
+}
+
 // The view classes' masks: bit c stands for view volume c.
 inline constexpr unsigned ITEM_CLASS_MASKS = 1u << WORLD_VIEW_VOLUMES;
 inline constexpr uint8_t ITEM_CLASSES_ALL = ITEM_CLASS_MASKS - 1;
 
-// The place of a node's byte in base_ctrl_u::item_tree_classes: its offset / 48, unique
+// The place of a node's record in base_ctrl_u::item_tree_views: its offset / 48, unique
 // because every node takes at least 48 bytes.
-inline uint32_t item_tree_class_slot(uint32_t offset)
+inline uint32_t item_tree_view_slot(uint32_t offset)
 {
     return offset / uint32_t(sizeof(kdop_t));
 }
@@ -61,16 +69,23 @@ inline uint32_t item_tree_class_slot(uint32_t offset)
 // reach[mask]: the hull that a node with the classes of mask below it is tested against.
 // When each volume lies inside the next (as the camera's do), the volume of the highest
 // class in mask; else volume 3 for every mask, as a walk without classes. reach[0] is
-// empty and meets nothing.
-void item_class_reach(const kdop_t volumes[WORLD_VIEW_VOLUMES], kdop_t reach[ITEM_CLASS_MASKS]);
+// empty and meets nothing. core[mask]: the hull inside the reach of every class set of
+// mask, so that each sound node below a node inside it meets its own reach: the volume of
+// the lowest class in mask when they nest, else volume 3.
+void item_class_reach(const kdop_t volumes[WORLD_VIEW_VOLUMES], kdop_t reach[ITEM_CLASS_MASKS],
+                      kdop_t core[ITEM_CLASS_MASKS]);
 
-// Appends to ids the item ids of the leaves of item_trees[kind] that a walk in view
-// reaches (below), the last one reached first. The nodes are read in the order they lie in
-// the block (each node's second child follows it there), which walks the tree with its
-// children swapped: its leaves come in the reverse order, and each leaf's ids are appended
-// last first, so that ids read backwards is the walk's own order.
-void item_tree_gather_in_view(const base_ctrl_u& world, unsigned kind, const kdop_t volumes[WORLD_VIEW_VOLUMES],
-                              array_dyn_t<uint32_t>* ids);
+// Writes to out (room for capacity entries) the items of the leaves of item_trees[kind]
+// that a walk in view reaches (below), the last one reached first, and answers their
+// number. Only ids below the item count are written, each once, so a room of the item
+// count holds them all. The nodes are read in the order they lie in the block (each node's
+// second child follows it there), which walks the tree with its children swapped: its
+// leaves come in the reverse order, and each leaf's ids are written last first, so that
+// out read backwards is the walk's own order. A node inside the core of its classes is not
+// walked below: its part of item_tree_order, made in this same order at the rebuild, is
+// taken instead.
+uint32_t item_tree_gather_in_view(const base_ctrl_u& world, unsigned kind, const kdop_t volumes[WORLD_VIEW_VOLUMES],
+                                  item_walk_entry_t* out, uint32_t capacity);
 
 // Walks item_trees[kind] for the items in their view volumes: a node separated from volume
 // 3 is skipped, and so is one that meets no volume of the classes below it. The visitor
@@ -83,27 +98,29 @@ template <class visit_fn>
 bool item_tree_walk_in_view(base_ctrl_u& world, unsigned kind, const kdop_t volumes[WORLD_VIEW_VOLUMES],
                             visit_fn&& visit)
 {
-    constexpr unsigned AHEAD = 4;  // items fetched ahead of the visit
+    constexpr unsigned AHEAD = 8;  // items fetched ahead of the visit
     if (!world.item_trees[kind]) return true;
-    // The controller's list, taken for the walk: a walk started by a visitor makes its own.
-    array_dyn_t<uint32_t> ids(std::move(world.view_walk_ids));
-    ids.resize(0);
-    item_tree_gather_in_view(world, kind, volumes, &ids);
-    const auto fetch = [&](uint32_t id) {
-        if (id < world.items.count) __builtin_prefetch(world.items.data[id]);
-    };
+    // The controller's room for the items, taken for the walk (a walk started by a visitor
+    // makes its own) and grown to the item count, never shrunk: a frame allocates nothing.
+    array_dyn_t<item_walk_entry_t> room(std::move(world.view_walk_items));
+    if (room.count < world.items.count && !room.resize(world.items.count)) {
+        // Without the room, the plain walk against volume 3 visits the same items in order.
+        world.view_walk_items = std::move(room);
+        return item_tree_walk(world, kind, volumes[WORLD_VIEW_VOLUMES - 1], visit);
+    }
+    const uint32_t gathered = item_tree_gather_in_view(world, kind, volumes, room.data, room.count);
     bool is_done = true;
-    for (unsigned k = ids.count; k > 0; --k) {
-        if (k > AHEAD) fetch(ids.data[k - 1 - AHEAD]);
-        const uint32_t id = ids.data[k - 1];
+    for (uint32_t k = gathered; k > 0; --k) {
+        // What the array held at the gathering is fetched ahead; what it holds now is visited.
+        if (k > AHEAD) __builtin_prefetch(room.data[k - 1 - AHEAD].item);
+        const uint32_t id = room.data[k - 1].id;
         if (id >= world.items.count || !world.items.data[id]) continue;
         if (!visit(static_cast<kdop_item_u*>(world.items.data[id]))) {
             is_done = false;
             break;
         }
     }
-    ids.resize(0);
-    world.view_walk_ids = std::move(ids);
+    world.view_walk_items = std::move(room);
     return is_done;
 }
 

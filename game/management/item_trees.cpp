@@ -39,86 +39,159 @@ kdop_t* emit_item_leaf(const kdop_build_node_t* node, void* user, kdop_tree_buil
     return leaf;
 }
 
-// Whether hull a lies inside hull b on every axis.
-bool kdop_inside(const kdop_t& a, const kdop_t& b)
+// Whether every plane of the hull has its minimum at most its maximum (none empty, none
+// not a number): a hull below a node inside a volume then meets that volume.
+bool kdop_is_sound(const kdop_t& hull)
 {
     for (unsigned axis = 0; axis < KDOP_AXES; ++axis)
-        if (a.min[axis] < b.min[axis] || a.max[axis] > b.max[axis]) return false;
+        if (!(hull.min[axis] <= hull.max[axis])) return false;
     return true;
 }
 
-// Writes the view classes of the subtree at offset into classes (item_tree_classes) and
-// answers them.
-uint8_t mark_item_classes(const base_ctrl_u& world, const char* block, uint32_t offset, uint8_t* classes)
+// What mark_tree_view fills: the tree's node records and its walk order.
+struct tree_marks_t {
+    item_tree_node_view_t* views;
+    array_dyn_t<uint32_t>* order;
+    bool is_complete;  // false once the order could not grow
+};
+
+// Writes the record of the subtree at offset (its view classes and its part of the order)
+// into marks, appends its leaves' ids to the order (the children in the gathering's order,
+// each leaf's ids last first, leaves without classes left out) and answers the classes.
+// *is_sound: every hull of the subtree is sound.
+uint8_t mark_tree_view(const base_ctrl_u& world, const char* block, uint32_t offset, tree_marks_t* marks,
+                       bool* is_sound)
 {
     const kdop_t* node = reinterpret_cast<const kdop_t*>(block + offset);
+    const uint32_t first = marks->order->count;
     uint8_t mask = 0;
+    *is_sound = kdop_is_sound(*node);
     if (!node->is_leaf()) {
-        mask = uint8_t(mark_item_classes(world, block, node->child_a, classes) |
-                       mark_item_classes(world, block, node->child_b, classes));
+        bool is_sound_b = false;
+        bool is_sound_a = false;
+        mask = uint8_t(mark_tree_view(world, block, node->child_b, marks, &is_sound_b) |
+                       mark_tree_view(world, block, node->child_a, marks, &is_sound_a));
+        *is_sound = *is_sound && is_sound_a && is_sound_b;
     } else {
         const uint32_t* ids = kdop_leaf_ids(node);
-        for (uint16_t i = 0, n = kdop_leaf_count(node); i < n; ++i)
+        const uint16_t n = kdop_leaf_count(node);
+        for (uint16_t i = 0; i < n; ++i)
             if (ids[i] < world.items.count && world.items.data[ids[i]])
-                mask |= uint8_t(1u << base_ctrl_u::view_class_of(
-                                         static_cast<const kdop_item_u*>(world.items.data[ids[i]])));
+                mask |= uint8_t(1u << item_view_class(static_cast<const kdop_item_u*>(world.items.data[ids[i]])));
+        for (uint16_t i = n; i > 0 && mask; --i)
+            if (!marks->order->append(ids[i - 1])) marks->is_complete = false;
     }
-    classes[item_tree_class_slot(offset)] = mask;
+    item_tree_node_view_t& view = marks->views[item_tree_view_slot(offset)];
+    view.classes = mask;
+    view.first = first;
+    view.count = *is_sound ? marks->order->count - first : ITEM_TREE_NO_SPAN;
     return mask;
 }
 
-// The gathering of item_tree_gather_in_view from the node at offset.
-void gather_in_view(const base_ctrl_u& world, const char* block, const uint8_t* classes, const kdop_t* reach,
-                    uint32_t offset, array_dyn_t<uint32_t>* ids)
+// What a gathering of item_tree_gather_in_view walks with and writes.
+struct gathering_t {
+    const base_ctrl_u* world;
+    const char* block;
+    const item_tree_node_view_t* views;  // null: every node has every class and no part
+    const uint32_t* order;
+    const kdop_t* reach;
+    const kdop_t* core;
+    item_walk_entry_t* out;
+    uint32_t capacity;
+    uint32_t count;  // the entries written
+};
+
+// Writes the items of the ids that name item slots, n of them from from on, to the
+// gathered entries; each item is fetched from memory for its visit.
+inline void gather_ids(gathering_t* gather, const uint32_t* from, uint32_t n)
 {
-    const kdop_t* node = reinterpret_cast<const kdop_t*>(block + offset);
-    const uint8_t mask = classes ? classes[item_tree_class_slot(offset)] : ITEM_CLASSES_ALL;
-    if (!kdop_overlaps(*node, reach[mask])) return;
-    if (!node->is_leaf()) {
-        gather_in_view(world, block, classes, reach, node->child_b, ids);
-        gather_in_view(world, block, classes, reach, node->child_a, ids);
-        return;
+    const uint32_t items = gather->world->items.count;
+    unit_base_t* const* data = gather->world->items.data;
+    uint32_t count = gather->count;
+    for (uint32_t k = 0; k < n && count < gather->capacity; ++k) {
+        const uint32_t id = from[k];
+        if (id >= items) continue;
+        unit_base_t* item = data[id];
+        __builtin_prefetch(item);
+        gather->out[count++] = item_walk_entry_t{item, id};
     }
-    const uint32_t* leaf_ids = kdop_leaf_ids(node);
-    for (uint16_t i = kdop_leaf_count(node); i > 0; --i) {
-        const uint32_t id = leaf_ids[i - 1];
-        if (id >= world.items.count) continue;
-        __builtin_prefetch(world.items.data + id);
-        ids->append(id);
+    gather->count = count;
+}
+
+// The gathering of item_tree_gather_in_view from the node at offset: its subtree with the
+// second child first, the first children waiting on a stack (a tree deeper than the stack
+// goes on by recursion).
+void gather_in_view(gathering_t* gather, uint32_t offset)
+{
+    constexpr unsigned DEPTH = 64;
+    uint32_t waiting[DEPTH];
+    unsigned depth = 0;
+    for (;;) {
+        const kdop_t* node = reinterpret_cast<const kdop_t*>(gather->block + offset);
+        const item_tree_node_view_t* view = gather->views ? gather->views + item_tree_view_slot(offset) : nullptr;
+        const uint8_t mask = view ? view->classes : ITEM_CLASSES_ALL;
+        if (kdop_overlaps(*node, gather->reach[mask])) {
+            if (node->is_leaf()) {
+                // The leaf's ids last first.
+                const uint32_t* leaf_ids = kdop_leaf_ids(node);
+                for (uint16_t i = kdop_leaf_count(node); i > 0; --i) gather_ids(gather, leaf_ids + i - 1, 1);
+            } else if (view && view->count != ITEM_TREE_NO_SPAN && kdop_contains(gather->core[mask], *node)) {
+                // Inside the core of its classes, every node below meets its own reach: the
+                // subtree's part of the order is what the walk below would gather.
+                gather_ids(gather, gather->order + view->first, view->count);
+            } else if (depth < DEPTH) {
+                waiting[depth++] = node->child_a;
+                offset = node->child_b;
+                continue;
+            } else {
+                gather_in_view(gather, node->child_b);
+                offset = node->child_a;
+                continue;
+            }
+        }
+        if (depth == 0) return;
+        offset = waiting[--depth];
     }
 }
 
 }  // namespace
 
-void item_tree_gather_in_view(const base_ctrl_u& world, unsigned kind, const kdop_t volumes[WORLD_VIEW_VOLUMES],
-                              array_dyn_t<uint32_t>* ids)
+uint32_t item_tree_gather_in_view(const base_ctrl_u& world, unsigned kind, const kdop_t volumes[WORLD_VIEW_VOLUMES],
+                                  item_walk_entry_t* out, uint32_t capacity)
 {
     const char* block = static_cast<const char*>(world.item_trees[kind]);
-    if (!block) return;
+    if (!block) return 0;
     kdop_t reach[ITEM_CLASS_MASKS];
-    item_class_reach(volumes, reach);
-    const array_dyn_t<uint8_t>& classes = world.item_tree_classes[kind];
-    gather_in_view(world, block, classes.count ? classes.data : nullptr, reach, 0, ids);
+    kdop_t core[ITEM_CLASS_MASKS];
+    item_class_reach(volumes, reach, core);
+    const array_dyn_t<item_tree_node_view_t>& views = world.item_tree_views[kind];
+    gathering_t gather{&world, block, views.count ? views.data : nullptr, world.item_tree_order[kind].data,
+                       reach, core, out, capacity, 0};
+    gather_in_view(&gather, 0);
+    return gather.count;
 }
 
-void item_class_reach(const kdop_t volumes[WORLD_VIEW_VOLUMES], kdop_t reach[ITEM_CLASS_MASKS])
+void item_class_reach(const kdop_t volumes[WORLD_VIEW_VOLUMES], kdop_t reach[ITEM_CLASS_MASKS],
+                      kdop_t core[ITEM_CLASS_MASKS])
 {
     bool is_nested = true;
     for (unsigned c = 0; c + 1 < WORLD_VIEW_VOLUMES && is_nested; ++c)
-        is_nested = kdop_inside(volumes[c], volumes[c + 1]);
+        is_nested = kdop_contains(volumes[c + 1], volumes[c]);
     reach[0].clear();
+    core[0].clear();
     for (unsigned mask = 1; mask < ITEM_CLASS_MASKS; ++mask) {
         unsigned highest = WORLD_VIEW_VOLUMES - 1;
         while (is_nested && !(mask & (1u << highest))) --highest;
+        unsigned lowest = is_nested ? 0 : WORLD_VIEW_VOLUMES - 1;
+        while (!(mask & (1u << lowest)) && lowest < highest) ++lowest;
         reach[mask] = volumes[highest];
+        core[mask] = volumes[lowest];
     }
 }
 
 uint32_t base_ctrl_u::view_class_of(const kdop_item_u* item)
 {
-    // A damaged map may store any class byte: the farthest volume stands for those beyond it.
-    const uint32_t lod = item->get_lod_class();
-    return lod < WORLD_VIEW_VOLUMES ? lod : WORLD_VIEW_VOLUMES - 1;
+    return item_view_class(item);
 }
 
 void base_ctrl_u::free_item_trees()
@@ -127,7 +200,8 @@ void base_ctrl_u::free_item_trees()
         if (block) engine_api_table.mem_sys_free(block);
         block = nullptr;
     }
-    for (array_dyn_t<uint8_t>& classes : item_tree_classes) classes.resize(0);
+    for (array_dyn_t<item_tree_node_view_t>& views : item_tree_views) views.resize(0);
+    for (array_dyn_t<uint32_t>& order : item_tree_order) order.resize(0);
 }
 
 void base_ctrl_u::rebuild_item_trees()
@@ -153,18 +227,26 @@ void base_ctrl_u::rebuild_item_trees()
     for (unsigned kind = 0; kind < WORLD_ITEM_TREES; ++kind) {
         size_t size = 0;
         builders[kind].build(&size, &item_trees[kind]);
-        mark_tree_classes(kind, size);
+        mark_tree_views(kind, size);
     }
 }
 
-void base_ctrl_u::mark_tree_classes(unsigned kind, size_t size)
+void base_ctrl_u::mark_tree_views(unsigned kind, size_t size)
 {
-    array_dyn_t<uint8_t>& classes = item_tree_classes[kind];
-    classes.resize(0);
+    array_dyn_t<item_tree_node_view_t>& views = item_tree_views[kind];
+    array_dyn_t<uint32_t>& order = item_tree_order[kind];
+    views.resize(0);
+    order.resize(0);
     const char* block = static_cast<const char*>(item_trees[kind]);
-    // Without the bytes the walks test every node against all four volumes.
-    if (!block || !classes.resize(item_tree_class_slot(uint32_t(size)) + 1)) return;
-    mark_item_classes(*this, block, 0, classes.data);
+    // Without the records the walks test every node against all four volumes.
+    if (!block || !views.resize(item_tree_view_slot(uint32_t(size)) + 1)) return;
+    tree_marks_t marks{views.data, &order, true};
+    bool is_sound = false;
+    mark_tree_view(*this, block, 0, &marks, &is_sound);
+    if (marks.is_complete) return;
+    // Without the whole order no node is taken whole.
+    order.resize(0);
+    for (item_tree_node_view_t& view : views) view.count = ITEM_TREE_NO_SPAN;
 }
 
 void base_ctrl_u::query_box(const vec3_t& centre, const vec3_t& half)

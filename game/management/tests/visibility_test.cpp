@@ -361,6 +361,106 @@ TEST_F(visibility, a_walk_in_view_over_volumes_that_do_not_nest_reaches_what_a_w
     EXPECT_EQ(visits, 3u);
 }
 
+TEST_F(visibility, a_walk_in_view_takes_a_subtree_inside_its_volumes_whole_only_where_every_hull_below_is_sound)
+{
+    // A dense field of class 0 in front of the camera: many subtrees lie inside volume 0.
+    uint32_t seed = 9;
+    std::vector<map_test_item_u*> items;
+    for (unsigned i = 0; i < 600; ++i) {
+        const vec3_t at((next_unit(&seed) - 0.5f) * 400.0f, 0.0f, -next_unit(&seed) * 400.0f);
+        items.push_back(add_box_item(ITEM_TYPE_ROAD, at - vec3_t(2, 1, 2), at + vec3_t(2, 1, 2)));
+    }
+    // Hulls changed after the rebuild: one empty then, in view now; one in view then, far
+    // away now; one moved within class 0's volume.
+    items[10]->bounds.clear();
+    items[30]->bounds.set_box({-20, -1, -30}, {-16, 1, -26});
+    world->rebuild_item_trees();
+    items[10]->bounds.set_box({-3, -1, -50}, {3, 1, -44});
+    items[20]->bounds.set_box({5000, -1, 5000}, {5004, 1, 5004});
+    items[30]->bounds.set_box({100, -1, -100}, {104, 1, -96});
+    kdop_t volumes[WORLD_VIEW_VOLUMES];
+    volumes[0].set_box({-150, -10, -300}, {150, 10, 0});
+    volumes[1].set_box({-200, -10, -350}, {200, 10, 0});
+    volumes[2].set_box({-250, -10, -400}, {250, 10, 0});
+    volumes[3].set_box({-300, -10, -450}, {300, 10, 0});
+    const auto in_class_volume = [&](const kdop_item_u* item) {
+        return kdop_overlaps(item->bounds, volumes[base_ctrl_u::view_class_of(item)]);
+    };
+    std::vector<const kdop_item_u*> expected;
+    item_tree_walk(*world, WORLD_GEOMETRY_TREE, volumes[3], [&](kdop_item_u* item) {
+        if (in_class_volume(item)) expected.push_back(item);
+        return true;
+    });
+    std::vector<const kdop_item_u*> reached;
+    item_tree_walk_in_view(*world, WORLD_GEOMETRY_TREE, volumes, [&](kdop_item_u* item) {
+        if (in_class_volume(item)) reached.push_back(item);
+        return true;
+    });
+    ASSERT_GT(expected.size(), 200u);
+    EXPECT_EQ(reached, expected);
+    // The tree bounded the empty hull by nothing: neither walk reaches it where it is now.
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), items[10]), 0);
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), items[20]), 0);
+    EXPECT_EQ(std::count(reached.begin(), reached.end(), items[30]), 1);
+}
+
+// The test clock of the staged steps: free_steps segment steps cost nothing, each later one
+// step_ms; every reading is counted.
+struct staged_clock_t {
+    static inline unsigned free_steps = 0;
+    static inline double step_ms = 0.0;
+    static inline unsigned readings = 0;
+    static double read()
+    {
+        ++readings;
+        unsigned steps = 0;
+        for (const item_event_t& event : world_map_test::events)
+            steps += event.what == "build" || event.what == "build over";
+        return steps > free_steps ? step_ms * double(steps - free_steps) : 0.0;
+    }
+};
+
+TEST_F(visibility, the_geometry_walk_reads_the_clock_after_every_long_step_and_once_a_group_of_short_ones)
+{
+    std::vector<map_test_item_u*> roads;
+    for (unsigned i = 0; i < 100; ++i)
+        roads.push_back(at(ITEM_TYPE_ROAD, {float(i % 10) * 20.0f - 90.0f, 0.0f, -20.0f - float(i / 10) * 20.0f}));
+    world->rebuild_item_trees();
+    world->query_clock = staged_clock_t::read;
+    const struct {
+        unsigned free_steps;
+        double step_ms;
+        unsigned first_over;  // the first step over the budget of 20 ms with a fresh clock
+        unsigned late_steps;  // how many steps the flag may come after it
+    } cases[] = {
+        {0, 0.0, 101, 0},   // free steps: never over
+        {0, 0.5, 42, 0},    // long steps: read after each, so the flag is fresh
+        {0, 15.0, 3, 0},
+        {50, 3.0, 58, 15},  // long steps after a group of free ones: found at the group's end
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.free_steps << " free steps, then " << c.step_ms << " ms each");
+        staged_clock_t::free_steps = c.free_steps;
+        staged_clock_t::step_ms = c.step_ms;
+        staged_clock_t::readings = 0;
+        events.clear();
+        frame();
+        std::vector<bool> was_over;
+        for (const item_event_t& event : events)
+            if (event.what == "build" || event.what == "build over") was_over.push_back(event.what == "build over");
+        ASSERT_EQ(was_over.size(), roads.size());
+        const unsigned first = unsigned(std::find(was_over.begin(), was_over.end(), true) - was_over.begin()) + 1;
+        EXPECT_GE(first, c.first_over);
+        EXPECT_LE(first, c.first_over + c.late_steps);
+        EXPECT_EQ(std::count(was_over.begin() + (first - 1), was_over.end(), false), 0) << "over stays over";
+        const double spent_ms = c.step_ms * double(roads.size() - c.free_steps);
+        EXPECT_DOUBLE_EQ(world->query_time, float(spent_ms)) << "every step's time is counted";
+        if (c.step_ms == 0.0) {
+            EXPECT_LT(staged_clock_t::readings, 15u) << "short steps are read in groups";
+        }
+    }
+}
+
 // A wall from (-100, 0, -50) to (100, 0, -50): the camera at the origin stands before it.
 cut_plane_item_u* add_wall(base_ctrl_u* world, node_item_u* a, node_item_u* b)
 {

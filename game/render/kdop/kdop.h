@@ -78,6 +78,16 @@ inline bool kdop_overlaps(const kdop_t& a, const kdop_t& b)
     return (_mm_movemask_ps(separated) | (a.min[4] > b.max[4]) | (b.min[4] > a.max[4])) == 0;
 }
 
+// Whether hull inner lies inside hull outer on every axis (touching counts; a plane that is
+// not a number never lies inside). Inline as kdop_overlaps: the walks in view test it on
+// every node they reach.
+inline bool kdop_contains(const kdop_t& outer, const kdop_t& inner)
+{
+    const __m128 inside = _mm_and_ps(_mm_cmpge_ps(_mm_loadu_ps(inner.min), _mm_loadu_ps(outer.min)),
+                                     _mm_cmple_ps(_mm_loadu_ps(inner.max), _mm_loadu_ps(outer.max)));
+    return _mm_movemask_ps(inside) == 0xF && inner.min[4] >= outer.min[4] && inner.max[4] <= outer.max[4];
+}
+
 // Byte offsets of a leaf's fields, and the size of a leaf of count items.
 inline constexpr size_t KDOP_LEAF_COUNT_OFFSET = 48;
 inline constexpr size_t KDOP_LEAF_IDS_OFFSET = 52;
