@@ -48,6 +48,7 @@ bool is_free(const mm_block_t* block)
     return block && !block->is_used();
 }
 
+
 }  // namespace
 
 // The index helpers are inline: the library is built position-independent, and only
@@ -57,6 +58,7 @@ mm_heap_t::mm_heap_t()
 {
     std::memset(class_heads_, 0, sizeof class_heads_);
     std::memset(class_bits_, 0, sizeof class_bits_);
+    std::memset(sink_, 0, sizeof sink_);
 }
 
 mm_heap_t::~mm_heap_t()
@@ -91,7 +93,11 @@ inline void mm_heap_t::set_class_head(unsigned c, mm_block_t* block)
 // there is none, so that the update needs no branch.
 inline mm_block_t* mm_heap_t::or_sink(mm_block_t* block)
 {
-    return block ? block : reinterpret_cast<mm_block_t*>(sink_);
+    // A mask rather than a condition: whether there is a block follows the data, and a
+    // conditional jump here is mispredicted about every other time.
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t none = uintptr_t(0) - uintptr_t(address == 0);
+    return reinterpret_cast<mm_block_t*>(address | (reinterpret_cast<uintptr_t>(sink_) & none));
 }
 
 // The head of the largest non-empty class below c, or null.
@@ -106,15 +112,58 @@ inline mm_block_t* mm_heap_t::class_head_below(unsigned c) const
     return class_heads_[unsigned(word) * 64u + 63u - unsigned(__builtin_clzll(bits))];
 }
 
+// The block goes first into the chain of equal blocks hanging off head.
+inline void mm_heap_t::hang_off(mm_block_t* head, mm_block_t* block)
+{
+    links_t& first = links(head);
+    links_t& l = links(block);
+    mm_block_t* const second = first.same;
+    l.larger = head;
+    l.smaller = nullptr;
+    l.same = second;
+    links(or_sink(second)).larger = block;
+    first.same = block;
+}
+
+// index_insert for a class of one size, as one straight path for both cases (whether the
+// class has blocks already follows the data, so a jump on it is often mispredicted): with
+// blocks, the new one hangs off the head; without, it becomes the head between the nearest
+// larger and smaller blocks.
+inline void mm_heap_t::insert_one_size(mm_block_t* block, unsigned c)
+{
+    mm_block_t* const head = class_heads_[c];
+    const bool has_head = head != nullptr;
+    links_t& first = links(or_sink(head));
+    mm_block_t* const second = has_head ? first.same : nullptr;
+    mm_block_t* const below = class_head_below(c);
+    mm_block_t* const above = below ? links(below).larger : index_tail_;
+    links_t& l = links(block);
+    l.larger = has_head ? head : above;
+    l.smaller = has_head ? nullptr : below;
+    l.same = second;
+    *(has_head ? &links(or_sink(second)).larger : below ? &links(below).larger : &index_tail_) = block;
+    *(has_head ? &first.same : above ? &links(above).smaller : &index_head_) = block;
+    class_heads_[c] = has_head ? head : block;
+    class_bits_[c / 64] |= uint64_t(1) << (c % 64);
+}
+
 inline void mm_heap_t::index_insert(mm_block_t* block)
 {
+    index_insert_into(block, size_class(block->size()));
+}
+
+// A class of one size has only blocks of that size: a new block hangs off its head.
+inline void mm_heap_t::index_insert_into(mm_block_t* block, unsigned c)
+{
     const size_t size = block->size();
-    const unsigned c = size_class(size);
     links_t& l = links(block);
-    l.same = nullptr;
     mm_block_t* before = nullptr;  // the larger neighbour of the new place
     mm_block_t* after = nullptr;   // the smaller neighbour
     if (mm_block_t* head = class_heads_[c]) {
+        if (c < ONE_SIZE_CLASSES) {
+            hang_off(head, block);
+            return;
+        }
         before = links(head).larger;
         after = head;
         while (after && after->size() > size && size_class(after->size()) == c) {
@@ -138,6 +187,7 @@ inline void mm_heap_t::index_insert(mm_block_t* block)
     }
     l.larger = before;
     l.smaller = after;
+    l.same = nullptr;
     if (before)
         links(before).smaller = block;
     else
@@ -176,6 +226,30 @@ inline void mm_heap_t::index_remove(mm_block_t* block)
     if (class_heads_[c] != block) return;
     if (!taker && l.smaller && size_class(l.smaller->size()) == c) taker = l.smaller;
     set_class_head(c, taker);
+}
+
+// Takes a block out of a class of one size that has one: the block hanging off the head
+// when there is one, else the head, whose neighbours then meet (no smaller block can share
+// its class).
+inline mm_block_t* mm_heap_t::index_take_exact(unsigned c)
+{
+    // One straight path for both cases, as in insert_one_size: the writes that one case
+    // does not need go to the sink.
+    mm_block_t* const sink = reinterpret_cast<mm_block_t*>(sink_);
+    mm_block_t* const head = class_heads_[c];
+    links_t& h = links(head);
+    mm_block_t* const second = h.same;
+    const bool has_second = second != nullptr;
+    mm_block_t* const third = has_second ? links(second).same : nullptr;
+    mm_block_t* const larger = h.larger;
+    mm_block_t* const smaller = h.smaller;
+    h.same = third;
+    links(has_second ? or_sink(third) : sink).larger = head;
+    *(has_second ? &links(sink).smaller : larger ? &links(larger).smaller : &index_head_) = smaller;
+    *(has_second ? &links(sink).same : smaller ? &links(smaller).larger : &index_tail_) = larger;
+    class_heads_[c] = has_second ? head : nullptr;
+    class_bits_[c / 64] &= ~(uint64_t(!has_second) << (c % 64));
+    return has_second ? second : head;
 }
 
 // The smallest free block of at least size bytes; of equal sizes, one off the chain first.
@@ -267,9 +341,24 @@ inline mm_block_t* mm_heap_t::split_off(mm_block_t* block, size_t front_size)
     return rest;
 }
 
+// A size with a class of its own is mostly served whole by its class; everything else
+// (best fit over the sizes, splitting) lies out of line so that this path stays short.
 void* mm_heap_t::allocate(size_t size, c_item_t* owner)
 {
     const size_t wanted = mm_block_size(size);
+    const size_t units = wanted / MM_BLOCK_ALIGN;  // the class of a size below ONE_SIZE_CLASSES units
+    if (units < ONE_SIZE_CLASSES && class_heads_[units]) [[likely]] {
+        mm_block_t* const block = index_take_exact(unsigned(units));
+        block->size_used = wanted | mm_block_t::USED_BIT;
+        block->owner = owner;
+        unpoison(block->data(), wanted);
+        return block->data();
+    }
+    return allocate_fitting(wanted, owner);
+}
+
+__attribute__((noinline)) void* mm_heap_t::allocate_fitting(size_t wanted, c_item_t* owner)
+{
     if (!wanted) return nullptr;
     mm_block_t* block = index_best_fit(wanted);
     if (!block) return nullptr;
@@ -294,9 +383,8 @@ void* mm_heap_t::allocate(size_t size, c_item_t* owner)
 
 // A block that has just been marked free joins its free neighbours and any gap beside it,
 // is poisoned and goes into the index; the resulting block is returned.
-inline mm_block_t* mm_heap_t::make_free(mm_block_t* block)
+__attribute__((noinline)) mm_block_t* mm_heap_t::make_free(mm_block_t* block)
 {
-    block->owner = nullptr;
     mm_block_t* prev = block->prev;
     mm_block_t* next = block->next;
     if (is_free(prev)) {
@@ -328,12 +416,30 @@ inline mm_block_t* mm_heap_t::make_free(mm_block_t* block)
     return block;
 }
 
+// Mostly a freed block has used neighbours that touch it, and a size with a class of its
+// own that has blocks already: it then only hangs off the class head. Anything else goes
+// through make_free.
+inline void mm_heap_t::release(mm_block_t* block)
+{
+    block->size_used &= ~mm_block_t::USED_BIT;
+    const size_t size = block->size();
+    const size_t units = size / MM_BLOCK_ALIGN;
+    mm_block_t* const prev = block->prev;
+    mm_block_t* const next = block->next;
+    const bool prev_stays = !prev || (prev->is_used() & (prev->end() == reinterpret_cast<unsigned char*>(block)));
+    const bool next_stays = !next || (next->is_used() & (block->end() == reinterpret_cast<unsigned char*>(next)));
+    if (prev_stays & next_stays & (units < ONE_SIZE_CLASSES)) [[likely]] {
+        poison_free_data(block);
+        insert_one_size(block, unsigned(units));
+        return;
+    }
+    make_free(block);
+}
+
 void mm_heap_t::free(void* data)
 {
     if (!data) return;
-    mm_block_t* block = mm_block_t::of_data(data);
-    block->size_used &= ~mm_block_t::USED_BIT;
-    make_free(block);
+    release(mm_block_t::of_data(data));
 }
 
 // The used block whose data address data is, or null.
@@ -355,8 +461,7 @@ bool mm_heap_t::free_used(void* data)
 {
     mm_block_t* block = used_block_of(data);
     if (!block) return false;
-    block->size_used &= ~mm_block_t::USED_BIT;
-    make_free(block);
+    release(block);
     return true;
 }
 

@@ -137,6 +137,7 @@ public:
 
 private:
     static constexpr unsigned CLASS_COUNT = 8 + 58 * 8;
+    static constexpr unsigned ONE_SIZE_CLASSES = 16;  // the classes below hold a single size each
     static constexpr unsigned CLASS_WORDS = (CLASS_COUNT + 63) / 64;
 
     struct links_t;
@@ -146,6 +147,12 @@ private:
     mm_block_t* used_block_of(const void* data) const;
 
     void index_insert(mm_block_t* block);
+    void index_insert_into(mm_block_t* block, unsigned size_class_index);
+    mm_block_t* index_take_exact(unsigned size_class_index);
+    void hang_off(mm_block_t* head, mm_block_t* block);
+    void insert_one_size(mm_block_t* block, unsigned size_class_index);
+    void* allocate_fitting(size_t wanted, c_item_t* owner);
+    void release(mm_block_t* block);
     void index_remove(mm_block_t* block);
     mm_block_t* index_best_fit(size_t size) const;
     mm_block_t* class_head_below(unsigned size_class_index) const;
