@@ -48,6 +48,19 @@ bool is_free(const mm_block_t* block)
     return block && !block->is_used();
 }
 
+// a when is_a, else b, always as a conditional move: for choices that follow the data,
+// where the compiler's conditional jump would be mispredicted about every other time.
+template <class T>
+T select(bool is_a, T a, T b)
+{
+    static_assert(sizeof(T) == sizeof(uintptr_t));
+#if defined(__x86_64__)
+    asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(is_a), "r"(a) : "cc");
+    return b;
+#else
+    return is_a ? a : b;
+#endif
+}
 
 }  // namespace
 
@@ -134,28 +147,25 @@ inline void mm_heap_t::insert_one_size(mm_block_t* block, unsigned c)
     mm_block_t* const head = class_heads_[c];
     const bool has_head = head != nullptr;
     links_t& first = links(or_sink(head));
-    mm_block_t* const second = has_head ? first.same : nullptr;
+    mm_block_t* const any_second = first.same;  // read from the sink when there is no head
+    mm_block_t* const second = select<mm_block_t*>(has_head, any_second, nullptr);
     mm_block_t* const below = class_head_below(c);
     mm_block_t* const above = below ? links(below).larger : index_tail_;
     links_t& l = links(block);
-    l.larger = has_head ? head : above;
-    l.smaller = has_head ? nullptr : below;
+    l.larger = select(has_head, head, above);
+    l.smaller = select<mm_block_t*>(has_head, nullptr, below);
     l.same = second;
-    *(has_head ? &links(or_sink(second)).larger : below ? &links(below).larger : &index_tail_) = block;
-    *(has_head ? &first.same : above ? &links(above).smaller : &index_head_) = block;
-    class_heads_[c] = has_head ? head : block;
+    *select(has_head, &links(or_sink(second)).larger, below ? &links(below).larger : &index_tail_) = block;
+    *select(has_head, &first.same, above ? &links(above).smaller : &index_head_) = block;
+    class_heads_[c] = select(has_head, head, block);
     class_bits_[c / 64] |= uint64_t(1) << (c % 64);
 }
 
+// A class of one size has only blocks of that size: a new block hangs off its head.
 inline void mm_heap_t::index_insert(mm_block_t* block)
 {
-    index_insert_into(block, size_class(block->size()));
-}
-
-// A class of one size has only blocks of that size: a new block hangs off its head.
-inline void mm_heap_t::index_insert_into(mm_block_t* block, unsigned c)
-{
     const size_t size = block->size();
+    const unsigned c = size_class(size);
     links_t& l = links(block);
     mm_block_t* before = nullptr;  // the larger neighbour of the new place
     mm_block_t* after = nullptr;   // the smaller neighbour
@@ -240,22 +250,22 @@ inline mm_block_t* mm_heap_t::index_take_exact(unsigned c)
     links_t& h = links(head);
     mm_block_t* const second = h.same;
     const bool has_second = second != nullptr;
-    mm_block_t* const third = has_second ? links(second).same : nullptr;
+    mm_block_t* const any_third = links(or_sink(second)).same;  // read from the sink when there is no second
+    mm_block_t* const third = select<mm_block_t*>(has_second, any_third, nullptr);
     mm_block_t* const larger = h.larger;
     mm_block_t* const smaller = h.smaller;
     h.same = third;
-    links(has_second ? or_sink(third) : sink).larger = head;
-    *(has_second ? &links(sink).smaller : larger ? &links(larger).smaller : &index_head_) = smaller;
-    *(has_second ? &links(sink).same : smaller ? &links(smaller).larger : &index_tail_) = larger;
-    class_heads_[c] = has_second ? head : nullptr;
+    links(select(has_second, or_sink(third), sink)).larger = head;
+    *select(has_second, &links(sink).smaller, larger ? &links(larger).smaller : &index_head_) = smaller;
+    *select(has_second, &links(sink).same, smaller ? &links(smaller).larger : &index_tail_) = larger;
+    class_heads_[c] = select<mm_block_t*>(has_second, head, nullptr);
     class_bits_[c / 64] &= ~(uint64_t(!has_second) << (c % 64));
-    return has_second ? second : head;
+    return select(has_second, second, head);
 }
 
 // The smallest free block of at least size bytes; of equal sizes, one off the chain first.
 inline mm_block_t* mm_heap_t::index_best_fit(size_t size) const
 {
-    constexpr unsigned ONE_SIZE_CLASSES = 16;  // the classes that hold a single size
     const unsigned c = size_class(size);
     mm_block_t* fit = nullptr;
     if (mm_block_t* head = class_heads_[c]) {
@@ -345,13 +355,31 @@ inline mm_block_t* mm_heap_t::split_off(mm_block_t* block, size_t front_size)
 // (best fit over the sizes, splitting) lies out of line so that this path stays short.
 void* mm_heap_t::allocate(size_t size, c_item_t* owner)
 {
+    static_assert(ONE_SIZE_CLASSES <= 64, "the classes of one size lie in the first word of class_bits_");
     const size_t wanted = mm_block_size(size);
     const size_t units = wanted / MM_BLOCK_ALIGN;  // the class of a size below ONE_SIZE_CLASSES units
-    if (units < ONE_SIZE_CLASSES && class_heads_[units]) [[likely]] {
-        mm_block_t* const block = index_take_exact(unsigned(units));
-        block->size_used = wanted | mm_block_t::USED_BIT;
+    // The smallest free size from wanted on, when that is a class of one size: its block is
+    // the best fit.
+    const uint64_t fitting = (class_bits_[0] & ((uint64_t(1) << ONE_SIZE_CLASSES) - 1)) >> (units % 64);
+    if ((units - 1 < ONE_SIZE_CLASSES - 1) & (fitting != 0)) [[likely]] {
+        const unsigned c = unsigned(units) + unsigned(__builtin_ctzll(fitting));
+        mm_block_t* block = index_take_exact(c);
+        const size_t block_size = size_t(c) * MM_BLOCK_ALIGN;
+        if (block_size - wanted >= SPLIT_REST) {
+            if (owner) {
+                mm_block_t* const rest = split_off(block, wanted);
+                poison_free_data(rest);
+                insert_one_size(rest, unsigned(rest->size() / MM_BLOCK_ALIGN));
+            } else {
+                mm_block_t* const front = block;
+                block = split_off(front, block_size - wanted - HEADER);
+                poison_free_data(front);
+                insert_one_size(front, unsigned(front->size() / MM_BLOCK_ALIGN));
+            }
+        }
+        block->size_used |= mm_block_t::USED_BIT;
         block->owner = owner;
-        unpoison(block->data(), wanted);
+        unpoison(block->data(), block->size());
         return block->data();
     }
     return allocate_fitting(wanted, owner);

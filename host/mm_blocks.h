@@ -10,7 +10,8 @@
 // The free blocks of all pools are kept in one index: a list ordered by size, largest
 // first, in which blocks of equal size hang as a chain off the first of their size. A
 // table of size classes points at the first block of each class, so that a search or an
-// insertion walks only the blocks of one class.
+// insertion walks only the blocks of one class. Sizes below 256 bytes have a class each,
+// whose blocks are taken and returned with no walk at all.
 //
 // Allocation is best fit. A block whose rest could hold a header and a minimum block is
 // split: an owned block (item data) takes the front part, an anonymous one the back part,
@@ -147,7 +148,6 @@ private:
     mm_block_t* used_block_of(const void* data) const;
 
     void index_insert(mm_block_t* block);
-    void index_insert_into(mm_block_t* block, unsigned size_class_index);
     mm_block_t* index_take_exact(unsigned size_class_index);
     void hang_off(mm_block_t* head, mm_block_t* block);
     void insert_one_size(mm_block_t* block, unsigned size_class_index);
