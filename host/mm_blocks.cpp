@@ -364,25 +364,29 @@ void* mm_heap_t::allocate(size_t size, c_item_t* owner)
     if ((units - 1 < ONE_SIZE_CLASSES - 1) & (fitting != 0)) [[likely]] {
         const unsigned c = unsigned(units) + unsigned(__builtin_ctzll(fitting));
         mm_block_t* block = index_take_exact(c);
-        const size_t block_size = size_t(c) * MM_BLOCK_ALIGN;
-        if (block_size - wanted >= SPLIT_REST) {
-            if (owner) {
-                mm_block_t* const rest = split_off(block, wanted);
-                poison_free_data(rest);
-                insert_one_size(rest, unsigned(rest->size() / MM_BLOCK_ALIGN));
-            } else {
-                mm_block_t* const front = block;
-                block = split_off(front, block_size - wanted - HEADER);
-                poison_free_data(front);
-                insert_one_size(front, unsigned(front->size() / MM_BLOCK_ALIGN));
-            }
-        }
+        if (size_t(c) * MM_BLOCK_ALIGN - wanted >= SPLIT_REST) block = split_small(block, wanted, owner);
         block->size_used |= mm_block_t::USED_BIT;
         block->owner = owner;
         unpoison(block->data(), block->size());
         return block->data();
     }
     return allocate_fitting(wanted, owner);
+}
+
+// Cuts a block of a class of one size, out of the index, for a request of wanted bytes: the
+// part that stays free goes back into the index; the part to use is returned.
+__attribute__((noinline)) mm_block_t* mm_heap_t::split_small(mm_block_t* block, size_t wanted, c_item_t* owner)
+{
+    if (owner) {
+        mm_block_t* const rest = split_off(block, wanted);
+        poison_free_data(rest);
+        insert_one_size(rest, unsigned(rest->size() / MM_BLOCK_ALIGN));
+        return block;
+    }
+    mm_block_t* const used = split_off(block, block->size() - wanted - HEADER);
+    poison_free_data(block);
+    insert_one_size(block, unsigned(block->size() / MM_BLOCK_ALIGN));
+    return used;
 }
 
 __attribute__((noinline)) void* mm_heap_t::allocate_fitting(size_t wanted, c_item_t* owner)

@@ -152,6 +152,7 @@ private:
     void hang_off(mm_block_t* head, mm_block_t* block);
     void insert_one_size(mm_block_t* block, unsigned size_class_index);
     void* allocate_fitting(size_t wanted, c_item_t* owner);
+    mm_block_t* split_small(mm_block_t* block, size_t wanted, c_item_t* owner);
     void release(mm_block_t* block);
     void index_remove(mm_block_t* block);
     mm_block_t* index_best_fit(size_t size) const;
