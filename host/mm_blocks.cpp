@@ -361,16 +361,21 @@ void* mm_heap_t::allocate(size_t size, c_item_t* owner)
     // The smallest free size from wanted on, when that is a class of one size: its block is
     // the best fit.
     const uint64_t fitting = (class_bits_[0] & ((uint64_t(1) << ONE_SIZE_CLASSES) - 1)) >> (units % 64);
-    if ((units - 1 < ONE_SIZE_CLASSES - 1) & (fitting != 0)) [[likely]] {
-        const unsigned c = unsigned(units) + unsigned(__builtin_ctzll(fitting));
-        mm_block_t* block = index_take_exact(c);
-        if (size_t(c) * MM_BLOCK_ALIGN - wanted >= SPLIT_REST) block = split_small(block, wanted, owner);
-        block->size_used |= mm_block_t::USED_BIT;
-        block->owner = owner;
-        unpoison(block->data(), block->size());
-        return block->data();
-    }
+    // Both paths are calls at the end, so that neither pays for the registers of the other.
+    if ((units - 1 < ONE_SIZE_CLASSES - 1) & (fitting != 0)) [[likely]]
+        return allocate_small(wanted, unsigned(units) + unsigned(__builtin_ctzll(fitting)), owner);
     return allocate_fitting(wanted, owner);
+}
+
+// A block of wanted bytes from the class c of one size, which has blocks.
+__attribute__((noinline)) void* mm_heap_t::allocate_small(size_t wanted, unsigned c, c_item_t* owner)
+{
+    mm_block_t* block = index_take_exact(c);
+    if (size_t(c) * MM_BLOCK_ALIGN - wanted >= SPLIT_REST) block = split_small(block, wanted, owner);
+    block->size_used |= mm_block_t::USED_BIT;
+    block->owner = owner;
+    unpoison(block->data(), block->size());
+    return block->data();
 }
 
 // Cuts a block of a class of one size, out of the index, for a request of wanted bytes: the
@@ -454,16 +459,17 @@ __attribute__((noinline)) mm_block_t* mm_heap_t::make_free(mm_block_t* block)
 inline void mm_heap_t::release(mm_block_t* block)
 {
     block->size_used &= ~mm_block_t::USED_BIT;
-    const size_t size = block->size();
-    const size_t units = size / MM_BLOCK_ALIGN;
-    mm_block_t* const prev = block->prev;
-    mm_block_t* const next = block->next;
-    const bool prev_stays = !prev || (prev->is_used() & (prev->end() == reinterpret_cast<unsigned char*>(block)));
-    const bool next_stays = !next || (next->is_used() & (block->end() == reinterpret_cast<unsigned char*>(next)));
-    if (prev_stays & next_stays & (units < ONE_SIZE_CLASSES)) [[likely]] {
-        poison_free_data(block);
-        insert_one_size(block, unsigned(units));
-        return;
+    const size_t units = block->size() / MM_BLOCK_ALIGN;
+    if (units < ONE_SIZE_CLASSES) {
+        mm_block_t* const prev = block->prev;
+        mm_block_t* const next = block->next;
+        const bool prev_stays = !prev || (prev->is_used() & (prev->end() == reinterpret_cast<unsigned char*>(block)));
+        const bool next_stays = !next || (next->is_used() & (block->end() == reinterpret_cast<unsigned char*>(next)));
+        if (prev_stays & next_stays) [[likely]] {
+            poison_free_data(block);
+            insert_one_size(block, unsigned(units));
+            return;
+        }
     }
     make_free(block);
 }

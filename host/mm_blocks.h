@@ -151,6 +151,7 @@ private:
     mm_block_t* index_take_exact(unsigned size_class_index);
     void hang_off(mm_block_t* head, mm_block_t* block);
     void insert_one_size(mm_block_t* block, unsigned size_class_index);
+    void* allocate_small(size_t wanted, unsigned size_class_index, c_item_t* owner);
     void* allocate_fitting(size_t wanted, c_item_t* owner);
     mm_block_t* split_small(mm_block_t* block, size_t wanted, c_item_t* owner);
     void release(mm_block_t* block);
