@@ -106,11 +106,7 @@ inline void mm_heap_t::set_class_head(unsigned c, mm_block_t* block)
 // there is none, so that the update needs no branch.
 inline mm_block_t* mm_heap_t::or_sink(mm_block_t* block)
 {
-    // A mask rather than a condition: whether there is a block follows the data, and a
-    // conditional jump here is mispredicted about every other time.
-    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
-    const uintptr_t none = uintptr_t(0) - uintptr_t(address == 0);
-    return reinterpret_cast<mm_block_t*>(address | (reinterpret_cast<uintptr_t>(sink_) & none));
+    return block ? block : reinterpret_cast<mm_block_t*>(sink_);
 }
 
 // The head of the largest non-empty class below c, or null.
