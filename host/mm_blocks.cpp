@@ -48,6 +48,20 @@ bool is_free(const mm_block_t* block)
     return block && !block->is_used();
 }
 
+// a when is_a, else b, always as a conditional move: for choices that follow the data,
+// where the compiler's conditional jump would be mispredicted about every other time.
+template <class T>
+T select(bool is_a, T a, T b)
+{
+    static_assert(sizeof(T) == sizeof(uintptr_t));
+#if defined(__x86_64__)
+    asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(is_a), "r"(a) : "cc");
+    return b;
+#else
+    return is_a ? a : b;
+#endif
+}
+
 }  // namespace
 
 // The index helpers are inline: the library is built position-independent, and only
@@ -57,6 +71,7 @@ mm_heap_t::mm_heap_t()
 {
     std::memset(class_heads_, 0, sizeof class_heads_);
     std::memset(class_bits_, 0, sizeof class_bits_);
+    std::memset(sink_, 0, sizeof sink_);
 }
 
 mm_heap_t::~mm_heap_t()
@@ -106,15 +121,55 @@ inline mm_block_t* mm_heap_t::class_head_below(unsigned c) const
     return class_heads_[unsigned(word) * 64u + 63u - unsigned(__builtin_clzll(bits))];
 }
 
+// The block goes first into the chain of equal blocks hanging off head.
+inline void mm_heap_t::hang_off(mm_block_t* head, mm_block_t* block)
+{
+    links_t& first = links(head);
+    links_t& l = links(block);
+    mm_block_t* const second = first.same;
+    l.larger = head;
+    l.smaller = nullptr;
+    l.same = second;
+    links(or_sink(second)).larger = block;
+    first.same = block;
+}
+
+// index_insert for a class of one size, as one straight path for both cases (whether the
+// class has blocks already follows the data, so a jump on it is often mispredicted): with
+// blocks, the new one hangs off the head; without, it becomes the head between the nearest
+// larger and smaller blocks.
+inline void mm_heap_t::insert_one_size(mm_block_t* block, unsigned c)
+{
+    mm_block_t* const head = class_heads_[c];
+    const bool has_head = head != nullptr;
+    links_t& first = links(or_sink(head));
+    mm_block_t* const any_second = first.same;  // read from the sink when there is no head
+    mm_block_t* const second = select<mm_block_t*>(has_head, any_second, nullptr);
+    mm_block_t* const below = class_head_below(c);
+    mm_block_t* const above = below ? links(below).larger : index_tail_;
+    links_t& l = links(block);
+    l.larger = select(has_head, head, above);
+    l.smaller = select<mm_block_t*>(has_head, nullptr, below);
+    l.same = second;
+    *select(has_head, &links(or_sink(second)).larger, below ? &links(below).larger : &index_tail_) = block;
+    *select(has_head, &first.same, above ? &links(above).smaller : &index_head_) = block;
+    class_heads_[c] = select(has_head, head, block);
+    class_bits_[c / 64] |= uint64_t(1) << (c % 64);
+}
+
+// A class of one size has only blocks of that size: a new block hangs off its head.
 inline void mm_heap_t::index_insert(mm_block_t* block)
 {
     const size_t size = block->size();
     const unsigned c = size_class(size);
     links_t& l = links(block);
-    l.same = nullptr;
     mm_block_t* before = nullptr;  // the larger neighbour of the new place
     mm_block_t* after = nullptr;   // the smaller neighbour
     if (mm_block_t* head = class_heads_[c]) {
+        if (c < ONE_SIZE_CLASSES) {
+            hang_off(head, block);
+            return;
+        }
         before = links(head).larger;
         after = head;
         while (after && after->size() > size && size_class(after->size()) == c) {
@@ -138,6 +193,7 @@ inline void mm_heap_t::index_insert(mm_block_t* block)
     }
     l.larger = before;
     l.smaller = after;
+    l.same = nullptr;
     if (before)
         links(before).smaller = block;
     else
@@ -178,10 +234,34 @@ inline void mm_heap_t::index_remove(mm_block_t* block)
     set_class_head(c, taker);
 }
 
+// Takes a block out of a class of one size that has one: the block hanging off the head
+// when there is one, else the head, whose neighbours then meet (no smaller block can share
+// its class).
+inline mm_block_t* mm_heap_t::index_take_exact(unsigned c)
+{
+    // One straight path for both cases, as in insert_one_size: the writes that one case
+    // does not need go to the sink.
+    mm_block_t* const sink = reinterpret_cast<mm_block_t*>(sink_);
+    mm_block_t* const head = class_heads_[c];
+    links_t& h = links(head);
+    mm_block_t* const second = h.same;
+    const bool has_second = second != nullptr;
+    mm_block_t* const any_third = links(or_sink(second)).same;  // read from the sink when there is no second
+    mm_block_t* const third = select<mm_block_t*>(has_second, any_third, nullptr);
+    mm_block_t* const larger = h.larger;
+    mm_block_t* const smaller = h.smaller;
+    h.same = third;
+    links(select(has_second, or_sink(third), sink)).larger = head;
+    *select(has_second, &links(sink).smaller, larger ? &links(larger).smaller : &index_head_) = smaller;
+    *select(has_second, &links(sink).same, smaller ? &links(smaller).larger : &index_tail_) = larger;
+    class_heads_[c] = select<mm_block_t*>(has_second, head, nullptr);
+    class_bits_[c / 64] &= ~(uint64_t(!has_second) << (c % 64));
+    return select(has_second, second, head);
+}
+
 // The smallest free block of at least size bytes; of equal sizes, one off the chain first.
 inline mm_block_t* mm_heap_t::index_best_fit(size_t size) const
 {
-    constexpr unsigned ONE_SIZE_CLASSES = 16;  // the classes that hold a single size
     const unsigned c = size_class(size);
     mm_block_t* fit = nullptr;
     if (mm_block_t* head = class_heads_[c]) {
@@ -267,9 +347,51 @@ inline mm_block_t* mm_heap_t::split_off(mm_block_t* block, size_t front_size)
     return rest;
 }
 
+// A size with a class of its own is mostly served whole by its class; everything else
+// (best fit over the sizes, splitting) lies out of line so that this path stays short.
 void* mm_heap_t::allocate(size_t size, c_item_t* owner)
 {
+    static_assert(ONE_SIZE_CLASSES <= 64, "the classes of one size lie in the first word of class_bits_");
     const size_t wanted = mm_block_size(size);
+    const size_t units = wanted / MM_BLOCK_ALIGN;  // the class of a size below ONE_SIZE_CLASSES units
+    // The smallest free size from wanted on, when that is a class of one size: its block is
+    // the best fit.
+    const uint64_t fitting = (class_bits_[0] & ((uint64_t(1) << ONE_SIZE_CLASSES) - 1)) >> (units % 64);
+    // Both paths are calls at the end, so that neither pays for the registers of the other.
+    if ((units - 1 < ONE_SIZE_CLASSES - 1) & (fitting != 0)) [[likely]]
+        return allocate_small(wanted, unsigned(units) + unsigned(__builtin_ctzll(fitting)), owner);
+    return allocate_fitting(wanted, owner);
+}
+
+// A block of wanted bytes from the class c of one size, which has blocks.
+__attribute__((noinline)) void* mm_heap_t::allocate_small(size_t wanted, unsigned c, c_item_t* owner)
+{
+    mm_block_t* block = index_take_exact(c);
+    if (size_t(c) * MM_BLOCK_ALIGN - wanted >= SPLIT_REST) block = split_small(block, wanted, owner);
+    block->size_used |= mm_block_t::USED_BIT;
+    block->owner = owner;
+    unpoison(block->data(), block->size());
+    return block->data();
+}
+
+// Cuts a block of a class of one size, out of the index, for a request of wanted bytes: the
+// part that stays free goes back into the index; the part to use is returned.
+__attribute__((noinline)) mm_block_t* mm_heap_t::split_small(mm_block_t* block, size_t wanted, c_item_t* owner)
+{
+    if (owner) {
+        mm_block_t* const rest = split_off(block, wanted);
+        poison_free_data(rest);
+        insert_one_size(rest, unsigned(rest->size() / MM_BLOCK_ALIGN));
+        return block;
+    }
+    mm_block_t* const used = split_off(block, block->size() - wanted - HEADER);
+    poison_free_data(block);
+    insert_one_size(block, unsigned(block->size() / MM_BLOCK_ALIGN));
+    return used;
+}
+
+__attribute__((noinline)) void* mm_heap_t::allocate_fitting(size_t wanted, c_item_t* owner)
+{
     if (!wanted) return nullptr;
     mm_block_t* block = index_best_fit(wanted);
     if (!block) return nullptr;
@@ -294,9 +416,8 @@ void* mm_heap_t::allocate(size_t size, c_item_t* owner)
 
 // A block that has just been marked free joins its free neighbours and any gap beside it,
 // is poisoned and goes into the index; the resulting block is returned.
-inline mm_block_t* mm_heap_t::make_free(mm_block_t* block)
+__attribute__((noinline)) mm_block_t* mm_heap_t::make_free(mm_block_t* block)
 {
-    block->owner = nullptr;
     mm_block_t* prev = block->prev;
     mm_block_t* next = block->next;
     if (is_free(prev)) {
@@ -328,12 +449,31 @@ inline mm_block_t* mm_heap_t::make_free(mm_block_t* block)
     return block;
 }
 
+// Mostly a freed block has used neighbours that touch it, and a size with a class of its
+// own that has blocks already: it then only hangs off the class head. Anything else goes
+// through make_free.
+inline void mm_heap_t::release(mm_block_t* block)
+{
+    block->size_used &= ~mm_block_t::USED_BIT;
+    const size_t units = block->size() / MM_BLOCK_ALIGN;
+    if (units < ONE_SIZE_CLASSES) {
+        mm_block_t* const prev = block->prev;
+        mm_block_t* const next = block->next;
+        const bool prev_stays = !prev || (prev->is_used() & (prev->end() == reinterpret_cast<unsigned char*>(block)));
+        const bool next_stays = !next || (next->is_used() & (block->end() == reinterpret_cast<unsigned char*>(next)));
+        if (prev_stays & next_stays) [[likely]] {
+            poison_free_data(block);
+            insert_one_size(block, unsigned(units));
+            return;
+        }
+    }
+    make_free(block);
+}
+
 void mm_heap_t::free(void* data)
 {
     if (!data) return;
-    mm_block_t* block = mm_block_t::of_data(data);
-    block->size_used &= ~mm_block_t::USED_BIT;
-    make_free(block);
+    release(mm_block_t::of_data(data));
 }
 
 // The used block whose data address data is, or null.
@@ -355,8 +495,7 @@ bool mm_heap_t::free_used(void* data)
 {
     mm_block_t* block = used_block_of(data);
     if (!block) return false;
-    block->size_used &= ~mm_block_t::USED_BIT;
-    make_free(block);
+    release(block);
     return true;
 }
 

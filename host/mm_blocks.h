@@ -10,7 +10,8 @@
 // The free blocks of all pools are kept in one index: a list ordered by size, largest
 // first, in which blocks of equal size hang as a chain off the first of their size. A
 // table of size classes points at the first block of each class, so that a search or an
-// insertion walks only the blocks of one class.
+// insertion walks only the blocks of one class. Sizes below 256 bytes have a class each,
+// whose blocks are taken and returned with no walk at all.
 //
 // Allocation is best fit. A block whose rest could hold a header and a minimum block is
 // split: an owned block (item data) takes the front part, an anonymous one the back part,
@@ -137,6 +138,7 @@ public:
 
 private:
     static constexpr unsigned CLASS_COUNT = 8 + 58 * 8;
+    static constexpr unsigned ONE_SIZE_CLASSES = 16;  // the classes below hold a single size each
     static constexpr unsigned CLASS_WORDS = (CLASS_COUNT + 63) / 64;
 
     struct links_t;
@@ -146,6 +148,13 @@ private:
     mm_block_t* used_block_of(const void* data) const;
 
     void index_insert(mm_block_t* block);
+    mm_block_t* index_take_exact(unsigned size_class_index);
+    void hang_off(mm_block_t* head, mm_block_t* block);
+    void insert_one_size(mm_block_t* block, unsigned size_class_index);
+    void* allocate_small(size_t wanted, unsigned size_class_index, c_item_t* owner);
+    void* allocate_fitting(size_t wanted, c_item_t* owner);
+    mm_block_t* split_small(mm_block_t* block, size_t wanted, c_item_t* owner);
+    void release(mm_block_t* block);
     void index_remove(mm_block_t* block);
     mm_block_t* index_best_fit(size_t size) const;
     mm_block_t* class_head_below(unsigned size_class_index) const;

@@ -218,6 +218,43 @@ TEST_F(heap_test, random_allocations_and_frees_agree_with_a_model_and_keep_the_p
     EXPECT_EQ(describe(layout()), "0:65504f ");
 }
 
+TEST_F(heap_test, small_blocks_always_come_from_the_smallest_free_block_that_holds_them)
+{
+    // Sizes of a class each, freed and taken in random order, so that their classes empty
+    // and fill again and chains of equal blocks grow and shrink beside larger free blocks.
+    make_pool(16 * 1024);
+    std::vector<void*> live;
+    std::mt19937 random(777);
+    for (int step = 0; step < 4000; ++step) {
+        SCOPED_TRACE(step);
+        if (live.size() > 40 || (!live.empty() && random() % 2)) {
+            const size_t index = random() % live.size();
+            heap.free(live[index]);
+            live.erase(live.begin() + long(index));
+            ASSERT_TRUE(passes_check());
+            continue;
+        }
+        const size_t size = 1 + random() % 250;
+        const size_t wanted = mm_block_size(size);
+        const std::vector<block_view_t> before = layout();
+        size_t best = SIZE_MAX;
+        for (const block_view_t& block : before)
+            if (!block.is_used && block.size >= wanted) best = std::min(best, block.size);
+        const bool is_owned = random() % 4 == 0;
+        void* data = heap.allocate(size, is_owned ? owner : nullptr);
+        ASSERT_NE(data, nullptr);
+        const size_t at = offset_of(data);
+        const block_view_t* source = nullptr;
+        for (const block_view_t& block : before)
+            if (!block.is_used && block.offset <= at && at < block.offset + H + block.size) source = &block;
+        ASSERT_NE(source, nullptr);
+        EXPECT_EQ(source->size, best);
+        live.push_back(data);
+    }
+    for (void* data : live) heap.free(data);
+    EXPECT_EQ(describe(layout()), "0:16352f ");
+}
+
 TEST_F(heap_test, the_check_reports_damaged_links_without_following_them)
 {
     const struct {
