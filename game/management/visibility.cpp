@@ -46,25 +46,19 @@ private:
     double last_ms_;
 };
 
-// The query time of the geometry walk, which never stops. A cycle-counter reading costs as
-// much as a short segment step, so the clock is read after every GROUP steps while the
-// steps are short (SHORT_STEP_MS each at most, on average since the last reading) and less
-// than half the budget is spent; after each step otherwise; not at all once the budget is
-// spent (every later step is over it whatever the clock says); and once at the walk's end.
-// Each reading adds the time since the last one, so every step's time counts. A step's
-// over-budget flag is as fresh as the last reading: it comes late, by fewer than GROUP
-// steps, only when one group of short steps grew to more than half the budget.
-class group_timer_t {
+// The query time of the geometry walk, which never stops: one clock reading a step while
+// the budget lasts, so that every step's over-budget flag is as fresh as the step before's
+// end; none once it is spent (every later step is over it whatever the clock says), and one
+// at the walk's end, which adds the time of the steps not read.
+class walk_timer_t {
 public:
-    static constexpr unsigned GROUP = 16;
-    static constexpr double SHORT_STEP_MS = 0.01;
-
-    explicit group_timer_t(base_ctrl_u* world) : world_(world), last_ms_(world->query_clock()) {}
+    explicit walk_timer_t(base_ctrl_u* world) : world_(world), last_ms_(world->query_clock()) {}
     bool is_over_budget() const { return world_->query_time > world_->query_budget; }
-    // Counts one step done; reads the clock when its group is complete.
+    // Counts one step done; reads the clock while the budget is not spent.
     void step()
     {
-        if (++unread_ >= group_ && !is_over_budget()) lap();
+        ++unread_;
+        if (!is_over_budget()) lap();
     }
     // Adds the time of the steps not read yet (the walk's end).
     void finish()
@@ -76,10 +70,7 @@ private:
     void lap()
     {
         const double now_ms = world_->query_clock();
-        const double spent_ms = now_ms - last_ms_;
-        world_->query_time += float(spent_ms);
-        const bool is_short = spent_ms <= SHORT_STEP_MS * unread_ && world_->query_time * 2.0f <= world_->query_budget;
-        group_ = is_short ? GROUP : 1;
+        world_->query_time += float(now_ms - last_ms_);
         unread_ = 0;
         last_ms_ = now_ms;
     }
@@ -87,7 +78,6 @@ private:
     base_ctrl_u* world_;
     double last_ms_;
     unsigned unread_ = 0;
-    unsigned group_ = 1;  // the first step is read alone
 };
 
 }  // namespace
@@ -144,7 +134,7 @@ void base_ctrl_u::update_visibility()
     if (!updates_paused()) take_in_markers();
 
     if (item_trees[WORLD_GEOMETRY_TREE]) {
-        group_timer_t timer(this);
+        walk_timer_t timer(this);
         item_tree_walk_in_view(*this, WORLD_GEOMETRY_TREE, inner, [&](kdop_item_u* item) {
             if (!kdop_overlaps(item->bounds, inner[item_view_class(item)])) return true;
             item->build_segments(timer.is_over_budget());

@@ -420,7 +420,7 @@ struct staged_clock_t {
     }
 };
 
-TEST_F(visibility, the_geometry_walk_reads_the_clock_after_every_long_step_and_once_a_group_of_short_ones)
+TEST_F(visibility, the_geometry_walk_reads_the_clock_after_every_step_until_the_budget_is_spent)
 {
     std::vector<map_test_item_u*> roads;
     for (unsigned i = 0; i < 100; ++i)
@@ -431,12 +431,12 @@ TEST_F(visibility, the_geometry_walk_reads_the_clock_after_every_long_step_and_o
         unsigned free_steps;
         double step_ms;
         unsigned first_over;  // the first step over the budget of 20 ms with a fresh clock
-        unsigned late_steps;  // how many steps the flag may come after it
+        unsigned readings;    // clock readings: one at the start, one a step until over, one at the end
     } cases[] = {
-        {0, 0.0, 101, 0},   // free steps: never over
-        {0, 0.5, 42, 0},    // long steps: read after each, so the flag is fresh
-        {0, 15.0, 3, 0},
-        {50, 3.0, 58, 15},  // long steps after a group of free ones: found at the group's end
+        {0, 0.0, 101, 101},  // free steps: never over, every step read
+        {0, 0.5, 42, 42},    // the flag fresh after each step
+        {0, 15.0, 3, 3},
+        {50, 3.0, 58, 59},   // long steps after free ones: found at once
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.free_steps << " free steps, then " << c.step_ms << " ms each");
@@ -450,14 +450,11 @@ TEST_F(visibility, the_geometry_walk_reads_the_clock_after_every_long_step_and_o
             if (event.what == "build" || event.what == "build over") was_over.push_back(event.what == "build over");
         ASSERT_EQ(was_over.size(), roads.size());
         const unsigned first = unsigned(std::find(was_over.begin(), was_over.end(), true) - was_over.begin()) + 1;
-        EXPECT_GE(first, c.first_over);
-        EXPECT_LE(first, c.first_over + c.late_steps);
+        EXPECT_EQ(first, c.first_over);
         EXPECT_EQ(std::count(was_over.begin() + (first - 1), was_over.end(), false), 0) << "over stays over";
         const double spent_ms = c.step_ms * double(roads.size() - c.free_steps);
         EXPECT_DOUBLE_EQ(world->query_time, float(spent_ms)) << "every step's time is counted";
-        if (c.step_ms == 0.0) {
-            EXPECT_LT(staged_clock_t::readings, 15u) << "short steps are read in groups";
-        }
+        EXPECT_EQ(staged_clock_t::readings, c.readings) << "no reading once the budget is spent but the last";
     }
 }
 
