@@ -323,6 +323,24 @@ TEST_F(visibility, the_pass_builds_what_a_scan_of_every_item_finds_in_the_same_o
     }
 }
 
+// The items a walk of the geometry tree reaches that lie in their own class's volume: the
+// plain walk against volume 3, or the walk in view over all four.
+std::vector<const kdop_item_u*> in_class_volumes(base_ctrl_u& world, const kdop_t (&volumes)[WORLD_VIEW_VOLUMES],
+                                                 bool in_view)
+{
+    std::vector<const kdop_item_u*> out;
+    const auto visit = [&](kdop_item_u* item) {
+        if (kdop_overlaps(item->bounds, volumes[base_ctrl_u::view_class_of(item)])) out.push_back(item);
+        return true;
+    };
+    if (in_view) {
+        item_tree_walk_in_view(world, WORLD_GEOMETRY_TREE, volumes, visit);
+    } else {
+        item_tree_walk(world, WORLD_GEOMETRY_TREE, volumes[3], visit);
+    }
+    return out;
+}
+
 TEST_F(visibility, a_walk_in_view_over_volumes_that_do_not_nest_reaches_what_a_walk_against_volume_3_reaches)
 {
     uint32_t seed = 5;
@@ -338,19 +356,8 @@ TEST_F(visibility, a_walk_in_view_over_volumes_that_do_not_nest_reaches_what_a_w
     volumes[1].set_box({-300, -10, -300}, {300, 10, 300});
     volumes[2].set_box({0, -10, 0}, {200, 10, 200});
     volumes[3].set_box({-200, -10, -200}, {200, 10, 200});
-    const auto in_class_volume = [&](const kdop_item_u* item) {
-        return kdop_overlaps(item->bounds, volumes[base_ctrl_u::view_class_of(item)]);
-    };
-    std::vector<const kdop_item_u*> expected;
-    item_tree_walk(*world, WORLD_GEOMETRY_TREE, volumes[3], [&](kdop_item_u* item) {
-        if (in_class_volume(item)) expected.push_back(item);
-        return true;
-    });
-    std::vector<const kdop_item_u*> reached;
-    item_tree_walk_in_view(*world, WORLD_GEOMETRY_TREE, volumes, [&](kdop_item_u* item) {
-        if (in_class_volume(item)) reached.push_back(item);
-        return true;
-    });
+    const std::vector<const kdop_item_u*> expected = in_class_volumes(*world, volumes, false);
+    const std::vector<const kdop_item_u*> reached = in_class_volumes(*world, volumes, true);
     ASSERT_GT(expected.size(), 10u);
     EXPECT_EQ(reached, expected);
     // A visitor answering false stops the walk there.
@@ -383,19 +390,8 @@ TEST_F(visibility, a_walk_in_view_takes_a_subtree_inside_its_volumes_whole_only_
     volumes[1].set_box({-200, -10, -350}, {200, 10, 0});
     volumes[2].set_box({-250, -10, -400}, {250, 10, 0});
     volumes[3].set_box({-300, -10, -450}, {300, 10, 0});
-    const auto in_class_volume = [&](const kdop_item_u* item) {
-        return kdop_overlaps(item->bounds, volumes[base_ctrl_u::view_class_of(item)]);
-    };
-    std::vector<const kdop_item_u*> expected;
-    item_tree_walk(*world, WORLD_GEOMETRY_TREE, volumes[3], [&](kdop_item_u* item) {
-        if (in_class_volume(item)) expected.push_back(item);
-        return true;
-    });
-    std::vector<const kdop_item_u*> reached;
-    item_tree_walk_in_view(*world, WORLD_GEOMETRY_TREE, volumes, [&](kdop_item_u* item) {
-        if (in_class_volume(item)) reached.push_back(item);
-        return true;
-    });
+    const std::vector<const kdop_item_u*> expected = in_class_volumes(*world, volumes, false);
+    const std::vector<const kdop_item_u*> reached = in_class_volumes(*world, volumes, true);
     ASSERT_GT(expected.size(), 200u);
     EXPECT_EQ(reached, expected);
     // The tree bounded the empty hull by nothing: neither walk reaches it where it is now.
