@@ -1,7 +1,7 @@
 // What the editor's program runs share: the test plug-in's lines for keys and clicks, the
 // HUD's buttons, maps of a test's own in the native map folder, a headless run with a
 // dialog script, a windowed run whose real dialogs are pictured, what a dialog showed when
-// it opened, and the brightness of a part of a screenshot.
+// it opened, a run's first screenshot and the brightness of a part of it.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +40,13 @@ inline double brightness(const test_png_t& shot, double left, double bottom, dou
         for (uint32_t x = x0; x < x1; ++x, ++all)
             for (unsigned c = 0; c < 3; ++c) sum += shot.pixels[(size_t(y) * shot.width + x) * shot.channels + c];
     return all ? sum / double(all * 3) : 0.0;
+}
+
+// The first screenshot a run saved in its documents folder, decoded; not ok ("cannot read
+// <path>") when the run saved none.
+inline test_png_t first_screenshot(const std::string& documents)
+{
+    return test_png_load(documents + "/Sample Hauler/screenshot/trekla_00000.png");
 }
 
 // The pointer to (x, y) (-1 to 1, y up) and a click there.

@@ -89,10 +89,8 @@ TEST(game_editor_program, the_hud_buttons_are_drawn_over_the_view)
                          work.path(), windowed_game_environment(display.display(), work.path(), documents.path())),
               0);
     const std::string log = read_file(log_path);
-    const std::string name = "Sample Hauler/screenshot/trekla_00000.png";
-    ASSERT_TRUE(documents.exists(name)) << log;
-    const test_png_t shot = test_png_load(documents.path() + "/" + name);
-    ASSERT_TRUE(shot.ok) << shot.failure;
+    const test_png_t shot = first_screenshot(documents.path());
+    ASSERT_TRUE(shot.ok) << shot.failure << log;
     // The buttons along the top against the editing area below them, where the view
     // shows the sky over the black clear; the gaps between two buttons show the view.
     const double buttons = brightness(shot, 8, 730, 1016, 762);
@@ -154,10 +152,8 @@ TEST(game_editor_program, the_roads_and_their_node_icons_are_drawn_under_the_hud
               0);
     const std::string log = read_file(log_path);
     expect_roads_laid_and_merged(log);
-    const std::string name = "Sample Hauler/screenshot/trekla_00000.png";
-    ASSERT_TRUE(documents.exists(name)) << log;
-    const test_png_t shot = test_png_load(documents.path() + "/" + name);
-    ASSERT_TRUE(shot.ok) << shot.failure;
+    const test_png_t shot = first_screenshot(documents.path());
+    ASSERT_TRUE(shot.ok) << shot.failure << log;
     // In reference units: the merged node at the first click (-0.4, 0) carries the hovered
     // node's white icon, the second click (0, 0.2) the icon of a node that begins a road,
     // and the first road between them is drawn over the view, whose empty part shows the

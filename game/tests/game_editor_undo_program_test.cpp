@@ -126,10 +126,8 @@ TEST(game_editor_undo_program, the_real_export_chooser_is_pictured_and_the_paste
     EXPECT_TRUE(std::filesystem::exists(map.path())) << log;
     expect_window_picture(work, log, "file");
 
-    const std::string name = "Sample Hauler/screenshot/trekla_00000.png";
-    ASSERT_TRUE(documents.exists(name)) << log;
-    const test_png_t shot = test_png_load(documents.path() + "/" + name);
-    ASSERT_TRUE(shot.ok) << shot.failure;
+    const test_png_t shot = first_screenshot(documents.path());
+    ASSERT_TRUE(shot.ok) << shot.failure << log;
     // In reference units (1024 x 768, y up): the road runs from (205, 499) to (461, 499);
     // the copy's box is that of the first nodes, so the copy begins at the click (691, 269)
     // and runs to (947, 269). Each against the empty view on its own row between the two;

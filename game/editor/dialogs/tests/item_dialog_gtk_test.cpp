@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "game/editor/dialogs/buildings_dialog.h"
@@ -85,6 +86,36 @@ public:
 
 using item_dialog_pictures = item_dialog_world;
 
+// The real GTK backend, playing script and picturing each dialog into the folder
+// "test-artifacts/<name>" beside the programs, while it lives; both settings go at its end.
+class captured_backend_t {
+public:
+    captured_backend_t(const char* name, const char* script)
+    {
+        const char* bin = getenv("ZX_BIN_DIR");
+        folder = std::string(bin ? bin : ".") + "/../test-artifacts/" + name;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+        std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
+        const std::string path = folder + ".txt";
+        FILE* f = fopen(path.c_str(), "w");
+        is_ready = f && fputs(script, f) >= 0;
+        if (f) is_ready = fclose(f) == 0 && is_ready;
+        setenv("ZELVOX_DIALOG_CAPTURE", folder.c_str(), 1);
+        setenv("ZELVOX_DIALOG_SCRIPT", path.c_str(), 1);
+        dlg_backend_install(nullptr);
+    }
+    ~captured_backend_t()
+    {
+        unsetenv("ZELVOX_DIALOG_CAPTURE");
+        unsetenv("ZELVOX_DIALOG_SCRIPT");
+        dlg_backend_install(nullptr);
+    }
+
+    std::string folder;
+    bool is_ready = false;  // the script was written
+};
+
 TEST_F(item_dialog_pictures, the_node_quick_prefab_and_buildings_dialogs_are_pictured_at_their_size)
 {
     if (!x_session_t::game) GTEST_SKIP() << "no X display: " << x_session_t::display->failure();
@@ -106,19 +137,11 @@ TEST_F(item_dialog_pictures, the_node_quick_prefab_and_buildings_dialogs_are_pic
     row->length = 37.5f;
     row->first_building = 0;
 
-    const char* bin = getenv("ZX_BIN_DIR");
-    const std::string folder = std::string(bin ? bin : ".") + "/../test-artifacts/item-dialog-capture";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
-    const std::string script = folder + ".txt";
-    FILE* f = fopen(script.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs("expect 102\ntype 1000 15\npress enter\nexpect 103\npress enter\nexpect 110\npress enter\n", f);
-    fclose(f);
-    setenv("ZELVOX_DIALOG_CAPTURE", folder.c_str(), 1);
-    setenv("ZELVOX_DIALOG_SCRIPT", script.c_str(), 1);
-    dlg_backend_install(nullptr);
+    std::optional<captured_backend_t> capture(
+        std::in_place, "item-dialog-capture",
+        "expect 102\ntype 1000 15\npress enter\nexpect 103\npress enter\nexpect 110\npress enter\n");
+    ASSERT_TRUE(capture->is_ready);
+    const std::string folder = capture->folder;
     sizes.clear();
     measured_t<node_dialog_t> node_dialog(node);
     measured_t<prefab_quick_dialog_t> prefab_dialog(prefab);
@@ -126,9 +149,7 @@ TEST_F(item_dialog_pictures, the_node_quick_prefab_and_buildings_dialogs_are_pic
     EXPECT_EQ(run_item_dialog(node_dialog), 1);
     EXPECT_EQ(run_item_dialog(prefab_dialog), 1);
     EXPECT_EQ(run_item_dialog(row_dialog), 1);
-    unsetenv("ZELVOX_DIALOG_CAPTURE");
-    unsetenv("ZELVOX_DIALOG_SCRIPT");
-    dlg_backend_install(nullptr);
+    capture.reset();
     EXPECT_EQ(node->position.x, 15.0f) << "the script played the real widgets";
 
     ASSERT_EQ(sizes.size(), 3u);
@@ -169,21 +190,11 @@ TEST_F(item_dialog_pictures, the_road_signs_and_settings_dialogs_and_the_colour_
     editor->add_ref();
     editor->day_hour = 7;
 
-    const char* bin = getenv("ZX_BIN_DIR");
-    const std::string folder = std::string(bin ? bin : ".") + "/../test-artifacts/road-dialog-capture";
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
-    const std::string script = folder + ".txt";
-    FILE* f = fopen(script.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs("expect 100\ntype 1000 12\npress enter\nexpect 104\npress enter\n"
-          "expect 111\nclick 1050\ncolour 0x336699\npress enter\n",
-          f);
-    fclose(f);
-    setenv("ZELVOX_DIALOG_CAPTURE", folder.c_str(), 1);
-    setenv("ZELVOX_DIALOG_SCRIPT", script.c_str(), 1);
-    dlg_backend_install(nullptr);
+    std::optional<captured_backend_t> capture(std::in_place, "road-dialog-capture",
+                                              "expect 100\ntype 1000 12\npress enter\nexpect 104\npress enter\n"
+                                              "expect 111\nclick 1050\ncolour 0x336699\npress enter\n");
+    ASSERT_TRUE(capture->is_ready);
+    const std::string folder = capture->folder;
     sizes.clear();
     measured_t<road_edge_dialog_t> road_dialog(road);
     measured_t<signs_dialog_t> signs_dialog(road);
@@ -192,9 +203,7 @@ TEST_F(item_dialog_pictures, the_road_signs_and_settings_dialogs_and_the_colour_
     EXPECT_EQ(run_item_dialog(road_dialog), 1);
     EXPECT_EQ(run_item_dialog(signs_dialog), 1);
     EXPECT_EQ(run_item_dialog(settings), 1);
-    unsetenv("ZELVOX_DIALOG_CAPTURE");
-    unsetenv("ZELVOX_DIALOG_SCRIPT");
-    dlg_backend_install(nullptr);
+    capture.reset();
     EXPECT_EQ(road->sides[1].quad_count, 12u) << "the script played the real widgets";
     EXPECT_EQ(editor->get_picker_colour(), 0xFF336699u);
     unit_base_t::release_link(editor);
